@@ -1,0 +1,58 @@
+# One helper per kind of target, so every library, model, program and test
+# gets the same warnings and output places.
+
+function(tesk_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(TESK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# tesk_add_library(name SHARED|STATIC src...)
+function(tesk_add_library name kind)
+  add_library(${name} ${kind} ${ARGN})
+  tesk_warnings(${name})
+endfunction()
+
+# tesk_add_program(name src...): a program in build/bin.
+function(tesk_add_program name)
+  add_executable(${name} ${ARGN})
+  tesk_warnings(${name})
+endfunction()
+
+# tesk_add_model(name src...): a model library build/models/<name>.mdl,
+# the model's own code linked with the static runtime.
+function(tesk_add_model name)
+  add_library(${name} MODULE ${ARGN})
+  tesk_warnings(${name})
+  target_link_libraries(${name} PRIVATE teskrt)
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".mdl"
+    LIBRARY_OUTPUT_DIRECTORY ${TESK_MODEL_OUTPUT_DIRECTORY})
+endfunction()
+
+# tesk_add_test(name SOURCES src... [LIBS lib...] [GUI] [ENV VAR=value...]
+#               [TIMEOUT seconds])
+# A GoogleTest program registered with CTest, test by test. GUI tests run on
+# Qt's offscreen platform, so no display is needed.
+function(tesk_add_test name)
+  if(NOT TESK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  tesk_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env ${T_ENV} "TESK_BUILD_DIR=${CMAKE_BINARY_DIR}" "TESK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
