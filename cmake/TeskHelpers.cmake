@@ -51,7 +51,10 @@ function(tesk_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Test names carry the program's name (shell_tests.Options.Reads...), so
+  # `ctest -R <subsystem>` selects a subsystem's tests.
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
