@@ -1,0 +1,227 @@
+#include "options.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "safe_save.h"
+
+namespace {
+
+TESK_OPTIONS g_options = {0, 2, 1, 5, 5, 0};
+TESK_OPTION_EFFECTS g_effects = {};
+
+const char *const kTimeKeys[TESK_TIME_COUNT] = {"t.min", "t.max", "t.sample",
+                                                "t.step", "t.error"};
+
+bool starts_with(const char *text, const char *prefix)
+{
+  return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// The value's leading integer, as the options files have always been read
+// ("12abc" is 12, "abc" is 0), kept within the range of an int.
+int leading_int(const char *value)
+{
+  errno = 0;
+  long v = strtol(value, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return (int)v;
+}
+
+double leading_real(const char *value)
+{
+  return strtod(value, nullptr);
+}
+
+bool model_loaded()
+{
+  return g_effects.model_loaded && g_effects.model_loaded();
+}
+
+void show_error(const char *l1, const char *l2)
+{
+  if (g_effects.show_error) g_effects.show_error(l1, l2, nullptr);
+  else printf("%s %s\n", l1, l2 ? l2 : "");
+}
+
+void time_changed()
+{
+  if (g_effects.time_changed) g_effects.time_changed();
+}
+
+double get_time(int which)
+{
+  return g_effects.get_time ? g_effects.get_time(which) : 0.0;
+}
+
+void set_time(int which, double v)
+{
+  if (g_effects.set_time) g_effects.set_time(which, v);
+}
+
+void apply_int_setting(int *field, const char *key, const char *value)
+{
+  *field = leading_int(value);
+  if (g_effects.setting_changed) g_effects.setting_changed(key, *field);
+}
+
+int apply_time_key(const char *key, const char *value)
+{
+  int which = -1;
+  for (int i = 0; i < TESK_TIME_COUNT; i++)
+    if (starts_with(key, kTimeKeys[i])) {
+      which = i;
+      break;
+    }
+  if (which < 0) {
+    if (!starts_with(key, "t.method")) return 0;
+    if (g_effects.set_method) g_effects.set_method((int)leading_real(value));
+    time_changed();
+    return 1;
+  }
+  double v = leading_real(value);
+  if (which == TESK_TIME_MIN && !(v <= get_time(TESK_TIME_MAX))) {
+    show_error("Error: mimimum value exceeded current", "maximum value for simulated domain");
+    return 1;
+  }
+  if (which == TESK_TIME_MAX && !(v >= get_time(TESK_TIME_MIN))) {
+    show_error("Error: maximum value ", nullptr);
+    return 1;
+  }
+  set_time(which, v);
+  time_changed();
+  return 1;
+}
+
+// Splits one line (newline already removed) into key and value. Returns 0
+// with the message printed when the line has no key or no value.
+int split_line(char *line, char **key, char **value)
+{
+  char *p = line;
+  while (*p == '=') p++;
+  if (!*p) {
+    printf("syntax error:invalid line.\n");
+    return 0;
+  }
+  char *eq = strchr(p, '=');
+  if (!eq || !eq[1]) {
+    printf("argument expected\n");
+    return 0;
+  }
+  *eq = '\0';
+  *key = p;
+  *value = eq + 1;
+  return 1;
+}
+
+}  // namespace
+
+TESK_OPTIONS *gui_options(void)
+{
+  return &g_options;
+}
+
+void gui_reset_options(void)
+{
+  g_options = TESK_OPTIONS{0, 2, 1, 5, 5, 0};
+}
+
+void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects)
+{
+  g_effects = effects ? *effects : TESK_OPTION_EFFECTS{};
+}
+
+int gui_apply_option(const char *key, const char *value)
+{
+  if (!key || !value) return 0;
+  if (starts_with(key, "freeze")) {
+    g_options.freeze = leading_int(value);
+    if (g_effects.freeze_changed) g_effects.freeze_changed(g_options.freeze);
+    return 1;
+  }
+  if (starts_with(key, "singlegizmo")) {
+    apply_int_setting(&g_options.singlegizmo, "singlegizmo", value);
+    return 1;
+  }
+  if (starts_with(key, "interpolation")) {
+    apply_int_setting(&g_options.interpolation, "interpolation", value);
+    return 1;
+  }
+  if (starts_with(key, "zoom")) {
+    apply_int_setting(&g_options.zoom, "zoom", value);
+    return 1;
+  }
+  if (starts_with(key, "autosave")) {
+    g_options.autosave = leading_int(value);
+    if (g_effects.autosave_changed) g_effects.autosave_changed(g_options.autosave);
+    return 1;
+  }
+  if (starts_with(key, "update")) {
+    apply_int_setting(&g_options.update, "update", value);
+    return 1;
+  }
+  if (model_loaded()) return apply_time_key(key, value);
+  return 0;
+}
+
+int gui_read_options(const char *name)
+{
+  if (!name) return 0;
+  char path[4096];
+  if (!*name) snprintf(path, sizeof path, "teskvora.mop");
+  else if (snprintf(path, sizeof path, "%s.mop", name) >= (int)sizeof path) return 0;
+  FILE *fp = fopen(path, "r");
+  if (!fp) return 0;
+
+  char line[1025];
+  while (fgets(line, sizeof line, fp)) {
+    size_t len = strlen(line);
+    if (len && line[len - 1] == '\n') {
+      line[--len] = '\0';
+    } else if (!feof(fp)) {
+      // Longer than a line may be: keep its first 1024 characters and drop
+      // the rest, rather than reading the tail as a line of its own.
+      int c;
+      while ((c = fgetc(fp)) != EOF && c != '\n') {
+      }
+    }
+    if (len && line[len - 1] == '\r') line[--len] = '\0';
+    unsigned char first = (unsigned char)line[0];
+    if (first < 0x20 || first == 0x7f || first > 127) continue;
+    char *key, *value;
+    if (!split_line(line, &key, &value)) continue;
+    gui_apply_option(key, value);
+  }
+  fclose(fp);
+  return 1;
+}
+
+int gui_write_options(const char *name)
+{
+  if (!name) return 0;
+  char path[4096];
+  if (!*name) snprintf(path, sizeof path, "teskvora.mop");
+  else if (snprintf(path, sizeof path, "%s.mop", name) >= (int)sizeof path) return 0;
+
+  TESK_SAVE save;
+  FILE *fp = gui_save_begin(&save, path);
+  if (!fp) return 0;
+  fprintf(fp, "freeze=%d\n", g_options.freeze);
+  fprintf(fp, "singlegizmo=%d\n", g_options.singlegizmo);
+  fprintf(fp, "interpolation=%d\n", g_options.interpolation);
+  fprintf(fp, "zoom=%d\n", g_options.zoom);
+  fprintf(fp, "autosave=%d\n", g_options.autosave);
+  fprintf(fp, "update=%d\n", g_options.update);
+  const char *base = strrchr(name, '/');
+  base = base ? base + 1 : name;
+  if (model_loaded() && *name && !starts_with(base, "teskvora")) {
+    for (int i = 0; i < TESK_TIME_COUNT; i++) fprintf(fp, "%s=%g\n", kTimeKeys[i], get_time(i));
+    fprintf(fp, "t.method=%d\n", g_effects.get_method ? g_effects.get_method() : 0);
+  }
+  return gui_save_commit(&save);
+}

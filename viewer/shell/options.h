@@ -1,0 +1,88 @@
+/* Viewer options files ("teskvora.mop" and "<model>.mop").
+ *
+ * The viewer keeps six user settings and, in a model's own file, the time
+ * settings of the model's time domain. One line per setting: key, "=", value.
+ * What applying a setting does to the rest of the viewer (dialog toggles, the
+ * backup timer, the model) goes through the effects table below, which the
+ * shell fills at start-up; every entry may be null.
+ */
+#ifndef TESK_SHELL_OPTIONS_H
+#define TESK_SHELL_OPTIONS_H
+
+#include "shell_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- the settings ------------------------------------------------------ */
+
+typedef struct TESK_OPTIONS {
+  int freeze;        /* edits of inputs do not rerun the model */
+  int singlegizmo;   /* 1: opening one attribute gizmo closes the others */
+  int interpolation; /* widgets interpolate at the display time */
+  int zoom;          /* zoom setting used by views */
+  int autosave;      /* backup interval in minutes; 0 stops the timer */
+  int update;        /* progress handler interval in base steps; 0 = none */
+} TESK_OPTIONS;
+
+/* The process-wide settings record, filled with the defaults (0, 2, 1, 5, 5,
+ * 0) before anything is read. Owned by the shell; never free it. */
+SHELL_API TESK_OPTIONS *gui_options(void);
+
+/* Puts every setting back to its default (does not call the effects). */
+SHELL_API void gui_reset_options(void);
+
+/* ---- what applying a setting does -------------------------------------- */
+
+/* Time settings of domain 0 of the loaded model. */
+enum { TESK_TIME_MIN, TESK_TIME_MAX, TESK_TIME_SAMPLE, TESK_TIME_STEP,
+       TESK_TIME_ERROR, TESK_TIME_COUNT };
+
+typedef struct TESK_OPTION_EFFECTS {
+  /* freeze changed; the shell reruns the model when it went to 0 */
+  void (*freeze_changed)(int value);
+  /* singlegizmo, interpolation, zoom or update changed (key is the name) */
+  void (*setting_changed)(const char *key, int value);
+  /* autosave changed: stop the backup timer, restart when minutes != 0 */
+  void (*autosave_changed)(int minutes);
+  /* 1 while a model is loaded; without it no time key applies */
+  int (*model_loaded)(void);
+  /* read and write one time setting of domain 0 (which: TESK_TIME_...) */
+  double (*get_time)(int which);
+  void (*set_time)(int which, double value);
+  int (*get_method)(void);
+  void (*set_method)(int method);
+  /* after a time setting changed: refresh the Model Manager and the time
+   * control's range */
+  void (*time_changed)(void);
+  /* an error box of up to three lines (null lines are left out) */
+  void (*show_error)(const char *l1, const char *l2, const char *l3);
+} TESK_OPTION_EFFECTS;
+
+/* Installs the effects table (copied). Null clears every effect. */
+SHELL_API void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects);
+
+/* ---- files ------------------------------------------------------------- */
+
+/* Reads "teskvora.mop" when name is empty, else "<name>.mop", and applies
+ * each setting in file order. A malformed line is reported on standard
+ * output and skipped. Returns 0 for a null name or a file that cannot be
+ * opened, else 1. */
+SHELL_API int gui_read_options(const char *name);
+
+/* Writes the same file: the six settings, then, when a model is loaded and
+ * the file is not the global one, the six time settings of domain 0. The
+ * file is written under a temporary name and renamed into place. Returns 0
+ * when it cannot be written (the old file is then left as it was), else 1. */
+SHELL_API int gui_write_options(const char *name);
+
+/* Applies one "key=value" setting as a line of an options file would.
+ * Returns 1 when the key matched a setting, 0 when it was ignored. */
+SHELL_API int gui_apply_option(const char *key, const char *value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,24 @@
+/* Start-up of the viewer: command line, toolkit, main window, model. */
+#ifndef TESK_SHELL_STARTUP_H
+#define TESK_SHELL_STARTUP_H
+
+#include "cmdline.h"
+#include "shell_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The viewer's entry function: reads the command line, starts the viewer
+ * and runs its event loop. Returns the process's exit status. */
+SHELL_API int gui_viewer_main(int argc, char **argv);
+
+/* The start-up settings of this run (filled by gui_viewer_main). Owned by
+ * the shell; never free it. */
+SHELL_API TESK_STARTUP *gui_startup(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "test_support.h"
+
+namespace {
+
+// A stand-in for the loaded model's time domain, so the options module can
+// be checked on its own; the program tests use the real model.
+struct FakeModel {
+  bool loaded = false;
+  double t[TESK_TIME_COUNT] = {0, 5, 1, 0.5, 1e-4};
+  int method = 1;
+  std::vector<std::string> errors;
+  std::vector<std::string> changes;
+  int autosave_calls = 0, last_autosave = -1, time_changes = 0;
+};
+FakeModel *fm;
+
+void install(FakeModel *m)
+{
+  fm = m;
+  TESK_OPTION_EFFECTS e = {};
+  e.freeze_changed = [](int v) { fm->changes.push_back("freeze " + std::to_string(v)); };
+  e.setting_changed = [](const char *k, int v) {
+    fm->changes.push_back(std::string(k) + " " + std::to_string(v));
+  };
+  e.autosave_changed = [](int v) {
+    fm->autosave_calls++;
+    fm->last_autosave = v;
+  };
+  e.model_loaded = [] { return fm->loaded ? 1 : 0; };
+  e.get_time = [](int w) { return fm->t[w]; };
+  e.set_time = [](int w, double v) { fm->t[w] = v; };
+  e.get_method = [] { return fm->method; };
+  e.set_method = [](int m) { fm->method = m; };
+  e.time_changed = [] { fm->time_changes++; };
+  e.show_error = [](const char *a, const char *b, const char *) {
+    fm->errors.push_back(std::string(a) + "|" + (b ? b : ""));
+  };
+  gui_set_option_effects(&e);
+}
+
+class Options : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    gui_reset_options();
+    install(&model);
+  }
+  void TearDown() override { gui_set_option_effects(nullptr); }
+
+  // Reads text as a model's options file; returns what was printed.
+  std::string read(const std::string &text, int *result = nullptr)
+  {
+    write_file(dir.file("m.mop"), text);
+    testing::internal::CaptureStdout();
+    int r = gui_read_options(dir.file("m").c_str());
+    if (result) *result = r;
+    return testing::internal::GetCapturedStdout();
+  }
+
+  TempDir dir;
+  FakeModel model;
+};
+
+TEST_F(Options, ReadsEverySettingAndSkipsWhatIsNoSetting)
+{
+  struct Case {
+    const char *text;
+    TESK_OPTIONS want;
+    const char *printed;
+  } cases[] = {
+      {"freeze=1\nsinglegizmo=1\ninterpolation=0\nzoom=7\nautosave=2\nupdate=10\n",
+       {1, 1, 0, 7, 2, 10}, ""},
+      // keys are matched by prefix; values give their leading number
+      {"freezeXYZ=1\nzoomfactor=12abc\nupdate=abc\n", {1, 2, 1, 12, 5, 0}, ""},
+      // empty lines, control characters and bytes above 127 start no setting
+      {"\n\tzoom=9\n\xe9zoom=9\n zoom=8\n", {0, 2, 1, 5, 5, 0}, ""},
+      // leading "=" are skipped; Windows line ends are accepted
+      {"==zoom=8\r\nautosave=0\r\n", {0, 2, 1, 8, 0, 0}, ""},
+      // a malformed line is reported and skipped, the rest still applies
+      {"zoom\nupdate=3\n=\nsinglegizmo=1\nfreeze=\nzoom=4\n", {0, 1, 1, 4, 5, 3},
+       "argument expected\nsyntax error:invalid line.\nargument expected\n"},
+      // unknown keys are ignored
+      {"colour=3\nzoom=6", {0, 2, 1, 6, 5, 0}, ""},
+  };
+  for (const Case &c : cases) {
+    gui_reset_options();
+    int result = 0;
+    std::string out = read(c.text, &result);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, c.printed);
+    TESK_OPTIONS *o = gui_options();
+    EXPECT_EQ(o->freeze, c.want.freeze);
+    EXPECT_EQ(o->singlegizmo, c.want.singlegizmo);
+    EXPECT_EQ(o->interpolation, c.want.interpolation);
+    EXPECT_EQ(o->zoom, c.want.zoom);
+    EXPECT_EQ(o->autosave, c.want.autosave);
+    EXPECT_EQ(o->update, c.want.update);
+  }
+}
+
+TEST_F(Options, OverlongLineIsCutNotReadAsTwoLines)
+{
+  std::string text = "zoom=" + std::string(2000, '7') + "update=9\nautosave=3\n";
+  std::string out = read(text);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(gui_options()->update, 0);
+  EXPECT_EQ(gui_options()->autosave, 3);
+}
+
+TEST_F(Options, MissingFileAndNullNameChangeNothing)
+{
+  EXPECT_EQ(gui_read_options(nullptr), 0);
+  EXPECT_EQ(gui_read_options(dir.file("nothing-here").c_str()), 0);
+  in_dir(dir.path(), [] { EXPECT_EQ(gui_read_options(""), 0); });
+  EXPECT_EQ(gui_options()->zoom, 5);
+  EXPECT_TRUE(model.changes.empty());
+}
+
+TEST_F(Options, EffectsAreCalledWithTheNewValues)
+{
+  read("freeze=1\nautosave=0\nautosave=2\nzoom=3\nfreeze=0\n");
+  EXPECT_EQ(model.autosave_calls, 2);
+  EXPECT_EQ(model.last_autosave, 2);
+  std::vector<std::string> want = {"freeze 1", "zoom 3", "freeze 0"};
+  EXPECT_EQ(model.changes, want);
+}
+
+TEST_F(Options, TimeKeysApplyOnlyWithAModel)
+{
+  read("t.min=1\nt.max=9\nt.method=3\n");
+  EXPECT_EQ(model.t[TESK_TIME_MIN], 0);
+  EXPECT_EQ(model.method, 1);
+
+  model.loaded = true;
+  read("t.sample=0.25\nt.step=0.125\nt.error=1e-6\nt.method=2.9\n");
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_SAMPLE], 0.25);
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_STEP], 0.125);
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_ERROR], 1e-6);
+  EXPECT_EQ(model.method, 2);
+  EXPECT_EQ(model.time_changes, 4);
+}
+
+TEST_F(Options, TimeRangeIsCheckedInFileOrder)
+{
+  model.loaded = true;
+  // start above the current end: refused with the error box
+  read("t.min=10\n");
+  EXPECT_EQ(model.t[TESK_TIME_MIN], 0);
+  ASSERT_EQ(model.errors.size(), 1u);
+  EXPECT_EQ(model.errors[0],
+            "Error: mimimum value exceeded current|maximum value for simulated domain");
+  // end below the start: refused
+  read("t.max=-1\n");
+  EXPECT_EQ(model.t[TESK_TIME_MAX], 5);
+  ASSERT_EQ(model.errors.size(), 2u);
+  EXPECT_EQ(model.errors[1], "Error: maximum value |");
+  // a new end first lets a start above the old end through
+  read("t.max=20\nt.min=10\n");
+  EXPECT_EQ(model.t[TESK_TIME_MIN], 10);
+  EXPECT_EQ(model.t[TESK_TIME_MAX], 20);
+  EXPECT_EQ(model.errors.size(), 2u);
+}
+
+TEST_F(Options, WrittenFilesReadBack)
+{
+  TESK_OPTIONS *o = gui_options();
+  *o = TESK_OPTIONS{1, 1, 0, 9, 3, 25};
+  // global file without a model: the six viewer settings only
+  in_dir(dir.path(), [] { EXPECT_EQ(gui_write_options(""), 1); });
+  EXPECT_EQ(read_file(dir.file("teskvora.mop")),
+            "freeze=1\nsinglegizmo=1\ninterpolation=0\nzoom=9\nautosave=3\nupdate=25\n");
+
+  // a model's file carries the time settings as well
+  model.loaded = true;
+  model.t[TESK_TIME_MAX] = 12.5;
+  model.method = 4;
+  EXPECT_EQ(gui_write_options(dir.file("trial1").c_str()), 1);
+  EXPECT_EQ(read_file(dir.file("trial1.mop")),
+            "freeze=1\nsinglegizmo=1\ninterpolation=0\nzoom=9\nautosave=3\nupdate=25\n"
+            "t.min=0\nt.max=12.5\nt.sample=1\nt.step=0.5\nt.error=0.0001\nt.method=4\n");
+  // even with a model, the global file keeps to the viewer settings
+  in_dir(dir.path(), [] { EXPECT_EQ(gui_write_options(""), 1); });
+  EXPECT_EQ(read_file(dir.file("teskvora.mop")).find("t.min"), std::string::npos);
+
+  gui_reset_options();
+  model.t[TESK_TIME_MAX] = 1;
+  model.method = 0;
+  EXPECT_EQ(gui_read_options(dir.file("trial1").c_str()), 1);
+  EXPECT_EQ(o->zoom, 9);
+  EXPECT_EQ(o->update, 25);
+  EXPECT_EQ(model.t[TESK_TIME_MAX], 12.5);
+  EXPECT_EQ(model.method, 4);
+}
+
+TEST_F(Options, FailedWriteLeavesTheOldFileAndNoLitter)
+{
+  EXPECT_EQ(gui_write_options(dir.file("no/such/folder/m").c_str()), 0);
+  write_file(dir.file("m.mop"), "zoom=2\n");
+  gui_options()->zoom = 8;
+  EXPECT_EQ(gui_write_options(dir.file("m").c_str()), 1);
+  // only the target remains: the temporary file was renamed into place
+  std::string ls;
+  FILE *p = popen(("ls -A '" + dir.path() + "'").c_str(), "r");
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) ls += buf;
+  pclose(p);
+  EXPECT_EQ(ls, "m.mop\n");
+  EXPECT_NE(read_file(dir.file("m.mop")).find("zoom=8"), std::string::npos);
+}
+
+}  // namespace

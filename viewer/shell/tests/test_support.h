@@ -1,0 +1,65 @@
+// Small helpers shared by the shell's tests.
+#ifndef TESK_SHELL_TEST_SUPPORT_H
+#define TESK_SHELL_TEST_SUPPORT_H
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// A temporary folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir()
+  {
+    char tmpl[] = "/tmp/tesk-shell-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir()
+  {
+    std::string cmd = "rm -rf '" + path_ + "'";
+    if (system(cmd.c_str()) != 0) {
+    }
+  }
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline std::string read_file(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs the body with the current folder switched to dir.
+template <class F>
+void in_dir(const std::string &dir, F body)
+{
+  char old[4096];
+  if (!getcwd(old, sizeof old)) old[0] = '\0';
+  if (chdir(dir.c_str()) != 0) return;
+  body();
+  if (chdir(old) != 0) {
+  }
+}
+
+inline std::string build_dir()
+{
+  const char *d = getenv("TESK_BUILD_DIR");
+  return d ? d : ".";
+}
+
+#endif
