@@ -119,6 +119,14 @@ int split_line(char *line, char **key, char **value)
   return 1;
 }
 
+// "teskvora.mop" for the empty name, else "<name>.mop".
+bool options_path(const char *name, char *path, size_t size)
+{
+  if (!name) return false;
+  int n = *name ? snprintf(path, size, "%s.mop", name) : snprintf(path, size, "teskvora.mop");
+  return n >= 0 && (size_t)n < size;
+}
+
 }  // namespace
 
 TESK_OPTIONS *gui_options(void)
@@ -171,10 +179,8 @@ int gui_apply_option(const char *key, const char *value)
 
 int gui_read_options(const char *name)
 {
-  if (!name) return 0;
   char path[4096];
-  if (!*name) snprintf(path, sizeof path, "teskvora.mop");
-  else if (snprintf(path, sizeof path, "%s.mop", name) >= (int)sizeof path) return 0;
+  if (!options_path(name, path, sizeof path)) return 0;
   FILE *fp = fopen(path, "r");
   if (!fp) return 0;
 
@@ -203,10 +209,8 @@ int gui_read_options(const char *name)
 
 int gui_write_options(const char *name)
 {
-  if (!name) return 0;
   char path[4096];
-  if (!*name) snprintf(path, sizeof path, "teskvora.mop");
-  else if (snprintf(path, sizeof path, "%s.mop", name) >= (int)sizeof path) return 0;
+  if (!options_path(name, path, sizeof path)) return 0;
 
   TESK_SAVE save;
   FILE *fp = gui_save_begin(&save, path);
