@@ -1,0 +1,39 @@
+// Binds a model library the way a client does: dlopen, the ordinal table,
+// then every entry by ordinal number. Shared by the runtime tests.
+#pragma once
+
+#include "tesk_model.h"
+
+#include <string>
+
+namespace rt_test {
+
+// The fixture model, loaded once per test process and bound by ordinal.
+class Model {
+public:
+  // Loads the model at `path`; aborts the test program when it cannot.
+  explicit Model(const std::string &path);
+
+  // Entry of ordinal `n`, cast to the function type F.
+  template <typename F> F fn(int n) const { return reinterpret_cast<F>(table_[n]); }
+
+  // Address of ordinal `n` itself (data entries).
+  void *entry(int n) const { return table_[n]; }
+
+  void *const *table() const { return table_; }
+
+private:
+  void *handle_ = nullptr;
+  void *const *table_ = nullptr;
+};
+
+// The shared fixture model of this test program.
+Model &fixture();
+
+// Path of the fixture model under the build folder.
+std::string fixture_path();
+
+} // namespace rt_test
+
+// Shorthand: call ordinal MDL_ORD_<NAME> with the signature of <name>.
+#define RT_CALL(model, name) (model).fn<decltype(&name)>(MDL_ORD_##name)

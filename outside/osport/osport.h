@@ -1,0 +1,61 @@
+/*
+ * osport.h - small portability functions shared by the model runtime, the
+ * viewer and the toolkit. A thin layer over the C library and POSIX.
+ *
+ * Streams returned by osport_fopen are closed with the standard fclose;
+ * streams returned by osport_popen with osport_pclose.
+ */
+#ifndef OSPORT_H
+#define OSPORT_H
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The one export macro of this library. */
+#define OSPORT_API __attribute__((visibility("default")))
+
+/* Size of the buffer osport_getcurdir writes into, terminator included. */
+#define OSPORT_PATH_MAX 4096
+
+/* Opens a file like the standard fopen (modes "r", "rb", "w", "wb", "a",
+   ...). Returns the stream, owned by the caller (close with fclose), or
+   null when the file cannot be opened. */
+OSPORT_API FILE *osport_fopen(const char *path, const char *mode);
+
+/* Starts `command` through /bin/sh -c with a pipe to its standard output
+   (mode "r" or "rb") or its standard input (mode "w" or "wb"). Returns the
+   stream (close with osport_pclose), or null when it cannot be started. */
+OSPORT_API FILE *osport_popen(const char *command, const char *mode);
+
+/* Closes a pipe opened by osport_popen and waits for the command to end.
+   Returns the command's wait status, or -1 on failure. */
+OSPORT_API int osport_pclose(FILE *stream);
+
+/* Compares two texts ignoring letter case (ASCII). Returns 0 when equal,
+   otherwise the sign of the first difference. Null sorts before text. */
+OSPORT_API int osport_strcasecmp(const char *a, const char *b);
+
+/* A uniformly distributed pseudo-random number in [0, 1), from the
+   48-bit generator of the C library. */
+OSPORT_API double osport_drand48(void);
+
+/* Non-zero for a finite number, 0 for an infinity or a not-a-number. */
+OSPORT_API int osport_finite(double x);
+
+/* Makes `path` the process's current directory. Returns 1 on success,
+   0 on failure (the current directory is then unchanged). */
+OSPORT_API int osport_chdir(const char *path);
+
+/* Writes the current directory, terminated, into `buffer`, which must
+   hold OSPORT_PATH_MAX bytes. Returns 1 on success; 0 on failure (path
+   longer than the buffer, or removed), with an empty text written. */
+OSPORT_API int osport_getcurdir(char *buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OSPORT_H */
