@@ -25,7 +25,9 @@ endfunction()
 function(tesk_add_model name)
   add_library(${name} MODULE ${ARGN})
   tesk_warnings(${name})
-  target_link_libraries(${name} PRIVATE teskrt)
+  # The whole runtime goes in, so every interface entry is exported by name
+  # and a strong definition anywhere in teskrt replaces its weak fallback.
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,teskrt>")
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX ".mdl"
