@@ -1,0 +1,615 @@
+// The simulation engine: model preparation, the run plan, the four
+// integration methods, saving samples and history while stepping, and the
+// progress handler that lets a client follow and stop a run.
+#include "tesk_model.h"
+#include "rt_messages.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int default_handler(int) { return 1; }
+
+int (*run_handler)(int) = default_handler;
+int run_every = 10000;
+
+// The run plan of the current run, one entry per time domain where it is
+// per domain. Arrays are sized once for the number of time domains.
+struct RunPlan {
+    int ndomain = 0;
+    double dt = 0.0;
+    double tmin = 0.0;
+    double tend = 0.0;
+    int nsteps = 0;
+    int *step_mult = nullptr;
+    double *eff_step = nullptr;
+    int *nhist = nullptr;
+    int *sample_mult = nullptr;
+    int *nsample = nullptr;
+    int *hist_count = nullptr;
+    int *sample_count = nullptr;
+    double *relerror = nullptr;
+};
+RunPlan plan;
+
+// One precision's states: values, derivatives, per-domain index ranges, and
+// the work arrays of the methods (kept for the life of the model).
+template <typename T> struct StateSet {
+    T *y = nullptr;
+    T *f = nullptr;
+    const int *range = nullptr; // first, last per time domain
+    int n = 0;
+    double *y0 = nullptr;
+    double *k1 = nullptr;
+    double *k2 = nullptr;
+    double *k3 = nullptr;
+    T *ysave = nullptr;
+    T *fsave = nullptr;
+    double *ybig = nullptr;
+    double *scale = nullptr;
+};
+StateSet<float> sf;
+StateSet<double> sd;
+
+int *active = nullptr;
+double *times = nullptr;
+double *te = nullptr;
+double *hstep = nullptr;
+
+bool work_ready = false;
+
+template <typename T> void alloc_states(StateSet<T> &s, T *y, T *f, const int *range, int n)
+{
+    s.y = y;
+    s.f = f;
+    s.range = range;
+    s.n = n;
+    size_t cnt = n > 0 ? static_cast<size_t>(n) : 1;
+    const char *msg = "Malloc failed";
+    s.y0 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.k1 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.k2 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.k3 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.ysave = static_cast<T *>(rt_malloc(cnt * sizeof(T), msg, "for Runge Kutta 5"));
+    s.fsave = static_cast<T *>(rt_malloc(cnt * sizeof(T), msg, "for Runge Kutta 5"));
+    s.ybig = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta 5"));
+    s.scale = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta 5"));
+}
+
+// Work arrays depend only on the model's constant counts, so they are made
+// on the first run and reused by every later one.
+void prepare_work()
+{
+    if (work_ready)
+        return;
+    int nd = MS_get_ntimedomain();
+    size_t cnt = nd > 0 ? static_cast<size_t>(nd) : 1;
+    const char *msg = "Malloc failed";
+    plan.ndomain = nd;
+    plan.step_mult = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time step data"));
+    plan.eff_step = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for time step data"));
+    plan.nhist = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time step data"));
+    plan.hist_count = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time step data"));
+    plan.sample_mult = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time sample data"));
+    plan.nsample = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time sample data"));
+    plan.sample_count = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time sample data"));
+    plan.relerror = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta 5"));
+    active = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for Runge Kutta"));
+    times = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta"));
+    te = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta"));
+    hstep = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta"));
+    alloc_states(sf, MS_state_float, MS_dstate_float, MS_staterange_float,
+                 MS_get_nstate_float());
+    alloc_states(sd, MS_state_double, MS_dstate_double, MS_staterange_double,
+                 MS_get_nstate_double());
+    work_ready = true;
+}
+
+// Calls fn(first, last, d) for the state index range of every active domain,
+// clipped to the state vector.
+template <typename T, typename Fn> inline void for_active(const StateSet<T> &s, Fn fn)
+{
+    for (int d = 0; d < plan.ndomain; ++d) {
+        if (!active[d])
+            continue;
+        int first = s.range[2 * d] < 0 ? 0 : s.range[2 * d];
+        int last = s.range[2 * d + 1] >= s.n ? s.n - 1 : s.range[2 * d + 1];
+        if (first <= last)
+            fn(first, last, d);
+    }
+}
+
+void set_active(int step)
+{
+    for (int d = 0; d < plan.ndomain; ++d)
+        active[d] = step % plan.step_mult[d] == 0;
+}
+
+void set_times(double t)
+{
+    for (int d = 0; d < plan.ndomain; ++d)
+        times[d] = t;
+}
+
+inline void do_step() { MS_do_step(0, active, times); }
+
+// ---- Euler ----------------------------------------------------------------
+
+template <typename T> void euler_update(StateSet<T> &s)
+{
+    for_active(s, [&](int first, int last, int d) {
+        double h = plan.eff_step[d];
+        for (int k = first; k <= last; ++k)
+            s.y[k] = static_cast<T>(s.y[k] + h * s.f[k]);
+    });
+}
+
+// ---- Midpoint -------------------------------------------------------------
+
+template <typename T> void midpoint_first(StateSet<T> &s)
+{
+    for_active(s, [&](int first, int last, int d) {
+        double h = plan.eff_step[d];
+        for (int k = first; k <= last; ++k) {
+            s.y0[k] = s.y[k];
+            s.y[k] = static_cast<T>(s.y0[k] + 0.5 * h * s.f[k]);
+        }
+    });
+}
+
+template <typename T> void midpoint_second(StateSet<T> &s)
+{
+    for_active(s, [&](int first, int last, int d) {
+        double h = plan.eff_step[d];
+        for (int k = first; k <= last; ++k)
+            s.y[k] = static_cast<T>(s.y0[k] + h * s.f[k]);
+    });
+}
+
+// ---- Fourth-order step (per-domain end times te and sizes hstep) ----------
+
+template <typename T> void rk4_stage(StateSet<T> &s, int stage)
+{
+    for_active(s, [&](int first, int last, int d) {
+        double h = hstep[d];
+        for (int k = first; k <= last; ++k) {
+            double hf = h * s.f[k];
+            switch (stage) {
+            case 1:
+                s.y0[k] = s.y[k];
+                s.k1[k] = hf;
+                s.y[k] = static_cast<T>(s.y0[k] + 0.5 * hf);
+                break;
+            case 2:
+                s.k2[k] = hf;
+                s.y[k] = static_cast<T>(s.y0[k] + 0.5 * hf);
+                break;
+            case 3:
+                s.k3[k] = hf;
+                s.y[k] = static_cast<T>(s.y0[k] + hf);
+                break;
+            default:
+                s.y[k] = static_cast<T>(s.y0[k] + s.k1[k] / 6.0 + s.k2[k] / 3.0 +
+                                        s.k3[k] / 3.0 + hf / 6.0);
+                break;
+            }
+        }
+    });
+}
+
+void fourth_order_step()
+{
+    rk4_stage(sf, 1);
+    rk4_stage(sd, 1);
+    for (int d = 0; d < plan.ndomain; ++d)
+        times[d] = te[d] - 0.5 * hstep[d];
+    do_step();
+    rk4_stage(sf, 2);
+    rk4_stage(sd, 2);
+    do_step();
+    rk4_stage(sf, 3);
+    rk4_stage(sd, 3);
+    for (int d = 0; d < plan.ndomain; ++d)
+        times[d] = te[d];
+    do_step();
+    rk4_stage(sf, 4);
+    rk4_stage(sd, 4);
+    do_step();
+}
+
+// ---- Variable step --------------------------------------------------------
+
+template <typename T> void rkv_scale(StateSet<T> &s, double htry)
+{
+    for_active(s, [&](int first, int last, int d) {
+        double h = plan.eff_step[d];
+        for (int k = first; k <= last; ++k)
+            s.scale[k] = std::fabs(static_cast<double>(s.y[k])) +
+                         std::fabs(htry * h * s.f[k]) + 1e-30;
+    });
+}
+
+template <typename T> void rkv_keep(StateSet<T> &s)
+{
+    for_active(s, [&](int first, int last, int) {
+        for (int k = first; k <= last; ++k) {
+            s.ysave[k] = s.y[k];
+            s.fsave[k] = s.f[k];
+        }
+    });
+}
+
+template <typename T> void rkv_restore(StateSet<T> &s)
+{
+    for_active(s, [&](int first, int last, int) {
+        for (int k = first; k <= last; ++k) {
+            s.y[k] = s.ysave[k];
+            s.f[k] = s.fsave[k];
+        }
+    });
+}
+
+template <typename T> void rkv_keep_big(StateSet<T> &s)
+{
+    for_active(s, [&](int first, int last, int) {
+        for (int k = first; k <= last; ++k)
+            s.ybig[k] = s.y[k];
+    });
+}
+
+template <typename T> double rkv_errmax(StateSet<T> &s, double errmax)
+{
+    for_active(s, [&](int first, int last, int d) {
+        double eps = plan.relerror[d];
+        for (int k = first; k <= last; ++k) {
+            double delta = s.y[k] - s.ybig[k];
+            double e = std::fabs(delta / s.scale[k]) / eps;
+            if (e > errmax)
+                errmax = e;
+        }
+    });
+    return errmax;
+}
+
+template <typename T> void rkv_correct(StateSet<T> &s)
+{
+    for_active(s, [&](int first, int last, int) {
+        for (int k = first; k <= last; ++k) {
+            double delta = s.y[k] - s.ybig[k];
+            s.y[k] = static_cast<T>(s.y[k] + delta * 0.066666666666);
+        }
+    });
+}
+
+// Below this fraction of the base step an attempt is accepted even when it
+// misses the error bound, and the run is stopped with an error: a bound that
+// the state's precision cannot meet would otherwise never finish.
+const double rkv_min_fraction = 1e-12;
+
+// One sub-step attempt from fraction x of base step ending at t, trying
+// fraction hf. Returns the fraction done; *hnext gets the proposal.
+double rkv_attempt(double t, double x, double hf, double *hnext)
+{
+    if (hf < 1e-30)
+        hf = 1e-30;
+    rkv_keep(sf);
+    rkv_keep(sd);
+    for (;;) {
+        for (int d = 0; d < plan.ndomain; ++d) {
+            double h = plan.eff_step[d];
+            hstep[d] = hf * h;
+            te[d] = t - (1.0 - x) * h + hstep[d];
+        }
+        fourth_order_step();
+        rkv_keep_big(sf);
+        rkv_keep_big(sd);
+        rkv_restore(sf);
+        rkv_restore(sd);
+        for (int d = 0; d < plan.ndomain; ++d) {
+            hstep[d] *= 0.5;
+            te[d] -= hstep[d];
+        }
+        fourth_order_step();
+        for (int d = 0; d < plan.ndomain; ++d)
+            te[d] += hstep[d];
+        fourth_order_step();
+        double errmax = rkv_errmax(sd, rkv_errmax(sf, 0.0));
+        if (errmax >= 1.0 && hf > rkv_min_fraction) {
+            hf = 0.9 * hf * std::pow(errmax, -0.25);
+            rkv_restore(sf);
+            rkv_restore(sd);
+            continue;
+        }
+        if (errmax >= 1.0) {
+            char msg[200];
+            snprintf(msg, sizeof msg,
+                     "Runge Kutta 5: step size too small for the error bound at t = %g", t);
+            MS_error(msg);
+        }
+        *hnext = errmax <= 0.0006 ? 4.0 * hf : 0.9 * hf * std::pow(errmax, -0.2);
+        rkv_correct(sf);
+        rkv_correct(sd);
+        for (int d = 0; d < plan.ndomain; ++d)
+            times[d] = te[d];
+        do_step();
+        return hf;
+    }
+}
+
+// Common first action of every method: evaluate and save the initial point.
+bool initial_step(double tmin)
+{
+    for (int d = 0; d < plan.ndomain; ++d)
+        active[d] = 1;
+    set_times(tmin);
+    MS_do_step(1, active, times);
+    MS_save_step_data(0, tmin);
+    return MS_test_handler(0) != 0;
+}
+
+template <typename T> void zero(T *a, int n)
+{
+    for (int k = 0; k < n; ++k)
+        a[k] = 0;
+}
+
+// Number of steps from a real count, guarded against NaN and int overflow.
+bool to_count(double v, int *out)
+{
+    if (!(v >= 1.0)) {
+        *out = 1;
+        return true;
+    }
+    if (v > INT_MAX / 2) {
+        *out = 1;
+        return false;
+    }
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// Fills the run plan from the current time settings; false when the plan
+// would need more steps than can be counted.
+bool compute_plan()
+{
+    int nd = plan.ndomain;
+    double dt = 0.0;
+    for (int d = 0; d < nd; ++d) {
+        double s = MS_get_domain_step(d);
+        if (d == 0 || s < dt)
+            dt = s;
+    }
+    if (!(dt > 0.0))
+        dt = 1000.0;
+    double tmin = MS_get_tmin();
+    double tmax = MS_get_tmax();
+    double tend = tmax > tmin ? tmax : tmin;
+    plan.dt = dt;
+    plan.tmin = tmin;
+    plan.tend = tend;
+    bool ok = to_count((tend - tmin) / dt + 1.5, &plan.nsteps);
+    for (int d = 0; d < nd && ok; ++d) {
+        int m = 1;
+        ok = to_count(MS_get_domain_step(d) / dt + 0.5, &m);
+        plan.step_mult[d] = m;
+        plan.eff_step[d] = dt * m;
+        ok = ok && to_count((tend - tmin) / plan.eff_step[d] + 1.5, &plan.nhist[d]);
+        plan.hist_count[d] = 0;
+        int sm = 1;
+        ok = ok && to_count(MS_get_domain_sample(d) / dt + 0.5, &sm);
+        if (sm < m)
+            sm = m;
+        plan.sample_mult[d] = sm;
+        int n1 = plan.nsteps - 1;
+        plan.nsample[d] = n1 / sm + 1 + (n1 % sm != 0 ? 1 : 0);
+        plan.sample_count[d] = 0;
+        plan.relerror[d] = MS_get_domain_relerror(d);
+    }
+    return ok;
+}
+
+} // namespace
+
+void MS_set_handler(int (*handler)(int step), int every)
+{
+    if (!handler) {
+        run_handler = default_handler;
+        run_every = 10000;
+        return;
+    }
+    run_handler = handler;
+    run_every = every >= 1 ? every : 1; // an interval of 0 would divide by zero
+}
+
+int MS_test_handler(int step)
+{
+    if (rt_error_flag())
+        return 0;
+    if (step % run_every != 0)
+        return 1;
+    return run_handler(step);
+}
+
+void MS_set_tmin(double v) { MS_set_domain_min(0, v); }
+void MS_set_tmax(double v) { MS_set_domain_max(0, v); }
+void MS_set_tsamp(double v) { MS_set_domain_sample(0, v); }
+void MS_set_tstep(double v) { MS_set_domain_step(0, v); }
+void MS_set_method(int method) { MS_set_domain_method(0, method); }
+double MS_get_tmin(void) { return MS_get_domain_min(0); }
+double MS_get_tmax(void) { return MS_get_domain_max(0); }
+double MS_get_tstep(void) { return MS_get_domain_step(0); }
+double MS_get_tsamp(void) { return MS_get_domain_sample(0); }
+int MS_get_method(void) { return MS_get_domain_method(0); }
+
+void MS_set_defaults_time_domains(void)
+{
+    int nd = MS_get_ntimedomain();
+    if (nd <= 1)
+        return;
+    int method = MS_get_domain_method(0);
+    double tmin = MS_get_domain_min(0);
+    double tmax = MS_get_domain_max(0);
+    for (int d = 1; d < nd; ++d) {
+        auto *dom = MS_domain(d);
+        dom->method = method;
+        dom->min = tmin;
+        dom->max = tmax;
+    }
+}
+
+void MS_init(void)
+{
+    if (MS_get_ndataset() == 0) {
+        MS_set_ndataset(1);
+        MS_set_dataset(0);
+    }
+    rt_clear_error_flag();
+    MS_rte_start();
+    MS_init_input_values();
+    MS_rte_stop();
+}
+
+void MS_save_step_data(int step, double t)
+{
+    if (step == 0)
+        MS_save_time_step_data(-1, t, 0);
+    int last = plan.nsteps - 1;
+    for (int d = 0; d < plan.ndomain; ++d) {
+        if ((step == last || step % plan.sample_mult[d] == 0) &&
+            plan.sample_count[d] < plan.nsample[d])
+            MS_save_time_step_data(d, t, plan.sample_count[d]++);
+        if (step % plan.step_mult[d] == 0 && plan.hist_count[d] < plan.nhist[d])
+            MS_save_hist_data(d, t, plan.hist_count[d]++);
+    }
+}
+
+void MS_RK1(double tmin, double dt, int nsteps, const double *, const int *)
+{
+    if (!initial_step(tmin))
+        return;
+    for (int i = 1; i < nsteps; ++i) {
+        double t = tmin + i * dt;
+        set_active(i);
+        euler_update(sf);
+        euler_update(sd);
+        set_times(t);
+        do_step();
+        MS_save_step_data(i, t);
+        if (!MS_test_handler(i))
+            return;
+    }
+}
+
+void MS_RK2(double tmin, double dt, int nsteps, const double *step, const int *)
+{
+    if (!initial_step(tmin))
+        return;
+    int nd = plan.ndomain;
+    for (int i = 1; i < nsteps; ++i) {
+        double t = tmin + i * dt;
+        set_active(i);
+        midpoint_first(sf);
+        midpoint_first(sd);
+        for (int d = 0; d < nd; ++d)
+            times[d] = t - 0.5 * step[d];
+        do_step();
+        midpoint_second(sf);
+        midpoint_second(sd);
+        for (int d = 0; d < nd; ++d)
+            times[d] += 0.5 * step[d];
+        do_step();
+        MS_save_step_data(i, t);
+        if (!MS_test_handler(i))
+            return;
+    }
+}
+
+void MS_RK4(double tmin, double dt, int nsteps, const double *step, const int *)
+{
+    if (!initial_step(tmin))
+        return;
+    int nd = plan.ndomain;
+    for (int i = 1; i < nsteps; ++i) {
+        double t = tmin + i * dt;
+        set_active(i);
+        for (int d = 0; d < nd; ++d) {
+            te[d] = t;
+            hstep[d] = step[d];
+        }
+        fourth_order_step();
+        MS_save_step_data(i, t);
+        if (!MS_test_handler(i))
+            return;
+    }
+}
+
+void MS_RKV(double tmin, double dt, int nsteps, const double *, const int *)
+{
+    if (!initial_step(tmin))
+        return;
+    double htry = 1.0;
+    for (int i = 1; i < nsteps; ++i) {
+        double t = tmin + i * dt;
+        set_active(i);
+        double x = 0.0;
+        double hnext = 1.0;
+        for (;;) {
+            rkv_scale(sf, htry);
+            rkv_scale(sd, htry);
+            double hdid = rkv_attempt(t, x, htry, &hnext);
+            x += hdid;
+            if (x >= 1.0 || rt_error_flag())
+                break;
+            htry = x + hnext <= 1.0 ? hnext : 1.0 - x;
+        }
+        htry = hnext <= 1.0 ? hnext : 1.0;
+        MS_save_step_data(i, t);
+        if (!MS_test_handler(i))
+            return;
+    }
+}
+
+void MS_run(void)
+{
+    rt_clear_error_flag();
+    MS_rte_start();
+    MS_set_defaults_time_domains();
+    prepare_work();
+    if (!compute_plan()) {
+        MS_error("Too many time steps for the time settings of the run");
+        MS_rte_stop();
+        return;
+    }
+    int nvar = MS_get_nvar();
+    for (int v = 0; v < nvar; ++v)
+        if (MS_var(v)->used)
+            MS_make_var_data_available(v);
+    MS_init_save_var(plan.ndomain, plan.nsample, plan.sample_mult, plan.tmin, plan.tend,
+                     plan.dt);
+    MS_init_save_hist(plan.ndomain, plan.nhist);
+    zero(sf.f, sf.n);
+    zero(sd.f, sd.n);
+    int method = (sf.n > 0 || sd.n > 0) ? MS_get_method() : 0;
+    switch (method) {
+    case 0:
+        MS_RK1(plan.tmin, plan.dt, plan.nsteps, plan.eff_step, plan.step_mult);
+        break;
+    case 1:
+        MS_RK2(plan.tmin, plan.dt, plan.nsteps, plan.eff_step, plan.step_mult);
+        break;
+    case 2:
+        MS_RK4(plan.tmin, plan.dt, plan.nsteps, plan.eff_step, plan.step_mult);
+        break;
+    case 3:
+        MS_RKV(plan.tmin, plan.dt, plan.nsteps, plan.eff_step, plan.step_mult);
+        break;
+    default:
+        break;
+    }
+    MS_fill_usr_funcs();
+    MS_write_output();
+    MS_rte_stop();
+}

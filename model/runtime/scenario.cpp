@@ -1,0 +1,654 @@
+// Scenario templates: small text programs that say which variables of a
+// scenario go into which step-data files and which commands run around
+// them. One template serves both directions: MS_load_scenario reads a
+// scenario into the current dataset, MS_save_scenario writes it out.
+#include "tesk_model.h"
+#include "rt_messages.h"
+#include "rt_stepdata.h"
+#include "osport.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const size_t max_token = 999;     // longest quoted string or name
+const size_t max_expanded = 1023; // longest expanded file name or command
+const size_t max_env_name = 127;  // longest $(NAME)
+
+enum class Tok { name, string, punct, end, bad };
+
+struct Flags {
+    bool read = true;
+    bool write = true;
+    bool lazy = false;
+    const char *mode = "wa";
+};
+
+// One execution of a template.
+class Template {
+public:
+    Template(const char *file, bool save, int argc, char **argv)
+        : file_(file ? file : ""), save_(save), argc_(argc), argv_(argv)
+    {
+    }
+    ~Template();
+    bool run();
+
+private:
+    // ---- reading characters and tokens ----
+    int getch();
+    int peekch();
+    Tok next();
+
+    // ---- statements ----
+    void statement_directory();
+    void statement_file();
+    void statement_header();
+    void statement_run();
+    bool parse_flags(const std::string &text, Flags *flags);
+    bool expand(const std::string &text, bool command, std::string *out);
+    void read_variables(FILE *f);
+    void write_variables(FILE *f, const char *mode);
+    void skip_variables();
+    bool expect_punct(char c, const char *msg);
+
+    // ---- messages ----
+    void report(const char *head, const char *msg, const char *detail);
+    void error(const char *msg, const char *detail = nullptr);
+    void warning(const char *msg, const char *detail = nullptr);
+
+    std::string file_;
+    bool save_;
+    int argc_;
+    char **argv_;
+    FILE *in_ = nullptr;
+    int line_ = 1;
+    std::string line_text_; // the current line up to the point reached
+    bool at_line_start_ = true;
+    bool failed_ = false;
+    std::string dir_ = ".";
+    std::string header_text_;
+    bool have_header_ = false;
+    bool file_seen_ = false;
+
+    // The token just read.
+    Tok tok_ = Tok::end;
+    std::string text_;
+};
+
+Template::~Template()
+{
+    if (in_)
+        fclose(in_);
+}
+
+int Template::peekch()
+{
+    int c = getc(in_);
+    if (c != EOF)
+        ungetc(c, in_);
+    return c;
+}
+
+int Template::getch()
+{
+    for (;;) {
+        int c = getc(in_);
+        if (c == EOF)
+            return c;
+        if (at_line_start_ && c == '!') {
+            // A comment line: skip it whole.
+            while (c != EOF && c != '\n')
+                c = getc(in_);
+            if (c == EOF)
+                return c;
+            ++line_;
+            continue;
+        }
+        if (c == '\n') {
+            ++line_;
+            line_text_.clear();
+            at_line_start_ = true;
+        } else {
+            at_line_start_ = false;
+            line_text_ += static_cast<char>(c);
+        }
+        return c;
+    }
+}
+
+Tok Template::next()
+{
+    text_.clear();
+    int c;
+    do {
+        c = getch();
+    } while (c != EOF && isspace(c));
+    if (c == EOF)
+        return tok_ = Tok::end;
+    if (c == '"') {
+        for (;;) {
+            c = getch();
+            if (c == EOF || c == '\n' || text_.size() >= max_token) {
+                error("Missing double quote");
+                return tok_ = Tok::bad;
+            }
+            if (c == '"')
+                return tok_ = Tok::string;
+            text_ += static_cast<char>(c);
+        }
+    }
+    if (isalpha(c)) {
+        text_ += static_cast<char>(c);
+        for (;;) {
+            int n = peekch();
+            if (n == EOF || !(isalnum(n) || n == '.' || n == '_'))
+                break;
+            if (text_.size() >= max_token) {
+                error("Name too long");
+                return tok_ = Tok::bad;
+            }
+            text_ += static_cast<char>(getch());
+        }
+        return tok_ = Tok::name;
+    }
+    if (strchr("(),;=", c)) {
+        text_ = static_cast<char>(c);
+        return tok_ = Tok::punct;
+    }
+    char detail[16];
+    if (isprint(c))
+        snprintf(detail, sizeof detail, "%c", c);
+    else
+        snprintf(detail, sizeof detail, "\\%3o", c);
+    error("Unrecognized character", detail);
+    return tok_ = Tok::bad;
+}
+
+void Template::report(const char *head, const char *msg, const char *detail)
+{
+    rt_rte_printf("In scenario template %s\n", file_.c_str());
+    rt_rte_printf("%s scenario template line %1d: \n", head, line_);
+    rt_rte_printf("%s\n", line_text_.c_str());
+    std::string caret(line_text_.size() >= 2 ? line_text_.size() - 2 : 0, ' ');
+    rt_rte_printf("%s^\n", caret.c_str());
+    if (detail && *detail)
+        rt_rte_printf("%s: %s\n", msg, detail);
+    else
+        rt_rte_printf("%s\n", msg);
+}
+
+void Template::error(const char *msg, const char *detail)
+{
+    if (failed_)
+        return; // only the first problem of an execution is reported
+    failed_ = true;
+    report("Error in", msg, detail);
+}
+
+void Template::warning(const char *msg, const char *detail)
+{
+    report("Warning for", msg, detail);
+}
+
+bool Template::expect_punct(char c, const char *msg)
+{
+    Tok t = next();
+    if (failed_)
+        return false;
+    if (t != Tok::punct || text_[0] != c) {
+        error(msg);
+        return false;
+    }
+    return true;
+}
+
+// Quotes a value for /bin/sh so that it stays one literal word.
+std::string shell_quote(const std::string &v)
+{
+    std::string q = "'";
+    for (char c : v) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    q += "'";
+    return q;
+}
+
+bool Template::expand(const std::string &text, bool command, std::string *out)
+{
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '$') {
+            *out += c;
+            continue;
+        }
+        if (i + 1 >= text.size())
+            break; // a lone $ at the end is dropped
+        char n = text[i + 1];
+        std::string value;
+        bool inserted = false;
+        if (n >= '0' && n <= '9') {
+            int k = n - '0';
+            if (k >= 1 && k <= argc_ && argv_ && argv_[k - 1]) {
+                value = argv_[k - 1];
+                inserted = true;
+            }
+            ++i;
+        } else if (n == '(') {
+            size_t close = text.find(')', i + 2);
+            if (close == std::string::npos)
+                break; // no closing ): the rest is dropped
+            std::string name = text.substr(i + 2, close - i - 2);
+            if (name.size() > max_env_name) {
+                error("Environment variable name too long", name.substr(0, 40).c_str());
+                return false;
+            }
+            const char *env = getenv(name.c_str());
+            if (!env) {
+                error("Environment variable undefined", name.c_str());
+                return false;
+            }
+            value = env;
+            inserted = true;
+            i = close;
+        } else {
+            *out += n; // any other character after $ is kept, the $ dropped
+            ++i;
+        }
+        if (inserted)
+            *out += command ? shell_quote(value) : value;
+        if (out->size() > max_expanded) {
+            error("Expanded text too long", text.c_str());
+            return false;
+        }
+    }
+    if (out->size() > max_expanded) {
+        error("Expanded text too long", text.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Template::parse_flags(const std::string &text, Flags *flags)
+{
+    Flags f;
+    f.read = f.write = false;
+    bool form_a = true, form_t = false;
+    for (char c : text) {
+        switch (tolower(static_cast<unsigned char>(c))) {
+        case 'r':
+            f.read = true;
+            break;
+        case 'w':
+            f.write = true;
+            break;
+        case 'l':
+            f.lazy = true;
+            break;
+        case 'b':
+            form_a = false;
+            break;
+        case 't':
+            form_t = true;
+            break;
+        case 'a':
+            form_a = true;
+            break;
+        default:
+            error("Unknown flag in", text.c_str());
+            return false;
+        }
+    }
+    if (!f.read && !f.write) {
+        error("No r or w specified in flags");
+        return false;
+    }
+    f.mode = !form_a ? "wb" : form_t ? "wt" : "wa";
+    *flags = f;
+    return true;
+}
+
+void Template::statement_directory()
+{
+    if (!expect_punct('(', "Expected '('"))
+        return;
+    if (next() != Tok::string) {
+        error("Expected quoted directory name");
+        return;
+    }
+    std::string dir = text_;
+    if (!expect_punct(')', "Expected ')'") || !expect_punct(';', "Expected ';'"))
+        return;
+    dir_ = dir;
+}
+
+void Template::skip_variables()
+{
+    for (;;) {
+        Tok t = next();
+        if (failed_)
+            return;
+        if (t != Tok::name) {
+            error("Expected variable name instead of", text_.c_str());
+            return;
+        }
+        t = next();
+        if (failed_)
+            return;
+        if (t == Tok::punct && text_[0] == ';')
+            return;
+        if (t != Tok::punct || text_[0] != ',') {
+            error("Expected ',' or ';'");
+            return;
+        }
+    }
+}
+
+void Template::read_variables(FILE *f)
+{
+    for (;;) {
+        Tok t = next();
+        if (failed_)
+            return;
+        if (t != Tok::name) {
+            error("Expected variable name instead of", text_.c_str());
+            return;
+        }
+        int var = MS_get_var_id(text_.c_str());
+        if (var < 0) {
+            warning("Unknown variable", text_.c_str());
+            rt_skip_series(f);
+        } else {
+            rt_read_series(f, var);
+        }
+        t = next();
+        if (failed_)
+            return;
+        if (t == Tok::punct && text_[0] == ';')
+            return;
+        if (t != Tok::punct || text_[0] != ',') {
+            error("Expected ',' or ';'");
+            return;
+        }
+    }
+}
+
+void Template::write_variables(FILE *f, const char *mode)
+{
+    for (;;) {
+        Tok t = next();
+        if (failed_)
+            return;
+        if (t != Tok::name) {
+            error("Expected variable name instead of", text_.c_str());
+            return;
+        }
+        int var = MS_get_var_id(text_.c_str());
+        if (var < 0)
+            warning("Unknown variable", text_.c_str());
+        else
+            rt_write_series(f, var, mode);
+        t = next();
+        if (failed_)
+            return;
+        if (t == Tok::punct && text_[0] == ';')
+            return;
+        if (t != Tok::punct || text_[0] != ',') {
+            error("Expected ',' or ';'");
+            return;
+        }
+    }
+}
+
+void Template::statement_file()
+{
+    if (!expect_punct('(', "Expected '('"))
+        return;
+    if (next() != Tok::string) {
+        error("Expected quoted filename");
+        return;
+    }
+    std::string name = text_;
+    Flags flags;
+    Tok t = next();
+    if (failed_)
+        return;
+    if (t == Tok::punct && text_[0] == ',') {
+        if (next() != Tok::string) {
+            error("Expected quoted string with flags");
+            return;
+        }
+        if (!parse_flags(text_, &flags))
+            return;
+        t = next();
+        if (failed_)
+            return;
+    }
+    if (t != Tok::punct || text_[0] != ')') {
+        error("Expected ')'");
+        return;
+    }
+    if (!expect_punct('=', "Expected '='"))
+        return;
+    file_seen_ = true;
+    std::string path;
+    if (!expand(dir_ + "/" + name, false, &path))
+        return;
+
+    if (!save_ && flags.read) {
+        if (flags.lazy) {
+            if (next() != Tok::name) {
+                error("Expected variable name instead of", text_.c_str());
+                return;
+            }
+            int var = MS_get_var_id(text_.c_str());
+            if (var < 0) {
+                error("Unknown variable", text_.c_str());
+                return;
+            }
+            MS_set_lazy_filename(var, path.c_str());
+            Tok end = next();
+            if (!failed_ && (end != Tok::punct || text_[0] != ';'))
+                error("For lazy evaluation only 1 variable allowed");
+            return;
+        }
+        FILE *f = osport_fopen(path.c_str(), "rb");
+        if (!f) {
+            error("Failed to open file", path.c_str());
+            return;
+        }
+        rt_set_data_file(path.c_str());
+        read_variables(f);
+        rt_set_data_file(nullptr);
+        fclose(f);
+        return;
+    }
+    if (save_ && flags.write) {
+        FILE *f = osport_fopen(path.c_str(), "wb");
+        if (!f) {
+            error("Failed to open file", path.c_str());
+            return;
+        }
+        if (have_header_)
+            fwrite(header_text_.data(), 1, header_text_.size(), f);
+        rt_set_data_file(path.c_str());
+        write_variables(f, flags.mode);
+        rt_set_data_file(nullptr);
+        if (fclose(f) != 0)
+            error("Failed to write file", path.c_str());
+        return;
+    }
+    skip_variables();
+}
+
+void Template::statement_header()
+{
+    Tok t = next();
+    if (failed_)
+        return;
+    if (t != Tok::punct || text_[0] != '(') {
+        error("Expected '(' instead of", text_.c_str());
+        return;
+    }
+    if (next() != Tok::string) {
+        error("Expected quoted executable program name (with optional arguments)");
+        return;
+    }
+    std::string command = text_;
+    if (file_seen_) {
+        error("HEADER command should precede all FILE commands");
+        return;
+    }
+    if (have_header_) {
+        error("Multiple HEADER commands are not allowed");
+        return;
+    }
+    if (save_) {
+        std::string expanded;
+        if (!expand(command, true, &expanded))
+            return;
+        // The command's output, kept in a temporary file for this execution,
+        // becomes the comment block at the head of every FILE written.
+        FILE *tmp = tmpfile();
+        if (!tmp) {
+            error("Can not create temporary file");
+            return;
+        }
+        FILE *p = osport_popen(expanded.c_str(), "r");
+        if (!p) {
+            fclose(tmp);
+            error("Can not execute command", expanded.c_str());
+            return;
+        }
+        int c, prev = '\n';
+        while ((c = getc(p)) != EOF) {
+            if (prev == '\n') {
+                fputc('!', tmp);
+                if (c != '\n')
+                    fputc(' ', tmp);
+            }
+            fputc(c, tmp);
+            prev = c;
+        }
+        if (prev != '\n')
+            fputc('\n', tmp);
+        osport_pclose(p);
+        rewind(tmp);
+        header_text_.clear();
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, tmp)) > 0)
+            header_text_.append(buf, n);
+        fclose(tmp);
+        have_header_ = true;
+    }
+    if (!expect_punct(')', "Expected ')'"))
+        return;
+    expect_punct(';', "Expected ';'");
+}
+
+void Template::statement_run()
+{
+    Tok t = next();
+    if (failed_)
+        return;
+    if (t != Tok::punct || text_[0] != '(') {
+        error("Expected '(' instead of", text_.c_str());
+        return;
+    }
+    if (next() != Tok::string) {
+        error("Expected quoted executable program name (with optional arguments)");
+        return;
+    }
+    std::string command = text_;
+    Flags flags;
+    t = next();
+    if (failed_)
+        return;
+    if (t == Tok::punct && text_[0] == ',') {
+        if (next() != Tok::string) {
+            error("Expected quoted string with flags");
+            return;
+        }
+        if (!parse_flags(text_, &flags))
+            return;
+        t = next();
+        if (failed_)
+            return;
+    }
+    if (t != Tok::punct || text_[0] != ')') {
+        error("Expected ')'");
+        return;
+    }
+    if ((!save_ && flags.read) || (save_ && flags.write)) {
+        std::string expanded;
+        if (!expand(command, true, &expanded))
+            return;
+        fflush(nullptr);
+        int status = system(expanded.c_str());
+        (void)status;
+    }
+    expect_punct(';', "Expected ';'");
+}
+
+bool Template::run()
+{
+    in_ = osport_fopen(file_.c_str(), "rb");
+    if (!in_) {
+        rt_rte_printf("%s: %s\n", "Failed to open scenario", file_.c_str());
+        return false;
+    }
+    for (;;) {
+        Tok t = next();
+        if (failed_)
+            break;
+        if (t != Tok::name) {
+            if (t != Tok::end)
+                error("Expected HEADER, FILE, DIRECTORY or RUN keyword");
+            break;
+        }
+        const char *kw = text_.c_str();
+        if (!osport_strcasecmp(kw, "file"))
+            statement_file();
+        else if (!osport_strcasecmp(kw, "directory"))
+            statement_directory();
+        else if (!osport_strcasecmp(kw, "header"))
+            statement_header();
+        else if (!osport_strcasecmp(kw, "run"))
+            statement_run();
+        else {
+            error("Expected HEADER, FILE, DIRECTORY or RUN keyword");
+            break;
+        }
+        if (failed_)
+            break;
+    }
+    return !failed_;
+}
+
+int execute(const char *file, bool save, int argc, char **argv)
+{
+    Template tpl(file, save, argc, argv);
+    return tpl.run() ? 1 : 0;
+}
+
+} // namespace
+
+int MS_load_scenario(const char *template_file, int argc, char **argv)
+{
+    return execute(template_file, false, argc, argv);
+}
+
+int MS_save_scenario(const char *template_file, int argc, char **argv)
+{
+    return execute(template_file, true, argc, argv);
+}
