@@ -1,0 +1,208 @@
+// bench_engine MODEL: binds a model by its ordinal table and prints, one
+// figure per line:
+//   - per method, the time of MS_run over >= 10^5 base steps with a sample
+//     every step, divided by a bare loop calling MS_do_step as often with
+//     the same arguments (target <= 1.3);
+//   - the cost of reading one time point with MS_get_var_sel_data from a
+//     series of 10^6 points over one of 10^3 points (target <= 2);
+//   - the memory that the stored results of a run take beyond the raw bytes
+//     of their values and times (target <= 10%).
+#include "tesk_model.h"
+
+#include <dlfcn.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void *const *table = nullptr;
+
+template <typename F> F ord(int n) { return reinterpret_cast<F>(table[n]); }
+#define CALL(name) ord<decltype(&name)>(MDL_ORD_##name)
+
+double now()
+{
+    using clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+size_t heap_in_use()
+{
+    struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+const int base_steps = 100000;
+const char *method_names[] = {"Euler", "Runge-Kutta 2", "Runge-Kutta 4", "variable step"};
+
+// Calls of MS_do_step per base step after the initial one, for the fixed
+// methods; the variable-step method's count is read from the model when it
+// keeps one, else taken as one accepted sub-step per base step.
+const long calls_per_step[] = {1, 2, 4, 13};
+
+long *model_step_counter = nullptr;
+
+double bare_loop(long calls)
+{
+    int nd = CALL(MS_get_ntimedomain)();
+    std::vector<int> active(nd > 0 ? nd : 1, 1);
+    std::vector<double> times(nd > 0 ? nd : 1, 0.0);
+    double tmin = CALL(MS_get_tmin)();
+    double t0 = now();
+    CALL(MS_do_step)(1, active.data(), times.data());
+    for (long i = 1; i < calls; ++i) {
+        double t = tmin + static_cast<double>(i) * 1.0 / calls * base_steps;
+        for (double &x : times)
+            x = t;
+        CALL(MS_do_step)(0, active.data(), times.data());
+    }
+    return now() - t0;
+}
+
+void engine_ratios()
+{
+    CALL(MS_set_tmin)(0.0);
+    CALL(MS_set_tmax)(base_steps - 1);
+    CALL(MS_set_tstep)(1.0);
+    CALL(MS_set_tsamp)(1.0);
+    int nd = CALL(MS_get_ntimedomain)();
+    for (int d = 1; d < nd; ++d) {
+        CALL(MS_set_domain_step)(d, 1.0);
+        CALL(MS_set_domain_sample)(d, 1.0);
+    }
+    for (int method = 0; method < 4; ++method) {
+        CALL(MS_set_method)(method);
+        if (model_step_counter)
+            *model_step_counter = 0;
+        double t0 = now();
+        CALL(MS_run)();
+        double run = now() - t0;
+        long calls = 1 + calls_per_step[method] * (base_steps - 1);
+        if (model_step_counter)
+            calls = *model_step_counter;
+        double bare = bare_loop(calls);
+        printf("MS_run / bare MS_do_step loop, %s (%d base steps, %ld calls): %.3f\n",
+               method_names[method], base_steps, calls, run / bare);
+    }
+}
+
+// First variable whose storage type is "real" and that has a time domain.
+int series_variable()
+{
+    int n = CALL(MS_get_nvar)();
+    for (int v = 0; v < n; ++v) {
+        int nd = 0, *doms = nullptr;
+        if (CALL(MS_get_var_type)(v) == MS_TYPE_REAL && CALL(MS_get_var_size)(v) == 1 &&
+            CALL(MS_get_var_domains)(v, &nd, &doms) && nd == 1)
+            return v;
+    }
+    return -1;
+}
+
+double sel_read_cost(int var, int points)
+{
+    std::vector<double> times(points);
+    std::vector<float> values(points);
+    for (int i = 0; i < points; ++i) {
+        times[i] = i;
+        values[i] = static_cast<float>(i % 97);
+    }
+    CALL(MS_set_var_data)(var, points, times.data(), values.data());
+    const int reads = 200000;
+    unsigned seed = 12345;
+    int ntime = 0, nelem = 0;
+    double *t = nullptr;
+    void *v = nullptr;
+    double sink = 0.0;
+    double t0 = now();
+    for (int r = 0; r < reads; ++r) {
+        seed = seed * 1103515245u + 12345u;
+        double at = (seed >> 8) % (points - 1) + 0.5;
+        CALL(MS_get_var_sel_data)(var, at, at, nullptr, &ntime, &nelem, &t, &v);
+        sink += t[0];
+    }
+    double cost = (now() - t0) / reads;
+    if (sink < 0)
+        printf("%g\n", sink);
+    return cost;
+}
+
+void selection_ratio()
+{
+    int var = series_variable();
+    if (var < 0) {
+        printf("MS_get_var_sel_data 10^6 / 10^3 points: no scalar real series variable\n");
+        return;
+    }
+    double small = sel_read_cost(var, 1000);
+    double large = sel_read_cost(var, 1000000);
+    printf("MS_get_var_sel_data one time point, 10^6 / 10^3 points (%.3g us / %.3g us): %.3f\n",
+           large * 1e6, small * 1e6, large / small);
+    CALL(MS_reset_var_data)(var);
+}
+
+// Raw bytes of the stored results of every computed variable of the
+// current dataset: values and times.
+size_t raw_result_bytes()
+{
+    size_t bytes = 0;
+    int n = CALL(MS_get_nvar)();
+    for (int v = 0; v < n; ++v) {
+        if (CALL(MS_get_var_level)(v) <= 0)
+            continue;
+        int ntime = 0;
+        double *t = nullptr;
+        void *vals = nullptr;
+        CALL(MS_get_var_data)(v, &ntime, &t, &vals);
+        int type = CALL(MS_get_var_type)(v);
+        bytes += static_cast<size_t>(ntime) *
+                 (CALL(MS_get_var_size)(v) * MS_ELEMENT_SIZE(type) + sizeof(double));
+    }
+    return bytes;
+}
+
+void storage_overhead()
+{
+    CALL(MS_set_method)(0);
+    CALL(MS_set_tmax)(1.0);
+    CALL(MS_run)();
+    size_t heap_small = heap_in_use(), raw_small = raw_result_bytes();
+    CALL(MS_set_tmax)(base_steps - 1);
+    CALL(MS_run)();
+    size_t heap_large = heap_in_use(), raw_large = raw_result_bytes();
+    double used = static_cast<double>(heap_large) - static_cast<double>(heap_small);
+    double raw = static_cast<double>(raw_large) - static_cast<double>(raw_small);
+    printf("stored results beyond raw values and times (%.1f MB raw): %.2f%%\n", raw / 1e6,
+           100.0 * (used / raw - 1.0));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s MODEL.mdl\n", argv[0]);
+        return 2;
+    }
+    void *h = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+        return 1;
+    }
+    table = static_cast<void *const *>(dlsym(h, "MDL_ordinal_table"));
+    if (!table) {
+        fprintf(stderr, "%s has no ordinal table\n", argv[1]);
+        return 1;
+    }
+    // Optional diagnostic counter of the model code: MS_do_step calls.
+    model_step_counter = static_cast<long *>(dlsym(h, "model_do_step_calls"));
+    CALL(MS_init)();
+    engine_ratios();
+    selection_ratio();
+    storage_overhead();
+    return 0;
+}

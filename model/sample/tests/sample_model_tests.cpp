@@ -1,0 +1,214 @@
+// The sample model bound like a client (dlopen + MDL_ordinal_table): its
+// description tables, the agreement of dependency lists, levels and used
+// flags with the equation texts, and a run with each method.
+#include "model_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rt_test::Model;
+
+Model &sample()
+{
+    static Model model(std::string(std::getenv("TESK_BUILD_DIR")) + "/models/trial1.mdl");
+    return model;
+}
+
+TESK_VARIABLE *var(int i) { return RT_CALL(sample(), MS_var)(i); }
+
+int nvar() { return RT_CALL(sample(), MS_get_nvar)(); }
+
+int var_id(const char *name) { return RT_CALL(sample(), MS_get_var_id)(name); }
+
+// Identifiers of an equation's right-hand side that name model variables.
+std::set<int> referenced(const char *eq)
+{
+    std::set<int> out;
+    const char *p = std::strchr(eq, '=');
+    std::string word;
+    for (p = p ? p + 1 : eq;; ++p) {
+        if (*p && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')) {
+            word += *p;
+            continue;
+        }
+        if (!word.empty() && !std::isdigit(static_cast<unsigned char>(word[0]))) {
+            int id = var_id(("main." + word).c_str());
+            if (id >= 0)
+                out.insert(id);
+        }
+        word.clear();
+        if (!*p)
+            break;
+    }
+    return out;
+}
+
+bool has_construct(const TESK_VARIABLE *v, const char *construct)
+{
+    for (int k = 0; k < v->neq; ++k)
+        if (std::strstr(v->eq[k], construct))
+            return true;
+    return false;
+}
+
+TEST(SampleTables, CountsDomainModulesAndStates)
+{
+    Model &m = sample();
+    EXPECT_EQ(RT_CALL(m, MDL_get_version)(), 3);
+    EXPECT_EQ(nvar(), 73);
+    ASSERT_EQ(RT_CALL(m, MS_get_ntype)(), 6);
+    const char *types[] = {"real", "integer", "boolean", "void", "double", "byte"};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_STREQ(RT_CALL(m, MS_get_type_name)(k), types[k]);
+        EXPECT_EQ(RT_CALL(m, MS_get_type_parent)(k), k);
+        EXPECT_EQ(RT_CALL(m, MS_get_type_base)(k), k);
+    }
+    ASSERT_EQ(RT_CALL(m, MS_get_ndomain)(), 1);
+    EXPECT_EQ(RT_CALL(m, MS_get_ntimedomain)(), 1);
+    TESK_DOMAIN *d = RT_CALL(m, MS_domain)(0);
+    EXPECT_STREQ(d->name, "t");
+    EXPECT_EQ(d->method, 1);
+    EXPECT_EQ(d->min, 0.0);
+    EXPECT_EQ(d->max, 100.0);
+    EXPECT_EQ(d->sample, 1.0);
+    EXPECT_EQ(d->step, 1.0);
+    EXPECT_EQ(d->relerror, 0.001);
+    EXPECT_TRUE(d->istime);
+    ASSERT_EQ(RT_CALL(m, MS_get_nmodclass)(), 2);
+    EXPECT_STREQ(RT_CALL(m, MS_get_modclass_name)(0), "global");
+    EXPECT_STREQ(RT_CALL(m, MS_get_modclass_name)(1), "MAIN");
+    ASSERT_EQ(RT_CALL(m, MS_get_nmodinst)(), 2);
+    EXPECT_STREQ(RT_CALL(m, MS_get_modinst_name)(0), "global");
+    EXPECT_STREQ(RT_CALL(m, MS_get_modinst_name)(1), "main");
+    EXPECT_EQ(RT_CALL(m, MS_get_modinst_parent)(1), 0);
+    EXPECT_EQ(RT_CALL(m, MS_get_modinst_modclass)(1), 1);
+    EXPECT_EQ(RT_CALL(m, MS_get_nstate_float)(), 2);
+    EXPECT_EQ(RT_CALL(m, MS_get_nstate_double)(), 0);
+    auto *range = static_cast<int *>(m.entry(MDL_ORD_MS_staterange_float));
+    EXPECT_EQ(range[0], 0);
+    EXPECT_EQ(range[1], 1);
+    auto *drange = static_cast<int *>(m.entry(MDL_ORD_MS_staterange_double));
+    EXPECT_LT(drange[1], drange[0]);
+}
+
+TEST(SampleTables, RecordsAreWellFormed)
+{
+    for (int i = 0; i < nvar(); ++i) {
+        TESK_VARIABLE *v = var(i);
+        SCOPED_TRACE(v->name);
+        EXPECT_EQ(std::strncmp(v->name, "main.", 5), 0);
+        EXPECT_EQ(v->id, i);
+        EXPECT_EQ(v->modinst, 1);
+        EXPECT_EQ(v->org_type, v->type);
+        EXPECT_EQ(var_id(v->name), i);
+        int size = 1;
+        for (int k = 0; k < v->ndim; ++k) {
+            size *= v->dim_size[k];
+            EXPECT_EQ(v->dim_lower[k], 1);
+            EXPECT_EQ(v->dim_type[k], 1);
+        }
+        EXPECT_EQ(v->size, size);
+        EXPECT_NE(v->value, nullptr);
+        EXPECT_TRUE(v->domain == -1 || v->domain == 0);
+        if (v->init_kind == 1) {
+            ASSERT_GE(v->ninit, 1);
+            for (int k = 1; k < v->ninit; ++k)
+                EXPECT_LT(v->init_times[k - 1], v->init_times[k]);
+        }
+    }
+}
+
+// Dependency lists, levels and used flags must agree with the equations.
+TEST(SampleTables, DependenciesLevelsAndUsedFlagsMatchTheEquations)
+{
+    int n = nvar();
+    std::vector<int> read_by_others(n, 0);
+    for (int i = 0; i < n; ++i) {
+        TESK_VARIABLE *v = var(i);
+        SCOPED_TRACE(v->name);
+        std::set<int> refs;
+        for (int k = 0; k < v->neq; ++k)
+            for (int r : referenced(v->eq[k]))
+                refs.insert(r);
+        std::set<int> deps(v->dep, v->dep + v->ndep);
+        EXPECT_EQ(deps, refs);
+        EXPECT_EQ(static_cast<int>(deps.size()), v->ndep) << "a dependency is listed twice";
+        if (v->neq == 0) {
+            EXPECT_EQ(v->level, 0);
+            EXPECT_NE(v->init_kind, 0) << "an input without data";
+        } else {
+            EXPECT_GT(v->level, 0);
+            EXPECT_EQ(std::strncmp(v->eq[0], v->name + 5, std::strlen(v->name + 5)), 0)
+                << "an equation text starts with the variable's own name";
+        }
+        // Integrators and LAST read values of the previous point, so only
+        // plain equations must come after everything they read.
+        bool delayed = has_construct(v, "INTEG(") || has_construct(v, "LAST(");
+        for (int d : deps) {
+            if (d != i)
+                read_by_others[d] = 1;
+            if (!delayed) {
+                EXPECT_LT(var(d)->level, v->level) << "reads " << var(d)->name;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(var(i)->used != 0, read_by_others[i] != 0) << var(i)->name;
+}
+
+TEST(SampleTables, EveryConstructAndEveryKindOfWidgetData)
+{
+    const char *constructs[] = {"SWITCH(", "LAST(", "INTEG(", "UNIFORM(", "LAVG(", "LMAX(",
+                                "ABS(", "LOG10(", "exp(", "**", " to "};
+    for (const char *c : constructs) {
+        bool found = false;
+        for (int i = 0; i < nvar(); ++i)
+            found = found || has_construct(var(i), c);
+        EXPECT_TRUE(found) << c;
+    }
+    int const_inputs = 0, series_inputs = 0, booleans = 0, vectors = 0, grids = 0, maps = 0,
+        integers = 0, bytes = 0, file_inputs = 0, element_eqs = 0, equality_tests = 0;
+    for (int i = 0; i < nvar(); ++i) {
+        TESK_VARIABLE *v = var(i);
+        bool input = v->level == 0;
+        const_inputs += input && v->domain < 0 && v->init_kind == 1;
+        series_inputs += input && v->domain == 0 && v->ninit > 1;
+        booleans += input && v->type == MS_TYPE_BOOLEAN;
+        vectors += v->ndim == 1;
+        grids += v->ndim == 2;
+        maps += v->ndim == 2 && v->size >= 900 && v->domain == 0;
+        integers += v->type == MS_TYPE_INTEGER;
+        bytes += v->type == MS_TYPE_BYTE;
+        if (v->init_kind == 2) {
+            ++file_inputs;
+            std::ifstream f(static_cast<const char *>(v->init_data));
+            EXPECT_TRUE(f.good()) << static_cast<const char *>(v->init_data);
+        }
+        element_eqs += v->neq > 1;
+        for (int k = 0; k < v->neq; ++k)
+            equality_tests += std::strstr(v->eq[k], " = 1 ?") != nullptr;
+    }
+    EXPECT_GE(const_inputs, 5);
+    EXPECT_GE(series_inputs, 3);
+    EXPECT_GE(booleans, 1);
+    EXPECT_GE(vectors, 3);
+    EXPECT_GE(grids, 2);
+    EXPECT_GE(maps, 1);
+    EXPECT_GE(integers, 2);
+    EXPECT_GE(bytes, 1);
+    EXPECT_EQ(file_inputs, 1);
+    EXPECT_GE(element_eqs, 1);
+    EXPECT_GE(equality_tests, 1);
+}
+
+} // namespace
