@@ -18,6 +18,7 @@ typedef struct Channel {
   int reading;
   int form;
   int failed;
+  int ended;
   int elem_size;
   long nelem;
   MD_header header;
@@ -354,14 +355,16 @@ STEPIO_API int MD_open(FILE *stream, MD_header *header, const char *mode) {
 
 STEPIO_API int MD_read_step(int handle, double *time, void *values) {
   Channel *c = channel(handle);
-  if (!c || !c->reading || c->failed || !time || (!values && c->nelem > 0))
+  if (!c || !c->reading || c->failed || c->ended || !time || (!values && c->nelem > 0))
     return 0;
   if (c->form == FORM_BINARY) {
-    double t;
-    size_t got = read_le(c->stream, &t, 1, 8);
-    if (got == 0 && feof(c->stream))
+    int tag = getc(c->stream);
+    if (tag == 'E') {
+      c->ended = 1;
       return 0;
-    if (got != 8 || read_le(c->stream, values, c->nelem, c->elem_size) != (size_t)c->nelem * (size_t)c->elem_size) {
+    }
+    double t;
+    if (tag != 'S' || read_le(c->stream, &t, 1, 8) != 8 || read_le(c->stream, values, c->nelem, c->elem_size) != (size_t)c->nelem * (size_t)c->elem_size) {
       c->failed = 1;
       return 0;
     }
@@ -369,8 +372,14 @@ STEPIO_API int MD_read_step(int handle, double *time, void *values) {
     return 1;
   }
   char tok[128];
-  if (!read_token(c->stream, tok, sizeof tok))
+  if (!read_token(c->stream, tok, sizeof tok)) {
+    c->failed = 1; /* the end of the stream came before the end mark */
     return 0;
+  }
+  if (!strcmp(tok, "end")) {
+    c->ended = 1;
+    return 0;
+  }
   double t;
   if (strcmp(tok, "step") || !read_token(c->stream, tok, sizeof tok) || !parse_double(tok, &t)) {
     c->failed = 1;
@@ -392,7 +401,7 @@ STEPIO_API int MD_write_step(int handle, double time, const void *values) {
   FILE *f = c->stream;
   int ok;
   if (c->form == FORM_BINARY) {
-    ok = write_le(f, &time, 1, 8) && write_le(f, values, c->nelem, c->elem_size);
+    ok = putc('S', f) != EOF && write_le(f, &time, 1, 8) && write_le(f, values, c->nelem, c->elem_size);
   } else {
     long row = c->header.ndim > 0 ? c->header.sizes[c->header.ndim - 1] : c->nelem;
     ok = fprintf(f, "step %.17g", time) > 0;
@@ -417,8 +426,12 @@ STEPIO_API int MD_close(int handle) {
   if (!c)
     return 0;
   int ok = !c->failed;
-  if (!c->reading && fflush(c->stream) != 0)
-    ok = 0;
+  if (!c->reading) {
+    if (ok && fputs(c->form == FORM_BINARY ? "E" : "end\n", c->stream) < 0)
+      ok = 0;
+    if (fflush(c->stream) != 0)
+      ok = 0;
+  }
   c->in_use = 0;
   c->stream = NULL;
   return ok;

@@ -16,9 +16,9 @@
  *           4 double, 5 byte)
  *   ndim    int32 (0 .. MD_MAX_DIMS)
  *   sizes   ndim x int32
- *   then per step: time as an IEEE double (8 bytes), then size elements
- *   of the storage type (float 4, int32 4, double 8, unsigned byte 1),
- *   row-major. The steps run to the end of the stream.
+ *   then per step: the byte 'S', the time as an IEEE double (8 bytes),
+ *   then size elements of the storage type (float 4, int32 4, double 8,
+ *   unsigned byte 1), row-major; after the last step the byte 'E'.
  *
  * Text forms (modes "wt" and "wa"). After the line, one header line each:
  *   name <full name>
@@ -26,16 +26,20 @@
  *   type <code>
  *   dims <ndim> <size 1> ... <size ndim>
  * then per step the word "step", the time and the size elements, separated
- * by blanks. Mode "wt" puts a step on one line; mode "wa" writes the time
+ * by blanks, and after the last step the word "end". Mode "wt" puts a step on one line; mode "wa" writes the time
  * on the "step" line and the elements below it, one row of the last
  * dimension per line, so a person can read it. Doubles are written with 17
  * significant digits, floats with 9, integers in decimal, so a text file
  * reads back exactly; "nan", "inf" and "-inf" stand for non-finite values.
  * A line starting with '#' between steps is a comment.
  *
+ * MD_close writes the end mark, so several series can follow each other in
+ * one stream: a reader opens the next one where the last one ended.
+ *
  * A reader recognises the form itself (mode "r"). A step cut short, a
- * malformed number or a value outside its type ends the reading like the
- * end of the stream, and MD_failed then tells the two apart.
+ * missing end mark, a malformed number or a value outside its type ends
+ * the reading like the end mark does, and MD_failed then tells the two
+ * apart.
  */
 #ifndef STEPIO_H
 #define STEPIO_H
@@ -73,7 +77,7 @@ STEPIO_API int MD_open(FILE *stream, MD_header *header, const char *mode);
 
 /* Reads the next step: its time and the header's size elements of its
    storage type into `values`. Returns 1, or 0 when there is no further
-   step (end of the stream, or a damaged step: see MD_failed). */
+   step (the end mark, or a damaged or cut-short series: see MD_failed). */
 STEPIO_API int MD_read_step(int handle, double *time, void *values);
 
 /* Writes one step: the time and the header's size elements from `values`.
@@ -88,9 +92,9 @@ STEPIO_API int MD_failed(int handle);
    1 without dimensions); -1 for an invalid header. */
 STEPIO_API long MD_step_size(const MD_header *header);
 
-/* Ends the use of a handle (a written stream is flushed). Returns 1 when
-   everything written reached the stream, else 0. The caller closes the
-   stream afterwards. */
+/* Ends the use of a handle; a written series gets its end mark and the
+   stream is flushed. Returns 1 when everything written reached the
+   stream, else 0. The caller closes the stream afterwards. */
 STEPIO_API int MD_close(int handle);
 
 #ifdef __cplusplus

@@ -181,8 +181,11 @@ TEST(Stepio, DamagedFilesAreToldApartFromTheirEnd) {
     std::string whole = two_steps(mode);
     EXPECT_EQ(read_all(whole), std::make_pair(2, 0));
     // Cut inside the last step (after its time, before its last value).
-    std::string cut = whole.substr(0, whole.size() - (mode[1] == 'b' ? 5 : 3));
+    std::string cut = whole.substr(0, whole.size() - (mode[1] == 'b' ? 5 : 7));
     EXPECT_EQ(read_all(cut), std::make_pair(1, 1));
+    // Cut after a whole step: the missing end mark tells.
+    std::string unended = whole.substr(0, whole.size() - (mode[1] == 'b' ? 1 : 4));
+    EXPECT_EQ(read_all(unended), std::make_pair(2, 1));
   }
   std::string text = two_steps("wt");
   text.replace(text.rfind('2'), 1, "x");
@@ -218,7 +221,41 @@ TEST(Stepio, RefusesBadModesHeadersAndHandles) {
 TEST(Stepio, TextFormIsReadable) {
   std::string text = two_steps("wa");
   EXPECT_EQ(text, "TESKSTEP text 1\nname main.v\ndomain t\ntype 0\ndims 1 3\n"
-                  "step 0\n1 2 3\nstep 1\n1 2 3\n");
+                  "step 0\n1 2 3\nstep 1\n1 2 3\nend\n");
+}
+
+TEST(Stepio, SeriesFollowEachOtherInOneStream) {
+  for (const char *mode : {"wb", "wt"}) {
+    SCOPED_TRACE(mode);
+    FILE *f = tmpfile();
+    for (int k = 0; k < 2; k++) {
+      MD_header h = make_header(k ? "main.b" : "main.a", "t", 4, {});
+      int w = MD_open(f, &h, mode);
+      ASSERT_GT(w, 0);
+      for (int i = 0; i <= k; i++) {
+        double v = 10.0 * k + i;
+        MD_write_step(w, i, &v);
+      }
+      ASSERT_EQ(MD_close(w), 1);
+    }
+    rewind(f);
+    for (int k = 0; k < 2; k++) {
+      MD_header h;
+      int r = MD_open(f, &h, "r");
+      ASSERT_GT(r, 0);
+      EXPECT_STREQ(h.name, k ? "main.b" : "main.a");
+      double t, v;
+      int n = 0;
+      while (MD_read_step(r, &t, &v)) {
+        EXPECT_EQ(v, 10.0 * k + n);
+        n++;
+      }
+      EXPECT_EQ(n, k + 1);
+      EXPECT_EQ(MD_failed(r), 0);
+      MD_close(r);
+    }
+    fclose(f);
+  }
 }
 
 } // namespace
