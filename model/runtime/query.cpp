@@ -2,13 +2,13 @@
 // Everything here reads the model's tables through the count functions and
 // accessors the model code supplies, and answers invalid indices with the
 // neutral values of the interface instead of failing.
-#include "tesk_model.h"
+#include "runtime_internal.h"
 
 #include "osport.h"
 
-namespace {
+using teskrt::var_or_null;
 
-TESK_VARIABLE *var_or_null(int var) { return var >= 0 && var < MS_get_nvar() ? MS_var(var) : nullptr; }
+namespace {
 
 TESK_TYPE *type_or_null(int t) { return t >= 0 && t < MS_get_ntype() ? MS_type(t) : nullptr; }
 

@@ -144,56 +144,8 @@ WEAK double varmax(int, ...) { return NAN; }
 WEAK double varmin(int, ...) { return NAN; }
 WEAK double avg(int, ...) { return NAN; }
 
-// ---- data store and data files (being written) ---------------------------
+// ---- data files (being written) -------------------------------------------
 
-WEAK void MS_set_ndataset(int) { not_built("MS_set_ndataset"); }
-WEAK int MS_get_ndataset(void) { return 0; }
-WEAK int MS_set_dataset(int i) { return i; }
-WEAK int MS_get_dataset(void) { return 0; }
-WEAK int MS_get_var_data(int, int *ntime, double **, void **) {
-  if (ntime)
-    *ntime = 0;
-  return 0;
-}
-WEAK int MS_get_var_time(int, int *, double **) { return 0; }
-WEAK int MS_set_var_data(int, int, const double *, const void *) { return 0; }
-WEAK int MS_reset_var_data(int) { return 0; }
-WEAK int MS_do_reset_var_data(TESK_VARIABLE *) { return 0; }
-WEAK void MS_init_input_values(void) {}
-WEAK int MS_get_var_min(int, void *) { return 0; }
-WEAK int MS_get_var_max(int, void *) { return 0; }
-WEAK int MS_get_var_sel_data(int, double, double, const MS_selection *, int *ntime, int *nelem, double **, void **) {
-  if (ntime)
-    *ntime = 0;
-  if (nelem)
-    *nelem = 0;
-  return 0;
-}
-WEAK int MS_edit_var_data(int, int, const MS_selection *, const double *, const void *) { return 0; }
-WEAK void MS_check_infinite_data(int *n, int **, double **) {
-  if (n)
-    *n = 0;
-}
-WEAK int MS_set_lazy_filename(int, const char *) { return 0; }
-WEAK int MS_make_var_data_available(int) { return 0; }
-WEAK void MS_clear_var_lazy_data(int) {}
-WEAK void MS_adapt_lazy_for_ndataset_change(int, int) {}
-WEAK void MS_init_save_var(int, const int *, const int *, double, double, double) { not_built("MS_init_save_var"); }
-WEAK void MS_save_time_step_data(int, double, int) {}
-WEAK void MS_init_save_hist(int, const int *) { not_built("MS_init_save_hist"); }
-WEAK void MS_save_hist_data(int, double, int) {}
-WEAK int MS_get_nhist_step_saved(int) { return 0; }
-WEAK double *MS_get_hist_tlist(int) { return nullptr; }
-WEAK void MS_set_curval_float(TESK_VARIABLE *, double) { not_built("MS_set_curval_float"); }
-WEAK void MS_set_curval_double(TESK_VARIABLE *, double) { not_built("MS_set_curval_double"); }
-WEAK void MS_set_curval_int(TESK_VARIABLE *, double) { not_built("MS_set_curval_int"); }
-WEAK void MS_set_curval_Byte(TESK_VARIABLE *, double) { not_built("MS_set_curval_Byte"); }
-WEAK float MS_ipol_hist_float(TESK_VARIABLE *, int, double) { return NAN; }
-WEAK double MS_ipol_hist_double(TESK_VARIABLE *, int, double) { return NAN; }
-WEAK int MS_ipol_hist_int(TESK_VARIABLE *, int, double) { return 0; }
-WEAK int MS_nlast_int(TESK_VARIABLE *, int, int, int fallback) { return fallback; }
-WEAK float MS_nlast_float(TESK_VARIABLE *, int, int, double fallback) { return static_cast<float>(fallback); }
-WEAK double MS_nlast_double(TESK_VARIABLE *, int, int, double fallback) { return fallback; }
 WEAK int MS_write_var_data(const char *, int, const int *) {
   not_built("MS_write_var_data");
   return 0;

@@ -1,0 +1,67 @@
+// Helpers shared by the files of the runtime; not part of the model
+// interface (hidden in every model library).
+#pragma once
+
+#include "tesk_model.h"
+
+#include <cstddef>
+#include <cstdio>
+
+namespace teskrt {
+
+// Variable record of `var`, or null for an index outside the table.
+TESK_VARIABLE *var_or_null(int var);
+
+// Element size in bytes of a storage type code.
+inline int element_size(int type) { return MS_ELEMENT_SIZE(type); }
+
+// malloc that ends the process through MS_error_exit(msg, detail, 1) when
+// the memory cannot be had. Never returns null for bytes > 0.
+void *alloc_or_exit(size_t bytes, const char *msg, const char *detail);
+
+// Product a * b * c as a byte count, or 0 when it does not fit.
+size_t byte_count(size_t a, size_t b, size_t c);
+
+// Element `i` of `data` in storage type `type`, as a double.
+double element_value(int type, const void *data, size_t i);
+
+// Stores `x` into element `i` of `data` in storage type `type`; integer
+// and byte results are truncated toward zero.
+void store_element(int type, void *data, size_t i, double x);
+
+// ---- data errors -----------------------------------------------------------
+
+// Sets (null: clears) the name of the file or command being processed;
+// data errors name it. Keeps the last 1000 characters of a longer name.
+void set_data_file(const char *name);
+
+// Reports a data error through MS_error: "FILE <name>: <Read/write data>
+// <text>" while a data file is set, else "<Read/write data> <text>".
+void data_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- the store ---------------------------------------------------------------
+
+// Replaces the current dataset's series of `v` with arrays the store takes
+// over (times: ntime doubles, values: ntime x size elements, both from
+// malloc); the old arrays are freed.
+void adopt_series(TESK_VARIABLE *v, int ntime, double *times, void *values);
+
+// Frees the current dataset's series of `v`, leaving it without data.
+void clear_series(TESK_VARIABLE *v);
+
+// ---- step-data records ---------------------------------------------------------
+
+// Reads one step-data series from `stream` (the current data file must be
+// set by the caller) into the current dataset of `v`. With a null `v` the
+// series is read and dropped. The variable keeps its old data unless the
+// series is complete, matches the variable and its times never go
+// backwards; every refusal is reported as a data error. Returns 1 when a
+// series was stored (or dropped cleanly), else 0.
+int read_step_series(TESK_VARIABLE *v, FILE *stream);
+
+// Writes the current dataset's series of `v` as one step-data series in
+// `mode` ("wa", "wb", "wt"). Reports "Failed to write <name>" as a data
+// error on failure. Returns 1 on success.
+int write_step_series(TESK_VARIABLE *v, FILE *stream, const char *mode);
+
+} // namespace teskrt
