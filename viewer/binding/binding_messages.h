@@ -1,0 +1,40 @@
+/* Every text the model binding shows or prints, in one place. Internal. */
+#ifndef TESK_BINDING_MESSAGES_H
+#define TESK_BINDING_MESSAGES_H
+
+/* Why a model library was refused (the file name goes before them). */
+#define MSG_LIB_NOT_FOUND "no such file"
+#define MSG_LIB_UNREADABLE "cannot be read (%s)"
+#define MSG_LIB_NOT_SHARED "not a loadable shared library (%s)"
+#define MSG_LIB_NO_TABLE "not a model library: it has no ordinal table"
+#define MSG_LIB_SHORT_TABLE "ordinal table too short (%d entries, %d needed)"
+#define MSG_LIB_MISSING_ORDINAL "ordinal %d is missing"
+#define MSG_LIB_STRAY_ORDINAL "ordinal %d points outside every loaded library"
+#define MSG_LIB_OLD_VERSION "interface version %d is too old (3 or later needed)"
+#define MSG_REMOTE_NOT_FOUND "remote client " GUI_REMOTE_LIBRARY " cannot be loaded (%s)"
+#define MSG_REMOTE_CONNECT "remote client could not connect to \"%s\""
+#define MSG_RUN_IN_PROGRESS "a model run is in progress; stop it first"
+#define MSG_EMPTY_PATH "no model path given"
+
+/* Error form after a failed Open Model. */
+#define MSG_LOAD_FAILED "Failed to load model."
+#define MSG_TRY_AGAIN "Please try again."
+
+/* Printed consistency problems. */
+#define MSG_SIZEOF_UNKNOWN "Error: gui_get_sizeof, unkown var_type: %d\n"
+#define MSG_SET_VALUE_TARGET "Error: gui_set_data_value- unkown target\n"
+#define MSG_SET_VALUE_NO_DATA "Error in gui_set_data_value: No data available for %s\n"
+#define MSG_SET_VALUE_INDEX "Error: gui_set_data_value, index %ld outside the buffer of %s\n"
+#define MSG_SET_VALUE_TYPE "Error: gui_set_data_value  unknown var type\n"
+#define MSG_LOAD_MODEL_FAILED "gui_open_model: %s\n"
+#define MSG_SECOND_RUN "gui_run_model: a run is already in progress\n"
+
+/* Data files of a widget. */
+#define MSG_LOAD_DATA_TITLE "Load TESK data file"
+#define MSG_LOAD_DATA_FILTER "TESK Data files (*.dat)"
+#define MSG_SAVE_DATA_TITLE "Save TESK data file"
+#define MSG_SAVE_DATA_FILTER "TESK data files (*.dat)"
+#define MSG_LOAD_VARIABLE_FAILED "Failed to load variable %s"
+#define MSG_SAVE_VARIABLE_FAILED "Failed to save variable %s"
+
+#endif

@@ -1,0 +1,83 @@
+// Replacing a user's file through a temporary file in the same folder.
+#include "safe_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "binding_internal.h"
+#include "model_items.h"
+
+int gui_replace_file(const char *path, int (*write)(const char *temp_path, void *context), void *context) {
+  if (!path || !*path || !write) {
+    errno = EINVAL;
+    return 0;
+  }
+  std::string target(path);
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // A new file made the ordinary way gets the rights the user's umask
+  // gives; an existing file's rights are carried over.
+  std::string temp;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = folder + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return 0;
+  }
+  if (fd < 0) return 0;
+  struct stat st;
+  if (stat(path, &st) == 0) fchmod(fd, st.st_mode & 07777);
+  close(fd);
+
+  int result = write(temp.c_str(), context);
+  if (result) {
+    // On disk before it takes the old file's place.
+    int synced = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (synced >= 0) {
+      fsync(synced);
+      close(synced);
+    }
+  }
+  if (!result) {
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return 0;
+  }
+  if (rename(temp.c_str(), path) != 0) {
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return 0;
+  }
+  return result;
+}
+
+namespace {
+
+struct VarList {
+  int n;
+  const int *vars;
+};
+
+// Keeps the file only when every variable asked for was written.
+int write_var_data(const char *temp_path, void *context) {
+  const VarList *list = static_cast<const VarList *>(context);
+  int written = binding::ms().MS_write_var_data(temp_path, list->n, list->vars);
+  int wanted = list->n > 0 ? list->n : list->n == 0 ? binding::ms().MS_get_nvar() : 1;
+  return written >= wanted ? written : 0;
+}
+
+}  // namespace
+
+int gui_save_var_data(const char *path, int n, const int *vars) {
+  if (!gui_model_loaded()) return 0;
+  VarList list = {n, vars};
+  return gui_replace_file(path, write_var_data, &list);
+}

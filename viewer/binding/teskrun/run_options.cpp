@@ -1,0 +1,157 @@
+// Parsing the command line of teskrun.
+#include "run_options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace teskrun {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: teskrun MODEL.mdl [options]\n"
+    "Runs a model without a window and writes chosen results.\n"
+    "\n"
+    "Time settings of the time domain \"t\":\n"
+    "  --start T              start time\n"
+    "  --end T                end time\n"
+    "  --step DT              integration step (above 0)\n"
+    "  --sample DT            sample interval of the stored results (above 0)\n"
+    "  --method M             euler, rk2, rk4 or rk5 (or the codes 0 to 3)\n"
+    "\n"
+    "Data:\n"
+    "  --read FILE.dat        read a data file into the model before the run\n"
+    "                         (may be given more than once, read in order)\n"
+    "  --write FILE.dat [VAR...]  after the run, write the variables as a data\n"
+    "                         file (every variable when none is named)\n"
+    "  --csv FILE.csv [VAR...]    after the run, write the variables as CSV: a\n"
+    "                         time column, one column per element, one row per\n"
+    "                         time point (every variable when none is named)\n"
+    "  --list                 print the variables with their types, dimensions,\n"
+    "                         domains and levels; without --write or --csv the\n"
+    "                         model is then not run\n"
+    "  --help                 print this text\n"
+    "\n"
+    "Variables are named in full, with their module instance (main.X).\n"
+    "Options take their value as the next word or after '=' (--end=50).\n"
+    "Ctrl+C stops a run; the samples computed so far are still written.\n"
+    "Exit status: 0 success, 1 a model, data or file problem, 2 a bad option,\n"
+    "130 a run stopped by Ctrl+C.\n";
+
+bool parse_number(const std::string &text, double *out) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  double v = strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+bool parse_method(const std::string &text, int *out) {
+  static const char *const names[][2] = {{"euler", "0"}, {"rk2", "1"}, {"rk4", "2"}, {"rk5", "3"}};
+  for (int m = 0; m < 4; ++m) {
+    if (strcasecmp(text.c_str(), names[m][0]) == 0 || text == names[m][1]) {
+      *out = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_option(const char *arg) { return strncmp(arg, "--", 2) == 0; }
+
+}  // namespace
+
+const char *run_usage() { return kUsage; }
+
+bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *error) {
+  *out = RunOptions();
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!is_option(argv[i])) {
+      if (!out->model.empty()) {
+        *error = "unexpected argument '" + arg + "'";
+        return false;
+      }
+      out->model = arg;
+      continue;
+    }
+    std::string name = arg, value;
+    bool inline_value = false;
+    size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inline_value = true;
+    }
+    // The value of an option: after '=' or the next word.
+    auto take_value = [&](std::string *v) {
+      if (inline_value) {
+        *v = value;
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      *v = argv[++i];
+      return true;
+    };
+    if (name == "--help") {
+      out->help = true;
+    } else if (name == "--list") {
+      out->list = true;
+    } else if (name == "--start" || name == "--end" || name == "--step" || name == "--sample") {
+      std::string text;
+      double v = 0;
+      if (!take_value(&text)) {
+        *error = name + " needs a number";
+        return false;
+      }
+      if (!parse_number(text, &v)) {
+        *error = name + ": '" + text + "' is not a number";
+        return false;
+      }
+      if ((name == "--step" || name == "--sample") && v <= 0) {
+        *error = name + " must be above 0";
+        return false;
+      }
+      if (name == "--start") out->has_start = true, out->start = v;
+      if (name == "--end") out->has_end = true, out->end = v;
+      if (name == "--step") out->has_step = true, out->step = v;
+      if (name == "--sample") out->has_sample = true, out->sample = v;
+    } else if (name == "--method") {
+      std::string text;
+      if (!take_value(&text) || !parse_method(text, &out->method)) {
+        *error = "--method needs euler, rk2, rk4 or rk5";
+        return false;
+      }
+      out->has_method = true;
+    } else if (name == "--read") {
+      std::string file;
+      if (!take_value(&file) || file.empty()) {
+        *error = "--read needs a file";
+        return false;
+      }
+      out->reads.push_back(file);
+    } else if (name == "--write" || name == "--csv") {
+      RunOutput output;
+      output.kind = name == "--write" ? RunOutput::kDataFile : RunOutput::kCsv;
+      if (!take_value(&output.path) || output.path.empty()) {
+        *error = name + " needs a file";
+        return false;
+      }
+      while (i + 1 < argc && !is_option(argv[i + 1])) output.vars.push_back(argv[++i]);
+      out->outputs.push_back(output);
+    } else {
+      *error = "unknown option '" + arg + "'";
+      return false;
+    }
+  }
+  if (!out->help && out->model.empty()) {
+    *error = "no model given";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace teskrun

@@ -1,0 +1,38 @@
+// The command line of teskrun.
+#ifndef TESKRUN_RUN_OPTIONS_H
+#define TESKRUN_RUN_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+namespace teskrun {
+
+// One file to write after the run.
+struct RunOutput {
+  enum Kind { kDataFile, kCsv } kind;
+  std::string path;
+  std::vector<std::string> vars;  // empty: every variable
+};
+
+// What the command line asks for.
+struct RunOptions {
+  std::string model;
+  bool has_start = false, has_end = false, has_step = false, has_sample = false, has_method = false;
+  double start = 0, end = 0, step = 0, sample = 0;
+  int method = 0;
+  std::vector<std::string> reads;
+  std::vector<RunOutput> outputs;
+  bool list = false;
+  bool help = false;
+};
+
+// Parses argv[1..argc-1]. Returns true with `out` filled, or false with a
+// one-line reason in `error`.
+bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *error);
+
+// The usage text of --help.
+const char *run_usage();
+
+}  // namespace teskrun
+
+#endif

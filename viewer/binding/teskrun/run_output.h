@@ -1,0 +1,29 @@
+// What teskrun prints and writes: the variable list, data files and CSV.
+#ifndef TESKRUN_RUN_OUTPUT_H
+#define TESKRUN_RUN_OUTPUT_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace teskrun {
+
+// Prints every variable of the loaded model: name, type, dimensions,
+// domain and level, one line each under a heading.
+void list_variables(FILE *out);
+
+// Writes the variables as a data file through a temporary file renamed
+// into place (an empty list: every variable). Returns false with the
+// reason in `error`.
+bool write_data_file(const std::string &path, const std::vector<int> &vars, std::string *error);
+
+// Writes the variables as CSV: a "time" column, then one column per
+// element (main.A[1][2] for arrays), one row per stored time point of any
+// of them, through a temporary file renamed into place. A cell is empty
+// where the variable's series does not reach that time. Returns false with
+// the reason in `error`.
+bool write_csv(const std::string &path, const std::vector<int> &vars, std::string *error);
+
+}  // namespace teskrun
+
+#endif

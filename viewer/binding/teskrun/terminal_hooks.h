@@ -1,0 +1,24 @@
+// The viewer hooks of teskrun: messages on standard error, a progress bar
+// for long runs on a terminal, and Ctrl+C stopping the run.
+#ifndef TESKRUN_TERMINAL_HOOKS_H
+#define TESKRUN_TERMINAL_HOOKS_H
+
+namespace teskrun {
+
+// Fills the viewer hooks of the binding with the terminal versions.
+void install_terminal_hooks();
+
+// Around one run: begin installs the Ctrl+C handler and starts the clock of
+// the progress bar; end removes the bar and restores Ctrl+C.
+void begin_run();
+void end_run();
+
+// True when Ctrl+C stopped the run.
+bool run_interrupted();
+
+// The last time the run reported (the start time before any report).
+double last_time_reached();
+
+}  // namespace teskrun
+
+#endif

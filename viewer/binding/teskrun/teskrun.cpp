@@ -1,0 +1,141 @@
+// teskrun: runs a model without a window, through the viewer's own loader
+// and model items, and writes chosen results as data files or CSV.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "model_items.h"
+#include "model_loader.h"
+#include "run_options.h"
+#include "run_output.h"
+#include "terminal_hooks.h"
+
+namespace {
+
+const int kExitFailure = 1;
+const int kExitBadOption = 2;
+const int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
+
+int fail(const std::string &message, int status = kExitFailure) {
+  fprintf(stderr, "teskrun: %s\n", message.c_str());
+  return status;
+}
+
+const TESK_MODEL_SLOTS &ms() { return *gui_model_slots(); }
+
+// Applies the time settings to the time domain "t" (domain 0).
+bool apply_time_settings(const teskrun::RunOptions &o, std::string *error) {
+  bool any = o.has_start || o.has_end || o.has_step || o.has_sample || o.has_method;
+  if (!any) return true;
+  if (ms().MS_get_ndomain() < 1) {
+    *error = "the model has no time domain to set";
+    return false;
+  }
+  double start = o.has_start ? o.start : ms().MS_get_domain_min(0);
+  double end = o.has_end ? o.end : ms().MS_get_domain_max(0);
+  if (end < start) {
+    *error = "the end time " + std::to_string(end) + " lies before the start time " + std::to_string(start);
+    return false;
+  }
+  if (o.has_start) ms().MS_set_domain_min(0, o.start);
+  if (o.has_end) ms().MS_set_domain_max(0, o.end);
+  if (o.has_step) ms().MS_set_domain_step(0, o.step);
+  if (o.has_sample) ms().MS_set_domain_sample(0, o.sample);
+  if (o.has_method) ms().MS_set_method(o.method);
+  return true;
+}
+
+bool read_data_files(const teskrun::RunOptions &o, std::string *error) {
+  for (const std::string &file : o.reads) {
+    FILE *probe = fopen(file.c_str(), "r");
+    if (!probe) {
+      *error = "cannot read " + file + ": " + strerror(errno);
+      return false;
+    }
+    fclose(probe);
+    if (ms().MS_read_var_data(file.c_str(), 0, nullptr) == 0) {
+      *error = file + ": no variable of the model could be read from it";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file can be written when its folder takes new files and the name is
+// not a folder; checked before the run so that a long run is not wasted.
+bool check_writable(const std::string &path, std::string *error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = "cannot write " + path + ": it is a folder";
+    return false;
+  }
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    *error = "cannot write " + path + ": " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool resolve_outputs(const teskrun::RunOptions &o, std::vector<std::vector<int>> *ids, std::string *error) {
+  for (const teskrun::RunOutput &out : o.outputs) {
+    std::vector<int> vars;
+    for (const std::string &name : out.vars) {
+      int id = gui_var_id(name.c_str());
+      if (id < 0) {
+        *error = "unknown variable '" + name + "'";
+        return false;
+      }
+      vars.push_back(id);
+    }
+    if (!check_writable(out.path, error)) return false;
+    ids->push_back(vars);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  teskrun::RunOptions options;
+  std::string error;
+  if (!teskrun::parse_run_options(argc, argv, &options, &error))
+    return fail(error + " (see teskrun --help)", kExitBadOption);
+  if (options.help) {
+    fputs(teskrun::run_usage(), stdout);
+    return 0;
+  }
+
+  teskrun::install_terminal_hooks();
+  if (!gui_load_model(options.model.c_str(), 0)) return fail(std::string("cannot load model ") + gui_model_load_error());
+
+  std::vector<std::vector<int>> output_vars;
+  if (!apply_time_settings(options, &error)) return fail(error, kExitBadOption);
+  if (!read_data_files(options, &error) || !resolve_outputs(options, &output_vars, &error)) return fail(error);
+
+  if (options.list) teskrun::list_variables(stdout);
+  if (options.list && options.outputs.empty()) return 0;
+
+  teskrun::begin_run();
+  gui_run_model();
+  teskrun::end_run();
+  bool interrupted = teskrun::run_interrupted();
+  if (interrupted)
+    fprintf(stderr, "teskrun: run stopped at t = %g; the samples computed so far are kept\n",
+            teskrun::last_time_reached());
+
+  for (size_t k = 0; k < options.outputs.size(); ++k) {
+    const teskrun::RunOutput &out = options.outputs[k];
+    bool ok = out.kind == teskrun::RunOutput::kCsv ? teskrun::write_csv(out.path, output_vars[k], &error)
+                                                   : teskrun::write_data_file(out.path, output_vars[k], &error);
+    if (!ok) return fail(error);
+  }
+  gui_unload_model();
+  return interrupted ? kExitInterrupted : 0;
+}
