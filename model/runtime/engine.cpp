@@ -3,6 +3,7 @@
 // progress handler that lets a client follow and stop a run.
 #include "tesk_model.h"
 #include "rt_messages.h"
+#include "runtime_internal.h"
 
 #include <climits>
 #include <cmath>
@@ -69,14 +70,14 @@ template <typename T> void alloc_states(StateSet<T> &s, T *y, T *f, const int *r
     s.n = n;
     size_t cnt = n > 0 ? static_cast<size_t>(n) : 1;
     const char *msg = "Malloc failed";
-    s.y0 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.k1 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.k2 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.k3 = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.ysave = static_cast<T *>(rt_malloc(cnt * sizeof(T), msg, "for Runge Kutta 5"));
-    s.fsave = static_cast<T *>(rt_malloc(cnt * sizeof(T), msg, "for Runge Kutta 5"));
-    s.ybig = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta 5"));
-    s.scale = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta 5"));
+    s.y0 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.k1 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.k2 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.k3 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
+    s.ysave = static_cast<T *>(teskrt::alloc_or_exit(cnt * sizeof(T), msg, "for Runge Kutta 5"));
+    s.fsave = static_cast<T *>(teskrt::alloc_or_exit(cnt * sizeof(T), msg, "for Runge Kutta 5"));
+    s.ybig = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta 5"));
+    s.scale = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta 5"));
 }
 
 // Work arrays depend only on the model's constant counts, so they are made
@@ -89,18 +90,18 @@ void prepare_work()
     size_t cnt = nd > 0 ? static_cast<size_t>(nd) : 1;
     const char *msg = "Malloc failed";
     plan.ndomain = nd;
-    plan.step_mult = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time step data"));
-    plan.eff_step = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for time step data"));
-    plan.nhist = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time step data"));
-    plan.hist_count = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time step data"));
-    plan.sample_mult = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time sample data"));
-    plan.nsample = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time sample data"));
-    plan.sample_count = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for time sample data"));
-    plan.relerror = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta 5"));
-    active = static_cast<int *>(rt_malloc(cnt * sizeof(int), msg, "for Runge Kutta"));
-    times = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta"));
-    te = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta"));
-    hstep = static_cast<double *>(rt_malloc(cnt * sizeof(double), msg, "for Runge Kutta"));
+    plan.step_mult = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time step data"));
+    plan.eff_step = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for time step data"));
+    plan.nhist = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time step data"));
+    plan.hist_count = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time step data"));
+    plan.sample_mult = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time sample data"));
+    plan.nsample = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time sample data"));
+    plan.sample_count = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time sample data"));
+    plan.relerror = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta 5"));
+    active = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for Runge Kutta"));
+    times = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta"));
+    te = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta"));
+    hstep = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta"));
     alloc_states(sf, MS_state_float, MS_dstate_float, MS_staterange_float,
                  MS_get_nstate_float());
     alloc_states(sd, MS_state_double, MS_dstate_double, MS_staterange_double,
@@ -288,6 +289,7 @@ template <typename T> void rkv_correct(StateSet<T> &s)
 // misses the error bound, and the run is stopped with an error: a bound that
 // the state's precision cannot meet would otherwise never finish.
 const double rkv_min_fraction = 1e-12;
+bool rkv_stuck = false;
 
 // One sub-step attempt from fraction x of base step ending at t, trying
 // fraction hf. Returns the fraction done; *hnext gets the proposal.
@@ -324,6 +326,7 @@ double rkv_attempt(double t, double x, double hf, double *hnext)
             continue;
         }
         if (errmax >= 1.0) {
+            rkv_stuck = true;
             char msg[200];
             snprintf(msg, sizeof msg,
                      "Runge Kutta 5: step size too small for the error bound at t = %g", t);
@@ -486,74 +489,70 @@ void MS_save_step_data(int step, double t)
     }
 }
 
-void MS_RK1(double tmin, double dt, int nsteps, const double *, const int *)
+namespace {
+
+// The base-step loop shared by the methods: after the initial point, for
+// every base step compute the active flags, let the method advance the
+// states to tmin + i * dt, save and test the handler.
+template <typename Advance> void step_loop(double tmin, double dt, int nsteps, Advance advance)
 {
     if (!initial_step(tmin))
         return;
     for (int i = 1; i < nsteps; ++i) {
         double t = tmin + i * dt;
         set_active(i);
+        advance(t);
+        MS_save_step_data(i, t);
+        if (!MS_test_handler(i))
+            return;
+    }
+}
+
+} // namespace
+
+void MS_RK1(double tmin, double dt, int nsteps, const double *, const int *)
+{
+    step_loop(tmin, dt, nsteps, [](double t) {
         euler_update(sf);
         euler_update(sd);
         set_times(t);
         do_step();
-        MS_save_step_data(i, t);
-        if (!MS_test_handler(i))
-            return;
-    }
+    });
 }
 
 void MS_RK2(double tmin, double dt, int nsteps, const double *step, const int *)
 {
-    if (!initial_step(tmin))
-        return;
-    int nd = plan.ndomain;
-    for (int i = 1; i < nsteps; ++i) {
-        double t = tmin + i * dt;
-        set_active(i);
+    step_loop(tmin, dt, nsteps, [step](double t) {
         midpoint_first(sf);
         midpoint_first(sd);
-        for (int d = 0; d < nd; ++d)
+        for (int d = 0; d < plan.ndomain; ++d)
             times[d] = t - 0.5 * step[d];
         do_step();
         midpoint_second(sf);
         midpoint_second(sd);
-        for (int d = 0; d < nd; ++d)
+        for (int d = 0; d < plan.ndomain; ++d)
             times[d] += 0.5 * step[d];
         do_step();
-        MS_save_step_data(i, t);
-        if (!MS_test_handler(i))
-            return;
-    }
+    });
 }
 
 void MS_RK4(double tmin, double dt, int nsteps, const double *step, const int *)
 {
-    if (!initial_step(tmin))
-        return;
-    int nd = plan.ndomain;
-    for (int i = 1; i < nsteps; ++i) {
-        double t = tmin + i * dt;
-        set_active(i);
-        for (int d = 0; d < nd; ++d) {
+    step_loop(tmin, dt, nsteps, [step](double t) {
+        for (int d = 0; d < plan.ndomain; ++d) {
             te[d] = t;
             hstep[d] = step[d];
         }
         fourth_order_step();
-        MS_save_step_data(i, t);
-        if (!MS_test_handler(i))
-            return;
-    }
+    });
 }
 
 void MS_RKV(double tmin, double dt, int nsteps, const double *, const int *)
 {
-    if (!initial_step(tmin))
-        return;
+    // The trial fraction of the base step is carried from step to step.
     double htry = 1.0;
-    for (int i = 1; i < nsteps; ++i) {
-        double t = tmin + i * dt;
-        set_active(i);
+    rkv_stuck = false;
+    step_loop(tmin, dt, nsteps, [&htry](double t) {
         double x = 0.0;
         double hnext = 1.0;
         for (;;) {
@@ -561,15 +560,12 @@ void MS_RKV(double tmin, double dt, int nsteps, const double *, const int *)
             rkv_scale(sd, htry);
             double hdid = rkv_attempt(t, x, htry, &hnext);
             x += hdid;
-            if (x >= 1.0 || rt_error_flag())
+            if (x >= 1.0 || rkv_stuck)
                 break;
             htry = x + hnext <= 1.0 ? hnext : 1.0 - x;
         }
         htry = hnext <= 1.0 ? hnext : 1.0;
-        MS_save_step_data(i, t);
-        if (!MS_test_handler(i))
-            return;
-    }
+    });
 }
 
 void MS_run(void)

@@ -27,22 +27,6 @@ void rt_rte_printf(const char *fmt, ...)
     fflush(out);
 }
 
-void *rt_malloc(size_t bytes, const char *msg, const char *detail)
-{
-    void *p = malloc(bytes ? bytes : 1);
-    if (!p)
-        MS_error_exit(msg, detail, 1);
-    return p;
-}
-
-void *rt_realloc(void *old, size_t bytes, const char *msg, const char *detail)
-{
-    void *p = realloc(old, bytes ? bytes : 1);
-    if (!p)
-        MS_error_exit(msg, detail, 1);
-    return p;
-}
-
 void MS_error(const char *msg)
 {
     rt_rte_printf("Run time error: %s\n", msg ? msg : "");

@@ -1,9 +1,8 @@
-// Internal to the model runtime: the run-time error stream, the engine's
-// error flag and checked allocation, shared by every runtime source file.
+// Internal to the model runtime: the run-time error stream and the
+// engine's error flag, shared by the runtime's source files.
 #ifndef TESK_RT_MESSAGES_H
 #define TESK_RT_MESSAGES_H
 
-#include <cstddef>
 #include <cstdio>
 
 // The stream every runtime message goes to: the run-time error file while
@@ -17,11 +16,5 @@ void rt_rte_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // start of MS_init and MS_run.
 int rt_error_flag();
 void rt_clear_error_flag();
-
-// malloc/realloc that end the process through MS_error_exit (status 1) with
-// the given message and detail when the memory cannot be had. A request of
-// 0 bytes still returns a valid pointer. The caller frees the result.
-void *rt_malloc(size_t bytes, const char *msg, const char *detail);
-void *rt_realloc(void *old, size_t bytes, const char *msg, const char *detail);
 
 #endif

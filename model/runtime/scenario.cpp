@@ -4,7 +4,7 @@
 // scenario into the current dataset, MS_save_scenario writes it out.
 #include "tesk_model.h"
 #include "rt_messages.h"
-#include "rt_stepdata.h"
+#include "runtime_internal.h"
 #include "osport.h"
 
 #include <cctype>
@@ -55,6 +55,7 @@ private:
     void read_variables(FILE *f);
     void write_variables(FILE *f, const char *mode);
     void skip_variables();
+    template <typename Fn> void for_each_listed(Fn fn);
     bool expect_punct(char c, const char *msg);
 
     // ---- messages ----
@@ -208,6 +209,18 @@ bool Template::expect_punct(char c, const char *msg)
     return true;
 }
 
+// Passes over the comment lines that a HEADER put at the head of a file.
+void skip_header_comments(FILE *f)
+{
+    int c;
+    while ((c = getc(f)) == '!') {
+        while (c != EOF && c != '\n')
+            c = getc(f);
+    }
+    if (c != EOF)
+        ungetc(c, f);
+}
+
 // Quotes a value for /bin/sh so that it stays one literal word.
 std::string shell_quote(const std::string &v)
 {
@@ -331,7 +344,7 @@ void Template::statement_directory()
     dir_ = dir;
 }
 
-void Template::skip_variables()
+template <typename Fn> void Template::for_each_listed(Fn fn)
 {
     for (;;) {
         Tok t = next();
@@ -341,6 +354,7 @@ void Template::skip_variables()
             error("Expected variable name instead of", text_.c_str());
             return;
         }
+        fn(text_);
         t = next();
         if (failed_)
             return;
@@ -351,62 +365,34 @@ void Template::skip_variables()
             return;
         }
     }
+}
+
+void Template::skip_variables()
+{
+    for_each_listed([](const std::string &) {});
 }
 
 void Template::read_variables(FILE *f)
 {
-    for (;;) {
-        Tok t = next();
-        if (failed_)
-            return;
-        if (t != Tok::name) {
-            error("Expected variable name instead of", text_.c_str());
-            return;
-        }
-        int var = MS_get_var_id(text_.c_str());
-        if (var < 0) {
-            warning("Unknown variable", text_.c_str());
-            rt_skip_series(f);
-        } else {
-            rt_read_series(f, var);
-        }
-        t = next();
-        if (failed_)
-            return;
-        if (t == Tok::punct && text_[0] == ';')
-            return;
-        if (t != Tok::punct || text_[0] != ',') {
-            error("Expected ',' or ';'");
-            return;
-        }
-    }
+    for_each_listed([&](const std::string &name) {
+        int var = MS_get_var_id(name.c_str());
+        if (var < 0)
+            warning("Unknown variable", name.c_str());
+        // An unknown name's series is read and dropped, so the next one is
+        // found where it starts.
+        teskrt::read_step_series(var < 0 ? nullptr : MS_var(var), f);
+    });
 }
 
 void Template::write_variables(FILE *f, const char *mode)
 {
-    for (;;) {
-        Tok t = next();
-        if (failed_)
-            return;
-        if (t != Tok::name) {
-            error("Expected variable name instead of", text_.c_str());
-            return;
-        }
-        int var = MS_get_var_id(text_.c_str());
+    for_each_listed([&](const std::string &name) {
+        int var = MS_get_var_id(name.c_str());
         if (var < 0)
-            warning("Unknown variable", text_.c_str());
+            warning("Unknown variable", name.c_str());
         else
-            rt_write_series(f, var, mode);
-        t = next();
-        if (failed_)
-            return;
-        if (t == Tok::punct && text_[0] == ';')
-            return;
-        if (t != Tok::punct || text_[0] != ',') {
-            error("Expected ',' or ';'");
-            return;
-        }
-    }
+            teskrt::write_step_series(MS_var(var), f, mode);
+    });
 }
 
 void Template::statement_file()
@@ -466,9 +452,10 @@ void Template::statement_file()
             error("Failed to open file", path.c_str());
             return;
         }
-        rt_set_data_file(path.c_str());
+        skip_header_comments(f);
+        teskrt::set_data_file(path.c_str());
         read_variables(f);
-        rt_set_data_file(nullptr);
+        teskrt::set_data_file(nullptr);
         fclose(f);
         return;
     }
@@ -480,9 +467,9 @@ void Template::statement_file()
         }
         if (have_header_)
             fwrite(header_text_.data(), 1, header_text_.size(), f);
-        rt_set_data_file(path.c_str());
+        teskrt::set_data_file(path.c_str());
         write_variables(f, flags.mode);
-        rt_set_data_file(nullptr);
+        teskrt::set_data_file(nullptr);
         if (fclose(f) != 0)
             error("Failed to write file", path.c_str());
         return;

@@ -2,7 +2,7 @@
 // function of the domain value. After every run each is tabulated over its
 // domain into the current dataset, so clients read it like any series.
 #include "tesk_model.h"
-#include "rt_messages.h"
+#include "runtime_internal.h"
 
 #include <cstdlib>
 
@@ -20,24 +20,6 @@ bool is_user_function(const TESK_VARIABLE *v)
     return d && !d->istime;
 }
 
-void store_element(void *values, int type, int k, double x)
-{
-    switch (type) {
-    case MS_TYPE_REAL:
-        static_cast<float *>(values)[k] = static_cast<float>(x);
-        break;
-    case MS_TYPE_DOUBLE:
-        static_cast<double *>(values)[k] = x;
-        break;
-    case MS_TYPE_BYTE:
-        static_cast<unsigned char *>(values)[k] = static_cast<unsigned char>(x);
-        break;
-    default:
-        static_cast<int *>(values)[k] = static_cast<int>(x);
-        break;
-    }
-}
-
 void tabulate(int var, TESK_VARIABLE *v)
 {
     const TESK_DOMAIN *d = MS_domain(v->domain);
@@ -49,11 +31,10 @@ void tabulate(int var, TESK_VARIABLE *v)
         count = max_points;
     int n = static_cast<int>(count);
     int esize = MS_ELEMENT_SIZE(v->type);
-    auto *times = static_cast<double *>(malloc(sizeof(double) * n));
     int size = v->size > 0 ? v->size : 1;
-    void *values = malloc(static_cast<size_t>(n) * size * esize);
-    if (!times || !values)
-        MS_error_exit("Malloc failed for usr function", v->name, 1);
+    const char *msg = "Malloc failed for usr function";
+    auto *times = static_cast<double *>(teskrt::alloc_or_exit(sizeof(double) * n, msg, v->name));
+    void *values = teskrt::alloc_or_exit(teskrt::byte_count(n, size, esize), msg, v->name);
     auto fn = reinterpret_cast<MS_user_function>(v->value);
     double x = min;
     for (int k = 0; k < n; ++k) {
@@ -61,7 +42,7 @@ void tabulate(int var, TESK_VARIABLE *v)
         times[k] = at;
         double y = fn(at);
         for (int e = 0; e < size; ++e) // one function value serves every element
-            store_element(values, v->type, k * size + e, y);
+            teskrt::store_element(v->type, values, static_cast<size_t>(k) * size + e, y);
         x += sample;
     }
     MS_set_var_data(var, n, times, values);

@@ -211,4 +211,74 @@ TEST(SampleTables, EveryConstructAndEveryKindOfWidgetData)
     EXPECT_GE(equality_tests, 1);
 }
 
+struct Series {
+    int n = 0;
+    double *t = nullptr;
+    float *v = nullptr;
+};
+
+Series series(const char *name)
+{
+    Series s;
+    void *values = nullptr;
+    RT_CALL(sample(), MS_get_var_data)(var_id(name), &s.n, &s.t, &values);
+    s.v = static_cast<float *>(values);
+    return s;
+}
+
+TEST(SampleRun, EveryMethodGivesAPlausibleRun)
+{
+    Model &m = sample();
+    RT_CALL(m, MS_init)();
+    for (int method = 0; method <= 3; ++method) {
+        SCOPED_TRACE(method);
+        RT_CALL(m, MS_set_method)(method);
+        RT_CALL(m, MS_run)();
+        Series land = series("main.LandQuality");
+        ASSERT_EQ(land.n, 1);
+        Series supply = series("main.Supply");
+        ASSERT_EQ(supply.n, 101);
+        EXPECT_EQ(supply.t[100], 100.0);
+        Series learn = series("main.CumLearn"), reserves = series("main.Reserves");
+        Series prev = series("main.SupplyPrev"), demand = series("main.Demand");
+        Series mix = series("main.Mix"), xavg = series("main.Xavg");
+        Series share = series("main.TechShare");
+        ASSERT_EQ(learn.n, 101);
+        EXPECT_EQ(learn.v[0], 10.0f);
+        EXPECT_EQ(prev.v[0], 0.0f);
+        for (int k = 1; k < 101; ++k) {
+            EXPECT_GT(learn.v[k], learn.v[k - 1]);
+            EXPECT_LE(reserves.v[k], reserves.v[k - 1]);
+            EXPECT_EQ(prev.v[k], supply.v[k - 1]) << "LAST is the previous point";
+        }
+        for (int k = 0; k < 101; ++k) {
+            EXPECT_NEAR(mix.v[3 * k] + mix.v[3 * k + 1] + mix.v[3 * k + 2], demand.v[k],
+                        1e-3 * demand.v[k]);
+            EXPECT_NEAR(xavg.v[k], supply.v[k] / 900.0f, 1e-4 * supply.v[k]);
+            float sum = 0;
+            for (int i = 0; i < 5; ++i)
+                sum += share.v[5 * k + i];
+            EXPECT_NEAR(sum, 1.0f, 1e-5);
+        }
+        int n = -1, *vars = nullptr;
+        double *times = nullptr;
+        RT_CALL(m, MS_check_infinite_data)(&n, &vars, &times);
+        EXPECT_EQ(n, 0);
+    }
+    RT_CALL(m, MS_set_method)(1);
+}
+
+TEST(SampleRun, UniformShockIsDrawnOncePerRun)
+{
+    Model &m = sample();
+    RT_CALL(m, MS_init)();
+    RT_CALL(m, MS_run)();
+    float first = series("main.Shock").v[0];
+    RT_CALL(m, MS_run)();
+    Series again = series("main.Shock");
+    ASSERT_EQ(again.n, 1);
+    EXPECT_NE(again.v[0], first);
+    EXPECT_LE(std::fabs(again.v[0]), 0.05f);
+}
+
 } // namespace
