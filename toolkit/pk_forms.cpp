@@ -1,0 +1,167 @@
+// pk_forms.cpp - the ready-made modal forms (about, message, error,
+// question, choice) and the file selector.
+#include "pk_object.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <string>
+
+#ifdef PANELKIT_HAVE_OSPORT
+#include "osport.h"
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+const int form_text_limit = 1023;
+
+// Line 1, then line 2 and line 3 on lines of their own; line 3 only
+// follows a given line 2.
+QString joined_lines(const char *line1, const char *line2, const char *line3) {
+  std::string text = line1 ? line1 : "";
+  if (line2) {
+    text += "\n";
+    text += line2;
+    if (line3) {
+      text += "\n";
+      text += line3;
+    }
+  }
+  if (text.size() > form_text_limit) text.resize(form_text_limit);
+  return pk_qstring(text.c_str());
+}
+
+// A modal form that belongs to no window and comes to the front.
+int run_form(QMessageBox::Icon icon, const char *title, const QString &text,
+             QMessageBox::StandardButtons buttons) {
+  pk_app();
+  QMessageBox box(icon, pk_qstring(title), text, buttons);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  return box.exec();
+}
+
+std::string current_directory() {
+#ifdef PANELKIT_HAVE_OSPORT
+  std::string buffer(OSPORT_PATH_MAX, '\0');
+  if (!osport_getcurdir(buffer.data())) return std::string();
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer;
+#else
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+#endif
+}
+
+void change_directory(const std::string &path) {
+  if (path.empty()) return;
+#ifdef PANELKIT_HAVE_OSPORT
+  osport_chdir(path.c_str());
+#else
+  if (chdir(path.c_str()) != 0) return;
+#endif
+}
+
+// The selector's filter: description and pattern pairs, each ended by a
+// zero byte, the list ended by an extra zero.  A description that does not
+// show its pattern in parentheses gets it appended, as Qt reads the
+// patterns from there.
+QStringList name_filters(const char *filter) {
+  QStringList filters;
+  if (!filter) return filters;
+  const char *p = filter;
+  while (*p) {
+    QString description = pk_qstring(p);
+    p += std::char_traits<char>::length(p) + 1;
+    if (!*p) {
+      filters << description;
+      break;
+    }
+    QString pattern = pk_qstring(p);
+    p += std::char_traits<char>::length(p) + 1;
+    QString patterns = QString(pattern).replace(';', ' ');
+    if (description.endsWith(QStringLiteral("(") + patterns + QStringLiteral(")")))
+      filters << description;
+    else
+      filters << description + QStringLiteral(" (") + patterns + QStringLiteral(")");
+  }
+  return filters;
+}
+
+}  // namespace
+
+void G_UI_create_simpleforms(void) {}
+
+void G_UI_show_about(G_UI_object parent, const char *title, const char *text) {
+  (void)parent;
+  std::string shown = text ? text : "";
+  if (shown.size() > form_text_limit) shown.resize(form_text_limit);
+  run_form(QMessageBox::NoIcon, title, pk_qstring(shown.c_str()), QMessageBox::Ok);
+}
+
+void G_UI_show_message(G_UI_object parent, const char *title, const char *line1,
+                       const char *line2, const char *line3) {
+  (void)parent;
+  run_form(QMessageBox::Information, title, joined_lines(line1, line2, line3), QMessageBox::Ok);
+}
+
+void G_UI_show_error(G_UI_object parent, const char *title, const char *line1,
+                     const char *line2, const char *line3) {
+  (void)parent;
+  G_UI_beep();
+  run_form(QMessageBox::Warning, title, joined_lines(line1, line2, line3), QMessageBox::Ok);
+}
+
+int G_UI_show_question(G_UI_object parent, const char *title, const char *line1,
+                       const char *line2, const char *line3) {
+  (void)parent;
+  // The close box answers No.
+  int answer = run_form(QMessageBox::Question, title, joined_lines(line1, line2, line3),
+                        QMessageBox::Yes | QMessageBox::No);
+  return answer == QMessageBox::Yes ? 1 : 0;
+}
+
+int G_UI_show_choice(G_UI_object parent, const char *title, const char *line1,
+                     const char *line2, const char *line3) {
+  (void)parent;
+  // The close box answers Cancel.
+  int answer = run_form(QMessageBox::Information, title, joined_lines(line1, line2, line3),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) return 1;
+  if (answer == QMessageBox::No) return 0;
+  return 2;
+}
+
+void G_UI_create_fileselector(void) {}
+
+const char *G_UI_show_fileselector(G_UI_object parent, const char *title,
+                                   const char *directory, const char *filter,
+                                   const char *filename) {
+  (void)parent;
+  static std::string result;
+  pk_app();
+  std::string remembered = current_directory();
+  result = filename ? filename : "";
+  QFileDialog dialog(nullptr, pk_qstring(title), pk_qstring(directory));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  QStringList filters = name_filters(filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+  }
+  if (!result.empty()) dialog.selectFile(pk_qstring(result.c_str()));
+  bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  // Whatever the user did, the program's current directory stays.
+  change_directory(remembered);
+  if (!chosen) return nullptr;
+  result = dialog.selectedFiles().first().toStdString();
+  return result.c_str();
+}

@@ -1,0 +1,100 @@
+// pk_placeholders.cpp - functions kept in the interface for older callers:
+// three-dimensional windows, file handlers and hypertext queries.
+#include "pk_object.h"
+
+// ---- Three-dimensional windows: nothing at all ------------------------------
+
+G_UI_object G_UI_bgn_gl_window(int width, int height) {
+  (void)width;
+  (void)height;
+  return nullptr;
+}
+int G_UI_end_gl_window(void) { return 0; }
+G_UI_object G_UI_add_gl_window(int x, int y, int width, int height) {
+  (void)x;
+  (void)y;
+  (void)width;
+  (void)height;
+  return nullptr;
+}
+int G_UI_get_gl_window_key(G_UI_object object) { return (void)object, 0; }
+int G_UI_get_gl_window_but(G_UI_object object) { return (void)object, 0; }
+int G_UI_get_gl_window_mod(G_UI_object object) { return (void)object, 0; }
+float G_UI_get_gl_window_xpos(G_UI_object object) { return (void)object, 0.0f; }
+float G_UI_get_gl_window_ypos(G_UI_object object) { return (void)object, 0.0f; }
+
+// ---- File handlers: a notice ---------------------------------------------------
+
+G_UI_filehdr G_UI_create_filehdr(void) {
+  pk_not_implemented("G_UI_create_filehdr");
+  return nullptr;
+}
+int G_UI_set_filehdrproc(G_UI_filehdr handler, G_UI_filehdr_proc proc, void *client_data) {
+  (void)handler;
+  (void)proc;
+  (void)client_data;
+  pk_not_implemented("G_UI_set_filehdrproc");
+  return 0;
+}
+int G_UI_set_filehdr_fd(G_UI_filehdr handler, int fd) {
+  (void)handler;
+  (void)fd;
+  pk_not_implemented("G_UI_set_filehdr_fd");
+  return 0;
+}
+int G_UI_start_filehdr(G_UI_filehdr handler) {
+  (void)handler;
+  pk_not_implemented("G_UI_start_filehdr");
+  return 0;
+}
+int G_UI_stop_filehdr(G_UI_filehdr handler) {
+  (void)handler;
+  pk_not_implemented("G_UI_stop_filehdr");
+  return 0;
+}
+int G_UI_filehdr_running(G_UI_filehdr handler) {
+  (void)handler;
+  pk_not_implemented("G_UI_filehdr_running");
+  return 0;
+}
+
+// ---- Hypertext queries: a notice -----------------------------------------------
+
+const char *G_UI_get_html_ref_spec(G_UI_object object) {
+  (void)object;
+  pk_not_implemented("G_UI_get_html_ref_spec");
+  return nullptr;
+}
+const char *G_UI_get_html_ref_string(G_UI_object object) {
+  (void)object;
+  pk_not_implemented("G_UI_get_html_ref_string");
+  return nullptr;
+}
+const char *G_UI_get_html_title(G_UI_object object) {
+  (void)object;
+  pk_not_implemented("G_UI_get_html_title");
+  return nullptr;
+}
+int G_UI_get_html_string_pos(G_UI_object object, const char *text) {
+  (void)object;
+  (void)text;
+  pk_not_implemented("G_UI_get_html_string_pos");
+  return 0;
+}
+int G_UI_get_html_anchor_pos(G_UI_object object, const char *anchor) {
+  (void)object;
+  (void)anchor;
+  pk_not_implemented("G_UI_get_html_anchor_pos");
+  return 0;
+}
+int G_UI_get_html_start_pos(G_UI_object object) {
+  (void)object;
+  pk_not_implemented("G_UI_get_html_start_pos");
+  return 0;
+}
+int G_UI_goto_html_pos(G_UI_object object, int position) {
+  (void)object;
+  (void)position;
+  pk_not_implemented("G_UI_goto_html_pos");
+  return 0;
+}
