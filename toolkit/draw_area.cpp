@@ -1,0 +1,502 @@
+// Drawing areas: the objects, their events, the page bracket, the output
+// targets (window image, backing store, printer) and the viewport clip.
+#include "draw_area.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include <cstring>
+
+// ---- Library-wide state --------------------------------------------------------
+
+pk_drawing_state &pk_drawing() {
+  static pk_drawing_state state;
+  return state;
+}
+
+static const char kNoArea[] = "No valid drawing area available\n";
+
+pk_draw_area *pk_current_area(const char *function) {
+  G_UI_object obj = pk_drawing().current;
+  if (!obj || !obj->draw) {
+    pk_warning(function, kNoArea);
+    return nullptr;
+  }
+  return obj->draw;
+}
+
+pk_draw_area *pk_page_area(const char *function) {
+  pk_draw_area *a = pk_current_area(function);
+  return (a && a->in_page) ? a : nullptr;
+}
+
+// ---- Images and targets --------------------------------------------------------
+
+static QImage blank_image(int width, int height) {
+  QImage img(width > 0 ? width : 1, height > 0 ? height : 1, QImage::Format_RGB32);
+  img.fill(pk_code(0));
+  return img;
+}
+
+void pk_area_images(pk_draw_area *a) {
+  if (a->backing.width() != a->width || a->backing.height() != a->height)
+    a->backing = blank_image(a->width, a->height);
+  if (a->window_image.width() != a->width || a->window_image.height() != a->height)
+    a->window_image = blank_image(a->width, a->height);
+}
+
+QColor pk_target_color(const pk_draw_area *a, int index) {
+  if (a->printing) return QColor(pk_color_rgb(index));
+  return QColor::fromRgb(pk_code(index));
+}
+
+QColor pk_target_direct(const pk_draw_area *a, QRgb rgb) {
+  if (a->printing) return QColor(rgb | 0xff000000u);
+  return QColor::fromRgb(pk_direct(rgb));
+}
+
+// The viewport as a device rectangle (corners included after rounding).
+static QRect viewport_rect(const pk_draw_area *a) {
+  int x1 = pk_round(a->viewport[0]), x2 = pk_round(a->viewport[2]);
+  int y1 = pk_flip(a, pk_round(a->viewport[3])), y2 = pk_flip(a, pk_round(a->viewport[1]));
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  return QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
+
+void pk_apply_viewport(pk_draw_area *a) {
+  if (!a->in_page) return;
+  const QRect r = viewport_rect(a);
+  // A viewport that covers the whole area needs no clip; leaving it off
+  // keeps the raster engine on its fastest paths.
+  const bool whole = r.contains(QRect(0, 0, a->width, a->height));
+  for (int i = 0; i < a->num_targets; ++i) {
+    if (whole)
+      a->targets[i]->setClipping(false);
+    else
+      a->targets[i]->setClipRect(r);
+  }
+}
+
+void pk_reset_attributes(pk_draw_area *a) {
+  a->viewport[0] = 0.0f;
+  a->viewport[1] = 0.0f;
+  a->viewport[2] = static_cast<float>(a->width - 1);
+  a->viewport[3] = static_cast<float>(a->height - 1);
+  a->line_width = 1.0f;
+  a->line_style = 0;
+  a->draw_color = 1;
+  a->xor_color = 1;
+  a->xor_background = 0;
+  a->fill_gray = -1;
+  a->font = 38;
+  a->draw_operation = 0;
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  pk_apply_viewport(a);
+}
+
+// Copies the backing store into the window image and shows it.
+static void copy_backup(pk_draw_area *a) {
+  pk_area_images(a);
+  std::memcpy(a->window_image.bits(), a->backing.constBits(), static_cast<std::size_t>(a->backing.sizeInBytes()));
+  if (a->widget) a->widget->self_update();
+}
+
+// ---- Event dispatch ------------------------------------------------------------
+
+// Creates the colormap and the backing store before the first event of an
+// area and reports G_UI_REASON_INIT ahead of that event.
+static void area_dispatch(G_UI_object obj, int reason);
+
+static void first_event(G_UI_object obj) {
+  pk_draw_area *a = obj->draw;
+  if (!a->first_event) return;
+  a->first_event = 0;
+  pk_colormap_ensure();
+  pk_area_images(a);
+  area_dispatch(obj, G_UI_REASON_INIT);
+}
+
+// Runs the area's callback with the area as the current drawing area; a
+// nested dispatch (a callback that processes events) gives the outer
+// callback its area back afterwards.
+static void area_dispatch(G_UI_object obj, int reason) {
+  pk_drawing_state &d = pk_drawing();
+  pk_draw_area *a = obj->draw;
+  first_event(obj);
+  G_UI_object previous = d.current;
+  d.current = obj;
+  ++d.callback_depth;
+  pk_dispatch(obj, reason);
+  --d.callback_depth;
+  d.current = d.callback_depth > 0 ? previous : nullptr;
+  a->key = a->button = a->modifiers = a->x = a->y = 0;
+}
+
+static int modifiers_of(Qt::KeyboardModifiers m) {
+  return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0);
+}
+
+PkDrawWidget::PkDrawWidget(G_UI_object obj, QWidget *parent) : QWidget(parent), obj_(obj) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void PkDrawWidget::self_update() { update(); }
+
+bool PkDrawWidget::event(QEvent *e) {
+  if (isWindow() && pk_toplevel_event(obj_, e, area_dispatch)) return true;
+  return QWidget::event(e);
+}
+
+void PkDrawWidget::showEvent(QShowEvent *e) {
+  expose_pending_ = true;
+  QWidget::showEvent(e);
+}
+
+void PkDrawWidget::paintEvent(QPaintEvent *e) {
+  pk_draw_area *a = obj_->draw;
+  if (expose_pending_) {
+    expose_pending_ = false;
+    area_dispatch(obj_, G_UI_REASON_EXPOSE);
+  }
+  pk_area_images(a);
+  const QRect r = e->rect() & QRect(0, 0, a->width, a->height);
+  QPainter p(this);
+  if (r.isEmpty()) return;
+  const QRgb *table = pk_color_table().data();
+  QImage shown(r.size(), QImage::Format_RGB32);
+  for (int y = 0; y < r.height(); ++y) {
+    const QRgb *src = reinterpret_cast<const QRgb *>(a->window_image.constScanLine(r.y() + y)) + r.x();
+    QRgb *dst = reinterpret_cast<QRgb *>(shown.scanLine(y));
+    for (int x = 0; x < r.width(); ++x) dst[x] = pk_resolve(src[x], table);
+  }
+  p.drawImage(r.topLeft(), shown);
+}
+
+void PkDrawWidget::resizeEvent(QResizeEvent *e) {
+  pk_draw_area *a = obj_->draw;
+  const QSize s = e->size();
+  if (s.width() == a->width && s.height() == a->height) return;
+  first_event(obj_);
+  a->width = s.width();
+  a->height = s.height();
+  // The backing store starts blank; the window keeps what it showed.
+  QImage old = a->window_image;
+  a->backing = blank_image(a->width, a->height);
+  a->window_image = blank_image(a->width, a->height);
+  if (!old.isNull()) {
+    QPainter p(&a->window_image);
+    p.drawImage(0, 0, old);
+  }
+  expose_pending_ = true;
+  area_dispatch(obj_, G_UI_REASON_RESIZE);
+}
+
+void PkDrawWidget::keyPressEvent(QKeyEvent *e) {
+  const QString text = e->text();
+  if (text.isEmpty()) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  pk_draw_area *a = obj_->draw;
+  first_event(obj_);
+  const ushort ch = text.at(0).unicode();
+  a->key = static_cast<signed char>(ch < 256 ? ch : '?');
+  a->modifiers = modifiers_of(e->modifiers());
+  const QPoint pos = mapFromGlobal(QCursor::pos());
+  a->x = pos.x();
+  a->y = pos.y();
+  area_dispatch(obj_, G_UI_REASON_KEY);
+}
+
+static int button_of(Qt::MouseButton b, Qt::KeyboardModifiers m) {
+  switch (b) {
+    case Qt::LeftButton: return (m & Qt::AltModifier) ? 2 : 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::RightButton: return 3;
+    default: return 0;
+  }
+}
+
+static void set_pointer(pk_draw_area *a, QMouseEvent *e) {
+  const QPoint pos = e->position().toPoint();
+  a->x = pos.x();
+  a->y = pos.y();
+  a->modifiers = modifiers_of(e->modifiers());
+}
+
+void PkDrawWidget::mousePressEvent(QMouseEvent *e) {
+  const int b = button_of(e->button(), e->modifiers());
+  if (!b) return;
+  pk_draw_area *a = obj_->draw;
+  first_event(obj_);
+  set_pointer(a, e);
+  a->button = b;
+  area_dispatch(obj_, G_UI_REASON_BUTTON_PRESS);
+}
+
+void PkDrawWidget::mouseReleaseEvent(QMouseEvent *e) {
+  const int b = button_of(e->button(), e->modifiers());
+  if (!b) return;
+  pk_draw_area *a = obj_->draw;
+  first_event(obj_);
+  set_pointer(a, e);
+  a->button = b;
+  area_dispatch(obj_, G_UI_REASON_BUTTON_RELEASE);
+}
+
+void PkDrawWidget::mouseMoveEvent(QMouseEvent *e) {
+  pk_draw_area *a = obj_->draw;
+  const Qt::MouseButtons held = e->buttons();
+  if (!a->tracking && held == Qt::NoButton) return;
+  first_event(obj_);
+  set_pointer(a, e);
+  if (a->tracking) {
+    area_dispatch(obj_, G_UI_REASON_MOTION);
+    return;
+  }
+  a->button = (held & Qt::LeftButton) ? 1 : (held & Qt::MiddleButton) ? 2 : 3;
+  area_dispatch(obj_, G_UI_REASON_DRAG);
+}
+
+// ---- Creation ----------------------------------------------------------------------
+
+static G_UI_object new_area(QWidget *parent, int width, int height) {
+  pk_app();
+  auto *a = new pk_draw_area;
+  a->width = width > 0 ? width : 1;
+  a->height = height > 0 ? height : 1;
+  pk_reset_attributes(a);
+  // The object record exists before the widget so the widget can name it.
+  G_UI_object obj = pk_new_object(G_UI_TYPE_DRAW_AREA, nullptr);
+  obj->draw = a;
+  a->widget = new PkDrawWidget(obj, parent);
+  obj->window = a->widget;
+  obj->client = a->widget;
+  return obj;
+}
+
+G_UI_object G_UI_bgn_draw_area(int width, int height) {
+  pk_check_no_window("G_UI_bgn_draw_area");
+  G_UI_object obj = new_area(nullptr, width, height);
+  PkDrawWidget *w = obj->draw->widget;
+  w->setWindowTitle(QStringLiteral("Draw"));
+  w->resize(obj->draw->width, obj->draw->height);
+  pk_make_current(obj, true);
+  return obj;
+}
+
+void G_UI_end_draw_area(void) { pk_end_window("G_UI_end_draw_area", "No current drawing area available\n"); }
+
+G_UI_object G_UI_add_draw_area(int x, int y, int width, int height) {
+  QWidget *parent = pk_parent_widget(pk_current_parent());
+  G_UI_object obj = new_area(parent, width, height);
+  PkDrawWidget *w = obj->draw->widget;
+  w->setGeometry(x, y, obj->draw->width, obj->draw->height);
+  w->show();
+  return obj;
+}
+
+void G_UI_set_draw_area(G_UI_object area) {
+  pk_drawing().current = (area && area->draw) ? area : nullptr;
+}
+
+G_UI_object G_UI_get_draw_area(void) { return pk_drawing().current; }
+
+// ---- Event details ----------------------------------------------------------------
+
+static pk_draw_area *area_of(G_UI_object area) { return (area && area->draw) ? area->draw : nullptr; }
+
+int G_UI_get_draw_area_key(G_UI_object area) {
+  pk_draw_area *a = area_of(area);
+  return a ? a->key : 0;
+}
+
+int G_UI_get_draw_area_but(G_UI_object area) {
+  pk_draw_area *a = area_of(area);
+  return a ? a->button : 0;
+}
+
+int G_UI_get_draw_area_mod(G_UI_object area) {
+  pk_draw_area *a = area_of(area);
+  return a ? a->modifiers : 0;
+}
+
+float G_UI_get_draw_area_xpos(G_UI_object area) {
+  pk_draw_area *a = area_of(area);
+  return a ? static_cast<float>(a->x) : 0.0f;
+}
+
+float G_UI_get_draw_area_ypos(G_UI_object area) {
+  pk_draw_area *a = area_of(area);
+  return a ? static_cast<float>(a->height - 1 - a->y) : 0.0f;
+}
+
+void G_UI_enable_tracking(G_UI_object area) {
+  if (pk_draw_area *a = area_of(area)) {
+    a->tracking = 1;
+    a->widget->setMouseTracking(true);
+  }
+}
+
+void G_UI_disable_tracking(G_UI_object area) {
+  if (pk_draw_area *a = area_of(area)) {
+    a->tracking = 0;
+    a->widget->setMouseTracking(false);
+  }
+}
+
+// ---- Sizes, modes, buffering ------------------------------------------------------
+
+float G_UI_get_image_width(void) {
+  pk_draw_area *a = pk_current_area("G_UI_get_image_width");
+  return a ? static_cast<float>(a->width) : 1.0f;
+}
+
+float G_UI_get_image_height(void) {
+  pk_draw_area *a = pk_current_area("G_UI_get_image_height");
+  return a ? static_cast<float>(a->height) : 1.0f;
+}
+
+void G_UI_select_mode(int mode) {
+  pk_draw_area *a = pk_current_area("G_UI_select_mode");
+  if (!a) return;
+  if (mode == 1) {
+    if (pk_color_mode() == 0 && !pk_feedback_disabled()) pk_warning("G_UI_select_mode", "Feedback not implemented\n");
+    return;
+  }
+  if (mode == 0 || mode == 2) a->mode = mode;
+}
+
+int G_UI_current_mode(void) {
+  pk_draw_area *a = pk_current_area("G_UI_current_mode");
+  return a ? a->mode : 0;
+}
+
+void G_UI_enable_double_buffer(void) {
+  if (pk_draw_area *a = pk_current_area("G_UI_enable_double_buffer")) a->double_buffer = 1;
+}
+
+void G_UI_disable_double_buffer(void) {
+  if (pk_draw_area *a = pk_current_area("G_UI_disable_double_buffer")) a->double_buffer = 0;
+}
+
+void G_UI_enable_backup(void) {
+  if (pk_draw_area *a = pk_current_area("G_UI_enable_backup")) a->backup = 1;
+}
+
+void G_UI_disable_backup(void) {
+  if (pk_draw_area *a = pk_current_area("G_UI_disable_backup")) a->backup = 0;
+}
+
+void G_UI_copy_backup(void) {
+  if (pk_draw_area *a = pk_current_area("G_UI_copy_backup")) copy_backup(a);
+}
+
+// ---- Page bracket --------------------------------------------------------------------
+
+static void close_targets(pk_draw_area *a) {
+  if (a->window_painter.isActive()) a->window_painter.end();
+  if (a->backing_painter.isActive()) a->backing_painter.end();
+  a->targets[0] = a->targets[1] = nullptr;
+  a->num_targets = 0;
+}
+
+static void prepare(QPainter *p) {
+  p->setRenderHint(QPainter::Antialiasing, false);
+  p->setRenderHint(QPainter::TextAntialiasing, false);
+  p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p->setBackgroundMode(Qt::TransparentMode);
+}
+
+int G_UI_bgn_page(int clear) {
+  G_UI_object obj = pk_drawing().current;
+  pk_draw_area *a = pk_current_area("G_UI_bgn_page");
+  if (!a) return 0;
+  if (a->in_page) G_UI_end_page();
+  a->printing = false;
+  if (a->mode == 2) {
+    if (!pk_print_open(a)) return 0;
+    a->targets[0] = &a->printer_painter;
+    a->num_targets = 1;
+    a->printing = true;
+  } else {
+    pk_area_images(a);
+    const bool visible = obj->window && obj->window->isVisible();
+    if (!a->double_buffer && visible && a->window_painter.begin(&a->window_image))
+      a->targets[a->num_targets++] = &a->window_painter;
+    if ((a->double_buffer || a->backup) && a->backing_painter.begin(&a->backing))
+      a->targets[a->num_targets++] = &a->backing_painter;
+  }
+  for (int i = 0; i < a->num_targets; ++i) prepare(a->targets[i]);
+  a->in_page = true;
+  pk_reset_attributes(a);
+  if (clear) {
+    const QColor background = pk_target_color(a, 0);
+    for (int i = 0; i < a->num_targets; ++i) a->targets[i]->fillRect(QRect(0, 0, a->width, a->height), background);
+  }
+  return 1;
+}
+
+void G_UI_end_page(void) {
+  pk_draw_area *a = pk_current_area("G_UI_end_page");
+  if (!a || !a->in_page) return;
+  const bool window_drawn = a->window_painter.isActive();
+  a->in_page = false;
+  if (a->printing) {
+    a->targets[0] = nullptr;
+    a->num_targets = 0;
+    pk_print_close(a);
+    a->printing = false;
+    return;
+  }
+  close_targets(a);
+  if (a->double_buffer)
+    copy_backup(a);
+  else if (window_drawn && a->widget)
+    a->widget->self_update();
+}
+
+// ---- Viewport and clip ------------------------------------------------------------------
+
+void G_UI_set_viewport(float xmin, float ymin, float xmax, float ymax) {
+  pk_draw_area *a = pk_current_area("G_UI_set_viewport");
+  if (!a) return;
+  a->viewport[0] = xmin;
+  a->viewport[1] = ymin;
+  a->viewport[2] = xmax;
+  a->viewport[3] = ymax;
+  pk_apply_viewport(a);
+}
+
+void G_UI_get_viewport(float *xmin, float *ymin, float *xmax, float *ymax) {
+  pk_draw_area *a = pk_current_area("G_UI_get_viewport");
+  if (!a) return;
+  if (xmin) *xmin = a->viewport[0];
+  if (ymin) *ymin = a->viewport[1];
+  if (xmax) *xmax = a->viewport[2];
+  if (ymax) *ymax = a->viewport[3];
+}
+
+void G_UI_bgn_clip(void) {
+  pk_draw_area *a = pk_current_area("G_UI_bgn_clip");
+  if (!a) return;
+  pk_drawing().points.clear();
+  pk_apply_viewport(a);
+}
+
+void G_UI_end_clip(void) {
+  pk_draw_area *a = pk_current_area("G_UI_end_clip");
+  if (!a) return;
+  const std::vector<QPoint> &pts = pk_drawing().points;
+  if (pts.size() <= 2 || !a->in_page) return;
+  QPolygon poly;
+  poly.reserve(static_cast<int>(pts.size()));
+  for (const QPoint &p : pts) poly << QPoint(p.x(), pk_flip(a, p.y()));
+  const QRegion region = QRegion(poly, Qt::WindingFill) & viewport_rect(a);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->setClipRegion(region);
+}

@@ -1,0 +1,499 @@
+// The drawing primitives and their attributes: lines, polygons, arcs,
+// points, rectangles, circles, strings and markers, drawn with the same pen
+// and brush into every open target of the current drawing area.
+#include "draw_area.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// ---- Pens, brushes, colours --------------------------------------------------------
+
+// The draw colour as it reaches the targets: under XOR the entry that turns
+// the XOR background into the XOR colour (the printer has no XOR and takes
+// the XOR colour itself).
+QColor draw_color(const pk_draw_area *a) {
+  if (a->draw_operation == 1) {
+    if (a->printing) return pk_target_color(a, a->xor_color);
+    return pk_target_color(a, (a->xor_color ^ a->xor_background) & 0xff);
+  }
+  return pk_target_color(a, a->draw_color);
+}
+
+QColor line_color(const pk_draw_area *a) {
+  if (a->printing && G_UI_get_pr_black_lines()) return QColor(Qt::black);
+  return draw_color(a);
+}
+
+QColor fill_color(const pk_draw_area *a) {
+  static const float grey[10] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.0f};
+  if (a->fill_gray >= 0 && a->fill_gray <= 9) {
+    const int g = static_cast<int>(grey[a->fill_gray] * 255.0f);
+    return pk_target_direct(a, qRgb(g, g, g));
+  }
+  return draw_color(a);
+}
+
+QPen line_pen(const pk_draw_area *a) {
+  static const Qt::PenStyle styles[4] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine};
+  int width = a->printing ? pk_trunc(a->line_width * G_UI_get_pr_line_factor() + 0.5f) : pk_trunc(a->line_width);
+  if (width < 0) width = 0;
+  QPen pen(line_color(a), width, styles[a->line_style & 3]);
+  if (width > 1) {
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+  }
+  return pen;
+}
+
+void use_pen(pk_draw_area *a) {
+  const QPen pen = line_pen(a);
+  for (int i = 0; i < a->num_targets; ++i) {
+    a->targets[i]->setPen(pen);
+    a->targets[i]->setBrush(Qt::NoBrush);
+  }
+}
+
+void use_brush(pk_draw_area *a) {
+  const QBrush brush(fill_color(a));
+  for (int i = 0; i < a->num_targets; ++i) {
+    a->targets[i]->setPen(Qt::NoPen);
+    a->targets[i]->setBrush(brush);
+  }
+}
+
+// ---- Point lists -----------------------------------------------------------------------
+
+enum class Figure { open_line, closed_line, polygon };
+
+// Draws rounded drawing-coordinate points as an open line, a closed line or
+// a filled polygon.
+void draw_figure(pk_draw_area *a, const std::vector<QPoint> &pts, Figure figure) {
+  if (pts.empty()) return;
+  std::vector<QPoint> &dev = pk_drawing().scratch;
+  dev.resize(pts.size() + 1);
+  const int h1 = a->height - 1;
+  for (std::size_t i = 0; i < pts.size(); ++i) dev[i] = QPoint(pts[i].x(), h1 - pts[i].y());
+  int n = static_cast<int>(pts.size());
+  if (figure == Figure::closed_line) dev[static_cast<std::size_t>(n++)] = dev[0];
+  if (figure == Figure::polygon) {
+    use_brush(a);
+    for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawPolygon(dev.data(), n, Qt::OddEvenFill);
+  } else {
+    use_pen(a);
+    for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawPolyline(dev.data(), n);
+  }
+}
+
+// The device rectangle spanned by two rounded drawing corners, both
+// included.
+QRect corner_rect(const pk_draw_area *a, float x1, float y1, float x2, float y2) {
+  int ax = pk_round(x1), bx = pk_round(x2);
+  int ay = pk_flip(a, pk_round(y1)), by = pk_flip(a, pk_round(y2));
+  if (ax > bx) std::swap(ax, bx);
+  if (ay > by) std::swap(ay, by);
+  return QRect(QPoint(ax, ay), QPoint(bx, by));
+}
+
+// An outline rectangle in Qt covers one pixel more than its size; this is
+// the rectangle whose outline passes through both corners.
+QRect outline_rect(const QRect &r) { return QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)); }
+
+void add_arc_points(float cx, float cy, float r, float a0, float a1) {
+  std::vector<QPoint> &pts = pk_drawing().points;
+  for (int i = 0; i <= 24; ++i) {
+    const double ang = (a0 + (a1 - a0) * i / 24.0) * M_PI / 180.0;
+    pts.emplace_back(pk_round(static_cast<float>(cx + r * std::cos(ang))),
+                     pk_round(static_cast<float>(cy + r * std::sin(ang))));
+  }
+}
+
+// ---- Fonts -----------------------------------------------------------------------------
+
+// Font f: family f / 18, style (f % 18) / 6, size (f % 18) % 6; the cell
+// height (ascent + descent) is 1.2 x points pixels, truncated.
+const QFont &font_of(int number) {
+  static std::array<QFont *, 72> cache{};
+  if (number < 0 || number > 71) number = 38;
+  if (QFont *f = cache[static_cast<std::size_t>(number)]) return *f;
+  static const char *const faces[4] = {"Arial", "Courier New", "Times New Roman", "Symbol"};
+  static const QFont::StyleHint hints[4] = {QFont::SansSerif, QFont::TypeWriter, QFont::Serif, QFont::AnyStyle};
+  static const int points[6] = {8, 10, 12, 14, 18, 24};
+  const int family = number / 18, style = (number % 18) / 6, size = (number % 18) % 6;
+  auto *f = new QFont(QString::fromLatin1(faces[family]));
+  f->setStyleHint(hints[family], QFont::NoAntialias);
+  f->setStyleStrategy(QFont::NoAntialias);
+  f->setWeight(style == 1 ? QFont::Bold : QFont::Normal);
+  f->setItalic(style == 2);
+  const int cell = static_cast<int>(1.2 * points[size]);
+  int px = cell;
+  f->setPixelSize(px);
+  while (px > 1 && QFontMetrics(*f).height() > cell) f->setPixelSize(--px);
+  cache[static_cast<std::size_t>(number)] = f;
+  return *f;
+}
+
+}  // namespace
+
+// ---- Point buffer and figures -------------------------------------------------------------
+
+void G_UI_bgn_line(void) { pk_drawing().points.clear(); }
+void G_UI_bgn_closed_line(void) { pk_drawing().points.clear(); }
+void G_UI_bgn_polygon(void) { pk_drawing().points.clear(); }
+
+void G_UI_end_line(void) {
+  if (pk_draw_area *a = pk_page_area("G_UI_end_line")) draw_figure(a, pk_drawing().points, Figure::open_line);
+}
+
+void G_UI_end_closed_line(void) {
+  if (pk_draw_area *a = pk_page_area("G_UI_end_closed_line")) draw_figure(a, pk_drawing().points, Figure::closed_line);
+}
+
+void G_UI_end_polygon(void) {
+  if (pk_draw_area *a = pk_page_area("G_UI_end_polygon")) draw_figure(a, pk_drawing().points, Figure::polygon);
+}
+
+void G_UI_add_point(float x, float y) { pk_drawing().points.emplace_back(pk_round(x), pk_round(y)); }
+
+void G_UI_add_arc(float cx, float cy, float radius, float start_angle, float end_angle) {
+  add_arc_points(cx, cy, radius, start_angle, end_angle);
+}
+
+// ---- Single figures ---------------------------------------------------------------------------
+
+void G_UI_draw_point(float x, float y) {
+  pk_draw_area *a = pk_page_area("G_UI_draw_point");
+  if (!a) return;
+  const QRect px(pk_round(x), pk_flip(a, pk_round(y)), 1, 1);
+  const QColor c = draw_color(a);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->fillRect(px, c);
+}
+
+void G_UI_draw_rect(float x1, float y1, float x2, float y2) {
+  pk_draw_area *a = pk_page_area("G_UI_draw_rect");
+  if (!a) return;
+  const QRect r = outline_rect(corner_rect(a, x1, y1, x2, y2));
+  use_pen(a);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawRect(r);
+}
+
+void G_UI_fill_rect(float x1, float y1, float x2, float y2) {
+  pk_draw_area *a = pk_page_area("G_UI_fill_rect");
+  if (!a) return;
+  const QRect r = corner_rect(a, x1, y1, x2, y2);
+  const QColor c = fill_color(a);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->fillRect(r, c);
+}
+
+void G_UI_draw_circle(float cx, float cy, float radius) {
+  pk_draw_area *a = pk_page_area("G_UI_draw_circle");
+  if (!a) return;
+  const QRect r = outline_rect(corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius));
+  use_pen(a);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawEllipse(r);
+}
+
+void G_UI_fill_circle(float cx, float cy, float radius) {
+  pk_draw_area *a = pk_page_area("G_UI_fill_circle");
+  if (!a) return;
+  const QRect r = corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius);
+  use_brush(a);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawEllipse(r);
+}
+
+void G_UI_draw_arc(float cx, float cy, float radius, float start_angle, float end_angle) {
+  pk_draw_area *a = pk_page_area("G_UI_draw_arc");
+  if (!a) return;
+  const QRect r = outline_rect(corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius));
+  // Angles run counter-clockwise from the positive x axis, as Qt's do on
+  // the screen, since the rows are already flipped.
+  const int start = static_cast<int>(std::lround(start_angle * 16.0));
+  const int span = static_cast<int>(std::lround((end_angle - start_angle) * 16.0));
+  use_pen(a);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawArc(r, start, span);
+}
+
+// ---- Strings -------------------------------------------------------------------------------
+
+static void draw_text(pk_draw_area *a, float x, float y, const char *text) {
+  pk_drawing_state &d = pk_drawing();
+  const QFont &font = font_of(a->font);
+  const QString s = pk_qstring(text);
+  const QFontMetricsF m(font);
+  const double h = m.ascent() + m.descent();
+  const double w = m.horizontalAdvance(s);
+  const double left = a->halign == 1 ? x : a->halign == 2 ? x - w / 2 : x - w;
+  const double top = a->valign == 2 ? y + h / 2 : a->valign == 4 ? y : y + h;
+  const int dx = pk_round(static_cast<float>(left));
+  const int baseline = pk_flip(a, pk_round(static_cast<float>(top))) + QFontMetrics(font).ascent();
+  const QPen pen(draw_color(a));
+  for (int i = 0; i < a->num_targets; ++i) {
+    a->targets[i]->setFont(font);
+    a->targets[i]->setPen(pen);
+    a->targets[i]->drawText(QPoint(dx, baseline), s);
+  }
+  if (a->halign == 1) {
+    d.string_x = static_cast<float>(x + w);
+    d.string_y = y;
+  } else {
+    d.string_x = d.string_y = 0.0f;
+  }
+}
+
+void G_UI_draw_string(float x, float y, const char *text) {
+  pk_draw_area *a = pk_page_area("G_UI_draw_string");
+  if (a && text) draw_text(a, x, y, text);
+}
+
+void G_UI_append_string(float dx, float dy, const char *text) {
+  pk_draw_area *a = pk_page_area("G_UI_append_string");
+  if (!a || !text) return;
+  if (a->halign != 1) {
+    pk_warning("G_UI_append_string", "Append string only with horizontal alignment\n");
+    return;
+  }
+  const pk_drawing_state &d = pk_drawing();
+  draw_text(a, d.string_x + dx, d.string_y + dy, text);
+}
+
+void G_UI_get_string_pos(float *x, float *y) {
+  const pk_drawing_state &d = pk_drawing();
+  if (x) *x = d.string_x;
+  if (y) *y = d.string_y;
+}
+
+float G_UI_get_font_height(void) {
+  pk_draw_area *a = pk_current_area("G_UI_get_font_height");
+  if (!a || !a->in_page) return 1.0f;
+  const QFontMetricsF m(font_of(a->font));
+  return static_cast<float>(m.ascent() + m.descent());
+}
+
+float G_UI_get_string_width(const char *text) {
+  pk_draw_area *a = pk_current_area("G_UI_get_string_width");
+  if (!a || !a->in_page) return 1.0f;
+  return static_cast<float>(QFontMetricsF(font_of(a->font)).horizontalAdvance(pk_qstring(text)));
+}
+
+// ---- Attributes ------------------------------------------------------------------------------
+
+void G_UI_set_draw_operation(int operation) {
+  pk_draw_area *a = pk_current_area("G_UI_set_draw_operation");
+  if (!a) return;
+  if (operation != 0 && operation != 1) {
+    pk_warning("G_UI_set_draw_operation", "Invalid draw_operation\n");
+    return;
+  }
+  a->draw_operation = operation;
+  // XOR works on the screen images; the printer keeps copying.
+  if (a->printing) return;
+  const auto mode = operation ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver;
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->setCompositionMode(mode);
+}
+
+void G_UI_set_line_width(float width) {
+  pk_draw_area *a = pk_current_area("G_UI_set_line_width");
+  if (!a) return;
+  if (!(width >= 0.0f)) {
+    pk_warning("G_UI_set_line_width", "Invalid line width: %f\n", static_cast<double>(width));
+    return;
+  }
+  a->line_width = width;
+}
+
+void G_UI_set_line_style(int style) {
+  pk_draw_area *a = pk_current_area("G_UI_set_line_style");
+  if (!a) return;
+  if (style < 0 || style > 3) {
+    pk_warning("G_UI_set_line_style", "Invalid line style: %d\n", style);
+    return;
+  }
+  a->line_style = style;
+}
+
+void G_UI_set_draw_color(int color) {
+  pk_draw_area *a = pk_current_area("G_UI_set_draw_color");
+  if (!a) return;
+  if (pk_color_mode() == 1 && color != 0) color = 1;
+  if (color < 0 || color >= pk_color_count()) {
+    pk_warning("G_UI_set_draw_color", "Entry in colormap out of range, %d\n", color);
+    return;
+  }
+  a->draw_color = color;
+}
+
+void G_UI_set_xor_color(int color, int background) {
+  pk_draw_area *a = pk_current_area("G_UI_set_xor_color");
+  if (!a) return;
+  if (color < 0 || color >= pk_color_count()) {
+    pk_warning("G_UI_set_xor_color", "XOR color in colormap out of range, %d\n", color);
+    return;
+  }
+  if (background < 0 || background >= pk_color_count()) {
+    pk_warning("G_UI_set_xor_color", "XOR background in colormap out of range, %d\n", background);
+    return;
+  }
+  a->xor_color = color;
+  a->xor_background = background;
+}
+
+void G_UI_set_fill_gray(int level) {
+  pk_draw_area *a = pk_current_area("G_UI_set_fill_gray");
+  if (!a) return;
+  if (level < -1 || level > 9) {
+    pk_warning("G_UI_set_fill_gray", "Invalid grayscale, %d\n", level);
+    return;
+  }
+  a->fill_gray = level;
+}
+
+void G_UI_set_draw_font(int font) {
+  pk_draw_area *a = pk_current_area("G_UI_set_draw_font");
+  if (!a) return;
+  if (font < 0 || font > 71) {
+    pk_warning("G_UI_set_draw_font", "Invalid font, %d\n", font);
+    return;
+  }
+  a->font = font;
+}
+
+void G_UI_set_string_align(int horizontal, int vertical) {
+  pk_draw_area *a = pk_current_area("G_UI_set_string_align");
+  if (!a) return;
+  if (horizontal < 1 || horizontal > 3) {
+    pk_warning("G_UI_set_string_align", "Invalid horizontal alignment\n");
+    return;
+  }
+  if (vertical != 2 && vertical != 4 && vertical != 5) {
+    pk_warning("G_UI_set_string_align", "Invalid vertical alignment\n");
+    return;
+  }
+  a->halign = horizontal;
+  a->valign = vertical;
+}
+
+// ---- Markers ----------------------------------------------------------------------------------
+
+namespace {
+
+struct Stroke {
+  int count;
+  float uv[16][2];
+};
+
+struct Shape {
+  int count;
+  Stroke strokes[4];
+};
+
+// Unit shapes of the ten marker types, scaled by the marker height.
+const Shape &marker_shape(int type) {
+  static Shape shapes[10];
+  static bool made = false;
+  if (!made) {
+    made = true;
+    shapes[0] = {2, {{2, {{0, 0.7071f}, {0, -0.7071f}}}, {2, {{0.7071f, 0}, {-0.7071f, 0}}}}};
+    shapes[1] = {2, {{2, {{0.5f, 0.5f}, {-0.5f, -0.5f}}}, {2, {{0.5f, -0.5f}, {-0.5f, 0.5f}}}}};
+    shapes[2] = {4,
+                 {{2, {{0, 0.5946f}, {0, -0.5946f}}},
+                  {2, {{0.4204f, 0.4204f}, {-0.4204f, -0.4204f}}},
+                  {2, {{0.5946f, 0}, {-0.5946f, 0}}},
+                  {2, {{0.4204f, -0.4204f}, {-0.4204f, 0.4204f}}}}};
+    shapes[3] = {1, {{4, {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}}}}};
+    Stroke circle{16, {}};
+    for (int k = 0; k < 16; ++k) {
+      const double ang = (90.0 - 22.5 * k) * M_PI / 180.0;
+      circle.uv[k][0] = static_cast<float>(0.5946 * std::cos(ang));
+      circle.uv[k][1] = static_cast<float>(0.5946 * std::sin(ang));
+    }
+    shapes[4] = {1, {circle}};
+    shapes[5] = {1, {{3, {{0, 0.8774f}, {0.7598f, -0.4387f}, {-0.7598f, -0.4387f}}}}};
+    shapes[6] = {1, {{3, {{0.7598f, 0.4387f}, {0, -0.8774f}, {-0.7598f, 0.4387f}}}}};
+    shapes[7] = {1, {{4, {{0, 0.7071f}, {0.7071f, 0}, {0, -0.7071f}, {-0.7071f, 0}}}}};
+    shapes[8] = {1,
+                 {{8,
+                   {{0, 0.7071f},
+                    {0.15f, 0.15f},
+                    {0.7071f, 0},
+                    {0.15f, -0.15f},
+                    {0, -0.7071f},
+                    {-0.15f, -0.15f},
+                    {-0.7071f, 0},
+                    {-0.15f, 0.15f}}}}};
+    shapes[9] = {1,
+                 {{10,
+                   {{0, 0.6485f},
+                    {0.1456f, 0.2004f},
+                    {0.6168f, 0.2004f},
+                    {0.2356f, -0.07655f},
+                    {0.3812f, -0.5247f},
+                    {0, -0.2477f},
+                    {-0.3812f, -0.5247f},
+                    {-0.2356f, -0.07655f},
+                    {-0.6168f, 0.2004f},
+                    {-0.1456f, 0.2004f}}}}};
+  }
+  return shapes[(type >= 1 && type <= 10) ? type - 1 : 4];
+}
+
+void draw_shape(pk_draw_area *a, const Shape &shape, float x, float y, float h, bool fill) {
+  std::vector<QPoint> pts;
+  for (int s = 0; s < shape.count; ++s) {
+    const Stroke &st = shape.strokes[s];
+    pts.clear();
+    for (int k = 0; k < st.count; ++k) pts.emplace_back(pk_round(x + h * st.uv[k][0]), pk_round(y + h * st.uv[k][1]));
+    if (st.count < 3) {
+      if (!fill) draw_figure(a, pts, Figure::open_line);
+    } else {
+      draw_figure(a, pts, fill ? Figure::polygon : Figure::closed_line);
+    }
+  }
+}
+
+}  // namespace
+
+void G_UI_draw_markers(const float *x, const float *y, int count) {
+  pk_draw_area *a = pk_page_area("G_UI_draw_markers");
+  if (!a || !x || !y) return;
+  const pk_drawing_state &d = pk_drawing();
+  const Shape &shape = marker_shape(d.marker_type);
+  a->line_width = d.marker_style == 2 ? 2.0f : 1.0f;
+  for (int i = 0; i < count; ++i) {
+    a->draw_color = d.marker_color;
+    if (d.marker_style == 3 || d.marker_style == 4) draw_shape(a, shape, x[i], y[i], d.marker_height, true);
+    if (d.marker_style == 4) a->draw_color = d.marker_outline;
+    draw_shape(a, shape, x[i], y[i], d.marker_height, false);
+  }
+}
+
+void G_UI_set_marker_type(int type) {
+  if (type < 1 || type > 10) {
+    pk_warning("G_UI_set_marker_type", "Invalid marker type\n");
+    return;
+  }
+  pk_drawing().marker_type = type;
+}
+
+void G_UI_set_marker_style(int style) {
+  if (style < 1 || style > 4) {
+    pk_warning("G_UI_set_marker_style", "Invalid marker style\n");
+    return;
+  }
+  pk_drawing().marker_style = style;
+}
+
+void G_UI_set_marker_height(float height) {
+  if (!(height > 0.0f)) {
+    pk_warning("G_UI_set_marker_height", "Invalid marker height\n");
+    return;
+  }
+  pk_drawing().marker_height = height;
+}
+
+void G_UI_set_marker_color(int color) { pk_drawing().marker_color = color; }
+
+void G_UI_set_marker_outline(int color) { pk_drawing().marker_outline = color; }
