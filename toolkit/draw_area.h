@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class QPrinter;
+#include <QPrinter>
 
 // ---- Colour codes ------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include "draw_area.h"
 
 #include <QFont>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 
 #include <array>
 #include <cmath>
@@ -223,13 +223,13 @@ static void draw_text(pk_draw_area *a, float x, float y, const char *text) {
   pk_drawing_state &d = pk_drawing();
   const QFont &font = font_of(a->font);
   const QString s = pk_qstring(text);
-  const QFontMetricsF m(font);
+  const QFontMetrics m(font);
   const double h = m.ascent() + m.descent();
   const double w = m.horizontalAdvance(s);
   const double left = a->halign == 1 ? x : a->halign == 2 ? x - w / 2 : x - w;
   const double top = a->valign == 2 ? y + h / 2 : a->valign == 4 ? y : y + h;
   const int dx = pk_round(static_cast<float>(left));
-  const int baseline = pk_flip(a, pk_round(static_cast<float>(top))) + QFontMetrics(font).ascent();
+  const int baseline = pk_flip(a, pk_round(static_cast<float>(top))) + m.ascent();
   const QPen pen(draw_color(a));
   for (int i = 0; i < a->num_targets; ++i) {
     a->targets[i]->setFont(font);
@@ -269,14 +269,14 @@ void G_UI_get_string_pos(float *x, float *y) {
 float G_UI_get_font_height(void) {
   pk_draw_area *a = pk_current_area("G_UI_get_font_height");
   if (!a || !a->in_page) return 1.0f;
-  const QFontMetricsF m(font_of(a->font));
+  const QFontMetrics m(font_of(a->font));
   return static_cast<float>(m.ascent() + m.descent());
 }
 
 float G_UI_get_string_width(const char *text) {
   pk_draw_area *a = pk_current_area("G_UI_get_string_width");
   if (!a || !a->in_page) return 1.0f;
-  return static_cast<float>(QFontMetricsF(font_of(a->font)).horizontalAdvance(pk_qstring(text)));
+  return static_cast<float>(QFontMetrics(font_of(a->font)).horizontalAdvance(pk_qstring(text)));
 }
 
 // ---- Attributes ------------------------------------------------------------------------------

@@ -1,0 +1,274 @@
+// Primitives drawn into the backing store and read back pixel by pixel:
+// origin at the bottom-left, rounding, corners, colours by index, clipping,
+// XOR restoring exactly, strings and markers.
+#include "draw_fixture.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+TEST_F(DrawAreaTest, OriginIsBottomLeftAndCoordinatesRoundHalfAwayFromZero) {
+  page();
+  G_UI_set_draw_color(2);
+  G_UI_draw_point(0, 0);
+  G_UI_draw_point(2.5f, 2.5f);
+  G_UI_draw_point(W - 1.4f, H - 1.4f);
+  G_UI_end_page();
+  EXPECT_EQ(backing().pixel(0, H - 1), pk_code(2));  // bottom-left pixel
+  EXPECT_EQ(index_at(3, 3), 2);
+  EXPECT_EQ(index_at(2, 2), 0);
+  EXPECT_EQ(index_at(W - 1, H - 1), 2);
+  EXPECT_EQ(count_index(2), 3);
+}
+
+TEST_F(DrawAreaTest, RectanglesIncludeBothCornersInEitherOrder) {
+  struct Case {
+    float x1, y1, x2, y2;
+  } cases[] = {{10, 10, 5, 20}, {5, 20, 10, 10}, {5.4f, 9.6f, 10.2f, 20.4f}};
+  for (const Case &c : cases) {
+    page();
+    G_UI_draw_rect(c.x1, c.y1, c.x2, c.y2);
+    G_UI_end_page();
+    for (int y = 10; y <= 20; ++y) {
+      EXPECT_EQ(index_at(5, y), 1) << "left edge y=" << y;
+      EXPECT_EQ(index_at(10, y), 1) << "right edge y=" << y;
+    }
+    for (int x = 5; x <= 10; ++x) {
+      EXPECT_EQ(index_at(x, 10), 1);
+      EXPECT_EQ(index_at(x, 20), 1);
+    }
+    EXPECT_EQ(index_at(7, 15), 0);
+    EXPECT_EQ(count_index(1), 2 * 11 + 2 * 4);
+  }
+  page();
+  G_UI_set_draw_color(4);
+  G_UI_fill_rect(10, 20, 5, 10);
+  G_UI_end_page();
+  EXPECT_EQ(count_index(4), 6 * 11);
+  EXPECT_EQ(index_at(5, 10), 4);
+  EXPECT_EQ(index_at(10, 20), 4);
+  EXPECT_EQ(index_at(11, 20), 0);
+}
+
+TEST_F(DrawAreaTest, FillsUseTheDrawColourOrTheGreyTable) {
+  page();
+  G_UI_set_draw_color(6);
+  G_UI_fill_rect(0, 0, 9, 9);
+  G_UI_set_fill_gray(5);
+  G_UI_fill_rect(10, 0, 19, 9);
+  G_UI_set_fill_gray(9);
+  G_UI_fill_rect(20, 0, 29, 9);
+  G_UI_set_fill_gray(-1);
+  G_UI_bgn_polygon();
+  G_UI_add_point(30, 0);
+  G_UI_add_point(39, 0);
+  G_UI_add_point(39, 9);
+  G_UI_add_point(30, 9);
+  G_UI_end_polygon();
+  G_UI_end_page();
+  EXPECT_EQ(index_at(5, 5), 6);
+  EXPECT_EQ(backing().pixel(15, H - 6), qRgb(127, 127, 127));
+  // Black from the grey table is a direct colour, never entry 0's code.
+  const QRgb black = backing().pixel(25, H - 6);
+  EXPECT_FALSE(pk_is_code(black));
+  EXPECT_LE(qRed(black) + qGreen(black) + qBlue(black), 1);
+  EXPECT_EQ(index_at(35, 5), 6);
+}
+
+TEST_F(DrawAreaTest, DrawColourIsCheckedAgainstTheColormap) {
+  page();
+  G_UI_set_draw_color(3);
+  testing::internal::CaptureStderr();
+  G_UI_set_draw_color(180);
+  G_UI_set_xor_color(200, 999);
+  G_UI_set_line_style(4);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Function: G_UI_set_draw_color, WARNING\nEntry in colormap out of range, 180\n"), std::string::npos);
+  EXPECT_NE(err.find("XOR color in colormap out of range, 200"), std::string::npos);
+  EXPECT_EQ(err.find("XOR background"), std::string::npos);
+  EXPECT_NE(err.find("Invalid line style: 4"), std::string::npos);
+  G_UI_draw_point(1, 1);
+  G_UI_end_page();
+  EXPECT_EQ(index_at(1, 1), 3);
+}
+
+TEST_F(DrawAreaTest, ViewportClipsWithItsCornersIncluded) {
+  page();
+  G_UI_set_viewport(10, 10, 19, 29);
+  G_UI_set_draw_color(2);
+  G_UI_fill_rect(0, 0, W - 1, H - 1);
+  G_UI_end_page();
+  EXPECT_EQ(count_index(2), 10 * 20);
+  EXPECT_EQ(index_at(10, 10), 2);
+  EXPECT_EQ(index_at(19, 29), 2);
+  EXPECT_EQ(index_at(20, 29), 0);
+  EXPECT_EQ(index_at(19, 30), 0);
+}
+
+TEST_F(DrawAreaTest, ClipPolygonNeedsThreePointsAndStaysInsideTheViewport) {
+  page();
+  G_UI_set_viewport(0, 0, 31, H - 1);
+  G_UI_bgn_clip();
+  G_UI_add_point(0, 0);
+  G_UI_add_point(40, 0);
+  G_UI_end_clip();  // two points: the viewport stays the clip
+  G_UI_set_draw_color(5);
+  G_UI_fill_rect(0, 0, W - 1, H - 1);
+  EXPECT_EQ(count_index(5), 32 * H);
+
+  G_UI_bgn_clip();
+  G_UI_add_point(0, 0);
+  G_UI_add_point(60, 0);
+  G_UI_add_point(0, 40);
+  G_UI_end_clip();
+  G_UI_set_draw_color(2);
+  G_UI_fill_rect(0, 0, W - 1, H - 1);
+  G_UI_end_page();
+  EXPECT_EQ(index_at(2, 2), 2);
+  EXPECT_EQ(index_at(40, 2), 0);   // inside the triangle, outside the viewport
+  EXPECT_EQ(index_at(28, 30), 5);  // inside the viewport, outside the triangle
+}
+
+// Draws one figure of every kind with the current attributes.
+static void draw_scene() {
+  G_UI_set_line_width(3);
+  G_UI_draw_rect(3, 3, 40, 30);
+  G_UI_set_line_width(1);
+  G_UI_set_line_style(2);
+  G_UI_draw_circle(30, 24, 12);
+  G_UI_set_line_style(0);
+  G_UI_draw_arc(20, 20, 15, 10, 250);
+  G_UI_fill_rect(8, 8, 20, 14);
+  G_UI_fill_circle(45, 30, 9);
+  G_UI_bgn_polygon();
+  G_UI_add_arc(30, 20, 18, 0, 300);
+  G_UI_end_polygon();
+  G_UI_bgn_closed_line();
+  G_UI_add_point(1, 1);
+  G_UI_add_point(60, 40);
+  G_UI_add_point(5, 44);
+  G_UI_end_closed_line();
+  G_UI_draw_point(50, 5);
+  G_UI_set_draw_font(20);
+  G_UI_draw_string(4, 36, "XOR Ag");
+}
+
+TEST_F(DrawAreaTest, XorDrawnTwiceRestoresEveryPixel) {
+  page();
+  G_UI_set_draw_color(4);
+  draw_scene();
+  G_UI_set_draw_color(7);
+  G_UI_fill_rect(30, 0, 63, 20);
+  const QImage before = backing().copy();
+  for (int pair = 0; pair < 2; ++pair) {
+    G_UI_set_draw_operation(1);
+    G_UI_set_xor_color(pair ? 5 : 3, pair ? 7 : 0);
+    draw_scene();
+    EXPECT_NE(backing(), before);
+    draw_scene();
+    EXPECT_EQ(backing(), before) << "pair " << pair;
+  }
+  G_UI_end_page();
+}
+
+TEST_F(DrawAreaTest, XorOverTheBackgroundGivesTheXorColour) {
+  page();
+  G_UI_set_draw_color(9);
+  G_UI_fill_rect(0, 0, 9, 9);
+  G_UI_set_draw_operation(1);
+  G_UI_set_xor_color(5, 9);
+  G_UI_fill_rect(0, 0, 19, 9);
+  G_UI_end_page();
+  EXPECT_EQ(index_at(5, 5), 5);
+  EXPECT_EQ(index_at(15, 5), 5 ^ 9);  // over entry 0: entry 0 ^ 5 ^ 9
+}
+
+TEST_F(DrawAreaTest, ThinLinesAndOutOfRangeWidths) {
+  page();
+  G_UI_set_line_width(0.7f);
+  G_UI_bgn_line();
+  G_UI_add_point(0, 10);
+  G_UI_add_point(W - 1, 10);
+  G_UI_end_line();
+  testing::internal::CaptureStderr();
+  G_UI_set_line_width(-1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid line width: -1.000000"), std::string::npos);
+  G_UI_end_page();
+  EXPECT_EQ(count_index(1), W);  // one pixel thick, both ends drawn
+}
+
+TEST_F(DrawAreaTest, StringsAlignOnTheirPointAndAdvance) {
+  page();
+  G_UI_set_draw_font(38);
+  const float h = G_UI_get_font_height();
+  const float w = G_UI_get_string_width("Hello");
+  EXPECT_EQ(static_cast<int>(h), 14);  // Times 12 pt: 1.2 x 12 pixels
+  EXPECT_GT(w, 10.0f);
+  G_UI_draw_string(10, 10, "Hello");  // left, bottom: above and right of the point
+  float x = 0, y = 0;
+  G_UI_get_string_pos(&x, &y);
+  EXPECT_FLOAT_EQ(x, 10 + w);
+  EXPECT_FLOAT_EQ(y, 10);
+  G_UI_end_page();
+  int ink = 0;
+  for (int py = 0; py < H; ++py)
+    for (int px = 0; px < W; ++px)
+      if (index_at(px, py) == 1) {
+        ++ink;
+        EXPECT_GE(px, 10);
+        EXPECT_LT(px, 10 + w + 1);
+        EXPECT_GT(py, 10 - 1);
+        EXPECT_LE(py, 10 + h);
+      }
+  EXPECT_GT(ink, 10);
+
+  page();
+  G_UI_set_string_align(3, 4);  // right, top: below and left of the point
+  G_UI_draw_string(50, 40, "Hello");
+  G_UI_get_string_pos(&x, &y);
+  EXPECT_EQ(x, 0.0f);
+  testing::internal::CaptureStderr();
+  G_UI_append_string(1, 1, "more");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Append string only with horizontal alignment"),
+            std::string::npos);
+  G_UI_end_page();
+  for (int py = 0; py < H; ++py)
+    for (int px = 0; px < W; ++px)
+      if (index_at(px, py) == 1) {
+        EXPECT_LE(px, 50);
+        EXPECT_LE(py, 40);
+      }
+  G_UI_set_string_align(1, 5);
+}
+
+TEST_F(DrawAreaTest, MarkersCoverAboutTheirHeightSquared) {
+  const float xs[] = {16, 46}, ys[] = {24, 24};
+  for (int type = 1; type <= 10; ++type) {
+    page();
+    G_UI_set_marker_type(type);
+    G_UI_set_marker_style(3);
+    G_UI_set_marker_height(12);
+    G_UI_set_marker_color(2);
+    G_UI_draw_markers(xs, ys, 2);
+    G_UI_end_page();
+    const int n = count_index(2);
+    EXPECT_GT(n, 2 * 2 * 12) << "type " << type;
+    EXPECT_LT(n, 2 * 2 * 144) << "type " << type;
+    EXPECT_EQ(index_at(16, 24), 2) << "type " << type;  // centred on the point
+  }
+  page();
+  G_UI_set_marker_type(4);
+  G_UI_set_marker_style(4);
+  G_UI_set_marker_outline(3);
+  G_UI_draw_markers(xs, ys, 1);
+  G_UI_end_page();
+  EXPECT_EQ(index_at(16, 24), 2);      // filled in the marker colour
+  EXPECT_EQ(index_at(22, 30), 3);      // outlined in the outline colour
+  testing::internal::CaptureStderr();
+  G_UI_set_marker_type(11);
+  G_UI_set_marker_height(0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Invalid marker type"), std::string::npos);
+  EXPECT_NE(err.find("Invalid marker height"), std::string::npos);
+}
