@@ -232,25 +232,19 @@ static void set_pointer(pk_draw_area *a, QMouseEvent *e) {
   a->modifiers = modifiers_of(e->modifiers());
 }
 
-void PkDrawWidget::mousePressEvent(QMouseEvent *e) {
+// Reports a button going down or up with its position and modifiers.
+static void report_button(G_UI_object obj, QMouseEvent *e, int reason) {
   const int b = button_of(e->button(), e->modifiers());
   if (!b) return;
-  pk_draw_area *a = obj_->draw;
-  first_event(obj_);
-  set_pointer(a, e);
-  a->button = b;
-  area_dispatch(obj_, G_UI_REASON_BUTTON_PRESS);
+  first_event(obj);
+  set_pointer(obj->draw, e);
+  obj->draw->button = b;
+  area_dispatch(obj, reason);
 }
 
-void PkDrawWidget::mouseReleaseEvent(QMouseEvent *e) {
-  const int b = button_of(e->button(), e->modifiers());
-  if (!b) return;
-  pk_draw_area *a = obj_->draw;
-  first_event(obj_);
-  set_pointer(a, e);
-  a->button = b;
-  area_dispatch(obj_, G_UI_REASON_BUTTON_RELEASE);
-}
+void PkDrawWidget::mousePressEvent(QMouseEvent *e) { report_button(obj_, e, G_UI_REASON_BUTTON_PRESS); }
+
+void PkDrawWidget::mouseReleaseEvent(QMouseEvent *e) { report_button(obj_, e, G_UI_REASON_BUTTON_RELEASE); }
 
 void PkDrawWidget::mouseMoveEvent(QMouseEvent *e) {
   pk_draw_area *a = obj_->draw;

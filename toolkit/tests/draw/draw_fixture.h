@@ -9,6 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <string>
+
+// A folder of its own for the files one test program run writes, removed
+// when the program ends.
+inline std::string pk_test_dir() {
+  static char dir[] = "/tmp/pk_draw_XXXXXX";
+  static const bool made = [] {
+    if (!mkdtemp(dir)) return false;
+    std::atexit([] { QDir(QString::fromLatin1(dir)).removeRecursively(); });
+    return true;
+  }();
+  return made ? std::string(dir) : std::string("/tmp");
+}
 
 inline void pk_test_colormap() {
   static bool done = false;

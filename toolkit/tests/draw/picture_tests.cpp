@@ -17,16 +17,6 @@
 
 namespace {
 
-// A folder of its own for the fixtures of one test program run.
-std::string temp_dir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/pk_picture_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
-  return dir;
-}
-
 struct GifImage {
   int width, height;
   std::vector<unsigned char> pixels;  // top row first
@@ -37,7 +27,7 @@ struct GifImage {
 // Writes a GIF with a 256-entry global table (entry i = (i, 255 - i, i / 2))
 // and the given images.
 std::string write_gif(const std::string &name, const std::vector<GifImage> &images) {
-  const std::string path = temp_dir() + "/" + name;
+  const std::string path = pk_test_dir() + "/" + name;
   int err = 0;
   GifFileType *gif = EGifOpenFileName(path.c_str(), false, &err);
   EXPECT_NE(gif, nullptr);
@@ -78,7 +68,7 @@ std::vector<char> read_bytes(const std::string &path) {
 }
 
 std::string write_bytes(const std::string &name, const std::vector<char> &bytes) {
-  const std::string path = temp_dir() + "/" + name;
+  const std::string path = pk_test_dir() + "/" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
@@ -157,7 +147,7 @@ TEST(PictureGif, BrokenFilesGiveNull) {
             ',', 0, 0, 0, 0, '\xff', '\xff', '\xff', '\xff', 0, 2, 2, 0x4c, 0x01, 0, ';'});
   bad.emplace_back("huge", v);
   for (const auto &b : bad) EXPECT_EQ(G_UI_load_picture(write_bytes(b.first + ".gif", b.second).c_str()), nullptr) << b.first;
-  EXPECT_EQ(G_UI_load_picture((temp_dir() + "/missing.gif").c_str()), nullptr);
+  EXPECT_EQ(G_UI_load_picture((pk_test_dir() + "/missing.gif").c_str()), nullptr);
 }
 
 TEST(Picture, RowsArePaddedToFourBytes) {

@@ -15,15 +15,6 @@
 
 namespace {
 
-std::string temp_dir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/pk_print_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
-  return dir;
-}
-
 int status_calls = 0;
 void count_status(int code) { status_calls += code == 1; }
 int allow_all(const char *) { return 1; }
@@ -117,7 +108,7 @@ class PrintTest : public DrawAreaTest {
 };
 
 TEST_F(PrintTest, ExistingFileIsRefusedUnlessValidated) {
-  const std::string path = temp_dir() + "/exists.pdf";
+  const std::string path = pk_test_dir() + "/exists.pdf";
   std::FILE *f = std::fopen(path.c_str(), "w");
   std::fputs("keep me", f);
   std::fclose(f);
@@ -168,7 +159,7 @@ TEST_F(PrintTest, PagesLandWhereTheMappingPutsThem) {
   };
   int n = 0;
   for (const Case &c : cases) {
-    const std::string path = temp_dir() + "/page" + std::to_string(n++) + ".pdf";
+    const std::string path = pk_test_dir() + "/page" + std::to_string(n++) + ".pdf";
     G_UI_set_draw_area(area);
     G_UI_set_pr_to_file(1);
     G_UI_set_pr_filename(path.c_str());
