@@ -147,11 +147,8 @@ PkDrawWidget::PkDrawWidget(G_UI_object obj, QWidget *parent) : QWidget(parent), 
 
 void PkDrawWidget::self_update() { update(); }
 
-// Weak until the window code that shares the top-level rules is linked in.
-bool pk_toplevel_event(G_UI_object obj, QEvent *event, pk_dispatch_fn dispatch) __attribute__((weak));
-
 bool PkDrawWidget::event(QEvent *e) {
-  if (isWindow() && &pk_toplevel_event && pk_toplevel_event(obj_, e, area_dispatch)) return true;
+  if (isWindow() && pk_toplevel_event(obj_, e, area_dispatch)) return true;
   return QWidget::event(e);
 }
 
