@@ -2,6 +2,7 @@
 // interface (hidden in every model library).
 #pragma once
 
+#include "rt_messages.h"
 #include "tesk_model.h"
 
 #include <cstddef>
@@ -14,10 +15,6 @@ TESK_VARIABLE *var_or_null(int var);
 
 // Element size in bytes of a storage type code.
 inline int element_size(int type) { return MS_ELEMENT_SIZE(type); }
-
-// malloc that ends the process through MS_error_exit(msg, detail, 1) when
-// the memory cannot be had. Never returns null for bytes > 0.
-void *alloc_or_exit(size_t bytes, const char *msg, const char *detail);
 
 // Product a * b * c as a byte count, or 0 when it does not fit.
 size_t byte_count(size_t a, size_t b, size_t c);
