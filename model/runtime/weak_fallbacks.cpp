@@ -144,16 +144,4 @@ WEAK double varmax(int, ...) { return NAN; }
 WEAK double varmin(int, ...) { return NAN; }
 WEAK double avg(int, ...) { return NAN; }
 
-// ---- data files (being written) -------------------------------------------
-
-WEAK int MS_write_var_data(const char *, int, const int *) {
-  not_built("MS_write_var_data");
-  return 0;
-}
-WEAK int MS_read_var_data(const char *, int, const int *) {
-  not_built("MS_read_var_data");
-  return 0;
-}
-WEAK void MS_write_var_to_file(int, TESK_VARIABLE *, const char *, const char *) { not_built("MS_write_var_to_file"); }
-
 } // extern "C"

@@ -1,0 +1,610 @@
+// Variable data files: the text format written and read by the runtime,
+// and writing one variable's series through the step-data library.
+#include "runtime_internal.h"
+
+#include "osport.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace teskrt;
+
+// ---- saving a file safely -------------------------------------------------
+
+// A file written under a temporary name beside its target and renamed
+// into place when complete, so a failed write never leaves half a file.
+class SafeFile {
+public:
+  explicit SafeFile(const char *target) : target_(target ? target : "") {
+    if (target_.empty())
+      return;
+    temp_ = target_ + ".XXXXXX";
+    int fd = mkstemp(&temp_[0]);
+    if (fd < 0)
+      return;
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    // Keep the rights of a file being replaced; a new one gets the usual.
+    fchmod(fd, stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
+    stream_ = fdopen(fd, "w");
+    if (!stream_) {
+      close(fd);
+      unlink(temp_.c_str());
+    }
+  }
+  ~SafeFile() {
+    if (stream_) {
+      std::fclose(stream_);
+      unlink(temp_.c_str());
+    }
+  }
+  FILE *stream() const { return stream_; }
+  // Closes the file and renames it into place; false when anything failed.
+  bool commit() {
+    if (!stream_)
+      return false;
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    ok = std::fclose(stream_) == 0 && ok;
+    stream_ = nullptr;
+    if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0)
+      return true;
+    unlink(temp_.c_str());
+    return false;
+  }
+
+private:
+  std::string target_;
+  std::string temp_;
+  FILE *stream_ = nullptr;
+};
+
+// While a command reads what the runtime writes into its pipe, a command
+// that ends early must not end this process with SIGPIPE: the signal is
+// blocked for the time of the write and a pending one is taken away.
+class NoBrokenPipeSignal {
+public:
+  NoBrokenPipeSignal() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~NoBrokenPipeSignal() {
+    if (!was_pending_) {
+      struct timespec zero = {0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &zero) == SIGPIPE)
+        ;
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+private:
+  sigset_t pipe_, old_;
+  bool was_pending_ = false;
+};
+
+// ---- writing ------------------------------------------------------------------
+
+const char *keyword_of(int type) {
+  switch (type) {
+  case MS_TYPE_REAL:
+    return "real";
+  case MS_TYPE_DOUBLE:
+    return "double";
+  case MS_TYPE_BYTE:
+    return "byte";
+  case MS_TYPE_INTEGER:
+    return "integer";
+  default:
+    return "boolean";
+  }
+}
+
+// Shortest text of a number that reads back to the same value: the file
+// stays readable ("0.1") and loses nothing.
+void format_number(char *buf, size_t cap, double x, bool single) {
+  if (!std::isfinite(x)) {
+    std::snprintf(buf, cap, "%s", std::isnan(x) ? "nan" : x > 0 ? "inf" : "-inf");
+    return;
+  }
+  for (int digits = single ? 6 : 15; digits <= (single ? 9 : 17); digits++) {
+    std::snprintf(buf, cap, "%.*g", digits, x);
+    if (single ? std::strtof(buf, nullptr) == static_cast<float>(x) : std::strtod(buf, nullptr) == x)
+      return;
+  }
+}
+
+void write_value(FILE *f, int type, const void *data, size_t i) {
+  char num[40];
+  switch (type) {
+  case MS_TYPE_REAL:
+    format_number(num, sizeof num, static_cast<const float *>(data)[i], true);
+    std::fprintf(f, " %s", num);
+    break;
+  case MS_TYPE_DOUBLE:
+    format_number(num, sizeof num, static_cast<const double *>(data)[i], false);
+    std::fprintf(f, " %s", num);
+    break;
+  case MS_TYPE_BYTE:
+    std::fprintf(f, " %4d", static_cast<const unsigned char *>(data)[i]);
+    break;
+  default:
+    std::fprintf(f, " %d", static_cast<const int *>(data)[i]);
+  }
+}
+
+void write_entry(FILE *f, int var) {
+  TESK_VARIABLE *v = MS_var(var);
+  std::fprintf(f, "%s %s", keyword_of(v->type), v->name ? v->name : "");
+  if (v->ndim > 0) {
+    std::fputc('[', f);
+    for (int k = 0; k < v->ndim; k++)
+      std::fprintf(f, k ? ", %1d" : "%1d", v->dim_size[k]);
+    std::fputc(']', f);
+  }
+  if (v->domain >= 0)
+    std::fprintf(f, "(%s)", MS_get_domain_name(v->domain) ? MS_get_domain_name(v->domain) : "");
+  int n = 0;
+  double *times = nullptr;
+  void *values = nullptr;
+  MS_get_var_data(var, &n, &times, &values);
+  size_t size = static_cast<size_t>(v->size > 0 ? v->size : 0);
+  if (n == 1) {
+    std::fputs(" = ", f);
+    if (size > 6)
+      std::fputs("\n\t", f);
+    for (size_t e = 0; e < size; e++) {
+      write_value(f, v->type, values, e);
+      if (e + 1 < size) {
+        std::fputc(',', f);
+        if ((e + 1) % 6 == 0)
+          std::fputs("\n\t", f);
+      }
+    }
+  } else if (n > 1) {
+    std::fputs(" = [", f);
+    char num[40];
+    for (int k = 0; k < n; k++) {
+      format_number(num, sizeof num, times[k], false);
+      std::fprintf(f, "\n\t%s,", num);
+      int items = 1;
+      for (size_t e = 0; e < size; e++) {
+        write_value(f, v->type, values, static_cast<size_t>(k) * size + e);
+        bool very_last = k == n - 1 && e + 1 == size;
+        if (!very_last) {
+          std::fputc(',', f);
+          if (++items % 6 == 0)
+            std::fputs("\n\t", f);
+        }
+      }
+    }
+    std::fputc(']', f);
+  }
+  std::fputs(";\n\n", f);
+}
+
+// ---- reading --------------------------------------------------------------------
+
+enum class Tok { End, Ident, Number, Char };
+
+struct Token {
+  Tok kind = Tok::End;
+  std::string text;
+  int line = 1;
+};
+
+// The tokens of a data file, read from memory.
+class Lexer {
+public:
+  explicit Lexer(std::string text) : text_(std::move(text)) {}
+
+  Token next() {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
+      if (text_[pos_] == '\n')
+        line_++;
+      pos_++;
+    }
+    Token t;
+    t.line = line_;
+    if (pos_ >= text_.size())
+      return t;
+    size_t start = pos_;
+    unsigned char c = static_cast<unsigned char>(text_[pos_]);
+    if (std::isalpha(c)) {
+      while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_' ||
+                                     text_[pos_] == '.'))
+        pos_++;
+      t.kind = Tok::Ident;
+    } else if (std::isdigit(c) || c == '-' || c == '.') {
+      pos_++;
+      // "-inf" and "-nan" are one number.
+      if (c == '-' && pos_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_])))
+        while (pos_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_])))
+          pos_++;
+      else
+        while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) ||
+                                       std::strchr("+-.Ee", text_[pos_])))
+          pos_++;
+      t.kind = Tok::Number;
+    } else {
+      pos_++;
+      t.kind = Tok::Char;
+    }
+    t.text = text_.substr(start, pos_ - start);
+    return t;
+  }
+
+private:
+  std::string text_;
+  size_t pos_ = 0;
+  int line_ = 1;
+};
+
+bool is_char(const Token &t, char c) { return t.kind == Tok::Char && t.text.size() == 1 && t.text[0] == c; }
+
+int keyword_type(const Token &t) {
+  if (t.kind != Tok::Ident)
+    return -1;
+  static const struct {
+    const char *word;
+    int type;
+  } words[] = {{"real", 0}, {"double", 4}, {"integer", 1}, {"byte", 5}, {"boolean", 2}};
+  for (const auto &w : words)
+    if (osport_strcasecmp(t.text.c_str(), w.word) == 0)
+      return w.type;
+  return -1;
+}
+
+// A floating number token (identifiers "nan" and "inf" included, as the
+// writer puts non-finite values).
+bool to_double(const Token &t, double *out) {
+  bool special = t.kind == Tok::Ident &&
+                 (osport_strcasecmp(t.text.c_str(), "nan") == 0 || osport_strcasecmp(t.text.c_str(), "inf") == 0);
+  if (t.kind != Tok::Number && !special)
+    return false;
+  const char *s = t.text.c_str();
+  char *end;
+  double x = std::strtod(s, &end);
+  if (end == s || *end)
+    return false;
+  *out = x;
+  return true;
+}
+
+bool to_int(const Token &t, long *out) {
+  if (t.kind != Tok::Number)
+    return false;
+  const char *s = t.text.c_str();
+  char *end;
+  errno = 0;
+  long x = std::strtol(s, &end, 10);
+  if (end == s || *end || errno == ERANGE || x < INT_MIN || x > INT_MAX)
+    return false;
+  *out = x;
+  return true;
+}
+
+// Reads one entry after its type keyword; see MS_read_var_data.
+class EntryReader {
+public:
+  EntryReader(Lexer &lex, const char *file) : lex_(lex), file_(file) {}
+
+  // Reads entries until the end of the file; returns how many were stored.
+  int read_all(int n, const int *vars) {
+    int stored = 0;
+    Token t = lex_.next();
+    while (t.kind != Tok::End) {
+      int type = keyword_type(t);
+      if (type < 0) {
+        t = lex_.next();
+        continue;
+      }
+      stored += read_entry(type, n, vars, t) ? 1 : 0;
+    }
+    return stored;
+  }
+
+private:
+  // Warns with the file and line of the entry first, once per entry.
+  void warn(const char *msg, const char *detail, int line) {
+    if (!located_) {
+      char where[1200];
+      std::snprintf(where, sizeof where, "%s, line %d", file_, line);
+      MS_warning("Error in data file", where);
+      located_ = true;
+    }
+    MS_warning(msg, detail);
+  }
+
+  // Reads the entry; `t` is left on the token after it. Returns true when
+  // the variable's data was replaced.
+  bool read_entry(int type, int n, const int *vars, Token &t) {
+    located_ = false;
+    int entry_line = t.line;
+    t = lex_.next();
+    if (t.kind != Tok::Ident) {
+      warn("Identifier expected", "", t.line);
+      return false;
+    }
+    std::string name = t.text;
+    int var = MS_get_var_id(name.c_str());
+    if (var < 0) {
+      t = lex_.next();
+      return false; // not a variable of this model: skipped silently
+    }
+    TESK_VARIABLE *v = MS_var(var);
+    if (type != v->type) {
+      warn("Mismatch in type variable", name.c_str(), entry_line);
+      t = lex_.next();
+      return false;
+    }
+    if (n > 0) {
+      bool listed = false;
+      for (int i = 0; i < n && !listed; i++)
+        listed = vars[i] == var;
+      if (!listed) {
+        t = lex_.next();
+        return false;
+      }
+    }
+    t = lex_.next();
+    if (v->ndim > 0 && !read_dimensions(v, t)) {
+      warn("Mismatch in array declaration", name.c_str(), t.line);
+      return false;
+    }
+    if (v->domain >= 0 && !read_domain(v, t)) {
+      warn("Mismatch in domain declaration", name.c_str(), t.line);
+      return false;
+    }
+    if (!read_data(v, var, t)) {
+      warn("Failed to load data", name.c_str(), t.line);
+      return false;
+    }
+    t = lex_.next();
+    return true;
+  }
+
+  bool fail(const char *msg, int line) {
+    warn(msg, "", line);
+    return false;
+  }
+
+  bool read_dimensions(const TESK_VARIABLE *v, Token &t) {
+    if (!is_char(t, '['))
+      return fail("Missing '['", t.line);
+    for (int k = 0; k < v->ndim; k++) {
+      t = lex_.next();
+      long size;
+      if (!to_int(t, &size))
+        return fail("Number expected", t.line);
+      if (size != v->dim_size[k])
+        return fail("Dimensions not the same size", t.line);
+      t = lex_.next();
+      if (k + 1 < v->ndim && !is_char(t, ','))
+        return fail("Missing ','", t.line);
+      if (k + 1 == v->ndim && !is_char(t, ']'))
+        return fail("Missing ']'", t.line);
+    }
+    t = lex_.next();
+    return true;
+  }
+
+  bool read_domain(const TESK_VARIABLE *v, Token &t) {
+    if (!is_char(t, '('))
+      return fail("Missing '('", t.line);
+    t = lex_.next();
+    if (t.kind != Tok::Ident)
+      return fail("domain variable expected", t.line);
+    const char *dname = MS_get_domain_name(v->domain);
+    if (!dname || osport_strcasecmp(t.text.c_str(), dname) != 0)
+      return fail("Mismatch in domain names", t.line);
+    t = lex_.next();
+    if (!is_char(t, ')'))
+      return fail("Missing ')'", t.line);
+    t = lex_.next();
+    return true;
+  }
+
+  // Reads one value of `v` (its first token in `t`) into `out`, with
+  // optional commas between the numbers. `t` is left on the next token.
+  bool read_values(const TESK_VARIABLE *v, Token &t, char *out, bool first_given, bool series) {
+    bool floating = v->type == MS_TYPE_REAL || v->type == MS_TYPE_DOUBLE;
+    for (int e = 0; e < v->size; e++) {
+      if (e > 0 || !first_given) {
+        t = lex_.next();
+        if (e > 0 && is_char(t, ','))
+          t = lex_.next();
+      }
+      if (floating) {
+        double x;
+        if (!to_double(t, &x))
+          return fail(e == 0 && series ? "Expected value" : "Failed to read floating point number", t.line);
+        if (v->type == MS_TYPE_REAL)
+          reinterpret_cast<float *>(out)[e] = static_cast<float>(x);
+        else
+          reinterpret_cast<double *>(out)[e] = x;
+      } else {
+        long x;
+        if (!to_int(t, &x))
+          return fail(e == 0 && series ? "Expected value" : "Failed to read integer number", t.line);
+        if (v->type == MS_TYPE_BYTE)
+          reinterpret_cast<unsigned char *>(out)[e] = static_cast<unsigned char>(x & 0xff);
+        else
+          reinterpret_cast<int *>(out)[e] = static_cast<int>(x);
+      }
+    }
+    t = lex_.next();
+    return true;
+  }
+
+  bool read_data(TESK_VARIABLE *v, int var, Token &t) {
+    if (is_char(t, ';'))
+      return false; // declared without data
+    if (!is_char(t, '='))
+      return fail("Expected '=' or ';'", t.line);
+    size_t point = static_cast<size_t>(v->size) * element_size(v->type);
+    std::vector<double> times;
+    std::vector<char> values;
+    t = lex_.next();
+    if (!is_char(t, '[')) {
+      values.resize(point);
+      if (!read_values(v, t, values.data(), true, false))
+        return false;
+      times.push_back(0.0);
+    } else {
+      t = lex_.next();
+      for (;;) {
+        double time;
+        if (!to_double(t, &time))
+          return fail("Floating point number expected", t.line);
+        t = lex_.next();
+        bool first_given = !is_char(t, ',');
+        values.resize(values.size() + point);
+        if (!read_values(v, t, values.data() + values.size() - point, first_given, true))
+          return false;
+        times.push_back(time);
+        if (is_char(t, ']'))
+          break;
+        if (is_char(t, ','))
+          t = lex_.next();
+        else if (t.kind != Tok::Number) {
+          std::string msg = "Expected ']' instead of";
+          warn(msg.c_str(), t.text.c_str(), t.line);
+          return false;
+        }
+      }
+      t = lex_.next();
+    }
+    // The entry is complete only with its ';'; until then nothing changes.
+    if (!is_char(t, ';'))
+      return fail("Expected ';'", t.line);
+    if (!MS_set_var_data(var, static_cast<int>(times.size()), times.data(), values.data()))
+      return fail("Failed to allocate memory for data", t.line);
+    return true;
+  }
+
+  Lexer &lex_;
+  const char *file_;
+  bool located_ = false;
+};
+
+bool read_whole_file(FILE *f, std::string &text) {
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    text.append(buf, n);
+  return !std::ferror(f);
+}
+
+} // namespace
+
+extern "C" {
+
+MS_API int MS_write_var_data(const char *file, int n, const int *vars) {
+  SafeFile out(file);
+  if (!out.stream()) {
+    MS_warning("Could not open", file ? file : "");
+    return 0;
+  }
+  int written = 0;
+  int nvar = MS_get_nvar();
+  if (n > 0) {
+    for (int i = 0; i < n; i++)
+      if (vars && var_or_null(vars[i])) {
+        write_entry(out.stream(), vars[i]);
+        written++;
+      }
+  } else {
+    for (int i = 0; i < nvar; i++) {
+      const TESK_VARIABLE *v = MS_var(i);
+      if (v && (n == 0 || v->level == 0)) {
+        write_entry(out.stream(), i);
+        written++;
+      }
+    }
+  }
+  if (!out.commit()) {
+    MS_warning("Could not write", file);
+    return 0;
+  }
+  return written;
+}
+
+MS_API int MS_read_var_data(const char *file, int n, const int *vars) {
+  FILE *f = file ? osport_fopen(file, "r") : nullptr;
+  if (!f) {
+    MS_warning("Could not open", file ? file : "");
+    return 0;
+  }
+  std::string text;
+  bool ok = read_whole_file(f, text);
+  std::fclose(f);
+  if (!ok) {
+    MS_warning("Could not open", file);
+    return 0;
+  }
+  Lexer lex(std::move(text));
+  EntryReader reader(lex, file);
+  return reader.read_all(n > 0 && vars ? n : 0, vars);
+}
+
+MS_API void MS_write_var_to_file(int kind, TESK_VARIABLE *v, const char *target, const char *format) {
+  if (!v || !target)
+    return;
+  const char *name = v->name ? v->name : "";
+  const char *mode;
+  if (!format || !*format)
+    mode = kind == MS_INIT_FILE ? "wa" : "wb";
+  else if (format[0] == 'a')
+    mode = "wa";
+  else if (format[0] == 'b')
+    mode = "wb";
+  else if (format[0] == 't')
+    mode = "wt";
+  else {
+    data_error("Unknown format %s for variable %s", format, name);
+    return;
+  }
+  if (var_or_null(v->id) == v)
+    MS_make_var_data_available(v->id);
+  if (kind == MS_INIT_FILE) {
+    SafeFile out(target);
+    if (!out.stream()) {
+      data_error("Failed to open file %s", target);
+      return;
+    }
+    set_data_file(target);
+    if (write_step_series(v, out.stream(), mode) && !out.commit())
+      data_error("Failed to write %s", name);
+    set_data_file(nullptr);
+    return;
+  }
+  NoBrokenPipeSignal guard;
+  FILE *p = osport_popen(target, "wb");
+  if (!p) {
+    data_error("Failed to start command %s", target);
+    return;
+  }
+  set_data_file(target);
+  write_step_series(v, p, mode);
+  set_data_file(nullptr);
+  osport_pclose(p);
+}
+
+} // extern "C"
