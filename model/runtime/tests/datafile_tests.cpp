@@ -16,26 +16,13 @@
 #include <vector>
 
 using rt_test::fixture;
+using rt_test::TempDir;
 
 namespace {
 
 enum { K = 0, INP = 1, GRID = 2, COUNT = 3, FLAGS = 4, DD = 5, ON = 6, Y = 7, COLOUR = 8, F = 9, PREV = 10 };
 
 const rt_test::Model &m() { return fixture(); }
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/rt_datafile_XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::string cmd = "rm -rf '" + path + "'";
-    if (std::system(cmd.c_str()) != 0)
-      std::perror("rm");
-  }
-  std::string file(const char *name) const { return path + "/" + name; }
-};
 
 std::string slurp(const std::string &file) {
   std::ifstream in(file, std::ios::binary);

@@ -19,6 +19,22 @@ Model::Model(const std::string &path) {
   }
 }
 
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/rt_test_XXXXXX";
+  const char *made = mkdtemp(tmpl);
+  if (!made) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  path = made;
+}
+
+TempDir::~TempDir() {
+  std::string cmd = "rm -rf '" + path + "'";
+  if (std::system(cmd.c_str()) != 0)
+    std::perror("rm");
+}
+
 std::string fixture_path() {
   const char *dir = std::getenv("TESK_BUILD_DIR");
   return std::string(dir ? dir : ".") + "/testmodels/rtfixture.mdl";

@@ -27,6 +27,14 @@ private:
   void *const *table_ = nullptr;
 };
 
+// A temporary folder, removed with everything in it at the end of scope.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  std::string file(const char *name) const { return path + "/" + name; }
+};
+
 // The shared fixture model of this test program.
 Model &fixture();
 

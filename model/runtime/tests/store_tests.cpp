@@ -16,6 +16,7 @@
 #include <vector>
 
 using rt_test::fixture;
+using rt_test::TempDir;
 
 namespace {
 
@@ -50,20 +51,6 @@ void ramp_on_inp() {
   }
   ASSERT_EQ(RT_CALL(m(), MS_set_var_data)(INP, 11, t.data(), v.data()), 1);
 }
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/rt_store_XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::string cmd = "rm -rf '" + path + "'";
-    if (std::system(cmd.c_str()) != 0)
-      std::perror("rm");
-  }
-  std::string file(const char *name) const { return path + "/" + name; }
-};
 
 // Writes a step-data file of a scalar real variable with the given steps;
 // `cut` bytes are taken off the end to make a damaged file.
