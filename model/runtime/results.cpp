@@ -231,7 +231,7 @@ MS_API void MS_init_save_var(int ndomain, const int *nsample, const int *sample_
     int ns = nsample[d] > 0 ? nsample[d] : 0;
     g_nsample[d] = ns;
     g_sample_times[d] =
-        static_cast<double *>(rt_malloc(sizeof(double) * static_cast<size_t>(ns), "malloc failed", "for saving time values"));
+        static_cast<double *>(alloc_or_exit(sizeof(double) * static_cast<size_t>(ns), "malloc failed", "for saving time values"));
     for (int j = 0; j < ns; j++) {
       double t = j == ns - 1 ? tend : tmin + dt * j * sample_mult[d];
       g_sample_times[d][j] = t > tend ? tend : t;
@@ -271,7 +271,7 @@ MS_API void MS_init_save_hist(int ndomain, const int *nsteps) {
     ndomain = 0;
   int total = ndomain > 0 ? MS_get_total_save_var_hist_size(nsteps) : 0;
   if (total > 0)
-    g_hist_block = static_cast<char *>(rt_malloc(static_cast<size_t>(total), "malloc failed", "for saving history data"));
+    g_hist_block = static_cast<char *>(alloc_or_exit(static_cast<size_t>(total), "malloc failed", "for saving history data"));
   size_t nd = static_cast<size_t>(ndomain ? ndomain : 1);
   g_hist_times = static_cast<double **>(std::calloc(nd, sizeof(double *)));
   g_hist_cap = static_cast<int *>(std::calloc(nd, sizeof(int)));
@@ -282,7 +282,7 @@ MS_API void MS_init_save_hist(int ndomain, const int *nsteps) {
   for (int d = 0; d < ndomain; d++) {
     g_hist_cap[d] = nsteps[d] > 0 ? nsteps[d] : 0;
     g_hist_times[d] = static_cast<double *>(
-        rt_malloc(sizeof(double) * static_cast<size_t>(g_hist_cap[d]), "malloc failed", "for saving time step history values"));
+        alloc_or_exit(sizeof(double) * static_cast<size_t>(g_hist_cap[d]), "malloc failed", "for saving time step history values"));
   }
   // Consecutive pieces of the block in variable order; a variable outside
   // the block's size (tables and size functions disagreeing) keeps none.

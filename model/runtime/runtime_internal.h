@@ -16,6 +16,12 @@ TESK_VARIABLE *var_or_null(int var);
 // Element size in bytes of a storage type code.
 inline int element_size(int type) { return MS_ELEMENT_SIZE(type); }
 
+// malloc and realloc that end the process through MS_error_exit(msg,
+// detail, 1) when the memory cannot be had. A request of 0 bytes still
+// returns a valid pointer; the caller frees the result.
+void *alloc_or_exit(size_t bytes, const char *msg, const char *detail);
+void *realloc_or_exit(void *old, size_t bytes, const char *msg, const char *detail);
+
 // Product a * b * c as a byte count, or 0 when it does not fit.
 size_t byte_count(size_t a, size_t b, size_t c);
 

@@ -82,7 +82,7 @@ int read_step_series(TESK_VARIABLE *v, FILE *stream) {
   int cap = 0, n = 0;
   double *times = nullptr;
   char *values = nullptr;
-  char *scratch = static_cast<char *>(rt_malloc(point, "malloc failed", "for reading defaults"));
+  char *scratch = static_cast<char *>(alloc_or_exit(point, "malloc failed", "for reading defaults"));
   double t, last_t = 0.0;
   bool backwards = false;
   bool keep_all = v && v->domain >= 0;
@@ -97,8 +97,8 @@ int read_step_series(TESK_VARIABLE *v, FILE *stream) {
     if (n == cap) {
       cap = cap ? cap * 2 : 16;
       times = static_cast<double *>(
-          rt_realloc(times, sizeof(double) * static_cast<size_t>(cap), "malloc failed", "for reading defaults"));
-      values = static_cast<char *>(rt_realloc(values, point * static_cast<size_t>(cap), "malloc failed", "for reading defaults"));
+          realloc_or_exit(times, sizeof(double) * static_cast<size_t>(cap), "malloc failed", "for reading defaults"));
+      values = static_cast<char *>(realloc_or_exit(values, point * static_cast<size_t>(cap), "malloc failed", "for reading defaults"));
     }
     times[n] = t;
     std::memcpy(values + point * static_cast<size_t>(n), scratch, point);

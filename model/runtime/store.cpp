@@ -41,7 +41,7 @@ template <typename T> T *resize_per_dataset(T *array, int old_n, int n, const ch
     std::free(array);
     return nullptr;
   }
-  T *a = static_cast<T *>(rt_realloc(array, static_cast<size_t>(n) * sizeof(T), "malloc failed", what));
+  T *a = static_cast<T *>(realloc_or_exit(array, static_cast<size_t>(n) * sizeof(T), "malloc failed", what));
   for (int i = old_n; i < n; i++)
     a[i] = T();
   return a;
@@ -92,12 +92,12 @@ bool make_selection(const TESK_VARIABLE *v, const MS_selection *sel, Selection &
   block *= static_cast<size_t>(sel[k][1] - sel[k][0] + 1);
   s.block = block;
   s.nblock = total / block;
-  s.starts = static_cast<size_t *>(rt_malloc(s.nblock * sizeof(size_t), "malloc failed", "for data selection"));
+  s.starts = static_cast<size_t *>(alloc_or_exit(s.nblock * sizeof(size_t), "malloc failed", "for data selection"));
   // Walk the leading indices 0..k-1 like an odometer; the block of each
   // combination starts at the selected lowest index of dimension k.
   size_t stride_k = block / static_cast<size_t>(sel[k][1] - sel[k][0] + 1);
   int idx[64];
-  int *index = nd <= 64 ? idx : static_cast<int *>(rt_malloc(sizeof(int) * nd, "malloc failed", "for data selection"));
+  int *index = nd <= 64 ? idx : static_cast<int *>(alloc_or_exit(sizeof(int) * nd, "malloc failed", "for data selection"));
   for (int j = 0; j < k; j++)
     index[j] = sel[j][0];
   for (size_t b = 0; b < s.nblock; b++) {
@@ -154,8 +154,8 @@ int copy_builtin_data(TESK_VARIABLE *v) {
     return 1;
   }
   size_t vbytes = byte_count(static_cast<size_t>(n), static_cast<size_t>(v->size), element_size(v->type));
-  double *t = static_cast<double *>(rt_malloc(sizeof(double) * n, "malloc failed", "for copy default"));
-  void *d = rt_malloc(vbytes ? vbytes : 1, "malloc failed", "for copy default");
+  double *t = static_cast<double *>(alloc_or_exit(sizeof(double) * n, "malloc failed", "for copy default"));
+  void *d = alloc_or_exit(vbytes ? vbytes : 1, "malloc failed", "for copy default");
   std::memcpy(t, v->init_times, sizeof(double) * n);
   std::memcpy(d, v->init_data, vbytes);
   adopt_series(v, n, t, d);
@@ -225,6 +225,20 @@ int extreme(int var, void *out, bool want_max) {
 } // namespace
 
 TESK_VARIABLE *var_or_null(int var) { return var >= 0 && var < MS_get_nvar() ? MS_var(var) : nullptr; }
+
+void *alloc_or_exit(size_t bytes, const char *msg, const char *detail) {
+  void *p = std::malloc(bytes ? bytes : 1);
+  if (!p)
+    MS_error_exit(msg, detail, 1);
+  return p;
+}
+
+void *realloc_or_exit(void *old, size_t bytes, const char *msg, const char *detail) {
+  void *p = std::realloc(old, bytes ? bytes : 1);
+  if (!p)
+    MS_error_exit(msg, detail, 1);
+  return p;
+}
 
 size_t byte_count(size_t a, size_t b, size_t c) {
   if (a == 0 || b == 0 || c == 0)
@@ -490,8 +504,8 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
   std::free(g_sel_values);
   g_sel_times = nullptr;
   g_sel_values = nullptr;
-  g_sel_times = static_cast<double *>(rt_malloc(sizeof(double) * count, "malloc failed", "for MS_get_var_sel_data"));
-  g_sel_values = rt_malloc(static_cast<size_t>(count) * s.nelem * es, "malloc failed", "for MS_get_var_sel_data");
+  g_sel_times = static_cast<double *>(alloc_or_exit(sizeof(double) * count, "malloc failed", "for MS_get_var_sel_data"));
+  g_sel_values = alloc_or_exit(static_cast<size_t>(count) * s.nelem * es, "malloc failed", "for MS_get_var_sel_data");
   double *ot = g_sel_times;
   char *ov = static_cast<char *>(g_sel_values);
   size_t out_point = s.nelem * es;
@@ -574,8 +588,8 @@ MS_API void MS_check_infinite_data(int *n, int **vars, double **times) {
   int nvar = MS_get_nvar();
   if (!g_bad_vars) {
     size_t cap = static_cast<size_t>(nvar > 0 ? nvar : 1);
-    g_bad_vars = static_cast<int *>(rt_malloc(sizeof(int) * cap, "malloc failed", "for data check"));
-    g_bad_times = static_cast<double *>(rt_malloc(sizeof(double) * cap, "malloc failed", "for data check"));
+    g_bad_vars = static_cast<int *>(alloc_or_exit(sizeof(int) * cap, "malloc failed", "for data check"));
+    g_bad_times = static_cast<double *>(alloc_or_exit(sizeof(double) * cap, "malloc failed", "for data check"));
   }
   int found = 0;
   for (int i = 0; i < nvar; i++) {
