@@ -98,11 +98,20 @@ void pk_reset_attributes(pk_draw_area *a) {
   pk_apply_viewport(a);
 }
 
-// Copies the backing store into the window image and shows it.
+// Copies the backing store onto the window. The transfer itself waits
+// until the window is drawn into directly (give_window_own_pixels).
 static void copy_backup(pk_draw_area *a) {
   pk_area_images(a);
-  std::memcpy(a->window_image.bits(), a->backing.constBits(), static_cast<std::size_t>(a->backing.sizeInBytes()));
+  a->window_shows_backing = true;
   if (a->widget) a->widget->self_update();
+}
+
+// Gives the window image its own copy of what the window shows.
+static void give_window_own_pixels(pk_draw_area *a) {
+  if (!a->window_shows_backing) return;
+  a->window_shows_backing = false;
+  pk_area_images(a);
+  std::memcpy(a->window_image.bits(), a->backing.constBits(), static_cast<std::size_t>(a->backing.sizeInBytes()));
 }
 
 // ---- Event dispatch ------------------------------------------------------------
@@ -164,13 +173,17 @@ void PkDrawWidget::paintEvent(QPaintEvent *e) {
     area_dispatch(obj_, G_UI_REASON_EXPOSE);
   }
   pk_area_images(a);
+  // While a double-buffered page is being drawn the window keeps showing
+  // what it showed; the end of the page repaints it.
+  if (a->window_shows_backing && a->backing_painter.isActive()) return;
+  const QImage &pixels = pk_window_pixels(a);
   const QRect r = e->rect() & QRect(0, 0, a->width, a->height);
   QPainter p(this);
   if (r.isEmpty()) return;
   const QRgb *table = pk_color_table().data();
   QImage shown(r.size(), QImage::Format_RGB32);
   for (int y = 0; y < r.height(); ++y) {
-    const QRgb *src = reinterpret_cast<const QRgb *>(a->window_image.constScanLine(r.y() + y)) + r.x();
+    const QRgb *src = reinterpret_cast<const QRgb *>(pixels.constScanLine(r.y() + y)) + r.x();
     QRgb *dst = reinterpret_cast<QRgb *>(shown.scanLine(y));
     for (int x = 0; x < r.width(); ++x) dst[x] = pk_resolve(src[x], table);
   }
@@ -182,6 +195,7 @@ void PkDrawWidget::resizeEvent(QResizeEvent *e) {
   const QSize s = e->size();
   if (s.width() == a->width && s.height() == a->height) return;
   first_event(obj_);
+  give_window_own_pixels(a);
   a->width = s.width();
   a->height = s.height();
   // The backing store starts blank; the window keeps what it showed.
@@ -421,6 +435,7 @@ int G_UI_bgn_page(int clear) {
   } else {
     pk_area_images(a);
     const bool visible = obj->window && obj->window->isVisible();
+    if (!a->double_buffer && visible) give_window_own_pixels(a);
     if (!a->double_buffer && visible && a->window_painter.begin(&a->window_image))
       a->targets[a->num_targets++] = &a->window_painter;
     if ((a->double_buffer || a->backup) && a->backing_painter.begin(&a->backing))

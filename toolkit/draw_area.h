@@ -54,6 +54,10 @@ struct pk_draw_area {
   PkDrawWidget *widget = nullptr;
   QImage window_image;   // what the window shows (colour codes)
   QImage backing;        // the off-screen copy (colour codes)
+  // Set when the window shows the backing store as it is (after a copy of
+  // it onto the window): the copy is made only when the window is drawn
+  // into directly, so a double-buffered page costs no transfer.
+  bool window_shows_backing = false;
   int width = 0, height = 0;
   int mode = 0;          // 0 normal, 1 feedback, 2 printing
   int double_buffer = 0;
@@ -145,6 +149,10 @@ inline int pk_flip(const pk_draw_area *a, int y) { return a->height - 1 - y; }
 
 // Makes sure both images exist at the area's size (blank: colour 0).
 void pk_area_images(pk_draw_area *a);
+// The pixels the window shows.
+inline const QImage &pk_window_pixels(const pk_draw_area *a) {
+  return a->window_shows_backing ? a->backing : a->window_image;
+}
 // Sets the clip of every open target from the viewport.
 void pk_apply_viewport(pk_draw_area *a);
 // The colour a colormap entry has on the area's targets: its code on the

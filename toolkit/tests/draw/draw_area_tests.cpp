@@ -142,14 +142,14 @@ TEST_F(DrawAreaTest, ResizeReplacesTheBackingStoreWithABlankOne) {
 TEST_F(DrawAreaTest, WindowTargetsFollowDoubleBufferAndBackup) {
   QWidget *w = area_->window;
   w->show();
-  const QImage &shown = area_->draw->window_image;
+  auto shown_at = [&](int x, int y) { return pk_window_pixels(area_->draw).pixel(x, H - 1 - y); };
   // Backup: both the window and the backing store get the drawing.
   page();
   G_UI_set_draw_color(3);
   G_UI_draw_point(1, 1);
   G_UI_end_page();
   EXPECT_EQ(index_at(1, 1), 3);
-  EXPECT_EQ(shown.pixel(1, H - 2), pk_code(3));
+  EXPECT_EQ(shown_at(1, 1), pk_code(3));
 
   // Neither: only the window.
   G_UI_disable_backup();
@@ -158,7 +158,7 @@ TEST_F(DrawAreaTest, WindowTargetsFollowDoubleBufferAndBackup) {
   G_UI_draw_point(1, 1);
   G_UI_end_page();
   EXPECT_EQ(index_at(1, 1), 3);  // the backing store keeps the last page
-  EXPECT_EQ(shown.pixel(1, H - 2), pk_code(4));
+  EXPECT_EQ(shown_at(1, 1), pk_code(4));
 
   // Double buffering with the window hidden: the backing store gets the
   // page and the end of the page copies it onto the window.
@@ -167,10 +167,10 @@ TEST_F(DrawAreaTest, WindowTargetsFollowDoubleBufferAndBackup) {
   page();
   G_UI_set_draw_color(5);
   G_UI_draw_point(2, 2);
-  EXPECT_EQ(shown.pixel(2, H - 3), pk_code(0));
+  EXPECT_EQ(shown_at(2, 2), pk_code(0));
   G_UI_end_page();
   EXPECT_EQ(index_at(2, 2), 5);
-  EXPECT_EQ(shown.pixel(2, H - 3), pk_code(5));
+  EXPECT_EQ(shown_at(2, 2), pk_code(5));
   G_UI_disable_double_buffer();
 }
 

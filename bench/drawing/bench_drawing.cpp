@@ -1,0 +1,114 @@
+// Times two pages drawn through the toolkit and the same drawing done with
+// Qt directly on a QImage: a polyline of 10^6 points in a 1200 x 800 area,
+// and a 720 x 360 picture. Prints each time (median of several runs, in
+// milliseconds) and the ratio toolkit / direct, one figure per line.
+#include "panelkit.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1200, kHeight = 800;
+constexpr int kPoints = 1000000;
+constexpr int kPicW = 720, kPicH = 360;
+constexpr int kRuns = 7;
+
+double median_ms(const std::function<void()> &page) {
+  std::vector<double> t;
+  page();  // warm-up: fonts, caches, first allocations
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    page();
+    t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+void report(const char *name, double toolkit, double direct) {
+  std::printf("%s_toolkit_ms %.3f\n", name, toolkit);
+  std::printf("%s_direct_ms %.3f\n", name, direct);
+  std::printf("%s_ratio %.3f\n", name, toolkit / direct);
+}
+
+}  // namespace
+
+int main() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  G_UI_init_app(nullptr, nullptr);
+  G_UI_set_mode_colormap(0);
+  G_UI_set_num_color(180);
+  G_UI_disable_feedback();
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+
+  G_UI_object area = G_UI_bgn_draw_area(kWidth, kHeight);
+  G_UI_end_draw_area();
+  G_UI_open_win(area);
+  while (G_UI_pending_event()) G_UI_next_event();
+  G_UI_set_draw_area(area);
+  G_UI_enable_double_buffer();
+
+  // A wave across the area, the kind of curve a graph draws.
+  std::vector<float> xs(kPoints), ys(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    xs[i] = static_cast<float>(i) * (kWidth - 1) / kPoints;
+    ys[i] = static_cast<float>(kHeight / 2 + (kHeight / 2 - 10) * std::sin(i * 0.002) * std::cos(i * 0.00003));
+  }
+
+  const double line_toolkit = median_ms([&] {
+    G_UI_bgn_page(1);
+    G_UI_set_draw_color(4);
+    G_UI_bgn_line();
+    for (int i = 0; i < kPoints; ++i) G_UI_add_point(xs[i], ys[i]);
+    G_UI_end_line();
+    G_UI_end_page();
+  });
+  QImage direct(kWidth, kHeight, QImage::Format_RGB32);
+  const double line_direct = median_ms([&] {
+    QPainter p(&direct);
+    p.fillRect(0, 0, kWidth, kHeight, Qt::white);
+    p.setPen(QPen(Qt::blue, 1));
+    QPolygonF poly(kPoints);
+    for (int i = 0; i < kPoints; ++i) poly[i] = QPointF(std::round(xs[i]), kHeight - 1 - std::round(ys[i]));
+    p.drawPolyline(poly);
+  });
+  report("polyline", line_toolkit, line_direct);
+
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(kPicW) * kPicH);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>((i * 7 + i / kPicW) & 0xff);
+  std::vector<float> colors(256 * 3);
+  for (int i = 0; i < 256 * 3; ++i) colors[static_cast<std::size_t>(i)] = static_cast<float>((i * 37) % 256) / 255.0f;
+  G_UI_picture pic = G_UI_create_picture(kPicW, kPicH, pixels.data(), 256, colors.data());
+
+  const double pic_toolkit = median_ms([&] {
+    G_UI_bgn_page(1);
+    G_UI_draw_picture(100, 600, pic);
+    G_UI_end_page();
+  });
+  QImage src(pixels.data(), kPicW, kPicH, kPicW, QImage::Format_Indexed8);
+  QVector<QRgb> table(256);
+  for (int i = 0; i < 256; ++i)
+    table[i] = qRgb(static_cast<int>(colors[3 * i] * 255), static_cast<int>(colors[3 * i + 1] * 255),
+                    static_cast<int>(colors[3 * i + 2] * 255));
+  src.setColorTable(table);
+  const double pic_direct = median_ms([&] {
+    QPainter p(&direct);
+    p.fillRect(0, 0, kWidth, kHeight, Qt::white);
+    p.drawImage(QPoint(100, kHeight - 1 - 600), src);
+  });
+  report("picture", pic_toolkit, pic_direct);
+  G_UI_free_picture(pic);
+  return 0;
+}
