@@ -56,10 +56,16 @@ void in_dir(const std::string &dir, F body)
   }
 }
 
+// The build folder: TESK_BUILD_DIR under CTest, else the folder above the
+// test program's own bin/.
 inline std::string build_dir()
 {
-  const char *d = getenv("TESK_BUILD_DIR");
-  return d ? d : ".";
+  if (const char *d = getenv("TESK_BUILD_DIR")) return d;
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string self = n > 0 ? std::string(exe, (size_t)n) : "./bin/x";
+  std::string bin = self.substr(0, self.rfind('/'));
+  return bin.substr(0, bin.rfind('/'));
 }
 
 #endif
