@@ -1,13 +1,66 @@
+// The viewer's entry function: the start-up order and the exit paths.
 #include "startup.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "crash_guard.h"
+#include "hypertext.h"
+#include "mainwin.h"
+#include "model_link.h"
+#include "notice.h"
 #include "options.h"
+#include "panelkit.h"
+#include "tools.h"
+#include "viewfiles.h"
+
+void shell_create_popups(G_UI_object area);
 
 namespace {
+
 TESK_STARTUP g_startup;
+
+void on_setting_changed(const char *key, int value)
+{
+  gui_option_dialog_show(key, value);
 }
+
+void on_freeze_changed(int value)
+{
+  gui_option_dialog_show("freeze", value);
+  if (!value && shell_model_loaded()) shell_rerun_model();
+}
+
+void on_time_changed()
+{
+  gui_time_settings_changed();
+}
+
+// What applying an options file does to the running viewer.
+void install_option_effects()
+{
+  TESK_OPTION_EFFECTS e = {};
+  e.freeze_changed = on_freeze_changed;
+  e.setting_changed = on_setting_changed;
+  e.autosave_changed = gui_set_autosave_period;
+  e.time_changed = on_time_changed;
+  e.show_error = gui_error_box;
+  shell_link_model(&e);
+  gui_set_option_effects(&e);
+}
+
+void set_up_colours()
+{
+  G_UI_set_mode_colormap(0);
+  G_UI_set_num_color(180);
+  G_UI_disable_feedback();
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  int n = G_UI_get_num_color();
+  if (n != 180) printf("Could not use 180 colors, using %d colors instead\n", n);
+}
+
+}  // namespace
 
 TESK_STARTUP *gui_startup(void)
 {
@@ -18,17 +71,58 @@ int gui_viewer_main(int argc, char **argv)
 {
   TESK_STARTUP *s = &g_startup;
   gui_startup_defaults(s);
+  // The command line is read before the toolkit starts, so that -help,
+  // -version and the helper modes work without a display.
   switch (gui_parse_command_line(s, argc, argv)) {
   case TESK_START_EXIT:
     fflush(stdout);
     return s->exit_status;
   case TESK_START_CRASH_REPORT:
     return gui_crash_report_main(argc, argv, s->first_extra);
+  case TESK_START_HLPMACRO:
+    return gui_forward_hlpmacro(s->first_extra < argc ? argv[s->first_extra] : nullptr);
   default:
     break;
   }
+
+  G_UI_set_exitproc(gui_exit_check, nullptr);
+  G_UI_init_app(&argc, argv);
+  set_up_colours();
+  if (s->width <= 0) s->width = G_UI_get_screen_width() - 1;
+  if (s->height <= 0) s->height = G_UI_get_screen_height() - 1;
   gui_options()->interpolation = s->interpolation;
+  install_option_effects();
+
+  TESK_GUI *g = gui_init_state();
+  TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, (float)s->width, (float)s->height);
+  gui_build_main_window(d);
+  G_UI_set_title(d->main_window, "TESK Viewer");
+  gui_init_browser_link(s->browser);
+  G_UI_set_pref_pos(d->main_window, 0, 0);
+  G_UI_open_win(d->main_window);
+
   gui_read_options("");
+  int loaded = shell_load_startup_model(s->model, s->autorun);
+  if (!loaded) gui_set_model_title(nullptr);
+  for (int i = 0; i < s->nviews; i++) gui_load_view_file(s->views[i]);
+  for (int i = 0; i < s->nscens; i++)
+    printf("Loading scenario %s is not available yet.\n", s->scens[i]);
+  gui_enable_model_menus(loaded);
+
+  G_UI_create_simpleforms();
+  shell_create_popups(d->draw_area);
+  if (const char *page = getenv("KOBU_HOME"))
+    if (*page) gui_show_document("TESK_HELPROOT", page, nullptr);
+  G_UI_set_exitproc(gui_exit_check, nullptr);
+
+  if (s->print_target[0]) {
+    G_UI_close_win(d->main_window);
+    int ok = gui_print_view_to_file(s->print_target);
+    gui_startup_free(s);
+    return ok ? 0 : 1;
+  }
   gui_startup_free(s);
+  (void)g;
+  G_UI_main_loop();
   return 0;
 }

@@ -1,0 +1,323 @@
+// The main window: display record, building, callbacks, modes, title, exit
+// confirmation, redrawing, busy state and the autosave timer.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "designer.h"
+#include "mainwin.h"
+#include "model_link.h"
+#include "notice.h"
+#include "options.h"
+#include "tools.h"
+#include "viewfiles.h"
+#include "viewmodel.h"
+#include "window_adapter.h"
+
+void shell_build_menu_bar(G_UI_object main_window);
+void shell_create_popups(G_UI_object area);
+void shell_key_event(G_UI_object area);
+void shell_context_help_proc(G_UI_object area, void *data);
+
+namespace {
+
+TESK_DISPLAY *g_display = nullptr;
+G_UI_timer g_autosave = nullptr;
+// What the toolkit adds around the drawing area (menu bar and frame), so a
+// new outer size of the main window gives the drawing area's new size.
+int g_frame_w = 0, g_frame_h = 0;
+int g_last_w = -1, g_last_h = -1;
+
+void on_autosave_tick(G_UI_timer timer, void *)
+{
+  gui_set_busy(1);
+  gui_backup_views();
+  gui_set_busy(0);
+  G_UI_start_timer(timer);
+}
+
+void on_main_window(G_UI_object object, void *)
+{
+  switch (G_UI_get_reason(object)) {
+  case G_UI_REASON_QUIT:
+    gui_ask_exit();
+    break;
+  case G_UI_REASON_RESIZE: {
+    int w = 0, h = 0;
+    G_UI_get_object_size(object, &w, &h);
+    w -= g_frame_w;
+    h -= g_frame_h;
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    if (w == g_last_w && h == g_last_h) break;
+    g_last_w = w;
+    g_last_h = h;
+    g_display->width = (float)w;
+    g_display->height = (float)h;
+    G_UI_set_object_size(g_display->draw_area, w, h);
+    G_UI_set_object_pos(g_display->draw_area, 0, 0);
+    gui_redraw_all();
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+// With TESK_STARTUP_PROBE set, the first full drawing of the main window is
+// reported on standard error and the program ends: the start-up benchmark
+// and scripted checks use it to time a start.
+void report_first_draw()
+{
+  static bool done = false;
+  if (done || !getenv("TESK_STARTUP_PROBE")) return;
+  done = true;
+  fprintf(stderr, "teskvora: first draw\n");
+  gui_state()->exiting = 1;
+  G_UI_exit();
+}
+
+void pointer(int button, int code)
+{
+  gui_pointer_event(button, code);
+}
+
+void on_draw_area(G_UI_object area, void *)
+{
+  TESK_GUI *g = gui_state();
+  switch (G_UI_get_reason(area)) {
+  case G_UI_REASON_QUIT:
+    G_UI_close_win(area);
+    break;
+  case G_UI_REASON_INIT:
+    gui_init_tool_dialogs();
+    break;
+  case G_UI_REASON_EXPOSE:
+    if (g->full_redraw) {
+      gui_redraw_all();
+      g->full_redraw = 0;
+      report_first_draw();
+    } else {
+      gui_win_make_current(g_display->window);
+      G_UI_copy_backup();
+    }
+    break;
+  case G_UI_REASON_RESIZE: {
+    int w = 0, h = 0;
+    G_UI_get_object_size(area, &w, &h);
+    g_display->width = (float)w;
+    g_display->height = (float)h;
+    gui_win_set_size(g_display->window, (float)w, (float)h);
+    gui_redraw_all();
+    break;
+  }
+  case G_UI_REASON_KEY:
+    shell_key_event(area);
+    break;
+  case G_UI_REASON_BUTTON_PRESS:
+  case G_UI_REASON_BUTTON_RELEASE: {
+    bool press = G_UI_get_reason(area) == G_UI_REASON_BUTTON_PRESS;
+    int b = G_UI_get_draw_area_but(area);
+    if (b == 1 || b == 2) pointer(b, press ? 5 : 7);
+    else if (b == 3) pointer(3, press ? 12 : 0);
+    else printf("ERROR: UNKNOWN MOUSE BUTTON: %d\n", b);
+    break;
+  }
+  case G_UI_REASON_DRAG:
+    pointer(0, 6);
+    break;
+  default:
+    printf("default\n");
+    break;
+  }
+}
+
+// A 64 x 64 icon: a blue frame with a white pane split in two, drawn once.
+void set_icon(G_UI_object main_window)
+{
+  static unsigned char bits[64 * 64 / 8];
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      bool on = x < 4 || x >= 60 || y < 4 || y >= 60 || x == 31 || x == 32;
+      if (on) bits[(y * 64 + x) / 8] |= (unsigned char)(1 << (x % 8));
+    }
+  G_UI_set_icon_bitmap(main_window, 64, 64, bits);
+  G_UI_set_icon_name(main_window, "TESK Viewer");
+}
+
+}  // namespace
+
+TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float height)
+{
+  TESK_GUI *g = gui_state();
+  if (!g) {
+    printf("Add panel: GUI not initiated\n");
+    exit(-1);
+  }
+  TESK_DISPLAY *d = (TESK_DISPLAY *)calloc(1, sizeof *d);
+  d->window = gui_win_new(nullptr, name);
+  d->width = width;
+  d->height = height;
+  d->root = gui_new_pane(kind);
+  d->shown = d->root;
+  if (d->root) d->root->display = d;
+  g->display = d;
+  g_display = d;
+  TESK_VIEW *view = gui_new_view(nullptr);
+  if (view && d->root) gui_open_view(view, d->root);
+  return d;
+}
+
+void gui_build_main_window(TESK_DISPLAY *d)
+{
+  TESK_GUI *g = gui_state();
+  g_display = d;
+  d->window->double_buffer = g->double_buffer;
+
+  int w = (int)d->width, h = (int)d->height;
+  d->main_window = G_UI_bgn_main_window(w, h);
+  G_UI_set_callback(d->main_window, on_main_window, nullptr);
+  d->window->height = d->height;
+  d->window->width = d->width;
+  d->window->y = 0;
+  d->draw_area = G_UI_add_draw_area(0, 0, w, h);
+  d->window->area = d->draw_area;
+  d->window->open = 1;
+  G_UI_set_callback(d->draw_area, on_draw_area, nullptr);
+  G_UI_end_main_window();
+  G_UI_enable_resize(d->main_window);
+
+  shell_build_menu_bar(d->main_window);
+  int ow = 0, oh = 0;
+  G_UI_get_object_size(d->main_window, &ow, &oh);
+  g_frame_w = ow > w ? ow - w : 0;
+  g_frame_h = oh > h ? oh - h : 0;
+  g_last_w = w;
+  g_last_h = h;
+
+  set_icon(d->main_window);
+  G_UI_set_helpproc(d->draw_area, shell_context_help_proc, nullptr);
+  gui_win_make_current(d->window);
+
+  gui_create_tool_dialogs();
+  gui_create_gizmos();
+  G_UI_create_fileselector();
+
+  g_autosave = G_UI_create_timer();
+  G_UI_set_timerproc(g_autosave, on_autosave_tick, nullptr);
+  gui_set_mode(TESK_MODE_USE);
+}
+
+void gui_set_model_title(const char *model_path)
+{
+  TESK_GUI *g = gui_state();
+  char title[4200];
+  if (model_path && *model_path) {
+    snprintf(g->model_base, sizeof g->model_base, "%s", model_path);
+    char *dot = strrchr(g->model_base, '.');
+    char *slash = strrchr(g->model_base, '/');
+    if (dot && (!slash || dot > slash)) *dot = '\0';
+    const char *base = strrchr(g->model_base, '/');
+    snprintf(title, sizeof title, "TESK Viewer: %s", base ? base + 1 : g->model_base);
+  } else {
+    g->model_base[0] = '\0';
+    snprintf(title, sizeof title, "TESK Viewer: No model loaded");
+  }
+  if (g->display && g->display->main_window) G_UI_set_title(g->display->main_window, title);
+}
+
+void gui_set_mode(int mode)
+{
+  TESK_GUI *g = gui_state();
+  if (mode != TESK_MODE_DESIGN) mode = TESK_MODE_USE;
+  if (mode == TESK_MODE_DESIGN) gui_pause_playback();
+  g->mode = mode;
+  TESK_MENU_ITEM *design = gui_menu_item(6), *use = gui_menu_item(7);
+  if (design->object) G_UI_set_menu_state(design->object, mode == TESK_MODE_DESIGN);
+  if (use->object) G_UI_set_menu_state(use->object, mode == TESK_MODE_USE);
+  if (mode == TESK_MODE_DESIGN) gui_start_autosave();
+  else gui_stop_autosave();
+  gui_apply_view_menus(g->current_view);
+  gui_refresh_gizmos();
+}
+
+int gui_get_mode(void)
+{
+  TESK_GUI *g = gui_state();
+  return g ? g->mode : TESK_MODE_USE;
+}
+
+int gui_ask_exit(void)
+{
+  if (!gui_question_box("Exit TESK. Are you sure?", nullptr, nullptr)) return 0;
+  TESK_GUI *g = gui_state();
+  gui_stop_autosave();
+  gui_free_all_views();
+  gui_release_gizmo_lists();
+  g->selected = nullptr;
+  g->selected_vn = nullptr;
+  g->current_view = nullptr;
+  g->current_pane = nullptr;
+  if (g->display) {
+    free(g->display->root);
+    g->display->root = g->display->shown = nullptr;
+  }
+  g->exiting = 1;
+  G_UI_exit();
+  return 1;
+}
+
+int gui_exit_check(void *)
+{
+  TESK_GUI *g = gui_state();
+  if (!g || !g->exiting) return 0;
+  shell_unload_model();
+  return 1;
+}
+
+void gui_redraw_all(void)
+{
+  TESK_GUI *g = gui_state();
+  if (!g || !g->display || !g->display->draw_area) return;
+  gui_win_make_current(g->display->window);
+  gui_bgn_page(1);
+  if (g->display->shown) gui_draw_pane(g->display->shown);
+  gui_end_page();
+}
+
+void gui_set_busy(int busy)
+{
+  TESK_GUI *g = gui_state();
+  int kind = busy ? 1 : 0;
+  if (g && g->display && g->display->main_window) G_UI_set_object_cursor(g->display->main_window, kind);
+  gui_set_tools_busy(busy);
+}
+
+G_UI_timer gui_autosave_timer(void)
+{
+  return g_autosave;
+}
+
+void gui_start_autosave(void)
+{
+  if (!g_autosave) return;
+  int minutes = gui_options()->autosave;
+  if (minutes <= 0) return;
+  G_UI_set_timer_interval(g_autosave, minutes * 60000);
+  G_UI_start_timer(g_autosave);
+}
+
+void gui_stop_autosave(void)
+{
+  if (g_autosave) G_UI_stop_timer(g_autosave);
+}
+
+void gui_set_autosave_period(int minutes)
+{
+  gui_options()->autosave = minutes;
+  gui_stop_autosave();
+  if (minutes != 0 && g_autosave) {
+    G_UI_set_timer_interval(g_autosave, minutes * 60000);
+    G_UI_start_timer(g_autosave);
+  }
+}

@@ -1,0 +1,126 @@
+/* The main window: menu bar, menu item table and masks, modes, callbacks,
+ * keyboard shortcuts, popup menus, help, exit confirmation and title. */
+#ifndef TESK_SHELL_MAINWIN_H
+#define TESK_SHELL_MAINWIN_H
+
+#include "shell_api.h"
+#include "viewer_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TESK_MENU_ITEMS 40
+#define TESK_MENU_PROTECT 30
+/* The mask applied in design mode: every item enabled. */
+#define TESK_DESIGN_MASK "oooooooooooooooooooooooooooooooooooooooo"
+
+/* One row of the menu item table. */
+typedef struct TESK_MENU_ITEM {
+  const char *name;    /* what the Protect dialog lists */
+  const char *label;   /* what the menu bar shows */
+  const char *label2;  /* second label, or null */
+  int title;           /* 1 for a pulldown, 0 for an item */
+  int enabled;
+  G_UI_object object;
+} TESK_MENU_ITEM;
+
+/* Row i of the menu item table (0..39), or null. Owned by the shell. */
+SHELL_API TESK_MENU_ITEM *gui_menu_item(int index);
+
+/* Creates the display record with its window record and the root pane
+ * showing the first view. Ends the program (status -1) when the viewer
+ * state does not exist yet. Owned by the shell. */
+SHELL_API TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float height);
+
+/* Builds the main window, its drawing area, the menu bar, the popups and
+ * the hidden dialogs, and enters use mode. */
+SHELL_API void gui_build_main_window(TESK_DISPLAY *display);
+
+/* Remembers the model's base name (path cut at its last ".") and sets the
+ * title "TESK Viewer: <name>" or "TESK Viewer: No model loaded" (null). */
+SHELL_API void gui_set_model_title(const char *model_path);
+
+/* Switches between use (1) and design (2) mode. */
+SHELL_API void gui_set_mode(int mode);
+SHELL_API int gui_get_mode(void);
+
+/* Stores the item's enabled flag and enables or disables its object;
+ * Protect (30) is left alone. */
+SHELL_API void gui_set_menu_item(int index, int enabled);
+/* The stored enabled flag of item index (0 for a bad index). */
+SHELL_API int gui_menu_item_enabled(int index);
+/* Disables the six titles, then enables item i exactly when mask[i] is
+ * 'o'; positions past the mask's end keep their state. */
+SHELL_API void gui_apply_menu_mask(const char *mask);
+/* In design mode the design mask, else the view's own mask, through
+ * gui_set_menu_item; nothing for a null view or mask. */
+SHELL_API void gui_apply_view_menus(TESK_VIEW *view);
+/* Enables or disables the items that need a model. */
+SHELL_API void gui_enable_model_menus(int enabled);
+
+/* Runs menu item index as if the user chose it. Returns 0 when the index
+ * is bad, the row is a pulldown, or the item is disabled, else 1. */
+SHELL_API int gui_menu_command(int index);
+
+/* Runs the keyboard shortcut Ctrl+<key> (key 1..26 for A..Z) for the
+ * instance under the pointer, shift held or not. Returns 1 when the key
+ * did something. */
+SHELL_API int gui_run_shortcut(int key, int shift, TESK_INSTANCE *instance);
+
+/* The exit confirmation; returns 1 when the user confirmed (the viewer
+ * then ends). */
+SHELL_API int gui_ask_exit(void);
+
+/* Redraws the whole pane tree on the main window's drawing area. */
+SHELL_API void gui_redraw_all(void);
+
+/* Busy cursor on or off on the main window and the dialogs. */
+SHELL_API void gui_set_busy(int busy);
+
+/* Autosave timer of design mode: start (with the period of the options),
+ * stop, and change the period in minutes (0 stops it). */
+SHELL_API void gui_start_autosave(void);
+SHELL_API void gui_stop_autosave(void);
+SHELL_API void gui_set_autosave_period(int minutes);
+/* The autosave timer (null before the main window exists). */
+SHELL_API G_UI_timer gui_autosave_timer(void);
+
+/* ---- popup menus ------------------------------------------------------- */
+
+enum { TESK_POPUP_PANEL, TESK_POPUP_GRID, TESK_POPUP_MAP, TESK_POPUP_PIE, TESK_POPUP_CONTAINER,
+       TESK_POPUP_BUTTON, TESK_POPUP_GRAPH, TESK_POPUP_GRAPH2, TESK_POPUP_DIAL, TESK_POPUP_BAR,
+       TESK_POPUP_SLIDER, TESK_POPUP_CHOICE, TESK_POPUP_COUNT };
+
+/* The popup menu of a widget kind (TESK_POPUP_...), or null before start-up.
+ * Items carry their position counted from 1 (separators not counted) as
+ * client data. */
+SHELL_API G_UI_object gui_popup(int which);
+/* Item k (1-based, separators not counted) of a popup, or null. */
+SHELL_API G_UI_object gui_popup_item(int which, int k);
+/* Sets item k (0..19) of the Choice popup to label and callback and shows it. */
+SHELL_API void gui_set_common_menu_label(int k, const char *label, G_UI_callback_proc proc,
+                                         void *data);
+/* Hides the twenty Choice items again. */
+SHELL_API void gui_hide_common_menu(void);
+/* Prepares the Panel popup for pane: shows exactly the items that apply. */
+SHELL_API void gui_prepare_panel_popup(TESK_SCREEN *pane);
+
+/* ---- help ------------------------------------------------------------- */
+
+/* Shows the help of the selected widget (Help > Model). */
+SHELL_API void gui_help_model(void);
+/* Shows the About box. */
+SHELL_API void gui_show_about_box(void);
+/* Context help at a point of the drawing area (pixels, origin bottom-left). */
+SHELL_API void gui_context_help(float x, float y);
+
+/* The viewer's quit check for the toolkit: 1 lets the program end (and
+ * unloads the model), 0 keeps it running. */
+SHELL_API int gui_exit_check(void *data);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

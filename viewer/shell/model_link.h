@@ -1,0 +1,27 @@
+/* The shell's few calls into the model binding (internal). Without the
+ * binding in the build they answer "no model". */
+#ifndef TESK_SHELL_MODEL_LINK_H
+#define TESK_SHELL_MODEL_LINK_H
+
+
+struct TESK_OPTION_EFFECTS;
+/* Installs the viewer hooks of the binding and adds the model entries
+ * (model_loaded, time settings) to the options effects. */
+void shell_link_model(struct TESK_OPTION_EFFECTS *effects);
+/* Start-up load and first run; returns 1 when a model is loaded. */
+int shell_load_startup_model(const char *path, int autorun);
+/* The Open Model command with the chosen path. */
+void shell_open_model(const char *path);
+int shell_model_loaded(void);
+/* Stops a running simulation at its next step (Ctrl+B). */
+void shell_stop_run(void);
+/* Runs the model with the tool dialogs disabled, then redraws. */
+void shell_rerun_model(void);
+/* Unloads the model (at exit). */
+void shell_unload_model(void);
+/* The loaded model's name (path without extension), "" without a model. */
+const char *shell_model_name(void);
+/* The folder of the loaded model ("." when it has none). */
+void shell_model_dir(char *buf, unsigned long size);
+
+#endif

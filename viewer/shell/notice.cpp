@@ -1,0 +1,91 @@
+#include "notice.h"
+
+#include <stdio.h>
+
+#include <string>
+
+#include "panelkit.h"
+
+namespace {
+
+const char kCaption[] = "TESK Viewer";
+bool g_unattended = false;
+int g_answer = 1;
+std::string g_last;
+
+G_UI_object g_notice_dialog = nullptr;
+G_UI_object g_notice_label = nullptr;
+
+void remember(const char *l1, const char *l2, const char *l3)
+{
+  g_last = l1 ? l1 : "";
+  if (l2) {
+    g_last += "\n";
+    g_last += l2;
+    if (l3) {
+      g_last += "\n";
+      g_last += l3;
+    }
+  }
+}
+
+void on_notice_dismiss(G_UI_object, void *)
+{
+  G_UI_close_dialog(g_notice_dialog);
+}
+
+}  // namespace
+
+void gui_set_unattended(int on, int answer)
+{
+  g_unattended = on != 0;
+  g_answer = answer;
+}
+
+const char *gui_last_notice(void)
+{
+  return g_last.c_str();
+}
+
+void gui_error_box(const char *l1, const char *l2, const char *l3)
+{
+  remember(l1, l2, l3);
+  if (!g_unattended) G_UI_show_error(nullptr, kCaption, l1, l2, l3);
+}
+
+void gui_message_box(const char *l1, const char *l2, const char *l3)
+{
+  remember(l1, l2, l3);
+  if (!g_unattended) G_UI_show_message(nullptr, kCaption, l1, l2, l3);
+}
+
+int gui_question_box(const char *l1, const char *l2, const char *l3)
+{
+  remember(l1, l2, l3);
+  if (g_unattended) return g_answer;
+  return G_UI_show_question(nullptr, kCaption, l1, l2, l3);
+}
+
+void gui_about_box(const char *title, const char *text)
+{
+  g_last = text ? text : "";
+  if (!g_unattended) G_UI_show_about(nullptr, title, text);
+}
+
+void gui_feature_unavailable(const char *what)
+{
+  std::string text = std::string(what ? what : "This feature") + " is not available yet.";
+  g_last = text;
+  printf("%s\n", text.c_str());
+  if (g_unattended) return;
+  if (!g_notice_dialog) {
+    g_notice_dialog = G_UI_bgn_dialog(360, 90);
+    G_UI_set_title(g_notice_dialog, kCaption);
+    g_notice_label = G_UI_add_label(10, 10, 340, 40, "");
+    G_UI_object ok = G_UI_add_push_button(140, 55, 80, 25, "Dismiss");
+    G_UI_set_callback(ok, on_notice_dismiss, nullptr);
+    G_UI_end_dialog();
+  }
+  G_UI_set_object_label(g_notice_label, text.c_str());
+  G_UI_open_dialog(g_notice_dialog, 1);
+}

@@ -1,0 +1,38 @@
+/* Messages the viewer shows the user, in one place: error and message boxes
+ * with the caption "TESK Viewer", yes/no questions, and the notice for a
+ * feature that is not available yet. */
+#ifndef TESK_SHELL_NOTICE_H
+#define TESK_SHELL_NOTICE_H
+
+#include "shell_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Shows an error box (warning beep) of up to three lines. */
+SHELL_API void gui_error_box(const char *l1, const char *l2, const char *l3);
+/* Shows a message box of up to three lines. */
+SHELL_API void gui_message_box(const char *l1, const char *l2, const char *l3);
+/* Asks a yes/no question; returns 1 for yes. */
+SHELL_API int gui_question_box(const char *l1, const char *l2, const char *l3);
+
+/* Shows the About box with its title and text. */
+SHELL_API void gui_about_box(const char *title, const char *text);
+
+/* Tells the user, in a window that does not block, that a feature is not
+ * available yet: "<what> is not available yet." */
+SHELL_API void gui_feature_unavailable(const char *what);
+
+/* Unattended use (scripts, tests): with it on, boxes are not shown but
+ * recorded, and questions take the answer given here (1 yes, 0 no). */
+SHELL_API void gui_set_unattended(int on, int answer);
+/* The text of the last box or notice (lines joined by "\n"), "" when none.
+ * Owned by the shell; valid until the next one. */
+SHELL_API const char *gui_last_notice(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

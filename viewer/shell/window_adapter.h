@@ -1,0 +1,87 @@
+/* The drawing and window adapter: the rest of the viewer draws only through
+ * these calls, which sit thinly over the toolkit's drawing areas. Coordinates
+ * are drawing-area pixels with the origin at the bottom-left. */
+#ifndef TESK_SHELL_WINDOW_ADAPTER_H
+#define TESK_SHELL_WINDOW_ADAPTER_H
+
+#include "shell_api.h"
+#include "viewer_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- window records ---------------------------------------------------- */
+
+/* A new window record at 0, 0, size 1 x 1, page kind 2, on the given drawing
+ * area. Owned by the caller (free with gui_win_free). */
+SHELL_API TESK_WINDOW *gui_win_new(G_UI_object area, const char *name);
+SHELL_API void gui_win_free(TESK_WINDOW *win);
+
+/* Makes win current; its drawing area becomes the toolkit's current one. */
+SHELL_API void gui_win_make_current(TESK_WINDOW *win);
+/* The current window record, or null. Not owned by the caller. */
+SHELL_API TESK_WINDOW *gui_win_current(void);
+
+SHELL_API void gui_win_hide(TESK_WINDOW *win);
+/* Re-reads the drawing area's size into the record. */
+SHELL_API void gui_win_config(TESK_WINDOW *win);
+/* 1 when the window is open, 0 otherwise (or for a missing window). */
+SHELL_API int gui_win_is_open(TESK_WINDOW *win);
+SHELL_API void gui_win_set_pos(TESK_WINDOW *win, float x, float y);
+SHELL_API void gui_win_set_size(TESK_WINDOW *win, float width, float height);
+
+/* ---- clip rectangle and viewport -------------------------------------- */
+
+/* Sets the clip rectangle and switches it on; while it is on, viewports set
+ * with gui_set_viewport are narrowed to it. */
+SHELL_API void gui_clip_on(float x0, float y0, float x1, float y1);
+SHELL_API void gui_clip_off(void);
+SHELL_API void gui_set_viewport(float x0, float y0, float x1, float y1);
+
+/* ---- pages and drawing modes ------------------------------------------ */
+
+/* Begins a page of the given kind (1 normal, other kinds draw on the page
+ * as it is). Returns the toolkit's result. */
+SHELL_API int gui_bgn_page(int kind);
+SHELL_API void gui_end_page(void);
+/* Drawing mode: 0 feedback drawing, 1 normal, 2 printing. */
+SHELL_API void gui_set_draw_mode(int mode);
+
+/* Rubber-band feedback while dragging: drawn in XOR colour 2 and ended at
+ * once, so drawing it twice removes it. */
+SHELL_API void gui_rubber_line(float x0, float y0, float x1, float y1);
+SHELL_API void gui_rubber_rect(float x0, float y0, float x1, float y1);
+
+/* ---- fonts and colours ------------------------------------------------ */
+
+/* Label styles: 0 Helvetica, 1 Helvetica bold, 2 Courier, 3 Courier bold,
+ * 4 Symbol; sizes 2..6 (others count as the smallest). Returns the toolkit
+ * font number, which is also made current. */
+SHELL_API int gui_set_label_font(int style, int size);
+/* The toolkit font number for a label style and size, without selecting. */
+SHELL_API int gui_label_font_number(int style, int size);
+
+/* Sets colormap entry index from red, green and blue values 0..255. */
+SHELL_API void gui_set_map_color(int index, int red, int green, int blue);
+
+/* ---- thin pass-throughs ----------------------------------------------- */
+
+SHELL_API void gui_draw_point(float x, float y);
+SHELL_API void gui_draw_line(float x0, float y0, float x1, float y1);
+/* Polyline through n points; closed joins the last point to the first. */
+SHELL_API void gui_draw_lines(const float *x, const float *y, int n, int closed);
+SHELL_API void gui_fill_polygon(const float *x, const float *y, int n);
+SHELL_API void gui_draw_rect(float x0, float y0, float x1, float y1, int filled);
+SHELL_API void gui_draw_circle(float cx, float cy, float r, int filled);
+/* A null text is not drawn. */
+SHELL_API void gui_draw_string(float x, float y, const char *text);
+SHELL_API float gui_string_width(const char *text);
+SHELL_API float gui_font_height(void);
+SHELL_API void gui_set_color(int index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,49 @@
+/* The tool dialogs: Model Manager, Scenario Manager, View Manager, time and
+ * video control, Print dialog, Option dialog, Protect dialog, table editor
+ * link and the equation window. Only the entry points the main window calls
+ * exist yet. */
+#ifndef TESK_TOOLS_H
+#define TESK_TOOLS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct TESK_INSTANCE TESK_INSTANCE;
+
+/* Creates the tool dialogs, hidden, in their start-up order. */
+void gui_create_tool_dialogs(void);
+/* Finishes the dialogs that need the drawing area (its first INIT). */
+void gui_init_tool_dialogs(void);
+/* Refreshes the dialogs that show the current view or pane. */
+void gui_refresh_tool_dialogs(void);
+/* Busy cursor on the tool dialogs. */
+void gui_set_tools_busy(int flag);
+/* Enables or disables the model-dependent dialogs. */
+void gui_enable_model_tools(int enabled);
+
+void gui_open_model_manager(void);
+void gui_open_option_dialog(void);
+void gui_open_view_manager(void);
+void gui_open_scenario_manager(void);
+void gui_open_time_control(void);
+void gui_open_print_dialog(void);
+void gui_open_protect_dialog(void);
+void gui_open_table_editor(void);
+/* The equation window of the widget instance (Ctrl+E). */
+void gui_open_equation_window(TESK_INSTANCE *instance);
+/* Pauses time playback when it is playing (entering design mode). */
+void gui_pause_playback(void);
+/* Shows a settings change in the Option dialog (key as in options files). */
+void gui_option_dialog_show(const char *key, int value);
+/* Refreshes the Model Manager and the time control after a time setting
+ * changed. */
+void gui_time_settings_changed(void);
+/* Prints the current view into a file, portrait (-print). Returns 0/1. */
+int gui_print_view_to_file(const char *file);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
