@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "designer.h"
+#include "hypertext.h"
 #include "mainwin.h"
 #include "model_link.h"
 #include "notice.h"
@@ -181,7 +182,17 @@ void on_window(G_UI_object, void *data)
   gui_redraw_all();
 }
 
-void on_help(G_UI_object, void *data);
+void on_help(G_UI_object, void *data)
+{
+  switch (arg(data)) {
+  case 0: gui_help_model(); break;
+  case 1: gui_show_document("TESK_DOCROOT", "vora/vorafront.htm", nullptr); break;
+  case 2: gui_show_document("TESK_DOCROOT", "langref/reffront.htm", nullptr); break;
+  case 3: gui_show_about_box(); break;
+  default: break;
+  }
+}
+
 
 const Dispatch kDispatch[TESK_MENU_ITEMS] = {
     {nullptr, 0},           {on_open_model, 0},     {on_print, 0},          {on_print, 1},
@@ -209,17 +220,6 @@ void set_object_enabled(G_UI_object object, int enabled)
 }
 
 }  // namespace
-
-void on_help(G_UI_object, void *data)
-{
-  switch (arg(data)) {
-  case 0: gui_help_model(); break;
-  case 1: gui_show_document("TESK_DOCROOT", "vora/vorafront.htm", nullptr); break;
-  case 2: gui_show_document("TESK_DOCROOT", "langref/reffront.htm", nullptr); break;
-  case 3: gui_show_about_box(); break;
-  default: break;
-  }
-}
 
 TESK_MENU_ITEM *gui_menu_item(int index)
 {

@@ -1,0 +1,254 @@
+// The main window in this process, on the offscreen platform: the menu
+// table and masks, modes, shortcuts, popups, title and the exit question.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mainwin.h"
+#include "notice.h"
+#include "options.h"
+#include "panelkit.h"
+#include "test_support.h"
+#include "viewmodel.h"
+#include "window_adapter.h"
+
+void shell_create_popups(G_UI_object area);
+
+namespace {
+
+TESK_DISPLAY *display()
+{
+  static TESK_DISPLAY *d = nullptr;
+  if (!d) {
+    static int argc = 1;
+    static char name[] = "shell_gui_tests";
+    static char *argv[] = {name, nullptr};
+    G_UI_init_app(&argc, argv);
+    gui_init_state();
+    d = gui_add_panel("TESK Viewer", 2, 640, 480);
+    gui_build_main_window(d);
+    shell_create_popups(d->draw_area);
+    gui_set_unattended(1, 0);
+  }
+  return d;
+}
+
+std::string flags()
+{
+  std::string s;
+  for (int i = 0; i < TESK_MENU_ITEMS; i++) s += gui_menu_item_enabled(i) ? 'o' : 'x';
+  return s;
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    d = display();
+    gui_reset_options();
+    gui_set_mode(TESK_MODE_USE);
+    gui_apply_menu_mask(TESK_DEFAULT_VIEW_MASK);
+  }
+  TESK_DISPLAY *d = nullptr;
+};
+
+TEST_F(MainWindow, MenuTableRowsAndTitles)
+{
+  std::string titles;
+  for (int i = 0; i < TESK_MENU_ITEMS; i++)
+    if (gui_menu_item(i)->title) titles += std::to_string(i) + " ";
+  EXPECT_EQ(titles, "0 5 8 12 22 26 31 35 ");
+  EXPECT_STREQ(gui_menu_item(30)->name, "Protect");
+  EXPECT_STREQ(gui_menu_item(4)->label, "E&xit\tAlt+F4");
+  EXPECT_STREQ(gui_menu_item(4)->label2, "&Exit");
+  EXPECT_EQ(gui_menu_item(40), nullptr);
+  EXPECT_EQ(gui_menu_item(-1), nullptr);
+}
+
+TEST_F(MainWindow, MasksAndModes)
+{
+  // a view opened in use mode has the default mask
+  EXPECT_EQ(flags(), TESK_DEFAULT_VIEW_MASK);
+  // design mode enables everything, use mode brings the view's mask back
+  gui_set_mode(TESK_MODE_DESIGN);
+  EXPECT_EQ(gui_get_mode(), TESK_MODE_DESIGN);
+  EXPECT_EQ(flags().substr(0, 30) + flags().substr(31), std::string(39, 'o'));
+  gui_set_mode(TESK_MODE_USE);
+  EXPECT_EQ(flags(), TESK_DEFAULT_VIEW_MASK);
+
+  // a short mask changes only its own positions, after the six titles
+  // were switched off
+  gui_apply_menu_mask("xxxx");
+  std::string want = std::string("xxxx") + std::string(TESK_DEFAULT_VIEW_MASK).substr(4);
+  for (int t : {5, 8, 12, 31, 35}) want[(size_t)t] = 'x';
+  EXPECT_EQ(flags(), want);
+
+  // masks applied on a mode change never touch Protect
+  gui_apply_menu_mask(std::string(40, 'o').replace(30, 1, "x").c_str());
+  ASSERT_EQ(gui_menu_item_enabled(30), 0);
+  gui_set_mode(TESK_MODE_DESIGN);
+  gui_set_mode(TESK_MODE_USE);
+  EXPECT_EQ(gui_menu_item_enabled(30), 0);
+  gui_set_menu_item(30, 1);
+  EXPECT_EQ(gui_menu_item_enabled(30), 0);
+}
+
+TEST_F(MainWindow, DesignModeRunsTheAutosaveTimer)
+{
+  gui_options()->autosave = 2;
+  gui_set_mode(TESK_MODE_DESIGN);
+  EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 1);
+  gui_set_autosave_period(0);
+  EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 0);
+  gui_set_autosave_period(3);
+  EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 1);
+  gui_set_mode(TESK_MODE_USE);
+  EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 0);
+}
+
+TEST_F(MainWindow, ShortcutsFollowTheMenuFlags)
+{
+  TESK_INSTANCE *widget = (TESK_INSTANCE *)&d;  // any widget under the pointer
+  struct Case {
+    int key, shift, mode;
+    int want;
+    const char *notice;
+  } cases[] = {
+      {1, 0, TESK_MODE_USE, 1, "The Domain gizmo is not available yet."},
+      {3, 0, TESK_MODE_USE, 0, nullptr},   // Copy is off in the default mask
+      {3, 0, TESK_MODE_DESIGN, 1, "Copying widgets is not available yet."},
+      {12, 0, TESK_MODE_USE, 0, nullptr},  // Layout needs design mode
+      {12, 0, TESK_MODE_DESIGN, 1, "The Layout gizmo is not available yet."},
+      {14, 0, TESK_MODE_USE, 0, nullptr},
+      {14, 0, TESK_MODE_DESIGN, 1, "Adding widgets is not available yet."},
+      {19, 0, TESK_MODE_USE, 1, "The Scenario Manager is not available yet."},
+      {24, 0, TESK_MODE_USE, 0, nullptr},
+      {25, 0, TESK_MODE_USE, 1, "The View Manager is not available yet."},
+      {8, 0, TESK_MODE_USE, 0, nullptr},
+      {10, 0, TESK_MODE_USE, 0, nullptr},
+      {11, 0, TESK_MODE_USE, 0, nullptr},
+      {17, 0, TESK_MODE_USE, 0, nullptr},
+      {26, 0, TESK_MODE_USE, 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    gui_set_mode(c.mode);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gui_run_shortcut(c.key, c.shift, widget), c.want);
+    testing::internal::GetCapturedStdout();
+    if (c.notice) {
+      EXPECT_STREQ(gui_last_notice(), c.notice);
+    }
+  }
+  gui_set_mode(TESK_MODE_USE);
+  // Ctrl+D switches to design mode, Ctrl+U back
+  EXPECT_EQ(gui_run_shortcut(4, 0, widget), 1);
+  EXPECT_EQ(gui_get_mode(), TESK_MODE_DESIGN);
+  EXPECT_EQ(gui_run_shortcut(21, 0, widget), 1);
+  EXPECT_EQ(gui_get_mode(), TESK_MODE_USE);
+  // Ctrl+F toggles freeze
+  EXPECT_EQ(gui_run_shortcut(6, 0, widget), 1);
+  EXPECT_EQ(gui_options()->freeze, 1);
+  gui_run_shortcut(6, 0, widget);
+  EXPECT_EQ(gui_options()->freeze, 0);
+}
+
+TEST_F(MainWindow, NextAndPreviousViewWrap)
+{
+  TESK_GUI *g = gui_state();
+  TESK_SCREEN *pane = d->root;
+  // the list holds the start view; add two more (new views go to the head)
+  TESK_VIEW *start = pane->view;
+  TESK_VIEW *b = gui_new_view("B");
+  TESK_VIEW *c = gui_new_view("C");
+  ASSERT_EQ(gui_first_view(), c);
+  g->current_pane = pane;
+  TESK_INSTANCE *widget = (TESK_INSTANCE *)&d;
+  // the start view is last in the list: next wraps to the first
+  EXPECT_EQ(gui_run_shortcut(14, 1, widget), 1);
+  EXPECT_EQ(pane->view, c);
+  // previous from the first wraps to the last
+  EXPECT_EQ(gui_run_shortcut(16, 1, widget), 1);
+  EXPECT_EQ(pane->view, start);
+  EXPECT_EQ(gui_run_shortcut(16, 1, widget), 1);
+  EXPECT_EQ(pane->view, b);
+}
+
+TEST_F(MainWindow, OptionsSaveWritesTheGlobalFileWithoutAModel)
+{
+  TempDir dir;
+  gui_options()->zoom = 7;
+  in_dir(dir.path(), [] { EXPECT_EQ(gui_menu_command(29), 1); });
+  EXPECT_EQ(read_file(dir.file("teskvora.mop")),
+            "freeze=0\nsinglegizmo=2\ninterpolation=1\nzoom=7\nautosave=5\nupdate=0\n");
+  gui_options()->zoom = 1;
+  in_dir(dir.path(), [] { EXPECT_EQ(gui_read_options(""), 1); });
+  EXPECT_EQ(gui_options()->zoom, 7);
+}
+
+TEST_F(MainWindow, DisabledItemsAndPulldownsDoNotRun)
+{
+  EXPECT_EQ(gui_menu_command(0), 0);   // a pulldown
+  EXPECT_EQ(gui_menu_command(19), 0);  // Copy, off in use mode
+  EXPECT_EQ(gui_menu_command(40), 0);
+  EXPECT_EQ(gui_menu_command(27), 1);
+  EXPECT_STREQ(gui_last_notice(), "The Model Manager is not available yet.");
+}
+
+TEST_F(MainWindow, TitleAndAbout)
+{
+  gui_set_model_title("/models/v1.2/trial1.mdl");
+  EXPECT_STREQ(gui_state()->model_base, "/models/v1.2/trial1");
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
+  gui_set_model_title(nullptr);
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: No model loaded");
+  gui_menu_command(39);
+  EXPECT_EQ(std::string(gui_last_notice()).rfind("TESK\n\nVersion ", 0), 0u);
+}
+
+TEST_F(MainWindow, PopupsHaveTheirItems)
+{
+  struct Case {
+    int which, items;
+  } cases[] = {{TESK_POPUP_PANEL, 12}, {TESK_POPUP_MAP, 8}, {TESK_POPUP_GRID, 8},
+               {TESK_POPUP_BUTTON, 5}, {TESK_POPUP_CONTAINER, 11}, {TESK_POPUP_GRAPH, 7},
+               {TESK_POPUP_GRAPH2, 10}, {TESK_POPUP_PIE, 10}, {TESK_POPUP_SLIDER, 10},
+               {TESK_POPUP_CHOICE, 20}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.which);
+    ASSERT_NE(gui_popup(c.which), nullptr);
+    EXPECT_NE(gui_popup_item(c.which, c.items), nullptr);
+    EXPECT_EQ(gui_popup_item(c.which, c.items + 1), nullptr);
+  }
+  EXPECT_STREQ(G_UI_get_object_label(gui_popup_item(TESK_POPUP_GRAPH2, 3)), "Scale X     ");
+  testing::internal::CaptureStdout();
+  gui_set_common_menu_label(20, "x", nullptr, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: gui_set_common_menu_label\n");
+  gui_set_common_menu_label(3, "Low", nullptr, nullptr);
+  EXPECT_STREQ(G_UI_get_object_label(gui_popup_item(TESK_POPUP_CHOICE, 4)), "Low");
+}
+
+TEST_F(MainWindow, LabelFonts)
+{
+  struct Case {
+    int style, size, font;
+  } cases[] = {{0, 2, 1}, {0, 6, 5}, {1, 4, 9}, {2, 1, 18}, {3, 9, 24}, {4, 5, 58}};
+  for (const Case &c : cases) EXPECT_EQ(gui_label_font_number(c.style, c.size), c.font);
+}
+
+// Last: answering yes ends the viewer.
+TEST_F(MainWindow, ZExitAsksFirst)
+{
+  gui_set_unattended(1, 0);
+  EXPECT_EQ(gui_menu_command(4), 1);
+  EXPECT_STREQ(gui_last_notice(), "Exit TESK. Are you sure?");
+  EXPECT_EQ(gui_state()->exiting, 0);
+  EXPECT_EQ(gui_exit_check(nullptr), 0);
+  gui_set_unattended(1, 1);
+  EXPECT_EQ(gui_ask_exit(), 1);
+  EXPECT_EQ(gui_state()->exiting, 1);
+  EXPECT_EQ(gui_state()->current_view, nullptr);
+  EXPECT_EQ(gui_exit_check(nullptr), 1);
+}
+
+}  // namespace
