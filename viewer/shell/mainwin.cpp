@@ -65,14 +65,17 @@ void on_main_window(G_UI_object object, void *)
 }
 
 // With TESK_STARTUP_PROBE set, the first full drawing of the main window is
-// reported on standard error and the program ends: the start-up benchmark
-// and scripted checks use it to time a start.
+// reported on standard error; unless the value is "stay" the program then
+// ends. The start-up benchmark and scripted checks use it to time a start.
 void report_first_draw()
 {
   static bool done = false;
-  if (done || !getenv("TESK_STARTUP_PROBE")) return;
+  const char *probe = getenv("TESK_STARTUP_PROBE");
+  if (done || !probe || !*probe) return;
   done = true;
   fprintf(stderr, "teskvora: first draw\n");
+  fflush(stdout);
+  if (strcmp(probe, "stay") == 0) return;
   gui_state()->exiting = 1;
   G_UI_exit();
 }

@@ -16,6 +16,8 @@ std::string g_last;
 G_UI_object g_notice_dialog = nullptr;
 G_UI_object g_notice_label = nullptr;
 
+// Unattended, every box is also written on standard output, so scripted
+// runs keep what the user would have seen.
 void remember(const char *l1, const char *l2, const char *l3)
 {
   g_last = l1 ? l1 : "";
@@ -27,6 +29,7 @@ void remember(const char *l1, const char *l2, const char *l3)
       g_last += l3;
     }
   }
+  if (g_unattended) printf("%s\n", g_last.c_str());
 }
 
 void on_notice_dismiss(G_UI_object, void *)
@@ -68,16 +71,16 @@ int gui_question_box(const char *l1, const char *l2, const char *l3)
 
 void gui_about_box(const char *title, const char *text)
 {
-  g_last = text ? text : "";
+  remember(text ? text : "", nullptr, nullptr);
   if (!g_unattended) G_UI_show_about(nullptr, title, text);
 }
 
 void gui_feature_unavailable(const char *what)
 {
   std::string text = std::string(what ? what : "This feature") + " is not available yet.";
-  g_last = text;
-  printf("%s\n", text.c_str());
+  remember(text.c_str(), nullptr, nullptr);
   if (g_unattended) return;
+  printf("%s\n", text.c_str());
   if (!g_notice_dialog) {
     g_notice_dialog = G_UI_bgn_dialog(360, 90);
     G_UI_set_title(g_notice_dialog, kCaption);

@@ -25,7 +25,9 @@ SHELL_API void gui_about_box(const char *title, const char *text);
 SHELL_API void gui_feature_unavailable(const char *what);
 
 /* Unattended use (scripts, tests): with it on, boxes are not shown but
- * recorded, and questions take the answer given here (1 yes, 0 no). */
+ * written on standard output, and questions take the answer given here
+ * (1 yes, 0 no). The program turns it on when TESK_UNATTENDED is set
+ * ("no" answers questions with no, anything else with yes). */
 SHELL_API void gui_set_unattended(int on, int answer);
 /* The text of the last box or notice (lines joined by "\n"), "" when none.
  * Owned by the shell; valid until the next one. */

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "safe_save.h"
+#include "safe_write.h"
 
 namespace {
 
@@ -127,6 +127,29 @@ bool options_path(const char *name, char *path, size_t size)
   return n >= 0 && (size_t)n < size;
 }
 
+// Writes the settings into the temporary file the safe writer hands out.
+int write_settings(const char *temp_path, void *context)
+{
+  const char *name = (const char *)context;
+  FILE *fp = fopen(temp_path, "w");
+  if (!fp) return 0;
+  fprintf(fp, "freeze=%d\n", g_options.freeze);
+  fprintf(fp, "singlegizmo=%d\n", g_options.singlegizmo);
+  fprintf(fp, "interpolation=%d\n", g_options.interpolation);
+  fprintf(fp, "zoom=%d\n", g_options.zoom);
+  fprintf(fp, "autosave=%d\n", g_options.autosave);
+  fprintf(fp, "update=%d\n", g_options.update);
+  const char *base = strrchr(name, '/');
+  base = base ? base + 1 : name;
+  if (model_loaded() && *name && !starts_with(base, "teskvora")) {
+    for (int i = 0; i < TESK_TIME_COUNT; i++) fprintf(fp, "%s=%g\n", kTimeKeys[i], get_time(i));
+    fprintf(fp, "t.method=%d\n", g_effects.get_method ? g_effects.get_method() : 0);
+  }
+  int ok = !ferror(fp);
+  if (fclose(fp) != 0) ok = 0;
+  return ok;
+}
+
 }  // namespace
 
 TESK_OPTIONS *gui_options(void)
@@ -212,20 +235,5 @@ int gui_write_options(const char *name)
   char path[4096];
   if (!options_path(name, path, sizeof path)) return 0;
 
-  TESK_SAVE save;
-  FILE *fp = gui_save_begin(&save, path);
-  if (!fp) return 0;
-  fprintf(fp, "freeze=%d\n", g_options.freeze);
-  fprintf(fp, "singlegizmo=%d\n", g_options.singlegizmo);
-  fprintf(fp, "interpolation=%d\n", g_options.interpolation);
-  fprintf(fp, "zoom=%d\n", g_options.zoom);
-  fprintf(fp, "autosave=%d\n", g_options.autosave);
-  fprintf(fp, "update=%d\n", g_options.update);
-  const char *base = strrchr(name, '/');
-  base = base ? base + 1 : name;
-  if (model_loaded() && *name && !starts_with(base, "teskvora")) {
-    for (int i = 0; i < TESK_TIME_COUNT; i++) fprintf(fp, "%s=%g\n", kTimeKeys[i], get_time(i));
-    fprintf(fp, "t.method=%d\n", g_effects.get_method ? g_effects.get_method() : 0);
-  }
-  return gui_save_commit(&save);
+  return gui_replace_file(path, write_settings, (void *)name);
 }

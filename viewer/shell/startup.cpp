@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "crash_guard.h"
 #include "hypertext.h"
@@ -85,6 +86,8 @@ int gui_viewer_main(int argc, char **argv)
     break;
   }
 
+  if (const char *u = getenv("TESK_UNATTENDED"))
+    if (*u) gui_set_unattended(1, strcmp(u, "no") != 0);
   G_UI_set_exitproc(gui_exit_check, nullptr);
   G_UI_init_app(&argc, argv);
   set_up_colours();

@@ -1,0 +1,190 @@
+// The shell's side of the model binding: the viewer hooks the binding calls
+// during loads and runs, and the model entries of the options effects.
+#include "model_link.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "binding_hooks.h"
+#include "mainwin.h"
+#include "model_items.h"
+#include "model_loader.h"
+#include "notice.h"
+#include "options.h"
+#include "panelkit.h"
+#include "startup.h"
+#include "tools.h"
+
+namespace {
+
+const TESK_MODEL_SLOTS *slots()
+{
+  return gui_model_slots();
+}
+
+int model_loaded()
+{
+  return gui_model_loaded();
+}
+
+double get_time(int which)
+{
+  const TESK_MODEL_SLOTS *s = slots();
+  switch (which) {
+  case TESK_TIME_MIN: return s->MS_get_domain_min(0);
+  case TESK_TIME_MAX: return s->MS_get_domain_max(0);
+  case TESK_TIME_SAMPLE: return s->MS_get_domain_sample(0);
+  case TESK_TIME_STEP: return s->MS_get_domain_step(0);
+  case TESK_TIME_ERROR: return s->MS_get_domain_relerror(0);
+  default: return 0;
+  }
+}
+
+void set_time(int which, double v)
+{
+  const TESK_MODEL_SLOTS *s = slots();
+  switch (which) {
+  case TESK_TIME_MIN: s->MS_set_domain_min(0, v); break;
+  case TESK_TIME_MAX: s->MS_set_domain_max(0, v); break;
+  case TESK_TIME_SAMPLE: s->MS_set_domain_sample(0, v); break;
+  case TESK_TIME_STEP: s->MS_set_domain_step(0, v); break;
+  case TESK_TIME_ERROR: s->MS_set_domain_relerror(0, v); break;
+  default: break;
+  }
+}
+
+int get_method()
+{
+  return slots()->MS_get_method();
+}
+
+void set_method(int m)
+{
+  slots()->MS_set_method(m);
+}
+
+void set_title(const char *model_name)
+{
+  // The binding hands the name without its extension; the title keeps the
+  // part after the last folder.
+  std::string path = model_name ? std::string(model_name) + ".mdl" : std::string();
+  gui_set_model_title(model_name ? path.c_str() : nullptr);
+}
+
+void read_model_options(const char *model_name)
+{
+  gui_read_options(model_name);
+}
+
+int update_interval()
+{
+  return gui_options()->update;
+}
+
+int auto_run()
+{
+  return gui_startup()->autorun;
+}
+
+int interpolation()
+{
+  return gui_options()->interpolation;
+}
+
+int frozen()
+{
+  return gui_options()->freeze;
+}
+
+void dispatch_events()
+{
+  while (G_UI_pending_event()) G_UI_next_event();
+}
+
+const char *choose_file(const char *title, const char *filter, const char *name, int)
+{
+  return G_UI_show_fileselector(nullptr, title, ".", filter, name);
+}
+
+}  // namespace
+
+void shell_link_model(TESK_OPTION_EFFECTS *e)
+{
+  TESK_VIEWER_HOOKS h = {};
+  h.show_error = gui_error_box;
+  h.set_model_menus = gui_enable_model_menus;
+  h.set_window_title = set_title;
+  h.read_model_options = read_model_options;
+  h.update_interval = update_interval;
+  h.auto_run = auto_run;
+  h.interpolation = interpolation;
+  h.frozen = frozen;
+  h.dispatch_events = dispatch_events;
+  h.redraw_all = gui_redraw_all;
+  h.set_busy = gui_set_busy;
+  h.choose_file = choose_file;
+  gui_set_viewer_hooks(&h);
+
+  if (!e) return;
+  e->model_loaded = model_loaded;
+  e->get_time = get_time;
+  e->set_time = set_time;
+  e->get_method = get_method;
+  e->set_method = set_method;
+}
+
+int shell_load_startup_model(const char *path, int autorun)
+{
+  if (!path || !*path) return 0;
+  if (!gui_load_model(path, 1)) {
+    printf("Failed to load model %s: %s\n", path, gui_model_load_error());
+    return 0;
+  }
+  // The first run uses the model's own default handler.
+  if (autorun) slots()->MS_run();
+  return 1;
+}
+
+void shell_open_model(const char *path)
+{
+  gui_open_model(path);
+}
+
+int shell_model_loaded(void)
+{
+  return gui_model_loaded();
+}
+
+void shell_stop_run(void)
+{
+  gui_stop_run();
+}
+
+void shell_rerun_model(void)
+{
+  gui_set_busy(1);
+  gui_set_tools_busy(1);
+  gui_run_model();
+  gui_set_tools_busy(0);
+  gui_set_busy(0);
+  gui_redraw_all();
+}
+
+void shell_unload_model(void)
+{
+  gui_unload_model();
+}
+
+const char *shell_model_name(void)
+{
+  return gui_model_loaded() ? gui_model_name() : "";
+}
+
+void shell_model_dir(char *buf, unsigned long size)
+{
+  std::string name = shell_model_name();
+  size_t slash = name.rfind('/');
+  snprintf(buf, size, "%s", slash == std::string::npos ? "." : name.substr(0, slash).c_str());
+}

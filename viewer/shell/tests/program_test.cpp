@@ -1,0 +1,172 @@
+// The real program, started as a process: command-line exits, start-up on
+// the sample model to the first drawn window, options files read at
+// start-up, and a fatal signal sent to the running viewer.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+pid_t start(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+            const TempDir &dir, bool headless_env = false)
+{
+  std::string prog = build_dir() + "/bin/teskvora";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (!freopen((dir.path() + "/out.txt").c_str(), "w", stdout)) _exit(126);
+    if (!freopen((dir.path() + "/err.txt").c_str(), "w", stderr)) _exit(126);
+    if (headless_env) {
+      unsetenv("QT_QPA_PLATFORM");
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+    }
+    for (const auto &kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(prog.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to seconds for pid; kills it when it is still running then.
+int finish(pid_t pid, double seconds)
+{
+  int status = 0;
+  for (int i = 0; i < seconds * 100; i++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+Run run(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+        const TempDir &dir, bool headless_env = false, double seconds = 30)
+{
+  Run r;
+  r.status = finish(start(args, env, dir, headless_env), seconds);
+  r.out = read_file(dir.file("out.txt"));
+  r.err = read_file(dir.file("err.txt"));
+  return r;
+}
+
+// A copy of the sample model in dir, so that its options file may be
+// written beside it.
+std::string copy_model(const TempDir &dir)
+{
+  std::string models = build_dir() + "/models/";
+  std::string cmd = "cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" +
+                    dir.path() + "/' 2>/dev/null";
+  if (system(cmd.c_str()) != 0) {
+  }
+  return dir.file("trial1.mdl");
+}
+
+bool exited_with(int status, int code)
+{
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+TEST(Program, EndingOptionsNeedNoDisplay)
+{
+  TempDir dir;
+  Run help = run({"-help"}, {}, dir, true);
+  EXPECT_TRUE(exited_with(help.status, 0)) << help.status;
+  EXPECT_EQ(help.out.rfind("Usage: vora [model.mdl] options\n", 0), 0u) << help.out;
+
+  Run version = run({"-version"}, {}, dir, true);
+  EXPECT_TRUE(exited_with(version.status, 0));
+  EXPECT_EQ(version.out.rfind("version: ", 0), 0u);
+
+  Run remote = run({"-remote", "open"}, {}, dir, true);
+  EXPECT_TRUE(exited_with(remote.status, 1));
+  EXPECT_EQ(remote.out, "");
+}
+
+TEST(Program, StartsOnTheSampleModelToTheFirstDrawnWindow)
+{
+  TempDir dir;
+  std::string model = copy_model(dir);
+  Run r = run({model, "-size", "640x480", "-bogus"},
+              {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
+  EXPECT_TRUE(exited_with(r.status, 0)) << r.status << "\n" << r.out << r.err;
+  EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Unknown option: -bogus\n"), std::string::npos) << r.out;
+}
+
+TEST(Program, ReadsTheOptionsFilesAtStartUp)
+{
+  TempDir dir;
+  std::string model = copy_model(dir);
+  // the global file: a malformed line is reported, the rest applies
+  write_file(dir.file("teskvora.mop"), "zoom\nupdate=2\n");
+  // the model's file: a start above the end is refused with its message
+  write_file(dir.file("trial1.mop"), "t.min=1e9\n");
+  Run r = run({model, "-noaut"}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
+  EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
+  EXPECT_NE(r.out.find("argument expected\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error: mimimum value exceeded current\nmaximum value for simulated domain"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(Program, AMissingModelLeavesTheViewerRunning)
+{
+  TempDir dir;
+  Run r = run({dir.file("none.mdl")}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}},
+              dir);
+  EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
+  EXPECT_NE(r.out.find("Failed to load model"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos);
+}
+
+TEST(Program, FatalSignalWritesTheCrashReport)
+{
+  TempDir dir;
+  std::string model = copy_model(dir);
+  pid_t pid = start({model},
+                    {{"TESK_STARTUP_PROBE", "stay"},
+                     {"TESK_CRASH_ANSWER", "ok"},
+                     {"TESK_Path", dir.path()}},
+                    dir);
+  // wait until the window is up
+  bool up = false;
+  for (int i = 0; i < 3000 && !up; i++) {
+    up = read_file(dir.file("err.txt")).find("first draw") != std::string::npos;
+    if (!up) usleep(10000);
+  }
+  ASSERT_TRUE(up) << read_file(dir.file("err.txt"));
+  kill(pid, SIGSEGV);
+  int status = finish(pid, 30);
+  EXPECT_TRUE(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  std::string log = read_file(dir.file("TESK_EXCEPT.LOG"));
+  EXPECT_EQ(log.rfind("------------------------------------------------------------------------\n"
+                      "TESK EXCEPTION REPORT ",
+                      0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("code C0000005 (ACCESS VIOLATION)"), std::string::npos) << log;
+  EXPECT_NE(read_file(dir.file("err.txt")).find("Exception information has been logged to file"),
+            std::string::npos);
+}
+
+}  // namespace
