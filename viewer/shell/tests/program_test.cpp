@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
   int status = -1;
   std::string out, err;
 };
@@ -59,10 +59,10 @@ int finish(pid_t pid, double seconds)
   return -1;
 }
 
-Run run(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+ProgramRun run(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
         const TempDir &dir, bool headless_env = false, double seconds = 30)
 {
-  Run r;
+  ProgramRun r;
   r.status = finish(start(args, env, dir, headless_env), seconds);
   r.out = read_file(dir.file("out.txt"));
   r.err = read_file(dir.file("err.txt"));
@@ -89,15 +89,15 @@ bool exited_with(int status, int code)
 TEST(Program, EndingOptionsNeedNoDisplay)
 {
   TempDir dir;
-  Run help = run({"-help"}, {}, dir, true);
+  ProgramRun help = run({"-help"}, {}, dir, true);
   EXPECT_TRUE(exited_with(help.status, 0)) << help.status;
   EXPECT_EQ(help.out.rfind("Usage: vora [model.mdl] options\n", 0), 0u) << help.out;
 
-  Run version = run({"-version"}, {}, dir, true);
+  ProgramRun version = run({"-version"}, {}, dir, true);
   EXPECT_TRUE(exited_with(version.status, 0));
   EXPECT_EQ(version.out.rfind("version: ", 0), 0u);
 
-  Run remote = run({"-remote", "open"}, {}, dir, true);
+  ProgramRun remote = run({"-remote", "open"}, {}, dir, true);
   EXPECT_TRUE(exited_with(remote.status, 1));
   EXPECT_EQ(remote.out, "");
 }
@@ -106,7 +106,7 @@ TEST(Program, StartsOnTheSampleModelToTheFirstDrawnWindow)
 {
   TempDir dir;
   std::string model = copy_model(dir);
-  Run r = run({model, "-size", "640x480", "-bogus"},
+  ProgramRun r = run({model, "-size", "640x480", "-bogus"},
               {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.status << "\n" << r.out << r.err;
   EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos) << r.err;
@@ -121,7 +121,7 @@ TEST(Program, ReadsTheOptionsFilesAtStartUp)
   write_file(dir.file("teskvora.mop"), "zoom\nupdate=2\n");
   // the model's file: a start above the end is refused with its message
   write_file(dir.file("trial1.mop"), "t.min=1e9\n");
-  Run r = run({model, "-noaut"}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
+  ProgramRun r = run({model, "-noaut"}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
   EXPECT_NE(r.out.find("argument expected\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Error: mimimum value exceeded current\nmaximum value for simulated domain"),
@@ -132,7 +132,7 @@ TEST(Program, ReadsTheOptionsFilesAtStartUp)
 TEST(Program, AMissingModelLeavesTheViewerRunning)
 {
   TempDir dir;
-  Run r = run({dir.file("none.mdl")}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}},
+  ProgramRun r = run({dir.file("none.mdl")}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}},
               dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
   EXPECT_NE(r.out.find("Failed to load model"), std::string::npos) << r.out;
