@@ -39,6 +39,11 @@ int entry(int argc, char **argv)
   } else if (strcmp(what, "overflow") == 0) {
     return recurse(0);
   } else if (strcmp(what, "divide") == 0) {
+#if defined(__x86_64__)
+    // The processor's own division, which no sanitizer check stands before.
+    asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx",
+                 "edx");
+#endif
     return 7 / g_zero;
   } else if (strcmp(what, "throw") == 0) {
     throw std::runtime_error("probe exception");

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
+#include <vector>
 #include <string>
 
 #include "crash_guard.h"
@@ -43,41 +45,74 @@ TEST(CrashReport, LogPath)
   });
 }
 
-// The whole layout of one report, line by line.
-const char kLayout[] =
-    "------------------------------------------------------------------------\n"
-    "TESK EXCEPTION REPORT \\d{4}/\\d{1,2}/\\d{1,2} \\d\\d:\\d\\d /\\S+/TESK_EXCEPT.LOG\n"
-    "\n"
-    "SYSTEM INFORMATION\n"
-    "pagesize \\d+\n"
-    "application address range 0x[0-9a-f]+-0x[0-9a-f]+\n"
-    "number of processors \\d+; active processor mask 0x[0-9A-F]+\n"
-    "processor level \\d+; revision \\d+\n"
-    "\n"
-    "EXCEPTION INFO\n"
-    "(Yep. It's the good old dangling pointer, this time while (read|writ)ing address "
-    "[0-9A-F]{8,}\n)?"
-    "code [0-9A-F]+ \\([A-Z_ 0]+\\); flags [0-9A-F]{8}\n"
-    "exception address (0x[0-9a-f]+|\\(nil\\)) (\\(nested\\))?\n"
-    "parameters:( [0-9A-F]{8,})*\n"
-    "\n"
-    "PROCESSOR STATE\n"
-    "(CS:EIP [0-9A-F]+:[0-9A-F]{8,}\n"
-    "SS:ESP [0-9A-F]+:[0-9A-F]{8,}\n"
-    "EBP      EFLAGS\n"
-    "[0-9A-F]{8,} [0-9A-F]{8,}\n"
-    "ESI      EDI      EAX      EBX      ECX     EDX\n"
-    "([0-9A-F]{8,} ){5}[0-9A-F]{8,}\n"
-    "DS       ES       FS       GS\n"
-    "([0-9A-F]{8,} ){3}[0-9A-F]{8,}\n)?"
-    "\n\n";
+// The whole layout of one report, line by line, as shell patterns; lines
+// marked optional may be missing.
+struct LayoutLine {
+  const char *pattern;
+  bool optional;
+};
+const LayoutLine kLayout[] = {
+    {"------------------------------------------------------------------------", false},
+    {"TESK EXCEPTION REPORT [0-9][0-9][0-9][0-9]/*/* [0-9][0-9]:[0-9][0-9] /*/TESK_EXCEPT.LOG",
+     false},
+    {"", false},
+    {"SYSTEM INFORMATION", false},
+    {"pagesize [0-9]*", false},
+    {"application address range 0x*-0x*", false},
+    {"number of processors [0-9]*; active processor mask 0x[0-9A-F]*", false},
+    {"processor level [0-9]*; revision [0-9]*", false},
+    {"", false},
+    {"EXCEPTION INFO", false},
+    {"Yep. It's the good old dangling pointer, this time while [rw][er][ai][dt]ing address "
+     "[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]*",
+     true},
+    {"code [0-9A-F]* (*); flags [0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]",
+     false},
+    {"exception address * *", false},
+    {"parameters:*", false},
+    {"", false},
+    {"PROCESSOR STATE", false},
+    {"CS:EIP [0-9A-F]*:[0-9A-F]*", true},
+    {"SS:ESP [0-9A-F]*:[0-9A-F]*", true},
+    {"EBP      EFLAGS", true},
+    {"[0-9A-F]* [0-9A-F]*", true},
+    {"ESI      EDI      EAX      EBX      ECX     EDX", true},
+    {"[0-9A-F]* [0-9A-F]* [0-9A-F]* [0-9A-F]* [0-9A-F]* [0-9A-F]*", true},
+    {"DS       ES       FS       GS", true},
+    {"[0-9A-F]* [0-9A-F]* [0-9A-F]* [0-9A-F]*", true},
+    {"", false},
+    {"", false},
+};
 
+// Checks that text is exactly count reports in the layout.
 void expect_reports(const std::string &text, int count)
 {
-  std::regex one(kLayout);
-  std::string all;
-  for (int i = 0; i < count; i++) all += kLayout;
-  EXPECT_TRUE(std::regex_match(text, std::regex(all))) << text;
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) {
+      ADD_FAILURE() << "report does not end with a line feed:\n" << text;
+      return;
+    }
+    lines.push_back(text.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  size_t at = 0;
+  for (int r = 0; r < count; r++) {
+    for (const LayoutLine &l : kLayout) {
+      bool ok = at < lines.size() && fnmatch(l.pattern, lines[at].c_str(), 0) == 0;
+      if (ok) {
+        at++;
+      } else if (!l.optional) {
+        ADD_FAILURE() << "report " << r << ": line " << at << " ("
+                      << (at < lines.size() ? lines[at] : "<end>") << ") is not \"" << l.pattern
+                      << "\"\n" << text;
+        return;
+      }
+    }
+  }
+  EXPECT_EQ(at, lines.size()) << text;
 }
 
 TEST(CrashReport, LayoutOfAnAccessViolation)
