@@ -5,6 +5,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "notice.h"
 #include "panelkit.h"
 
 namespace {
@@ -26,15 +27,10 @@ int preset_answer()
   return strcasecmp(a, "cancel") != 0 && strcasecmp(a, "no") != 0;
 }
 
-// Whether a person can see a window: a display is there and the toolkit
-// does not draw off the screen.
+// Whether a person can see a window.
 bool can_show_windows()
 {
-  const char *qpa = getenv("QT_QPA_PLATFORM");
-  if (qpa && (strcmp(qpa, "offscreen") == 0 || strcmp(qpa, "minimal") == 0)) return false;
-  if (qpa && *qpa) return true;
-  return (getenv("DISPLAY") && *getenv("DISPLAY")) ||
-         (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
+  return gui_window_system() == 2;
 }
 
 void start_toolkit()

@@ -1,6 +1,8 @@
 #include "notice.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -38,6 +40,15 @@ void on_notice_dismiss(G_UI_object, void *)
 }
 
 }  // namespace
+
+int gui_window_system(void)
+{
+  const char *qpa = getenv("QT_QPA_PLATFORM");
+  if (qpa && (strcmp(qpa, "offscreen") == 0 || strcmp(qpa, "minimal") == 0)) return 1;
+  if (qpa && *qpa) return 2;
+  const char *x = getenv("DISPLAY"), *w = getenv("WAYLAND_DISPLAY");
+  return ((x && *x) || (w && *w)) ? 2 : 0;
+}
 
 void gui_set_unattended(int on, int answer)
 {

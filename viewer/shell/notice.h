@@ -24,6 +24,10 @@ SHELL_API void gui_about_box(const char *title, const char *text);
  * available yet: "<what> is not available yet." */
 SHELL_API void gui_feature_unavailable(const char *what);
 
+/* What windows can be shown on: 0 nothing (no display), 1 a surface no one
+ * sees (QT_QPA_PLATFORM offscreen or minimal), 2 a display. */
+SHELL_API int gui_window_system(void);
+
 /* Unattended use (scripts, tests): with it on, boxes are not shown but
  * written on standard output, and questions take the answer given here
  * (1 yes, 0 no). The program turns it on when TESK_UNATTENDED is set

@@ -86,6 +86,12 @@ int gui_viewer_main(int argc, char **argv)
     break;
   }
 
+  if (gui_window_system() == 0) {
+    fprintf(stderr,
+            "teskvora: there is no display to show the viewer on (DISPLAY and WAYLAND_DISPLAY "
+            "are not set; QT_QPA_PLATFORM=offscreen draws without one)\n");
+    return 1;
+  }
   if (const char *u = getenv("TESK_UNATTENDED"))
     if (*u) gui_set_unattended(1, strcmp(u, "no") != 0);
   G_UI_set_exitproc(gui_exit_check, nullptr);
