@@ -6,16 +6,11 @@
 
 #include "panelkit.h"
 #include "shell_api.h"
+#include "viewmodel.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Records owned by the view model; the shell only holds pointers. */
-typedef struct TESK_SCREEN TESK_SCREEN;
-typedef struct TESK_VIEW TESK_VIEW;
-typedef struct TESK_VIEWNODE TESK_VIEWNODE;
-typedef struct TESK_INSTANCE TESK_INSTANCE;
 
 /* Modes of the viewer. */
 enum { TESK_MODE_USE = 1, TESK_MODE_DESIGN = 2 };
