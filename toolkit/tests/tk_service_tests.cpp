@@ -1,0 +1,271 @@
+// Colormaps, the simple forms, the file selector and timers.
+#include "tk_helpers.h"
+
+#include "pk_timers.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void expect_rgb(int index, float r, float g, float b) {
+  const float *c = G_UI_get_rgb_color(index);
+  EXPECT_NEAR(c[0], r, 1e-6) << index;
+  EXPECT_NEAR(c[1], g, 1e-6) << index;
+  EXPECT_NEAR(c[2], b, 1e-6) << index;
+}
+
+TEST(Colormaps, ViewerStartUpGrantsWhatItAsksFor) {
+  tk_start();
+  EXPECT_EQ(G_UI_get_num_color(), 64);
+  EXPECT_GE(G_UI_detect_num_color(), 256);
+  EXPECT_EQ(G_UI_detect_mode_colormap(), 0);
+  G_UI_set_mode_colormap(0);
+  G_UI_set_num_color(180);
+  G_UI_disable_feedback();
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  EXPECT_EQ(G_UI_get_num_color(), 180);
+  EXPECT_EQ(G_UI_feedback_color(), 1);
+
+  const float defaults[16][3] = {
+      {1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1},
+      {.9f, .9f, .9f}, {.8f, .8f, .8f}, {.7f, .7f, .7f}, {.6f, .6f, .6f},
+      {.5f, .5f, .5f}, {.4f, .4f, .4f}, {.3f, .3f, .3f}, {.2f, .2f, .2f}};
+  for (int i = 0; i < 16; ++i) expect_rgb(i, defaults[i][0], defaults[i][1], defaults[i][2]);
+  for (int i = 16; i < 180; ++i)
+    for (int k = 0; k < 3; ++k) {
+      float v = G_UI_get_rgb_color(i)[k] * 10.0f;
+      EXPECT_NEAR(v, std::round(v), 1e-4) << i;  // multiples of 0.1
+      EXPECT_LE(v, 9.0001f);
+    }
+
+  // The size is fixed once created; entries change one at a time.
+  G_UI_set_num_color(20);
+  G_UI_create_colormap();
+  EXPECT_EQ(G_UI_get_num_color(), 180);
+  G_UI_map_color(179, 0.25f, 0.5f, 0.75f);
+  expect_rgb(179, 0.25f, 0.5f, 0.75f);
+  struct {
+    void (*call)();
+    const char *expected;
+  } refused[] = {
+      {[] { G_UI_map_color(180, 0, 0, 0); },
+       "\nFunction: G_UI_map_color, WARNING\nEntry in colormap out of range, 180\n"},
+      {[] { G_UI_get_rgb_color(-1); },
+       "\nFunction: G_UI_get_rgb_color, WARNING\nEntry in colormap out of range, -1\n"},
+  };
+  for (auto &r : refused) {
+    testing::internal::CaptureStderr();
+    r.call();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), r.expected);
+  }
+  EXPECT_EQ(G_UI_get_rgb_color(-1), G_UI_get_rgb_color(0));
+}
+
+TEST(Colormaps, SmallColormapHasNoRandomColours) {
+  tk_start();
+  G_UI_set_num_color(12);
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  EXPECT_EQ(G_UI_get_num_color(), 12);
+  expect_rgb(8, .9f, .9f, .9f);
+  expect_rgb(11, .6f, .6f, .6f);
+}
+
+TEST(Colormaps, RgbModeHasWhiteAndBlackOnly) {
+  tk_start();
+  G_UI_set_mode_colormap(1);
+  EXPECT_EQ(G_UI_get_num_color(), 2);
+  G_UI_set_num_color(100);
+  EXPECT_EQ(G_UI_get_num_color(), 2);
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  G_UI_map_color(1, 1, 0, 0);  // nothing in RGB mode
+  expect_rgb(0, 1, 1, 1);
+  expect_rgb(1, 0, 0, 0);
+  EXPECT_EQ(G_UI_feedback_color(), 0);
+}
+
+TEST(Colormaps, AnEntryChangeRepaintsTheWindowsThatShowIt) {
+  tk_start();
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  G_UI_object form = G_UI_bgn_form(120, 80);
+  G_UI_object label = G_UI_add_label(0, 0, 120, 80, "");
+  G_UI_end_form();
+  G_UI_set_object_color(label, 20);
+  G_UI_map_color(20, 1, 0, 0);
+  G_UI_open_win(form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(form)));
+  QImage before = tk_widget(label)->grab().toImage();
+  EXPECT_EQ(before.pixelColor(10, 10), QColor(255, 0, 0));
+  G_UI_map_color(20, 0, 0, 1);  // no drawing by the program
+  tk_pump(20);
+  QImage after = tk_widget(label)->grab().toImage();
+  EXPECT_EQ(after.pixelColor(10, 10), QColor(0, 0, 255));
+}
+
+// ---- Simple forms -----------------------------------------------------------------------
+
+// Answers the next modal message box from the event loop: presses the
+// button with that text, or closes the box with its close box when null.
+void answer_form(const char *button, QString *text_seen, QString *title_seen = nullptr) {
+  tk_later(30, [=] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    if (text_seen) *text_seen = box->text();
+    if (title_seen) *title_seen = box->windowTitle();
+    if (!button) {
+      box->close();
+      return;
+    }
+    for (QAbstractButton *b : box->buttons())
+      if (b->text().remove('&') == button) {
+        b->click();
+        return;
+      }
+    ADD_FAILURE() << "no button " << button;
+    box->close();
+  });
+}
+
+TEST(SimpleForms, AnswersAndCloseBoxes) {
+  tk_start();
+  struct {
+    int (*ask)();
+    const char *button;  // null: the close box
+    int answer;
+  } cases[] = {
+      {[] { return G_UI_show_question(nullptr, "Q", "Sure?", nullptr, nullptr); }, "Yes", 1},
+      {[] { return G_UI_show_question(nullptr, "Q", "Sure?", nullptr, nullptr); }, "No", 0},
+      {[] { return G_UI_show_question(nullptr, "Q", "Sure?", nullptr, nullptr); }, nullptr, 0},
+      {[] { return G_UI_show_choice(nullptr, "C", "Save?", nullptr, nullptr); }, "Yes", 1},
+      {[] { return G_UI_show_choice(nullptr, "C", "Save?", nullptr, nullptr); }, "No", 0},
+      {[] { return G_UI_show_choice(nullptr, "C", "Save?", nullptr, nullptr); }, "Cancel", 2},
+      {[] { return G_UI_show_choice(nullptr, "C", "Save?", nullptr, nullptr); }, nullptr, 2},
+  };
+  for (auto &c : cases) {
+    answer_form(c.button, nullptr);
+    EXPECT_EQ(c.ask(), c.answer) << (c.button ? c.button : "close box");
+  }
+}
+
+TEST(SimpleForms, LinesJoinedOnlyAfterASecondLine) {
+  tk_start();
+  QString text, title;
+  answer_form("OK", &text, &title);
+  G_UI_show_message(nullptr, "TESK Viewer", "one", "two", "three");
+  EXPECT_EQ(text, QStringLiteral("one\ntwo\nthree"));
+  EXPECT_EQ(title, QStringLiteral("TESK Viewer"));
+  answer_form("OK", &text);
+  G_UI_show_error(nullptr, "TESK Viewer", "one", nullptr, "three");
+  EXPECT_EQ(text, QStringLiteral("one"));
+  answer_form("OK", &text);
+  G_UI_show_about(nullptr, "About", "TESK\nRelease 1");
+  EXPECT_EQ(text, QStringLiteral("TESK\nRelease 1"));
+  std::string longer(2000, 'x');
+  answer_form("OK", &text);
+  G_UI_show_message(nullptr, "T", longer.c_str(), nullptr, nullptr);
+  EXPECT_EQ(text.size(), 1023);
+}
+
+// ---- File selector ---------------------------------------------------------------------
+
+std::string cwd() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+TEST(FileSelector, ReturnsThePathAndKeepsTheCurrentDirectory) {
+  tk_start();
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tk_files_" + std::to_string(getpid()));
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "map.gif") << "GIF89a";
+  std::string before = cwd();
+  static const char filter[] = "Gif files (*.gif)\0*.gif\0All files\0*\0";
+
+  // Cancelled, after the user wandered off to another directory.
+  tk_later(50, [dir] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->selectedNameFilter(), QStringLiteral("Gif files (*.gif)"));
+    ASSERT_EQ(chdir((dir / "sub").c_str()), 0);
+    d->reject();
+  });
+  EXPECT_EQ(G_UI_show_fileselector(nullptr, "Open", dir.c_str(), filter, nullptr), nullptr);
+  EXPECT_EQ(cwd(), before);
+
+  tk_later(50, [] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  const char *chosen = G_UI_show_fileselector(nullptr, "Open", dir.c_str(), filter, "map.gif");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(fs::path(chosen), dir / "map.gif");
+  EXPECT_EQ(cwd(), before);
+  fs::remove_all(dir);
+}
+
+// ---- Timers ----------------------------------------------------------------------------
+
+TEST(Timers, TicksKeepToTheIntervalAndStopInside) {
+  tk_start();
+  G_UI_timer t = G_UI_create_timer();
+  EXPECT_EQ(G_UI_timer_running(t), 0);
+  EXPECT_EQ(t->interval, 1000);
+  static int ticks = 0;
+  static G_UI_timer seen = nullptr;
+  G_UI_set_timerproc(t, [](G_UI_timer timer, void *data) {
+    seen = timer;
+    EXPECT_EQ(data, reinterpret_cast<void *>(5));
+    if (++ticks == 3) G_UI_stop_timer(timer);
+  }, reinterpret_cast<void *>(5));
+  G_UI_set_timer_interval(t, 20);
+  G_UI_start_timer(t);
+  G_UI_start_timer(t);  // running already: nothing
+  EXPECT_EQ(G_UI_timer_running(t), 1);
+  tk_pump(300);
+  EXPECT_EQ(ticks, 3);  // stopped inside its own procedure: not set again
+  EXPECT_EQ(seen, t);
+  EXPECT_EQ(G_UI_timer_running(t), 0);
+}
+
+TEST(Timers, ALateTickShortensTheNextPeriod) {
+  tk_start();
+  G_UI_timer t = G_UI_create_timer();
+  static int periods[2] = {0, 0};
+  static int ticks = 0;
+  G_UI_set_timerproc(t, [](G_UI_timer timer, void *) {
+    if (ticks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (ticks < 2) periods[ticks] = timer->current_period;
+    ++ticks;
+  }, nullptr);
+  G_UI_set_timer_interval(t, 100);
+  G_UI_start_timer(t);
+  EXPECT_EQ(t->current_period, 100);
+  tk_pump(180);
+  ASSERT_GE(ticks, 1);
+  EXPECT_EQ(periods[0], 100);
+  // The first tick ended about 30 ms late, so the next one comes sooner.
+  EXPECT_GE(t->current_period, 55);
+  EXPECT_LE(t->current_period, 71);
+  G_UI_stop_timer(t);
+}
+
+}  // namespace
