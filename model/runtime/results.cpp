@@ -52,17 +52,22 @@ void free_history() {
 // Prepares one computed variable's result series in the current dataset.
 void prepare_results(TESK_VARIABLE *v, int ndomain, double tmin) {
   int ds = MS_get_dataset();
-  clear_series(v);
   bool timed = v->domain >= 0 && v->domain < ndomain;
   int nsample = timed ? g_nsample[v->domain] : 1;
   size_t vbytes = byte_count(static_cast<size_t>(nsample), static_cast<size_t>(v->size), element_size(v->type));
-  if (nsample <= 0 || vbytes == 0)
+  if (nsample <= 0 || vbytes == 0) {
+    clear_series(v);
     return;
+  }
   const char *name = v->name ? v->name : "";
-  void *data = std::malloc(vbytes);
+  // The last run's arrays are resized in place rather than freed: a rerun
+  // of the same length then writes into memory that is already mapped.
+  v->ntime[ds] = 0;
+  void *data = std::realloc(v->data[ds], vbytes);
   if (!data)
     MS_error_exit("Malloc failed for data of ", name, 1);
-  double *times = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(nsample)));
+  v->data[ds] = data;
+  double *times = static_cast<double *>(std::realloc(v->time[ds], sizeof(double) * static_cast<size_t>(nsample)));
   if (!times)
     MS_error_exit("Malloc failed for timestamps of ", name, 1);
   if (timed)

@@ -18,7 +18,11 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string>
 
 namespace {
@@ -57,7 +61,8 @@ float Demand, Cost, Depletion, FossilCost, EffSubsidy, NetCost, RenewShare, Supp
     FossilUse, Emissions, CumEmis, TempRise, SupplyPrev, SupplyGrowth;
 float TechCost[NT], TechAttract[NT], TechTotal, TechShare[NT], TechSupply[NT];
 float TechCostMax, TechCostAvg, TechSupplyMax, RegionSupply[NR], TechRegion[NT * NR];
-float X[NA * NA], Xavg, Xmax;
+alignas(16) float X[NA * NA];
+float Xavg, Xmax;
 unsigned char Zone[NA * NA];
 float Mix[3], Price, Doublings;
 int Phase, BreakEven;
@@ -431,12 +436,30 @@ int element_size(int type) { return MS_ELEMENT_SIZE(type); }
 
 int value_bytes(const TESK_VARIABLE *v) { return v->size * element_size(v->type); }
 
+// Copies a value into result storage. Large values are written around the
+// cache: a run's results are not read again while it goes on, and bypassing
+// the cache halves the memory traffic of saving the land maps.
+void copy_result(void *dst, const void *src, size_t bytes)
+{
+#ifdef __SSE2__
+    if (bytes >= 1024 && bytes % 16 == 0 && reinterpret_cast<uintptr_t>(dst) % 16 == 0 &&
+        reinterpret_cast<uintptr_t>(src) % 16 == 0) {
+        auto *d = static_cast<__m128i *>(dst);
+        auto *s = static_cast<const __m128i *>(src);
+        for (size_t k = 0; k < bytes / 16; ++k)
+            _mm_stream_si128(d + k, _mm_load_si128(s + k));
+        return;
+    }
+#endif
+    std::memcpy(dst, src, bytes);
+}
+
 // Copies the current value of a computed variable into slot `slot` of its
 // series in the current dataset and counts it.
 void save_into(TESK_VARIABLE *v, int ds, int slot)
 {
     int bytes = value_bytes(v);
-    std::memcpy(static_cast<char *>(v->data[ds]) + static_cast<size_t>(slot) * bytes, v->value,
+    copy_result(static_cast<char *>(v->data[ds]) + static_cast<size_t>(slot) * bytes, v->value,
                 bytes);
     v->ntime[ds]++;
 }
@@ -647,6 +670,9 @@ void MS_do_save_data(int domain, int slot)
         for (int v = first_saved_t; v < NVAR; ++v)
             save_into(variables[v], ds, slot);
     }
+#ifdef __SSE2__
+    _mm_sfence(); // the streamed stores are visible before anyone reads them
+#endif
 }
 
 void MS_do_save_hist_data(int domain, int)
