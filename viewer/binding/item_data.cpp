@@ -214,7 +214,12 @@ void gui_set_data_value(TESK_VIEWNODE *node, int type, int target, long index, d
     binding::print(MSG_SET_VALUE_NO_DATA, node_name(node));
     return;
   }
-  if (index < 0 || index >= count) {
+  // The buffers hold elements of the variable's storage type; a value of
+  // another type must still fit inside.
+  int var = node_var(node);
+  int var_type = var >= 0 ? binding::ms().MS_get_var_type(var) : -1;
+  long capacity = count * MS_ELEMENT_SIZE(var_type >= 0 ? var_type : type);
+  if (index < 0 || (index + 1) * MS_ELEMENT_SIZE(type) > capacity) {
     binding::print(MSG_SET_VALUE_INDEX, index, node_name(node));
     return;
   }
@@ -241,7 +246,7 @@ void gui_set_data_value(TESK_VIEWNODE *node, int type, int target, long index, d
 
 int gui_copy_vn_data(TESK_VIEWNODE *node, int target) {
   TESK_ITEM_DATA *data = node_data(node);
-  if (!data || !data->values) return 0;
+  if (!data || !data->values || !gui_model_loaded()) return 0;
   if (target != GUI_TARGET_EDIT && target != GUI_TARGET_SECOND) {
     binding::print(MSG_SET_VALUE_TARGET);
     return 0;

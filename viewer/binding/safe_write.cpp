@@ -35,6 +35,7 @@ int gui_replace_file(const char *path, int (*write)(const char *temp_path, void 
   if (stat(path, &st) == 0) fchmod(fd, st.st_mode & 07777);
   close(fd);
 
+  errno = 0;  // a writer that fails without a system error leaves it 0
   int result = write(temp.c_str(), context);
   if (result) {
     // On disk before it takes the old file's place.

@@ -9,7 +9,8 @@
    in the same folder, then renaming it onto `path` when `write` returned
    non-zero (the temporary file is removed otherwise). An existing file's
    permissions are kept. Returns what `write` returned, or 0 when the
-   temporary file could not be made or renamed (errno tells why). */
+   temporary file could not be made or renamed (errno tells why; it is 0
+   when `write` failed without a system error). */
 TESK_BINDING_API int gui_replace_file(const char *path, int (*write)(const char *temp_path, void *context),
                                       void *context);
 

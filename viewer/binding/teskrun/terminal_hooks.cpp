@@ -24,7 +24,6 @@ const double kBarRefreshSeconds = 0.1;
 const int kBarWidth = 30;
 
 volatile sig_atomic_t g_interrupt = 0;
-struct sigaction g_previous_sigint;
 
 struct RunState {
   Clock::time_point started;
@@ -108,6 +107,15 @@ void install_terminal_hooks() {
   gui_set_viewer_hooks(&hooks);
 }
 
+void catch_interrupt() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = on_sigint;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 void begin_run() {
   const TESK_MODEL_SLOTS &ms = *gui_model_slots();
   g_run = RunState();
@@ -117,21 +125,9 @@ void begin_run() {
   g_run.reached = g_run.tmin;
   g_run.on_terminal = isatty(STDERR_FILENO) != 0;
   g_run.started = Clock::now();
-  g_interrupt = 0;
-  // A second Ctrl+C, while the results are being written, ends the
-  // program at once.
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = on_sigint;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &g_previous_sigint);
 }
 
-void end_run() {
-  clear_bar();
-  if (!g_interrupt) sigaction(SIGINT, &g_previous_sigint, nullptr);
-}
+void end_run() { clear_bar(); }
 
 bool run_interrupted() { return g_interrupt != 0; }
 

@@ -8,12 +8,16 @@ namespace teskrun {
 // Fills the viewer hooks of the binding with the terminal versions.
 void install_terminal_hooks();
 
-// Around one run: begin installs the Ctrl+C handler and starts the clock of
-// the progress bar; end removes the bar and restores Ctrl+C.
+// Catches Ctrl+C from now on: it stops a run through the progress handler;
+// a second Ctrl+C ends the program at once.
+void catch_interrupt();
+
+// Around one run: begin starts the clock of the progress bar, end removes
+// the bar.
 void begin_run();
 void end_run();
 
-// True when Ctrl+C stopped the run.
+// True once Ctrl+C was pressed.
 bool run_interrupted();
 
 // The last time the run reported (the start time before any report).

@@ -113,6 +113,7 @@ int main(int argc, char **argv) {
   }
 
   teskrun::install_terminal_hooks();
+  teskrun::catch_interrupt();
   if (!gui_load_model(options.model.c_str(), 0)) return fail(std::string("cannot load model ") + gui_model_load_error());
 
   std::vector<std::vector<int>> output_vars;
@@ -122,6 +123,8 @@ int main(int argc, char **argv) {
   if (options.list) teskrun::list_variables(stdout);
   if (options.list && options.outputs.empty()) return 0;
 
+  // Ctrl+C before the run: nothing was computed, nothing is written.
+  if (teskrun::run_interrupted()) return fail("stopped before the run", kExitInterrupted);
   teskrun::begin_run();
   gui_run_model();
   teskrun::end_run();

@@ -1,0 +1,205 @@
+// teskrun end to end on the sample model: CSV and data files, the time
+// options, one-line failures with their exit status, and Ctrl+C.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "binding_fixtures.h"
+#include "model_items.h"
+#include "model_loader.h"
+
+extern char **environ;
+
+namespace {
+
+using binding_test::TempDir;
+
+std::string teskrun() { return binding_test::build_dir() + "/bin/teskrun"; }
+std::string trial1() { return binding_test::build_dir() + "/models/trial1.mdl"; }
+
+struct Result {
+  int status = -1;     // exit status, or -1 when killed by a signal
+  std::string out, err;
+  std::vector<std::string> own_lines;  // stderr lines teskrun wrote itself
+};
+
+// Runs teskrun with `args`; with `interrupt_after` > 0 seconds, sends it
+// SIGINT after that long.
+Result run(const TempDir &dir, std::vector<std::string> args, double interrupt_after = 0) {
+  args.insert(args.begin(), teskrun());
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The test runner may ignore SIGINT for its children; teskrun must see it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  Result r;
+  int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return r;
+  if (interrupt_after > 0) {
+    usleep(static_cast<useconds_t>(interrupt_after * 1e6));
+    kill(pid, SIGINT);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = binding_test::read_text(out);
+  r.err = binding_test::read_text(err);
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("teskrun:", 0) == 0) r.own_lines.push_back(line);
+  return r;
+}
+
+// A CSV file as rows of cells.
+std::vector<std::vector<std::string>> read_csv(const std::string &path) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(binding_test::read_text(path));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    std::istringstream cellstream(line);
+    for (std::string cell; std::getline(cellstream, cell, ',');) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.push_back("");
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+TEST(Teskrun, CsvParsesBackToTheStoredValues) {
+  TempDir dir;
+  std::string csv = dir.file("out.csv");
+  Result r = run(dir, {trial1(), "--csv", csv, "main.Supply", "main.TechShare", "main.Demand_i", "main.Year"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.own_lines.empty()) << r.err;
+  auto rows = read_csv(csv);
+  ASSERT_EQ(rows.size(), 102u);  // heading and t = 0, 1, ..., 100
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "main.Supply", "main.TechShare[1]", "main.TechShare[2]",
+                                               "main.TechShare[3]", "main.TechShare[4]", "main.TechShare[5]",
+                                               "main.Demand_i", "main.Year"}));
+
+  // The same run in this process, through the same binding.
+  ASSERT_EQ(gui_load_model(trial1().c_str(), 0), 1);
+  ASSERT_EQ(gui_run_model(), 1);
+  const TESK_MODEL_SLOTS &ms = *gui_model_slots();
+  struct Column {
+    const char *var;
+    int first_cell, width;
+  } columns[] = {{"main.Supply", 1, 1}, {"main.TechShare", 2, 5}, {"main.Demand_i", 7, 1}, {"main.Year", 8, 1}};
+  for (const Column &c : columns) {
+    SCOPED_TRACE(c.var);
+    int var = gui_var_id(c.var);
+    int n = 0;
+    double *times = nullptr;
+    void *values = nullptr;
+    ASSERT_EQ(ms.MS_get_var_data(var, &n, &times, &values), 1);
+    int type = ms.MS_get_var_type(var);
+    for (size_t row = 1; row < rows.size(); ++row) {
+      ASSERT_EQ(rows[row].size(), 9u);
+      double t = std::stod(rows[row][0]);
+      EXPECT_EQ(t, static_cast<double>(row - 1));
+      // A constant has one stored point, shown on every row.
+      size_t point = n == 1 ? 0 : row - 1;
+      ASSERT_LT(point, static_cast<size_t>(n));
+      for (int e = 0; e < c.width; ++e) {
+        double stored = gui_element_value(values, type, static_cast<long>(point) * c.width + e);
+        double parsed = type == MS_TYPE_REAL ? std::stof(rows[row][c.first_cell + e]) : std::stod(rows[row][c.first_cell + e]);
+        if (std::isinf(stored))
+          EXPECT_EQ(parsed, stored);
+        else
+          ASSERT_EQ(parsed, stored) << "row " << row << " element " << e;
+      }
+    }
+  }
+  gui_unload_model();
+}
+
+TEST(Teskrun, TimeOptionsReachTheRun) {
+  TempDir dir;
+  std::string csv = dir.file("short.csv");
+  Result r = run(dir, {trial1(), "--start", "10", "--end=30", "--sample", "5", "--method", "rk4", "--csv", csv,
+                       "main.Supply"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rows = read_csv(csv);
+  ASSERT_EQ(rows.size(), 6u);  // 10, 15, 20, 25, 30
+  EXPECT_EQ(rows[1][0], "10");
+  EXPECT_EQ(rows[5][0], "30");
+}
+
+TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
+  TempDir dir;
+  std::string keep = dir.file("keep.csv");
+  ASSERT_TRUE(binding_test::write_text(keep, "old content\n"));
+  chmod(dir.path().c_str(), 0700);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{trial1(), "--bogus"}, 2, "teskrun: unknown option '--bogus'"},
+      {{trial1(), "--end", "soon"}, 2, "teskrun: --end: 'soon' is not a number"},
+      {{trial1(), "--step", "0"}, 2, "teskrun: --step must be above 0"},
+      {{trial1(), "--start", "50", "--end", "20"}, 2, "teskrun: the end time"},
+      {{}, 2, "teskrun: no model given"},
+      {{binding_test::fixture("stub_null_entry")}, 1, "teskrun: cannot load model " +
+                                                          binding_test::fixture("stub_null_entry") +
+                                                          ": ordinal 74 is missing"},
+      {{trial1(), "--csv", keep, "main.Nothing"}, 1, "teskrun: unknown variable 'main.Nothing'"},
+      {{trial1(), "--csv", dir.file("no/such/folder/out.csv"), "main.Supply"}, 1, "teskrun: cannot write"},
+      {{trial1(), "--write", dir.path(), "main.Supply"}, 1, "teskrun: cannot write " + dir.path() + ": it is a folder"},
+      {{trial1(), "--read", dir.file("absent.dat")}, 1, "teskrun: cannot read " + dir.file("absent.dat")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    Result r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    ASSERT_EQ(r.own_lines.size(), 1u) << r.err;
+    EXPECT_EQ(r.own_lines[0].rfind(c.message, 0), 0u) << r.own_lines[0];
+  }
+  EXPECT_EQ(binding_test::read_text(keep), "old content\n");
+
+  Result help = run(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u);
+}
+
+TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
+  TempDir dir;
+  std::string csv = dir.file("long.csv");
+  // About a minute of work; stopped after half a second.
+  Result r = run(dir, {trial1(), "--end", "1e7", "--sample", "1e4", "--csv", csv, "main.Year"}, 0.5);
+  ASSERT_EQ(r.status, 130) << r.err;
+  ASSERT_EQ(r.own_lines.size(), 1u) << r.err;
+  EXPECT_NE(r.own_lines[0].find("run stopped at t = "), std::string::npos);
+  auto rows = read_csv(csv);
+  ASSERT_GE(rows.size(), 3u);
+  ASSERT_LT(rows.size(), 1002u);  // fewer than the 1001 samples of a full run
+  for (size_t row = 1; row < rows.size(); ++row) {
+    EXPECT_EQ(std::stod(rows[row][0]), (row - 1) * 1e4);
+    EXPECT_FALSE(rows[row][1].empty());
+  }
+}
+
+}  // namespace
