@@ -70,6 +70,8 @@ void prepare_results(TESK_VARIABLE *v, int ndomain, double tmin) {
   double *times = static_cast<double *>(std::realloc(v->time[ds], sizeof(double) * static_cast<size_t>(nsample)));
   if (!times)
     MS_error_exit("Malloc failed for timestamps of ", name, 1);
+  advise_long_series(data, vbytes);
+  advise_long_series(times, sizeof(double) * static_cast<size_t>(nsample));
   if (timed)
     std::memcpy(times, g_sample_times[v->domain], sizeof(double) * static_cast<size_t>(nsample));
   else

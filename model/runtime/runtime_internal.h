@@ -22,6 +22,11 @@ inline int element_size(int type) { return MS_ELEMENT_SIZE(type); }
 void *alloc_or_exit(size_t bytes, const char *msg, const char *detail);
 void *realloc_or_exit(void *old, size_t bytes, const char *msg, const char *detail);
 
+// Asks the system to back a large series block with huge pages, so reads
+// at random time points of a long series miss the address cache less.
+// Does nothing for small blocks or where the system declines.
+void advise_long_series(void *block, size_t bytes);
+
 // Product a * b * c as a byte count, or 0 when it does not fit.
 size_t byte_count(size_t a, size_t b, size_t c);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace teskrt {
 
@@ -147,6 +148,61 @@ void gather_mix(const TESK_VARIABLE *v, const Selection &s, const char *p0, cons
     }
 }
 
+// Where t would sit in n ascending times if they were evenly spaced.
+int guess_index(const double *T, int n, double t) {
+  if (n < 2 || !(T[n - 1] > T[0]))
+    return 0;
+  double g = (n - 1) * ((t - T[0]) / (T[n - 1] - T[0]));
+  return g < 0 ? 0 : g > n - 1 ? n - 1 : static_cast<int>(g);
+}
+
+// Index of the first time not below t (Strict: above t), n when there is
+// none, in n ascending times. Stored times are mostly evenly spaced, so the
+// search starts at a guess (guess_index), widens from there by doubling and
+// ends with a bisection of the bracket found: one or two probes for even
+// spacing, never more than about twice a plain bisection.
+template <bool Strict> int search_times(const double *T, int n, double t, int k) {
+  auto below = [t](double x) { return Strict ? x <= t : x < t; };
+  if (n == 0 || !below(T[0]))
+    return 0;
+  if (below(T[n - 1]))
+    return n;
+  int lo = 0, hi = n - 1; // below(T[lo]), !below(T[hi])
+  if (k > lo && k < hi) {
+    if (!below(T[k])) {
+      hi = k;
+      for (int step = 1; hi - step > lo; step *= 2) {
+        if (below(T[hi - step])) {
+          lo = hi - step;
+          break;
+        }
+        hi -= step;
+      }
+    } else {
+      lo = k;
+      for (int step = 1; lo + step < hi; step *= 2) {
+        if (!below(T[lo + step])) {
+          hi = lo + step;
+          break;
+        }
+        lo += step;
+      }
+    }
+  }
+  while (hi - lo > 1) {
+    int mid = lo + (hi - lo) / 2;
+    if (below(T[mid]))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
+int first_at_least(const double *T, int n, double t) { return search_times<false>(T, n, t, guess_index(T, n, t)); }
+
+int first_above(const double *T, int n, double t) { return search_times<true>(T, n, t, guess_index(T, n, t)); }
+
 int copy_builtin_data(TESK_VARIABLE *v) {
   int n = v->ninit;
   if (n <= 0 || !v->init_times || !v->init_data) {
@@ -238,6 +294,21 @@ void *realloc_or_exit(void *old, size_t bytes, const char *msg, const char *deta
   if (!p)
     MS_error_exit(msg, detail, 1);
   return p;
+}
+
+void advise_long_series(void *block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t huge = 2u << 20;
+  if (!block || bytes < 2 * huge)
+    return;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
+  if (end > start)
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 size_t byte_count(size_t a, size_t b, size_t c) {
@@ -405,6 +476,8 @@ MS_API int MS_set_var_data(int var, int ntime, const double *times, const void *
     rt_rte_printf("Malloc failed in MS_set_var_data\n");
     return 0;
   }
+  advise_long_series(t, sizeof(double) * static_cast<size_t>(ntime));
+  advise_long_series(d, vbytes);
   std::memcpy(t, times, sizeof(double) * ntime);
   std::memcpy(d, values, vbytes);
   adopt_series(v, ntime, t, d);
@@ -469,6 +542,11 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
   size_t point = static_cast<size_t>(v->size) * es;
   if (t1 < t0)
     t1 = t0; // a reversed window reads the one point at t0
+  // Fetch the stored point the window probably starts at while the times
+  // are searched: on a long series both are far apart in memory.
+  int hint = guess_index(T, n, t0);
+  __builtin_prefetch(D + static_cast<size_t>(hint) * point);
+  __builtin_prefetch(D + static_cast<size_t>(hint > 0 ? hint - 1 : 0) * point);
 
   int first = 0, last = 0, count = 0, code = 1;
   bool ipol_start = false, ipol_end = false;
@@ -476,7 +554,7 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
     count = t0 < t1 ? 2 : 1;
   } else {
     if (t0 >= T[0]) {
-      first = static_cast<int>(std::lower_bound(T, T + n, t0) - T);
+      first = search_times<false>(T, n, t0, hint);
       if (first == n)
         return 0;
       ipol_start = T[first] != t0;
@@ -488,7 +566,7 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
       if (t1 > T[n - 1]) {
         last = n - 1;
       } else {
-        last = static_cast<int>(std::upper_bound(T, T + n, t1) - T) - 1;
+        last = first_above(T, n, t1) - 1;
         if (last < 0)
           return 0;
         ipol_end = T[last] != t1;
@@ -572,7 +650,7 @@ MS_API int MS_edit_var_data(int var, int ntime, const MS_selection *sel, const d
   }
   const double *T = v->time[g_current];
   // The first stored time equal to the first given one (times ascend).
-  int first = static_cast<int>(std::lower_bound(T, T + n, times[0]) - T);
+  int first = first_at_least(T, n, times[0]);
   if (first == n || T[first] != times[0])
     return 0;
   int m = std::min(ntime, n - first);
