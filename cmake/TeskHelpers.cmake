@@ -26,7 +26,7 @@ function(tesk_add_model name)
   add_library(${name} MODULE ${ARGN})
   tesk_warnings(${name})
   # The whole runtime goes in, so every interface entry is exported by name
-  # and a strong definition anywhere in teskrt replaces its weak fallback.
+  # and the ordinal table finds all of them.
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,teskrt>")
   set_target_properties(${name} PROPERTIES
     PREFIX ""

@@ -20,11 +20,12 @@
  * across a call that may reallocate (the data functions).
  *
  * Runtime failures: MS_error (stop the run), MS_warning (write only) and
- * MS_error_exit (end the process; used for every failed allocation). The
- * runtime carries weak fallbacks for the engine, message, scenario and
- * built-in entry points (weak_fallbacks.cpp); a strong definition in any
- * other file of teskrt replaces its fallback without further edits, since
- * models link the whole archive.
+ * MS_error_exit (end the process; used for every failed allocation).
+ *
+ * Store figures for benchmarks: MS_set_var_data to build a series of any
+ * length, MS_get_var_sel_data(var, t, t, NULL, ...) to read one time
+ * point; after MS_run, MS_get_var_data of every computed variable gives
+ * the raw bytes (ntime x (size x element size + 8)) stored results take.
  */
 #ifndef TESK_MODEL_H
 #define TESK_MODEL_H
