@@ -154,6 +154,20 @@ PkDrawWidget::PkDrawWidget(G_UI_object obj, QWidget *parent) : QWidget(parent), 
   setFocusPolicy(Qt::StrongFocus);
 }
 
+// The window is gone (G_UI_exit): the area forgets it and its images.
+PkDrawWidget::~PkDrawWidget() {
+  pk_draw_area *a = obj_->draw;
+  if (a->window_painter.isActive()) a->window_painter.end();
+  if (a->backing_painter.isActive()) a->backing_painter.end();
+  a->targets[0] = a->targets[1] = nullptr;
+  a->num_targets = 0;
+  a->in_page = false;
+  a->widget = nullptr;
+  a->backing = QImage();
+  a->window_image = QImage();
+  a->window_shows_backing = false;
+}
+
 void PkDrawWidget::self_update() { update(); }
 
 bool PkDrawWidget::event(QEvent *e) {
@@ -347,14 +361,14 @@ float G_UI_get_draw_area_ypos(G_UI_object area) {
 void G_UI_enable_tracking(G_UI_object area) {
   if (pk_draw_area *a = area_of(area)) {
     a->tracking = 1;
-    a->widget->setMouseTracking(true);
+    if (a->widget) a->widget->setMouseTracking(true);
   }
 }
 
 void G_UI_disable_tracking(G_UI_object area) {
   if (pk_draw_area *a = area_of(area)) {
     a->tracking = 0;
-    a->widget->setMouseTracking(false);
+    if (a->widget) a->widget->setMouseTracking(false);
   }
 }
 

@@ -51,7 +51,7 @@ struct pk_draw_area {
   int button = 0;
   int modifiers = 0;
   int x = 0, y = 0;      // event position, window pixels, origin top-left
-  PkDrawWidget *widget = nullptr;
+  PkDrawWidget *widget = nullptr;  // null once the window is destroyed
   QImage window_image;   // what the window shows (colour codes)
   QImage backing;        // the off-screen copy (colour codes)
   // Set when the window shows the backing store as it is (after a copy of
@@ -91,6 +91,7 @@ struct pk_draw_area {
 class PkDrawWidget : public QWidget {
  public:
   PkDrawWidget(G_UI_object obj, QWidget *parent);
+  ~PkDrawWidget() override;
   G_UI_object object() const { return obj_; }
   // Marks the next paint as the program's own, not an expose.
   void self_update();

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct print_settings {
@@ -72,6 +74,7 @@ bool pk_print_open(pk_draw_area *a) {
     return false;
   }
   std::unique_ptr<QPrinter> printer;
+  if (s.to_file && s.filename.empty()) return false;
   if (s.to_file) {
     // The page is written beside its final name and renamed into place
     // when the page is done, so a failed print never leaves half a file.
@@ -122,6 +125,11 @@ void pk_print_close(pk_draw_area *a) {
   a->printer.reset();
   if (a->print_temp.isEmpty()) return;
   const QByteArray temp = a->print_temp.toLocal8Bit();
+  // The temporary file was made private; the printout gets the rights
+  // any new file of the user gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(temp.constData(), 0666 & ~mask);
   if (!ok || std::rename(temp.constData(), a->print_final.toLocal8Bit().constData()) != 0)
     std::remove(temp.constData());
   a->print_temp.clear();

@@ -203,3 +203,19 @@ TEST_F(DrawAreaTest, DrawingNeedsAnOpenPage) {
   EXPECT_EQ(G_UI_get_font_height(), 1.0f);  // outside a page
   EXPECT_EQ(G_UI_get_string_width("abc"), 1.0f);
 }
+
+TEST_F(DrawAreaTest, DestroyedWindowDropsTheBackingStoreAndDrawingStaysSafe) {
+  page();
+  G_UI_draw_point(1, 1);
+  delete area_->window.data();  // as G_UI_exit does
+  EXPECT_TRUE(backing().isNull());
+  EXPECT_FALSE(area_->draw->in_page);
+  G_UI_set_draw_area(area_);
+  ASSERT_EQ(G_UI_bgn_page(1), 1);
+  G_UI_draw_point(1, 1);
+  G_UI_enable_double_buffer();
+  G_UI_end_page();
+  G_UI_copy_backup();
+  G_UI_enable_tracking(area_);
+  EXPECT_EQ(index_at(1, 1), 1);
+}

@@ -54,7 +54,7 @@ class DrawAreaTest : public ::testing::Test {
   void TearDown() override {
     if (area_->draw->in_page) G_UI_end_page();
     G_UI_set_draw_area(nullptr);
-    area_->window->hide();
+    if (area_->window) area_->window->hide();
   }
 
   // Opens a cleared page on the test area.
