@@ -16,11 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The pictures code provides these; without it, pictures on controls are
-// reported as unavailable instead of failing to link.
-#pragma weak G_UI_create_bitmap
-#pragma weak G_UI_free_picture
-
 namespace {
 
 const int slider_positions = 10000;
@@ -217,10 +212,6 @@ int G_UI_get_button_state(G_UI_object button) {
 void G_UI_set_object_bitmap(G_UI_object object, int width, int height,
                             const unsigned char *bits) {
   if (!object) return;
-  if (!G_UI_create_bitmap) {
-    pk_warning("G_UI_set_object_bitmap", "Pictures are not available\n");
-    return;
-  }
   G_UI_picture picture = G_UI_create_bitmap(width, height, bits, 1, object->color);
   if (!picture) return;
   pk_set_control_picture(object, picture, true);
@@ -232,7 +223,7 @@ void G_UI_set_object_picture(G_UI_object object, G_UI_picture picture) {
 }
 
 void pk_set_control_picture(G_UI_object obj, G_UI_picture picture, bool owned) {
-  if (obj->picture_owned && obj->picture && obj->picture != picture && G_UI_free_picture)
+  if (obj->picture_owned && obj->picture && obj->picture != picture)
     G_UI_free_picture(obj->picture);
   obj->picture = picture;
   obj->picture_owned = owned ? 1 : 0;

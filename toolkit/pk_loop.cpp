@@ -14,10 +14,6 @@
 
 #include <dlfcn.h>
 
-// The print settings belong to the printing code; until it is linked in,
-// starting the application simply has no print settings to reset.
-#pragma weak G_UI_reset_pr_setup
-
 namespace {
 
 struct loop_state {
@@ -144,7 +140,7 @@ void G_UI_init_app(int *argc, char **argv) {
   (void)argc;
   (void)argv;
   pk_app();
-  if (G_UI_reset_pr_setup) G_UI_reset_pr_setup();
+  G_UI_reset_pr_setup();
 }
 
 void G_UI_main_loop(void) {

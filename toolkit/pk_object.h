@@ -29,9 +29,8 @@
 //     an entry also calls update() on every drawing-area widget, so an area
 //     that paints its indexed backing store through pk_color_table() at
 //     paint time repaints without the program drawing again.
-//   - pk_picture_image(picture): the pictures code defines it (the toolkit
-//     holds a weak stand-in returning a null image until then); labels and
-//     buttons draw pictures through it.
+//   - pk_picture_image(picture): defined by the pictures code; labels and
+//     buttons draw their pictures through it.
 //   - pk_app(): the QApplication, created on first use.
 #ifndef PK_OBJECT_H
 #define PK_OBJECT_H
