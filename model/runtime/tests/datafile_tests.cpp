@@ -154,6 +154,31 @@ TEST(DataFile, WrittenLayout) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not open"), std::string::npos);
 }
 
+TEST(DataFile, SavingReplacesTheFileWhole) {
+  RT_CALL(m(), MS_set_ndataset)(1);
+  RT_CALL(m(), MS_set_dataset)(0);
+  RT_CALL(m(), MS_init_input_values)();
+  TempDir dir;
+  std::string real = dir.file("real.dat"), link = dir.file("link.dat");
+  put(real, "old");
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  int k[] = {K};
+  ASSERT_EQ(RT_CALL(m(), MS_write_var_data)(link.c_str(), 1, k), 1);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)); // the link stays, its file is replaced
+  EXPECT_EQ(slurp(real), "real main.k =  2.5;\n\n");
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::string cmd = "ls -A '" + dir.path + "' | wc -l";
+  FILE *p = popen(cmd.c_str(), "r");
+  int entries = 0;
+  ASSERT_EQ(fscanf(p, "%d", &entries), 1);
+  pclose(p);
+  EXPECT_EQ(entries, 2); // no temporary file left behind
+}
+
 struct Malformed {
   const char *text;
   std::vector<const char *> warnings;
