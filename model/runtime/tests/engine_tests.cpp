@@ -256,3 +256,29 @@ TEST_F(Engine, TimeDomainDefaultsAreCopiedAtEveryRun)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StatelessModel, RunsWithTheEulerDriverWhateverTheMethod)
+{
+    std::string path = std::string(std::getenv("TESK_BUILD_DIR")) + "/testmodels/clock.mdl";
+    Model clock(path);
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    int &calls = *static_cast<int *>(dlsym(h, "clock_do_step_calls"));
+    RT_CALL(clock, MS_init)();
+    for (int method = 0; method < 4; ++method) {
+        SCOPED_TRACE(method);
+        RT_CALL(clock, MS_set_method)(method);
+        calls = 0;
+        RT_CALL(clock, MS_run)();
+        EXPECT_EQ(calls, 11) << "one evaluation per base step";
+        int n = 0;
+        double *t = nullptr;
+        void *v = nullptr;
+        ASSERT_EQ(RT_CALL(clock, MS_get_var_data)(0, &n, &t, &v), 1);
+        ASSERT_EQ(n, 11);
+        EXPECT_EQ(static_cast<double *>(v)[10], 10.0);
+    }
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <set>
 #include <string>
@@ -279,6 +280,51 @@ TEST(SampleRun, UniformShockIsDrawnOncePerRun)
     ASSERT_EQ(again.n, 1);
     EXPECT_NE(again.v[0], first);
     EXPECT_LE(std::fabs(again.v[0]), 0.05f);
+}
+
+} // namespace
+
+namespace {
+
+// A scenario saved through the shipped template and loaded into another
+// dataset brings back its inputs and the results of its run.
+TEST(SampleScenario, SaveAndLoadThroughTheShippedTemplate)
+{
+    Model &m = sample();
+    std::string tpl = std::string(std::getenv("TESK_BUILD_DIR")) + "/models/trial1.sce";
+    char dir[] = "/tmp/tesk_trial1_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+
+    RT_CALL(m, MS_init)();
+    RT_CALL(m, MS_set_ndataset)(2);
+    RT_CALL(m, MS_set_dataset)(0);
+    int tax = var_id("main.CarbonTax");
+    double times[] = {0.0, 100.0};
+    float values[] = {0.0f, 300.0f};
+    RT_CALL(m, MS_set_var_data)(tax, 2, times, values);
+    RT_CALL(m, MS_run)();
+    Series supply = series("main.Supply");
+    std::vector<float> saved(supply.v, supply.v + supply.n);
+    char name[] = "hightax";
+    char *argv[] = {name};
+    ASSERT_EQ(RT_CALL(m, MS_save_scenario)(tpl.c_str(), 1, argv), 1);
+
+    RT_CALL(m, MS_set_dataset)(1);
+    ASSERT_EQ(RT_CALL(m, MS_load_scenario)(tpl.c_str(), 1, argv), 1);
+    Series loaded_tax = series("main.CarbonTax");
+    ASSERT_EQ(loaded_tax.n, 2);
+    EXPECT_EQ(loaded_tax.v[1], 300.0f);
+    Series loaded = series("main.Supply");
+    EXPECT_EQ(std::vector<float>(loaded.v, loaded.v + loaded.n), saved);
+
+    RT_CALL(m, MS_set_dataset)(0);
+    RT_CALL(m, MS_set_ndataset)(1);
+    ASSERT_EQ(chdir(cwd), 0);
+    std::string rm = std::string("rm -rf '") + dir + "'";
+    ASSERT_EQ(system(rm.c_str()), 0);
 }
 
 } // namespace
