@@ -44,6 +44,8 @@ bool model_held() { return g_held; }
 
 void gui_set_viewer_hooks(const TESK_VIEWER_HOOKS *hooks) { g_viewer = hooks ? *hooks : TESK_VIEWER_HOOKS{}; }
 
+TESK_VIEWER_HOOKS *gui_viewer_hooks(void) { return &g_viewer; }
+
 void gui_set_node_access(const TESK_NODE_ACCESS *access) { g_nodes = access ? *access : TESK_NODE_ACCESS{}; }
 
 void gui_free_item_data(TESK_ITEM_DATA *data) {

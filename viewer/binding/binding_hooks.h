@@ -168,6 +168,10 @@ typedef struct TESK_NODE_ACCESS {
 /* Installs the viewer hooks (copied; null clears them all). */
 TESK_BINDING_API void gui_set_viewer_hooks(const TESK_VIEWER_HOOKS *hooks);
 
+/* The installed viewer hooks, for a part of the viewer to fill its own
+   entries without touching the others'. Never null; owned by the binding. */
+TESK_BINDING_API TESK_VIEWER_HOOKS *gui_viewer_hooks(void);
+
 /* Installs the node access (copied; null clears it). Without a name
    entry the widget operations find no data and return 0. */
 TESK_BINDING_API void gui_set_node_access(const TESK_NODE_ACCESS *access);
