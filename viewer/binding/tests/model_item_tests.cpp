@@ -372,6 +372,55 @@ TEST_F(ModelItems, ResetOnAContainerResetsEveryInputAndRerunsOnce) {
   EXPECT_EQ(supply.data.dirty, 0);  // not an input
 }
 
+TEST_F(ModelItems, AWidgetsVariablesGoToAndComeFromADataFile) {
+  binding_test::TempDir dir;
+  std::string file = dir.file("inputs.dat");
+  TESK_VIEWNODE box("Container_1"), demand("main.Demand_i"), invest("main.Investment");
+  box.type = GUI_TYPE_CONTAINER;
+  box.item_class = GUI_CLASS_CONTAINER;
+  box.add(&demand);
+  box.add(&invest);
+
+  log.chosen_file = file.c_str();
+  ASSERT_EQ(gui_save_vn_data(&box), 1);
+  EXPECT_TRUE(log.called("choose_file(Save TESK data file,Container_1.dat)"));
+  std::string text = binding_test::read_text(file);
+  EXPECT_NE(text.find("main.Demand_i"), std::string::npos);
+  EXPECT_NE(text.find("main.Investment"), std::string::npos);
+
+  const double t0 = 0;
+  const float changed = 800;
+  ASSERT_EQ(ms().MS_set_var_data(var("main.Demand_i"), 1, &t0, &changed), 1);
+  ASSERT_EQ(gui_load_vn_data(&box), 1);
+  EXPECT_TRUE(log.called("choose_file(Load TESK data file,Container_1.dat)"));
+  EXPECT_TRUE(log.called("redraw_node(Container_1)"));
+  EXPECT_EQ(value_at("main.Demand_i", 0), 400);
+  EXPECT_TRUE(log.errors.empty());
+
+  // A file without the widget's variables, and a widget without any.
+  std::string other = dir.file("other.dat");
+  ASSERT_TRUE(binding_test::write_text(other, "real main.Threshold = 3;\n"));
+  log.chosen_file = other.c_str();
+  EXPECT_EQ(gui_load_vn_data(&demand), 0);
+  TESK_VIEWNODE empty("Container_2");
+  EXPECT_EQ(gui_load_vn_data(&empty), 0);
+  EXPECT_EQ(log.errors, (std::vector<std::string>{"Failed to load variable main.Demand_i",
+                                                  "Failed to load variable Container_2"}));
+  EXPECT_NE(value_at("main.Threshold", 0), 3);  // nothing else was read
+
+  // A file that cannot be written leaves what was there.
+  log.errors.clear();
+  std::string blocked = dir.file("no/such/folder/inputs.dat");
+  log.chosen_file = blocked.c_str();
+  EXPECT_EQ(gui_save_vn_data(&box), 0);
+  EXPECT_EQ(log.errors, std::vector<std::string>{"Failed to save variable Container_1"});
+
+  // Cancelled selectors change nothing.
+  log.chosen_file = nullptr;
+  EXPECT_EQ(gui_load_vn_data(&box), 1);
+  EXPECT_EQ(gui_save_vn_data(&box), 1);
+}
+
 TEST_F(ModelItems, LookupsAndElementSizes) {
   int id = gui_var_id("main.Demand_i");
   EXPECT_GE(id, 0);

@@ -148,6 +148,25 @@ TEST(Teskrun, TimeOptionsReachTheRun) {
   EXPECT_EQ(rows[5][0], "30");
 }
 
+TEST(Teskrun, DataFilesAreReadBeforeAndWrittenAfterTheRun) {
+  TempDir dir;
+  std::string input = dir.file("input.dat"), csv = dir.file("out.csv"), dat = dir.file("out.dat");
+  ASSERT_TRUE(binding_test::write_text(input, "real main.Demand_i = 800;\n"));
+  Result plain = run(dir, {trial1(), "--end", "10", "--csv", csv, "main.Demand"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  double before = std::stod(read_csv(csv)[11][1]);
+
+  Result r = run(dir, {trial1(), "--end", "10", "--read", input, "--csv", csv, "main.Demand", "main.Demand_i",
+                       "--write", dat, "main.Demand_i", "main.Supply"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rows = read_csv(csv);
+  EXPECT_EQ(rows[11][2], "800");
+  EXPECT_FLOAT_EQ(std::stof(rows[11][1]), static_cast<float>(2 * before));
+  std::string text = binding_test::read_text(dat);
+  EXPECT_NE(text.find("real main.Demand_i =  800;"), std::string::npos) << text;
+  EXPECT_NE(text.find("real main.Supply(t) = ["), std::string::npos) << text;
+}
+
 TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   TempDir dir;
   std::string keep = dir.file("keep.csv");
