@@ -250,3 +250,64 @@ void gui_set_color(int index)
 {
   G_UI_set_draw_color(index);
 }
+
+G_UI_picture gui_load_picture(const char *file)
+{
+  return file ? G_UI_load_picture(file) : nullptr;
+}
+
+G_UI_picture gui_create_picture(int width, int height, const unsigned char *pixels,
+                                int num_colors, const float *colors)
+{
+  return G_UI_create_picture(width, height, pixels, num_colors, colors);
+}
+
+void gui_draw_picture(float x, float y, G_UI_picture picture)
+{
+  if (picture) G_UI_draw_picture(x, y, picture);
+}
+
+int gui_picture_width(G_UI_picture picture)
+{
+  return picture ? G_UI_get_picture_width(picture) : 0;
+}
+
+int gui_picture_height(G_UI_picture picture)
+{
+  return picture ? G_UI_get_picture_height(picture) : 0;
+}
+
+void gui_free_picture(G_UI_picture picture)
+{
+  if (picture) G_UI_free_picture(picture);
+}
+
+float gui_pointer_x(void)
+{
+  return (g_current && g_current->area) ? G_UI_get_draw_area_xpos(g_current->area) : 0.0f;
+}
+
+float gui_pointer_y(void)
+{
+  return (g_current && g_current->area) ? G_UI_get_draw_area_ypos(g_current->area) : 0.0f;
+}
+
+int gui_pointer_mod(void)
+{
+  return (g_current && g_current->area) ? G_UI_get_draw_area_mod(g_current->area) : 0;
+}
+
+void gui_set_cursor(int busy)
+{
+  if (g_current && g_current->area) G_UI_set_object_cursor(g_current->area, busy ? 1 : 0);
+}
+
+void gui_set_workproc(void (*proc)(void *), void *data)
+{
+  G_UI_set_workproc(proc, data);
+}
+
+void gui_set_callback(void (*proc)(G_UI_object, void *), void *data)
+{
+  if (g_current && g_current->area) G_UI_set_callback(g_current->area, proc, data);
+}

@@ -80,6 +80,31 @@ SHELL_API float gui_string_width(const char *text);
 SHELL_API float gui_font_height(void);
 SHELL_API void gui_set_color(int index);
 
+/* Pictures: load a GIF file, create one from 8-bit indices and a colour
+ * table of num_colors RGB triples (0..1), draw it with its
+ * bottom-left corner at (x, y), its size, and freeing it. Pictures belong to
+ * the caller until gui_free_picture. */
+SHELL_API G_UI_picture gui_load_picture(const char *file);
+SHELL_API G_UI_picture gui_create_picture(int width, int height, const unsigned char *pixels,
+                                          int num_colors, const float *colors);
+SHELL_API void gui_draw_picture(float x, float y, G_UI_picture picture);
+SHELL_API int gui_picture_width(G_UI_picture picture);
+SHELL_API int gui_picture_height(G_UI_picture picture);
+SHELL_API void gui_free_picture(G_UI_picture picture);
+
+/* The pointer over the current window's drawing area: position in drawing
+ * coordinates and the modifiers (1 shift, 2 control). */
+SHELL_API float gui_pointer_x(void);
+SHELL_API float gui_pointer_y(void);
+SHELL_API int gui_pointer_mod(void);
+
+/* The cursor of the current window: 1 busy, 0 the arrow. */
+SHELL_API void gui_set_cursor(int busy);
+/* The single work procedure, run while no event waits (null removes it). */
+SHELL_API void gui_set_workproc(void (*proc)(void *), void *data);
+/* The callback of the current window's drawing area. */
+SHELL_API void gui_set_callback(void (*proc)(G_UI_object, void *), void *data);
+
 #ifdef __cplusplus
 }
 #endif

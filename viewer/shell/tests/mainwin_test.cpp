@@ -236,6 +236,31 @@ TEST_F(MainWindow, LabelFonts)
   for (const Case &c : cases) EXPECT_EQ(gui_label_font_number(c.style, c.size), c.font);
 }
 
+TEST_F(MainWindow, ClipNarrowsTheViewport)
+{
+  gui_win_make_current(d->window);
+  EXPECT_EQ(G_UI_get_draw_area(), d->draw_area);
+  float x0, y0, x1, y1;
+  gui_set_viewport(10, 20, 300, 200);
+  G_UI_get_viewport(&x0, &y0, &x1, &y1);
+  EXPECT_FLOAT_EQ(x0, 10);
+  EXPECT_FLOAT_EQ(y1, 200);
+  gui_clip_on(50, 0, 100, 150);
+  gui_set_viewport(10, 20, 300, 200);
+  G_UI_get_viewport(&x0, &y0, &x1, &y1);
+  EXPECT_FLOAT_EQ(x0, 50);
+  EXPECT_FLOAT_EQ(y0, 20);
+  EXPECT_FLOAT_EQ(x1, 100);
+  EXPECT_FLOAT_EQ(y1, 150);
+  gui_clip_off();
+  gui_set_viewport(0, 0, 639, 479);
+  testing::internal::CaptureStdout();
+  gui_win_set_size(nullptr, 1, 1);
+  gui_win_hide(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Window Error: setting size of NULL window\nWindow Error: hide non-existing window\n");
+}
+
 // Last: answering yes ends the viewer.
 TEST_F(MainWindow, ZExitAsksFirst)
 {
