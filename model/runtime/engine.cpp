@@ -129,9 +129,12 @@ void set_active(int step)
         active[d] = step % plan.step_mult[d] == 0;
 }
 
+// Sets every domain's time; a model without time domains still gets its
+// time in entry 0.
 void set_times(double t)
 {
-    for (int d = 0; d < plan.ndomain; ++d)
+    int n = plan.ndomain > 0 ? plan.ndomain : 1;
+    for (int d = 0; d < n; ++d)
         times[d] = t;
 }
 
@@ -345,7 +348,8 @@ double rkv_attempt(double t, double x, double hf, double *hnext)
 // Common first action of every method: evaluate and save the initial point.
 bool initial_step(double tmin)
 {
-    for (int d = 0; d < plan.ndomain; ++d)
+    int n = plan.ndomain > 0 ? plan.ndomain : 1;
+    for (int d = 0; d < n; ++d)
         active[d] = 1;
     set_times(tmin);
     MS_do_step(1, active, times);
@@ -387,8 +391,9 @@ bool compute_plan()
     }
     if (!(dt > 0.0))
         dt = 1000.0;
-    double tmin = MS_get_tmin();
-    double tmax = MS_get_tmax();
+    // A model without time domains is evaluated once, at time 0.
+    double tmin = nd > 0 ? MS_get_tmin() : 0.0;
+    double tmax = nd > 0 ? MS_get_tmax() : 0.0;
     double tend = tmax > tmin ? tmax : tmin;
     plan.dt = dt;
     plan.tmin = tmin;
@@ -568,7 +573,9 @@ void MS_RKV(double tmin, double dt, int nsteps, const double *, const int *)
     });
 }
 
-void MS_run(void)
+namespace {
+
+void run_once()
 {
     rt_clear_error_flag();
     MS_rte_start();
@@ -588,7 +595,7 @@ void MS_run(void)
     MS_init_save_hist(plan.ndomain, plan.nhist);
     zero(sf.f, sf.n);
     zero(sd.f, sd.n);
-    int method = (sf.n > 0 || sd.n > 0) ? MS_get_method() : 0;
+    int method = plan.ndomain > 0 && (sf.n > 0 || sd.n > 0) ? MS_get_method() : 0;
     switch (method) {
     case 0:
         MS_RK1(plan.tmin, plan.dt, plan.nsteps, plan.eff_step, plan.step_mult);
@@ -608,4 +615,20 @@ void MS_run(void)
     MS_fill_usr_funcs();
     MS_write_output();
     MS_rte_stop();
+}
+
+} // namespace
+
+void MS_run(void)
+{
+    // A handler that starts another run would free the storage this run is
+    // writing into; the inner call is refused instead.
+    static bool running = false;
+    if (running) {
+        MS_warning("MS_run", "refused inside a running MS_run");
+        return;
+    }
+    running = true;
+    run_once();
+    running = false;
 }

@@ -165,6 +165,22 @@ TEST_F(Engine, HandlerIntervalStopAndMethodsBeyondTheFour)
     EXPECT_EQ(times(V_y).size(), 0u) << "storage prepared, nothing computed";
 }
 
+TEST_F(Engine, AHandlerCannotStartASecondRun)
+{
+    auto handler = [](int step) {
+        if (step == 3)
+            CALL(MS_run)();
+        return 1;
+    };
+    CALL(MS_set_handler)(handler, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 11);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("MS_run: refused inside a running MS_run"), std::string::npos) << err;
+    EXPECT_EQ(times(V_y).size(), 11u);
+    CALL(MS_set_handler)(nullptr, 0);
+}
+
 TEST_F(Engine, RunTimeErrorStopsAtTheNextHandlerTest)
 {
     counter("decay_handler_fail_at") = 4; // during base step 3
