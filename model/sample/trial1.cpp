@@ -99,8 +99,8 @@ float &Reserves = MS_state_float[1];
 // ---- Built-in data of the inputs -------------------------------------------
 double t0[] = {0.0};
 float d_Demand_i[] = {400.0f};
-float d_DemandGrowth[] = {0.015f};
-float d_CumLearn_i[] = {10.0f};
+float d_DemandGrowth[] = {0.01f};
+float d_CumLearn_i[] = {1000.0f};
 float d_Cost_i[] = {100.0f};
 float d_LearnRate[] = {0.2f};
 float d_Reserves_i[] = {20000.0f};

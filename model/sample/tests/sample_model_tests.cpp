@@ -245,7 +245,7 @@ TEST(SampleRun, EveryMethodGivesAPlausibleRun)
         Series mix = series("main.Mix"), xavg = series("main.Xavg");
         Series share = series("main.TechShare");
         ASSERT_EQ(learn.n, 101);
-        EXPECT_EQ(learn.v[0], 10.0f);
+        EXPECT_EQ(learn.v[0], series("main.CumLearn_i").v[0]) << "INTEG starts at its initial value";
         EXPECT_EQ(prev.v[0], 0.0f);
         for (int k = 1; k < 101; ++k) {
             EXPECT_GT(learn.v[k], learn.v[k - 1]);
