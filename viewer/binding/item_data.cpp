@@ -13,7 +13,6 @@
 #include "binding_internal.h"
 #include "binding_messages.h"
 #include "model_items.h"
-#include "safe_write.h"
 
 namespace {
 
@@ -372,8 +371,9 @@ int gui_save_vn_data(TESK_VIEWNODE *node) {
   const char *file = nullptr;
   if (!choose_data_file(node, MSG_SAVE_DATA_TITLE, MSG_SAVE_DATA_FILTER, 1, &file, &vars)) return 0;
   if (!file) return 1;
-  // An empty list would write every variable of the model.
-  int written = vars.empty() ? 0 : gui_save_var_data(file, static_cast<int>(vars.size()), vars.data());
+  // An empty list would write every variable of the model. The model
+  // writes through a temporary file that replaces the old one when done.
+  int written = vars.empty() ? 0 : binding::ms().MS_write_var_data(file, static_cast<int>(vars.size()), vars.data());
   if (written == 0) {
     show_variable_error(MSG_SAVE_VARIABLE_FAILED, node);
     return 0;

@@ -81,7 +81,7 @@ TESK_BINDING_API void gui_reset_command(struct TESK_VIEWNODE *node);
 TESK_BINDING_API int gui_load_vn_data(struct TESK_VIEWNODE *node);
 
 /* Asks for a data file and saves the variables of the widget and its
-   descendants into it (through a temporary file renamed into place).
+   descendants into it (the model writes it through a temporary file).
    Returns 1 (also when cancelled), 0 with "Failed to save variable %s". */
 TESK_BINDING_API int gui_save_vn_data(struct TESK_VIEWNODE *node);
 

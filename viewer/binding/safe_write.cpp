@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "binding_internal.h"
-#include "model_items.h"
 
 int gui_replace_file(const char *path, int (*write)(const char *temp_path, void *context), void *context) {
   if (!path || !*path || !write) {
@@ -18,6 +16,10 @@ int gui_replace_file(const char *path, int (*write)(const char *temp_path, void 
     return 0;
   }
   std::string target(path);
+  if (char *real = realpath(path, nullptr)) {
+    target = real;
+    free(real);
+  }
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -32,7 +34,7 @@ int gui_replace_file(const char *path, int (*write)(const char *temp_path, void 
   }
   if (fd < 0) return 0;
   struct stat st;
-  if (stat(path, &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
   close(fd);
 
   errno = 0;  // a writer that fails without a system error leaves it 0
@@ -51,7 +53,7 @@ int gui_replace_file(const char *path, int (*write)(const char *temp_path, void 
     errno = saved;
     return 0;
   }
-  if (rename(temp.c_str(), path) != 0) {
+  if (rename(temp.c_str(), target.c_str()) != 0) {
     int saved = errno;
     unlink(temp.c_str());
     errno = saved;
@@ -60,25 +62,3 @@ int gui_replace_file(const char *path, int (*write)(const char *temp_path, void 
   return result;
 }
 
-namespace {
-
-struct VarList {
-  int n;
-  const int *vars;
-};
-
-// Keeps the file only when every variable asked for was written.
-int write_var_data(const char *temp_path, void *context) {
-  const VarList *list = static_cast<const VarList *>(context);
-  int written = binding::ms().MS_write_var_data(temp_path, list->n, list->vars);
-  int wanted = list->n > 0 ? list->n : list->n == 0 ? binding::ms().MS_get_nvar() : 1;
-  return written >= wanted ? written : 0;
-}
-
-}  // namespace
-
-int gui_save_var_data(const char *path, int n, const int *vars) {
-  if (!gui_model_loaded()) return 0;
-  VarList list = {n, vars};
-  return gui_replace_file(path, write_var_data, &list);
-}

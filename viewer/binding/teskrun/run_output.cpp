@@ -181,10 +181,11 @@ void list_variables(FILE *out) {
 }
 
 bool write_data_file(const std::string &path, const std::vector<int> &vars, std::string *error) {
-  errno = 0;
+  // The model writes the file through a temporary one itself.
   int n = static_cast<int>(vars.size());
-  if (!gui_save_var_data(path.c_str(), n, vars.empty() ? nullptr : vars.data())) {
-    *error = errno ? reason(path) : "cannot write " + path;
+  int wanted = n > 0 ? n : ms().MS_get_nvar();
+  if (ms().MS_write_var_data(path.c_str(), n, vars.empty() ? nullptr : vars.data()) < wanted) {
+    *error = "cannot write " + path;
     return false;
   }
   return true;

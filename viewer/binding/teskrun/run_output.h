@@ -12,8 +12,8 @@ namespace teskrun {
 // domain and level, one line each under a heading.
 void list_variables(FILE *out);
 
-// Writes the variables as a data file through a temporary file renamed
-// into place (an empty list: every variable). Returns false with the
+// Writes the variables as a data file (an empty list: every variable); the
+// model writes it through a temporary file renamed into place. Returns false with the
 // reason in `error`.
 bool write_data_file(const std::string &path, const std::vector<int> &vars, std::string *error);
 
