@@ -203,26 +203,34 @@ void G_UI_draw_picture(float x, float y, G_UI_picture picture) {
 void G_UI_draw_texture(float x, float y, float width, float height, G_UI_picture picture) {
   pk_draw_area *a = pk_page_area("G_UI_draw_texture");
   if (!a || !picture) return;
-  float saved[4];
-  std::memcpy(saved, a->viewport, sizeof saved);
+  const float *v = a->viewport;
   // Keep the rectangle inside the viewport.
-  if (x < saved[0]) {
-    width -= saved[0] - x;
-    x = saved[0];
+  if (x < v[0]) {
+    width -= v[0] - x;
+    x = v[0];
   }
-  if (y < saved[1]) {
-    height -= saved[1] - y;
-    y = saved[1];
+  if (y < v[1]) {
+    height -= v[1] - y;
+    y = v[1];
   }
-  if (x + width > saved[2]) width = saved[2] - x;
-  if (y + height > saved[3]) height = saved[3] - y;
+  if (x + width > v[2]) width = v[2] - x;
+  if (y + height > v[3]) height = v[3] - y;
   if (!(width > 0.0f) || !(height > 0.0f)) return;
-  G_UI_set_viewport(x, y, x + width, y + height);
+  // The copies are clipped to the rectangle within whatever clip is in
+  // force, so a texture inside a clip polygon keeps its outline; the clip
+  // is restored afterwards and the stored viewport never changes.
+  const int x1 = pk_round(x), x2 = pk_round(x + width);
+  const int y1 = pk_flip(a, pk_round(y + height)), y2 = pk_flip(a, pk_round(y));
+  const QRect rect(QPoint(x1, y1), QPoint(x2, y2));
+  for (int i = 0; i < a->num_targets; ++i) {
+    a->targets[i]->save();
+    a->targets[i]->setClipRect(rect, Qt::IntersectClip);
+  }
   const QImage img = wrap(picture, !a->printing);
   const float pw = static_cast<float>(picture->width), ph = static_cast<float>(picture->height);
   const int nx = static_cast<int>(std::floor((width - 0.1f) / pw + 1.0f));
   const int ny = static_cast<int>(std::floor((height - 0.1f) / ph + 1.0f));
   for (int j = 1; j <= ny; ++j)
     for (int i = 0; i < nx; ++i) draw_at(a, img, x + i * pw, y + j * ph);
-  G_UI_set_viewport(saved[0], saved[1], saved[2], saved[3]);
+  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->restore();
 }

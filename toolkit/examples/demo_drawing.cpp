@@ -95,6 +95,10 @@ void draw_content() {
       G_UI_draw_string(10 + st * 90.0f, top - 20 - f * 18, families[f]);
     }
   const float mx = 330, my = top - 40;
+  G_UI_set_marker_type(1);
+  G_UI_set_marker_style(2);
+  G_UI_set_marker_height(24);
+  G_UI_set_marker_color(2);
   G_UI_draw_markers(&mx, &my, 1);
   G_UI_set_draw_font(40);
   G_UI_set_draw_color(1);

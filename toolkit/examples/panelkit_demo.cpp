@@ -4,6 +4,7 @@
 //
 //   panelkit-demo                 runs until the main window is closed
 //   PANELKIT_DEMO_QUIT_MS=500     ends by itself after that many ms
+#include "demo_drawing.h"
 #include "panelkit.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@
 
 namespace {
 
-G_UI_object main_window, controls_form, settings_dialog, status_label;
+G_UI_object main_window, controls_form, drawing_form, settings_dialog, status_label;
 G_UI_object grid_toggle, popup_hidden_item;
 G_UI_object slider, slider_label, input, list, choice, table, editor;
 int grid_on = 0;
@@ -59,6 +60,7 @@ void on_file(G_UI_object, void *data) {
 
 void on_window(G_UI_object, void *data) {
   if (reinterpret_cast<long>(data) == 0) G_UI_open_win(controls_form);
+  else if (reinterpret_cast<long>(data) == 2) G_UI_open_win(drawing_form);
   else G_UI_open_dialog(settings_dialog, 0);
 }
 
@@ -142,6 +144,7 @@ void build_main_window() {
 
   G_UI_bgn_pulldown(main_window, "&Window");
   G_UI_set_callback(G_UI_add_menu_item("&Controls"), on_window, reinterpret_cast<void *>(0));
+  G_UI_set_callback(G_UI_add_menu_item("&Drawing"), on_window, reinterpret_cast<void *>(2));
   G_UI_set_callback(G_UI_add_menu_item("&Settings..."), on_window, reinterpret_cast<void *>(1));
   G_UI_add_menu_separator();
   grid_toggle = G_UI_add_menu_toggle("&Grid");
@@ -230,12 +233,15 @@ int main(int argc, char **argv) {
   G_UI_init_colormap();
   build_main_window();
   build_controls_form();
+  drawing_form = demo_build_drawing_form();
+  G_UI_hide_win(drawing_form);
   build_dialog();
   if (const char *quit = std::getenv("PANELKIT_DEMO_QUIT_MS")) {
     G_UI_timer t = G_UI_create_timer();
     G_UI_set_timer_interval(t, std::atoi(quit));
     G_UI_set_timerproc(t, [](G_UI_timer, void *) { G_UI_exit(); }, nullptr);
     G_UI_open_win(controls_form);
+    G_UI_open_win(drawing_form);
     G_UI_start_timer(t);
   }
   G_UI_main_loop();

@@ -263,5 +263,20 @@ TEST_F(DrawAreaTest, TexturesTileWithinTheRectangleAndTheViewport) {
   G_UI_end_page();
   EXPECT_EQ(red_columns(5), 3);  // x = 0, 10, 20: the width became 30
   EXPECT_EQ(index_at(30, 5), 0);
+  // Inside a clip polygon the copies keep to it, and the clip stays.
+  page();
+  G_UI_bgn_clip();
+  G_UI_add_point(0, 0);
+  G_UI_add_point(40, 0);
+  G_UI_add_point(0, 40);
+  G_UI_end_clip();
+  G_UI_draw_texture(0, 0, W - 1, H - 1, pic);
+  EXPECT_EQ(index_at(35, 30), 0);  // outside the triangle
+  EXPECT_NE(index_at(5, 5), 0);
+  G_UI_set_draw_color(2);
+  G_UI_fill_rect(0, 0, W - 1, H - 1);
+  G_UI_end_page();
+  EXPECT_EQ(index_at(35, 30), 0);
+  EXPECT_EQ(index_at(5, 5), 2);
   G_UI_free_picture(pic);
 }
