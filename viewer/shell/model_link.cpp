@@ -112,20 +112,20 @@ const char *choose_file(const char *title, const char *filter, const char *name,
 
 void shell_link_model(TESK_OPTION_EFFECTS *e)
 {
-  TESK_VIEWER_HOOKS h = {};
-  h.show_error = gui_error_box;
-  h.set_model_menus = gui_enable_model_menus;
-  h.set_window_title = set_title;
-  h.read_model_options = read_model_options;
-  h.update_interval = update_interval;
-  h.auto_run = auto_run;
-  h.interpolation = interpolation;
-  h.frozen = frozen;
-  h.dispatch_events = dispatch_events;
-  h.redraw_all = gui_redraw_all;
-  h.set_busy = gui_set_busy;
-  h.choose_file = choose_file;
-  gui_set_viewer_hooks(&h);
+  // Each part of the viewer fills its own entries of the live table.
+  TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
+  h->show_error = gui_error_box;
+  h->set_model_menus = gui_enable_model_menus;
+  h->set_window_title = set_title;
+  h->read_model_options = read_model_options;
+  h->update_interval = update_interval;
+  h->auto_run = auto_run;
+  h->interpolation = interpolation;
+  h->frozen = frozen;
+  h->dispatch_events = dispatch_events;
+  h->redraw_all = gui_redraw_all;
+  h->set_busy = gui_set_busy;
+  h->choose_file = choose_file;
 
   if (!e) return;
   e->model_loaded = model_loaded;
