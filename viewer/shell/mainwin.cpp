@@ -278,14 +278,17 @@ int gui_exit_check(void *)
   return 1;
 }
 
-void gui_redraw_all(void)
+int gui_redraw_all(void)
 {
   TESK_GUI *g = gui_state();
-  if (!g || !g->display || !g->display->draw_area) return;
+  if (!g || !g->display || !g->display->draw_area) return 0;
   gui_win_make_current(g->display->window);
-  gui_bgn_page(1);
+  // A page the toolkit refuses (a print page without a printer) is neither
+  // drawn nor ended.
+  if (!gui_bgn_page(1)) return 0;
   if (g->display->shown) gui_draw_pane(g->display->shown);
   gui_end_page();
+  return 1;
 }
 
 void gui_set_busy(int busy)

@@ -72,8 +72,9 @@ SHELL_API int gui_run_shortcut(int key, int shift, TESK_INSTANCE *instance);
  * then ends). */
 SHELL_API int gui_ask_exit(void);
 
-/* Redraws the whole pane tree on the main window's drawing area. */
-SHELL_API void gui_redraw_all(void);
+/* Redraws the whole pane tree on the main window's drawing area. Returns 0
+ * when the page could not be begun (a refused print page), else 1. */
+SHELL_API int gui_redraw_all(void);
 
 /* Busy cursor on or off on the main window and the dialogs. */
 SHELL_API void gui_set_busy(int busy);

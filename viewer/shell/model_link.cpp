@@ -98,6 +98,11 @@ int frozen()
   return gui_options()->freeze;
 }
 
+void redraw_all()
+{
+  gui_redraw_all();
+}
+
 void dispatch_events()
 {
   while (G_UI_pending_event()) G_UI_next_event();
@@ -123,7 +128,7 @@ void shell_link_model(TESK_OPTION_EFFECTS *e)
   h->interpolation = interpolation;
   h->frozen = frozen;
   h->dispatch_events = dispatch_events;
-  h->redraw_all = gui_redraw_all;
+  h->redraw_all = redraw_all;
   h->set_busy = gui_set_busy;
   h->choose_file = choose_file;
 

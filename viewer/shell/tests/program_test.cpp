@@ -129,6 +129,24 @@ TEST(Program, ReadsTheOptionsFilesAtStartUp)
       << r.out;
 }
 
+TEST(Program, PrintModePrintsTheViewIntoAFileAndEnds)
+{
+  TempDir dir;
+  std::string model = copy_model(dir);
+  write_file(dir.file("view.pdf"), "an older printout");
+  ProgramRun r = run({model, "-print", dir.file("view.pdf")}, {{"TESK_UNATTENDED", "1"}}, dir);
+  EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
+  EXPECT_EQ(read_file(dir.file("view.pdf")).rfind("%PDF-", 0), 0u);
+  std::string info;
+  FILE *p = popen(("pdfinfo '" + dir.file("view.pdf") + "' 2>&1").c_str(), "r");
+  char buf[256];
+  while (p && fgets(buf, sizeof buf, p)) info += buf;
+  if (p) pclose(p);
+  // one page of A4, portrait
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+}
+
 TEST(Program, AMissingModelLeavesTheViewerRunning)
 {
   TempDir dir;
