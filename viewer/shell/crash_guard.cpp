@@ -317,6 +317,15 @@ int gui_install_crash_guard(const char *report_program)
   return 1;
 }
 
+void gui_remove_crash_guard(void)
+{
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = SIG_DFL;
+  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  std::set_terminate(std::abort);
+}
+
 int gui_run_guarded(int (*entry)(int, char **), int argc, char **argv)
 {
   if (argc > 0 && argv[0]) {

@@ -40,6 +40,10 @@ typedef struct TESK_CRASH_INFO {
  * success, 0 when the signal stack or handlers could not be set. */
 SHELL_API int gui_install_crash_guard(const char *report_program);
 
+/* Puts the default handling of the fatal signals back (the report process
+ * does this, so that a crash of its own does not start another one). */
+SHELL_API void gui_remove_crash_guard(void);
+
 /* Runs entry(argc, argv) inside the guard, with argv[0] cut to the program
  * file's name. Returns the entry's result. */
 SHELL_API int gui_run_guarded(int (*entry)(int, char **), int argc, char **argv);

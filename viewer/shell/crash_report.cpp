@@ -213,6 +213,7 @@ int gui_parse_crash_words(TESK_CRASH_INFO *info, int argc, char **argv, int firs
 
 int gui_crash_report_main(int argc, char **argv, int first)
 {
+  gui_remove_crash_guard();
   TESK_CRASH_INFO info;
   if (!gui_parse_crash_words(&info, argc, argv, first)) {
     fprintf(stderr, "teskvora: --crash-report is started by the crash guard only\n");

@@ -171,8 +171,9 @@ int gui_apply_option(const char *key, const char *value)
 {
   if (!key || !value) return 0;
   if (starts_with(key, "freeze")) {
+    int previous = g_options.freeze;
     g_options.freeze = leading_int(value);
-    if (g_effects.freeze_changed) g_effects.freeze_changed(g_options.freeze);
+    if (g_effects.freeze_changed) g_effects.freeze_changed(g_options.freeze, previous);
     return 1;
   }
   if (starts_with(key, "singlegizmo")) {

@@ -40,8 +40,9 @@ enum { TESK_TIME_MIN, TESK_TIME_MAX, TESK_TIME_SAMPLE, TESK_TIME_STEP,
        TESK_TIME_ERROR, TESK_TIME_COUNT };
 
 typedef struct TESK_OPTION_EFFECTS {
-  /* freeze changed; the shell reruns the model when it went to 0 */
-  void (*freeze_changed)(int value);
+  /* freeze was set (previous: the value before); the shell reruns the
+   * model when it went from on to off */
+  void (*freeze_changed)(int value, int previous);
   /* singlegizmo, interpolation, zoom or update changed (key is the name) */
   void (*setting_changed)(const char *key, int value);
   /* autosave changed: stop the backup timer, restart when minutes != 0 */

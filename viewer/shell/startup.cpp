@@ -26,10 +26,12 @@ void on_setting_changed(const char *key, int value)
   gui_option_dialog_show(key, value);
 }
 
-void on_freeze_changed(int value)
+// Only a model that was frozen needs the rerun: every saved options file
+// says "freeze=0", and reading it must not run the model again.
+void on_freeze_changed(int value, int previous)
 {
   gui_option_dialog_show("freeze", value);
-  if (!value && shell_model_loaded()) shell_rerun_model();
+  if (!value && previous && shell_model_loaded()) shell_rerun_model();
 }
 
 void on_time_changed()

@@ -24,7 +24,9 @@ void install(FakeModel *m)
 {
   fm = m;
   TESK_OPTION_EFFECTS e = {};
-  e.freeze_changed = [](int v) { fm->changes.push_back("freeze " + std::to_string(v)); };
+  e.freeze_changed = [](int v, int was) {
+    fm->changes.push_back("freeze " + std::to_string(was) + ">" + std::to_string(v));
+  };
   e.setting_changed = [](const char *k, int v) {
     fm->changes.push_back(std::string(k) + " " + std::to_string(v));
   };
@@ -128,7 +130,7 @@ TEST_F(Options, EffectsAreCalledWithTheNewValues)
   read("freeze=1\nautosave=0\nautosave=2\nzoom=3\nfreeze=0\n");
   EXPECT_EQ(model.autosave_calls, 2);
   EXPECT_EQ(model.last_autosave, 2);
-  std::vector<std::string> want = {"freeze 1", "zoom 3", "freeze 0"};
+  std::vector<std::string> want = {"freeze 0>1", "zoom 3", "freeze 1>0"};
   EXPECT_EQ(model.changes, want);
 }
 
