@@ -12,7 +12,9 @@
 //
 // This file has the form of generated model code: the description tables,
 // the current values of all variables, the equation step and the save
-// functions. Named constants of the source (NA, NT, NR) are folded in.
+// functions. Named constants of the source (NA, NT, NR) are folded in, and
+// the LOG10 of an input is checked, so that an input out of range stops the
+// run with a message instead of filling the results with NaN.
 #include "tesk_model.h"
 
 #include <dlfcn.h>
@@ -530,7 +532,9 @@ void MS_do_step(int initial, const int *, const double *times)
     MS_set_curval_float(&var_Subsidy, t);
 
     if (initial) {
-        LearnExp = static_cast<float>(std::fabs(std::log10(1.0 - LearnRate) / std::log10(2.0)));
+        LearnExp = static_cast<float>(std::fabs(
+            std::log10(MS_check_float_range(1.0 - LearnRate, 3, 1e-6, "1 - LearnRate", "LOG10")) /
+            std::log10(2.0)));
         Shock = static_cast<float>(uniform(-NoiseLevel, NoiseLevel));
         LandAvg = static_cast<float>(lavg_land());
         double m = 0.0;

@@ -269,6 +269,24 @@ TEST(SampleRun, EveryMethodGivesAPlausibleRun)
     RT_CALL(m, MS_set_method)(1);
 }
 
+TEST(SampleRun, AnInputOutOfRangeStopsTheRunWithAMessage)
+{
+    Model &m = sample();
+    RT_CALL(m, MS_init)();
+    int rate = var_id("main.LearnRate");
+    double t0 = 0.0;
+    float one = 1.0f;
+    RT_CALL(m, MS_set_var_data)(rate, 1, &t0, &one);
+    testing::internal::CaptureStderr();
+    RT_CALL(m, MS_run)();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Run time error: LOG10, 1 - LearnRate: positive operand expected"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(series("main.Supply").n, 1) << "the run stops at the first handler test";
+    RT_CALL(m, MS_init)();
+}
+
 TEST(SampleRun, UniformShockIsDrawnOncePerRun)
 {
     Model &m = sample();
