@@ -343,22 +343,28 @@ MS_API extern void *MDL_ordinal_table[MDL_ORDINAL_TABLE_SIZE];
    Ordinal 1; a client refuses a model that answers less. */
 MS_API int MDL_get_version(void);
 
-/* Number of variables in the variable table. */
+/* Number of variables in the variable table; valid variable indices
+   run from 0 to this count minus 1. */
 MS_API int MS_get_nvar(void);
 
-/* Number of domains; the time domains come first. */
+/* Number of domains, the time domains first; valid domain indices run
+   from 0 to this count minus 1. */
 MS_API int MS_get_ndomain(void);
 
-/* Number of time domains (the first entries of the domain table). */
+/* Number of time domains: the first entries of the domain table. The
+   per-domain arrays of a run have this many entries. */
 MS_API int MS_get_ntimedomain(void);
 
-/* Number of types; the six built-in types come first. */
+/* Number of types, the six built-in types (codes 0..5) first; valid
+   type indices run from 0 to this count minus 1. */
 MS_API int MS_get_ntype(void);
 
-/* Number of module classes. */
+/* Number of module classes ("global" at index 0); valid class
+   indices run from 0 to this count minus 1. */
 MS_API int MS_get_nmodclass(void);
 
-/* Number of module instances. */
+/* Number of module instances ("global" at index 0); valid instance
+   indices run from 0 to this count minus 1. */
 MS_API int MS_get_nmodinst(void);
 
 /* Variable record of index `var`; null for an invalid index.
@@ -401,19 +407,24 @@ MS_API extern float MS_dstate_float[];
    float state index owned by d (inclusive; last < first when empty). */
 MS_API extern int MS_staterange_float[];
 
-/* Number of float states. */
+/* Number of float states: the length of MS_state_float and
+   MS_dstate_float. */
 MS_API int MS_get_nstate_float(void);
 
-/* Double states of all integrated "double" variables, contiguous. */
+/* Double states of all integrated "double" variables, contiguous; the
+   engine integrates them in place. Owned by the model code. */
 MS_API extern double MS_state_double[];
 
-/* Derivatives of the double states, same length and order. */
+/* Derivatives of the double states, same length and order; written by
+   MS_do_step. Owned by the model code. */
 MS_API extern double MS_dstate_double[];
 
-/* Per time domain d the pair (2d, 2d+1) of first and last double state. */
+/* Per time domain d the pair (entries 2d, 2d+1) of first and last double
+   state index owned by d (inclusive; last < first when empty). */
 MS_API extern int MS_staterange_double[];
 
-/* Number of double states. */
+/* Number of double states: the length of MS_state_double and
+   MS_dstate_double. */
 MS_API int MS_get_nstate_double(void);
 
 /* Evaluates the model's equations once. `initial` is 1 on the first call
@@ -443,7 +454,8 @@ MS_API void MS_do_save_data(int domain, int slot);
    variables) into history slot `slot` of `domain`. */
 MS_API void MS_do_save_hist_data(int domain, int slot);
 
-/* End-of-run output hook of the model code (may be empty). */
+/* End-of-run output hook of the model code (may be empty); called by
+   MS_run after the last step. Returns nothing. */
 MS_API void MS_write_output(void);
 
 /* ========================================================================
@@ -454,10 +466,12 @@ MS_API void MS_write_output(void);
    case (first match in table order); -1 when there is none. */
 MS_API int MS_get_var_id(const char *name);
 
-/* Storage type code of a variable; -1 for an invalid index. */
+/* Storage type code (MS_TYPE_*) of a variable; -1 for an invalid
+   index. */
 MS_API int MS_get_var_type(int var);
 
-/* Declared type (type-table index) of a variable; -1 for an invalid index. */
+/* Declared type of a variable, as an index into the type table; -1
+   for an invalid index. */
 MS_API int MS_get_var_org_type(int var);
 
 /* Domains of a variable: with a domain *n = 1 and *domains points at the
@@ -465,17 +479,20 @@ MS_API int MS_get_var_org_type(int var);
    Returns 1 for a valid variable, 0 (with *n = 0) for an invalid one. */
 MS_API int MS_get_var_domains(int var, int *n, int **domains);
 
-/* Elements of one value of a variable; -1 for an invalid index. */
+/* Elements of one value of a variable (the product of its dimension
+   sizes, 1 for a scalar); -1 for an invalid index. */
 MS_API int MS_get_var_size(int var);
 
 /* Full name of a variable ("main.X"); null for an invalid index.
    The text belongs to the model. */
 MS_API const char *MS_get_var_name(int var);
 
-/* Evaluation level (0 for inputs); -1 for an invalid index. */
+/* Evaluation level of a variable: 0 for inputs and parameters, higher
+   for computed variables; -1 for an invalid index. */
 MS_API int MS_get_var_level(int var);
 
-/* Owning module instance of a variable; -1 for an invalid index. */
+/* Module instance that owns a variable (its name is the prefix of the
+   variable's name); -1 for an invalid index. */
 MS_API int MS_get_var_parent(int var);
 
 /* Number of dimensions and the size list (owned by the model); returns 1.
@@ -499,13 +516,16 @@ MS_API int MS_get_var_dim_type(int var, int dim);
    variable or dimension returns 0. */
 MS_API int MS_get_var_dim_range(int var, int dim, int *lo, int *hi);
 
-/* Name of a type; "???" for an invalid index. Owned by the model. */
+/* Name of a type; "???" for an invalid index. The text belongs to the
+   model and is never freed by the caller. */
 MS_API const char *MS_get_type_name(int t);
 
-/* Parent type of a type; 0 for an invalid index. */
+/* Type that type `t` derives from (itself for a root type); 0 for an
+   invalid index. */
 MS_API int MS_get_type_parent(int t);
 
-/* Built-in base type of a type; 0 for an invalid index. */
+/* Built-in type (storage type code) that stores type `t`; 0 for an
+   invalid index. */
 MS_API int MS_get_type_base(int t);
 
 /* Name of element `value` of an enumeration type, searching up the parent
@@ -521,16 +541,20 @@ MS_API int MS_get_type_range_int(int t, int *min, int *max);
    dmin < dmax, else 0. Invalid index: 0 and nothing written. */
 MS_API int MS_get_type_range_double(int t, double *min, double *max);
 
-/* Name of a module class (valid index required). Owned by the model. */
+/* Name of module class `c` (a valid index is required; null otherwise).
+   The text belongs to the model. */
 MS_API const char *MS_get_modclass_name(int c);
 
-/* Name of a module instance (valid index required). Owned by the model. */
+/* Name of module instance `inst` (a valid index is required; null
+   otherwise). The text belongs to the model. */
 MS_API const char *MS_get_modinst_name(int inst);
 
-/* Enclosing instance of a module instance (valid index required). */
+/* Enclosing instance of module instance `inst` (the root is its own
+   parent); a valid index is required (-1 otherwise). */
 MS_API int MS_get_modinst_parent(int inst);
 
-/* Module class of a module instance (valid index required). */
+/* Module class of module instance `inst`; a valid index is required
+   (-1 otherwise). */
 MS_API int MS_get_modinst_modclass(int inst);
 
 /* ========================================================================
@@ -539,71 +563,95 @@ MS_API int MS_get_modinst_modclass(int inst);
  * relative error are each domain's own. Valid indices required.
  * ====================================================================== */
 
-/* Name of a domain. Owned by the model. */
+/* Name of domain `d` ("t" for the main time domain); null for an
+   invalid index. The text belongs to the model. */
 MS_API const char *MS_get_domain_name(int d);
 
-/* Non-zero for a time domain. */
+/* Non-zero when domain `d` is a time domain, 0 otherwise (also for an
+   invalid index). */
 MS_API int MS_get_domain_istime(int d);
 
-/* Integration method of a domain (time domains: that of "t"). */
+/* Integration method (MS_METHOD_*) of domain `d`; every time domain
+   answers that of domain "t". */
 MS_API int MS_get_domain_method(int d);
 
-/* Sets the integration method (time domains: that of "t"). */
+/* Sets the integration method of domain `d`; for a time domain it is
+   the method of domain "t" that changes. Unchecked. */
 MS_API void MS_set_domain_method(int d, int method);
 
-/* Start of a domain (time domains: that of "t"). */
+/* Start of domain `d`; every time domain answers the start of domain
+   "t". */
 MS_API double MS_get_domain_min(int d);
 
-/* Sets the start of a domain (time domains: that of "t"). */
+/* Sets the start of domain `d`; for a time domain it is the start of
+   domain "t" that changes. Unchecked. */
 MS_API void MS_set_domain_min(int d, double v);
 
-/* End of a domain (time domains: that of "t"). */
+/* End of domain `d`; every time domain answers the end of domain
+   "t". */
 MS_API double MS_get_domain_max(int d);
 
-/* Sets the end of a domain (time domains: that of "t"). */
+/* Sets the end of domain `d`; for a time domain it is the end of
+   domain "t" that changes. Unchecked. */
 MS_API void MS_set_domain_max(int d, double v);
 
-/* Integration step of domain `d` itself. */
+/* Integration step of domain `d` itself (0 for an invalid index).
+   The engine's base step is the smallest over the time domains. */
 MS_API double MS_get_domain_step(int d);
 
-/* Sets the integration step of domain `d` itself, unchecked. */
+/* Sets the integration step of domain `d` itself, unchecked; the run
+   plan handles steps that are not positive. */
 MS_API void MS_set_domain_step(int d, double v);
 
-/* Sample interval of domain `d` itself. */
+/* Sample interval (spacing of stored results) of domain `d` itself; 0
+   for an invalid index. */
 MS_API double MS_get_domain_sample(int d);
 
-/* Sets the sample interval of domain `d` itself, unchecked. */
+/* Sets the sample interval of domain `d` itself, unchecked; the run
+   plan raises it to at least one integration step. */
 MS_API void MS_set_domain_sample(int d, double v);
 
-/* Relative error bound of domain `d`. */
+/* Relative error bound of the variable-step method for domain `d`; 0
+   for an invalid index. */
 MS_API double MS_get_domain_relerror(int d);
 
-/* Stores `v` as the relative error bound when v > 0, else 0.00001. */
+/* Stores `v` as the relative error bound of domain `d` when v > 0,
+   else 0.00001. */
 MS_API void MS_set_domain_relerror(int d, double v);
 
 /* Copies method, start and end of domain 0 into every other time domain
    (each keeps its own step, sample interval and error bound). */
 MS_API void MS_set_defaults_time_domains(void);
 
-/* Shorthands on domain 0: start, end, sample interval, step, method. */
+/* Sets the start time: MS_set_domain_min on domain 0 (and so on every
+   time domain). Unchecked. */
 MS_API void MS_set_tmin(double v);
-/* Sets the end time (domain 0). */
+/* Sets the end time: MS_set_domain_max on domain 0 (and so on every
+   time domain). Unchecked. */
 MS_API void MS_set_tmax(double v);
-/* Sets the sample interval (domain 0). */
+/* Sets the sample interval of domain 0: MS_set_domain_sample on
+   domain 0. Unchecked. */
 MS_API void MS_set_tsamp(double v);
-/* Sets the integration step (domain 0). */
+/* Sets the integration step of domain 0: MS_set_domain_step on
+   domain 0. Unchecked. */
 MS_API void MS_set_tstep(double v);
-/* Sets the integration method (domain 0). */
+/* Sets the integration method: MS_set_domain_method on domain 0 (and
+   so on every time domain). Unchecked. */
 MS_API void MS_set_method(int method);
-/* Start time (domain 0). */
+/* Start time: MS_get_domain_min of domain 0.
+   Returns the start of the time domains. */
 MS_API double MS_get_tmin(void);
-/* End time (domain 0). */
+/* End time: MS_get_domain_max of domain 0.
+   Returns the end of the time domains (may lie below the start). */
 MS_API double MS_get_tmax(void);
-/* Integration step (domain 0). */
+/* Integration step of domain 0: MS_get_domain_step of domain 0.
+   Returns that domain's own step. */
 MS_API double MS_get_tstep(void);
-/* Sample interval (domain 0). */
+/* Sample interval of domain 0: MS_get_domain_sample of domain 0.
+   Returns that domain's own interval. */
 MS_API double MS_get_tsamp(void);
-/* Integration method (domain 0). */
+/* Integration method: MS_get_domain_method of domain 0.
+   Returns an MS_METHOD_* code. */
 MS_API int MS_get_method(void);
 
 /* ========================================================================
@@ -614,7 +662,8 @@ MS_API int MS_get_method(void);
    cleared, every input's initial data loaded. */
 MS_API void MS_init(void);
 
-/* Runs the model once over its time domains into the current dataset. */
+/* Runs the model once over its time domains into the current dataset,
+   calling the progress handler; errors stop it at the next handler call. */
 MS_API void MS_run(void);
 
 /* Installs a progress handler called every `every` base steps (at least
@@ -629,14 +678,18 @@ MS_API int MS_test_handler(int step);
    fourth order, variable step. `step[d]` is domain d's effective step and
    `step_mult[d]` its step in base steps. */
 MS_API void MS_RK1(double tmin, double dt, int nsteps, const double *step, const int *step_mult);
-/* Second-order Runge-Kutta (midpoint); arguments as MS_RK1. */
+/* Second-order Runge-Kutta (midpoint) over the run; arguments as
+   MS_RK1. Called by MS_run only. */
 MS_API void MS_RK2(double tmin, double dt, int nsteps, const double *step, const int *step_mult);
-/* Classical fourth-order Runge-Kutta; arguments as MS_RK1. */
+/* Classical fourth-order Runge-Kutta over the run; arguments as
+   MS_RK1. Called by MS_run only. */
 MS_API void MS_RK4(double tmin, double dt, int nsteps, const double *step, const int *step_mult);
-/* Variable-step fourth-order method with step doubling; as MS_RK1. */
+/* Variable-step fourth-order method with step doubling over the run;
+   arguments as MS_RK1. Called by MS_run only. */
 MS_API void MS_RKV(double tmin, double dt, int nsteps, const double *step, const int *step_mult);
 
-/* Saves the samples and history points due at base step `step`. */
+/* Saves the samples and history points due at base step `step` (time
+   `t`) into the current dataset. Called by the methods. */
 MS_API void MS_save_step_data(int step, double t);
 
 /* ========================================================================
@@ -648,7 +701,8 @@ MS_API void MS_save_step_data(int step, double t);
    at the next handler call. */
 MS_API void MS_error(const char *msg);
 
-/* Writes a warning line: "msg: detail" or "msg" when detail is empty. */
+/* Writes a warning line to the run-time error stream: "msg: detail",
+   or "msg" when the detail is empty. Does not stop a run. */
 MS_API void MS_warning(const char *msg, const char *detail);
 
 /* Writes the message and detail and ends the process with `status`;
@@ -659,21 +713,27 @@ MS_API MS_NORETURN void MS_error_exit(const char *msg, const char *detail, int s
    check's message with `what` and `where` and returns `fallback`. */
 MS_API double MS_check_float_range(double x, int check, double fallback, const char *what, const char *where);
 
-/* Writes a trace line with the time `t` and the name. */
+/* Writes a trace line with the time `t` and the name to the run-time
+   error stream (builds with tracing). */
 MS_API void MS_trace_time(double t, const char *name);
-/* Writes a trace line for a double and returns `v`. */
+/* Writes a trace line for a double value and its name; returns `v`
+   unchanged, so it wraps an expression. */
 MS_API double MS_trace_double(double v, const char *name);
-/* Writes a trace line for a float and returns `v`. */
+/* Writes a trace line for a float value and its name; returns `v`
+   unchanged, so it wraps an expression. */
 MS_API float MS_trace_float(float v, const char *name);
-/* Writes a trace line for an int and returns `v`. */
+/* Writes a trace line for an int value and its name; returns `v`
+   unchanged, so it wraps an expression. */
 MS_API int MS_trace_int(int v, const char *name);
 
 /* Opens the run-time error stream (the file MU_get_rte_filename names,
    else standard error). */
 MS_API void MS_rte_start(void);
-/* Flushes the run-time error stream. */
+/* Flushes the run-time error stream, so what was written so far can
+   be read. */
 MS_API void MS_rte_flush(void);
-/* Closes the run-time error stream; later messages go to standard error. */
+/* Closes the run-time error stream (unless it is standard error);
+   later messages go to standard error. */
 MS_API void MS_rte_stop(void);
 
 /* ========================================================================
@@ -696,18 +756,23 @@ MS_API void MS_fill_usr_funcs(void);
  * Built-in functions for the model code (runtime)
  * ====================================================================== */
 
-/* a + u * (b - a) with u uniform in [0, 1). */
+/* Uniform random number: a + u * (b - a) with u uniform in [0, 1).
+   Returns a double. */
 MS_API double uniform(double a, double b);
-/* Normally distributed number (polar method, second value kept). */
+/* Normally distributed random number of mean `mean` and deviation
+   `sd` (polar method; every second call uses the kept second value). */
 MS_API double gauss(double mean, double sd);
-/* Floating remainder of a / b, with the sign of a. */
+/* Floating remainder of a / b, with the sign of a.
+   Returns a double. */
 MS_API double mod(double a, double b);
 /* Largest of a list of tagged values: tag (0/4: a double follows, 1/5: an
    int follows), value, ..., ended by a negative tag; 0 for none. */
 MS_API double varmax(int type, ...);
-/* Smallest of a tagged list as for varmax; 0 for none. */
+/* Smallest value of a tagged list as for varmax, as a double; 0 when
+   the list is empty. */
 MS_API double varmin(int type, ...);
-/* Arithmetic mean of a tagged list as for varmax; 0 for an empty list. */
+/* Arithmetic mean of a tagged list as for varmax, as a double; 0 for
+   an empty list. */
 MS_API double avg(int type, ...);
 
 /* ========================================================================
@@ -719,14 +784,16 @@ MS_API double avg(int type, ...);
    current dataset becomes n - 1 when it no longer exists. */
 MS_API void MS_set_ndataset(int n);
 
-/* Number of datasets (0 before MS_init). */
+/* Number of datasets: 0 before MS_init, which makes it 1; valid
+   dataset numbers run from 0 to this count minus 1. */
 MS_API int MS_get_ndataset(void);
 
 /* Makes dataset `i` current when 0 <= i < number of datasets; returns `i`
    in every case. */
 MS_API int MS_set_dataset(int i);
 
-/* The current dataset. */
+/* The current dataset: the one every read and write of the store
+   acts on. */
 MS_API int MS_get_dataset(void);
 
 /* ========================================================================
@@ -756,14 +823,16 @@ MS_API int MS_reset_var_data(int var);
    a computed variable or an input without a source. */
 MS_API int MS_do_reset_var_data(TESK_VARIABLE *v);
 
-/* MS_do_reset_var_data for every variable in index order. */
+/* MS_do_reset_var_data for every variable in index order: every
+   input of the current dataset back at its initial data. */
 MS_API void MS_init_input_values(void);
 
 /* Smallest element over all stored time points, written to `out` in the
    storage type; 1 on success, 0 with a zero value when there is no data. */
 MS_API int MS_get_var_min(int var, void *out);
 
-/* Largest element over all stored time points, as MS_get_var_min. */
+/* Largest element over all stored time points, written to `out` in
+   the storage type; 1 on success, 0 with a zero value without data. */
 MS_API int MS_get_var_max(int var, void *out);
 
 /* Selected elements (`sel`: ndim pairs of lowest/highest index value, or
@@ -819,16 +888,20 @@ MS_API void MS_init_save_var(int ndomain, const int *nsample, const int *sample_
    slot `slot` through the model's MS_do_save_data. */
 MS_API void MS_save_time_step_data(int domain, double t, int slot);
 
-/* Prepares history storage: `nsteps[d]` history points per time domain. */
+/* Prepares history storage for a run: `nsteps[d]` history points per
+   time domain; the variables that keep history get their part. */
 MS_API void MS_init_save_hist(int ndomain, const int *nsteps);
 
-/* Saves one history point of `domain` at time `t` into slot `slot`. */
+/* Saves one history point of `domain` at time `t` into slot `slot`
+   (through the model's MS_do_save_hist_data). */
 MS_API void MS_save_hist_data(int domain, double t, int slot);
 
-/* History points of `domain` saved so far in this run. */
+/* History points of time domain `domain` saved so far in this run;
+   0 for any other domain. */
 MS_API int MS_get_nhist_step_saved(int domain);
 
-/* History time list of `domain` (runtime-owned), or null. */
+/* History time list of time domain `domain` (owned by the runtime,
+   valid until the next run), or null. */
 MS_API double *MS_get_hist_tlist(int domain);
 
 /* ========================================================================
@@ -838,27 +911,34 @@ MS_API double *MS_get_hist_tlist(int domain);
 /* Sets an input's current value from its series at time `t`
    (interpolated; zeros without data). One function per storage type. */
 MS_API void MS_set_curval_float(TESK_VARIABLE *v, double t);
-/* As MS_set_curval_float for "double" variables. */
+/* As MS_set_curval_float for "double" variables: the current value
+   at time `t`, interpolated; zeros without data. */
 MS_API void MS_set_curval_double(TESK_VARIABLE *v, double t);
-/* As MS_set_curval_float for "integer" and "boolean" (truncated). */
+/* As MS_set_curval_float for "integer" and "boolean" variables;
+   interpolated values are truncated toward zero. */
 MS_API void MS_set_curval_int(TESK_VARIABLE *v, double t);
-/* As MS_set_curval_float for "byte" variables (truncated). */
+/* As MS_set_curval_float for "byte" variables; interpolated values
+   are truncated toward zero. */
 MS_API void MS_set_curval_Byte(TESK_VARIABLE *v, double t);
 
 /* Value of element `element` at an earlier time `t`, from the history of
    a computed variable or the series of an input. */
 MS_API float MS_ipol_hist_float(TESK_VARIABLE *v, int element, double t);
-/* As MS_ipol_hist_float for "double" variables. */
+/* As MS_ipol_hist_float for "double" variables: element `element`
+   at the earlier time `t`. */
 MS_API double MS_ipol_hist_double(TESK_VARIABLE *v, int element, double t);
-/* As MS_ipol_hist_float for integer variables (truncated). */
+/* As MS_ipol_hist_float for integer variables; the interpolated value
+   is truncated toward zero. */
 MS_API int MS_ipol_hist_int(TESK_VARIABLE *v, int element, double t);
 
 /* Value of element `element` `n` history points back, or `fallback` when
    there is no such point. */
 MS_API int MS_nlast_int(TESK_VARIABLE *v, int element, int n, int fallback);
-/* As MS_nlast_int for "real" variables. */
+/* As MS_nlast_int for "real" variables: element `element` `n`
+   history points back, else `fallback`. */
 MS_API float MS_nlast_float(TESK_VARIABLE *v, int element, int n, double fallback);
-/* As MS_nlast_int for "double" variables. */
+/* As MS_nlast_int for "double" variables: element `element` `n`
+   history points back, else `fallback`. */
 MS_API double MS_nlast_double(TESK_VARIABLE *v, int element, int n, double fallback);
 
 /* ========================================================================
