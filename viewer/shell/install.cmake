@@ -8,6 +8,8 @@ set(tesk_libdir ${CMAKE_INSTALL_LIBDIR}/tesk)
 install(TARGETS teskvora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(lib panelkit osport stepio celltool)
   if(TARGET ${lib})
+    # The libraries find each other in their own folder.
+    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${lib} LIBRARY DESTINATION ${tesk_libdir})
   endif()
 endforeach()

@@ -39,8 +39,10 @@ void on_time_changed()
   gui_time_settings_changed();
 }
 
+}  // namespace
+
 // What applying an options file does to the running viewer.
-void install_option_effects()
+void gui_connect_viewer(void)
 {
   TESK_OPTION_EFFECTS e = {};
   e.freeze_changed = on_freeze_changed;
@@ -51,6 +53,8 @@ void install_option_effects()
   shell_link_model(&e);
   gui_set_option_effects(&e);
 }
+
+namespace {
 
 void set_up_colours()
 {
@@ -102,7 +106,7 @@ int gui_viewer_main(int argc, char **argv)
   if (s->width <= 0) s->width = G_UI_get_screen_width() - 1;
   if (s->height <= 0) s->height = G_UI_get_screen_height() - 1;
   gui_options()->interpolation = s->interpolation;
-  install_option_effects();
+  gui_connect_viewer();
 
   TESK_GUI *g = gui_init_state();
   TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, (float)s->width, (float)s->height);

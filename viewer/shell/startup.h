@@ -13,6 +13,11 @@ extern "C" {
  * and runs its event loop. Returns the process's exit status. */
 SHELL_API int gui_viewer_main(int argc, char **argv);
 
+/* Connects the shell with the model binding and the options: the viewer
+ * hooks the binding calls and what applying a setting does. Start-up does
+ * this before the main window is built. */
+SHELL_API void gui_connect_viewer(void);
+
 /* The start-up settings of this run (filled by gui_viewer_main). Owned by
  * the shell; never free it. */
 SHELL_API TESK_STARTUP *gui_startup(void);

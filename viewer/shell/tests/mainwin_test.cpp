@@ -2,12 +2,18 @@
 // table and masks, modes, shortcuts, popups, title and the exit question.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <string>
 
 #include "mainwin.h"
+#include "model_link.h"
+#include "model_loader.h"
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "startup.h"
 #include "test_support.h"
 #include "viewmodel.h"
 #include "window_adapter.h"
@@ -25,6 +31,7 @@ TESK_DISPLAY *display()
     static char *argv[] = {name, nullptr};
     G_UI_init_app(&argc, argv);
     gui_init_state();
+    gui_connect_viewer();
     d = gui_add_panel("TESK Viewer", 2, 640, 480);
     gui_build_main_window(d);
     shell_create_popups(d->draw_area);
@@ -259,6 +266,37 @@ TEST_F(MainWindow, ClipNarrowsTheViewport)
   gui_win_hide(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Window Error: setting size of NULL window\nWindow Error: hide non-existing window\n");
+}
+
+TEST_F(MainWindow, SampleModelOptionsRoundTrip)
+{
+  TempDir dir;
+  std::string models = build_dir() + "/models/";
+  std::string cmd = "cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" +
+                    dir.path() + "/'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(shell_load_startup_model(dir.file("trial1.mdl").c_str(), 1), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
+  EXPECT_EQ(gui_menu_item_enabled(27), 1);
+
+  // Options > Save writes the model's file with its time settings
+  const TESK_MODEL_SLOTS *m = gui_model_slots();
+  double tmax = m->MS_get_domain_max(0);
+  EXPECT_EQ(gui_menu_command(29), 1);
+  std::string text = read_file(dir.file("trial1.mop"));
+  char line[64];
+  snprintf(line, sizeof line, "t.max=%g\n", tmax);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_NE(text.find("t.method="), std::string::npos) << text;
+
+  // a changed file read back changes the model
+  write_file(dir.file("trial1.mop"), "t.max=" + std::to_string(tmax + 10) + "\nt.method=2\n");
+  EXPECT_EQ(gui_read_options(dir.file("trial1").c_str()), 1);
+  EXPECT_DOUBLE_EQ(m->MS_get_domain_max(0), tmax + 10);
+  EXPECT_EQ(m->MS_get_method(), 2);
+  shell_unload_model();
 }
 
 // Last: answering yes ends the viewer.

@@ -157,6 +157,30 @@ TEST(Program, AMissingModelLeavesTheViewerRunning)
   EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos);
 }
 
+TEST(Program, InstallsWithItsLibrariesModelAndDesktopEntries)
+{
+  TempDir dir;
+  std::string cmd = "cmake --install '" + build_dir() + "' --prefix '" + dir.file("root") +
+                    "' > '" + dir.file("install.txt") + "' 2>&1";
+  ASSERT_EQ(system(cmd.c_str()), 0) << read_file(dir.file("install.txt"));
+  for (const char *f : {"bin/teskvora", "lib/tesk/libpanelkit.so", "lib/tesk/models/trial1.mdl",
+                        "share/applications/teskvora.desktop",
+                        "share/applications/teskvora-hlpmacro.desktop",
+                        "share/icons/hicolor/scalable/apps/teskvora.svg"})
+    EXPECT_EQ(access(dir.file(std::string("root/") + f).c_str(), F_OK), 0) << f;
+  std::string entry = read_file(dir.file("root/share/applications/teskvora-hlpmacro.desktop"));
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/hlpmacro;\n"), std::string::npos);
+  EXPECT_NE(entry.find("Exec=teskvora --hlpmacro %u\n"), std::string::npos);
+
+  // the installed program finds its libraries and loads the installed model
+  std::string run = "cd '" + dir.path() + "' && TESK_STARTUP_PROBE=1 TESK_UNATTENDED=1 '" +
+                    dir.file("root/bin/teskvora") + "' '" +
+                    dir.file("root/lib/tesk/models/trial1.mdl") + "' > run.txt 2>&1";
+  EXPECT_EQ(system(run.c_str()), 0) << read_file(dir.file("run.txt"));
+  EXPECT_NE(read_file(dir.file("run.txt")).find("first draw"), std::string::npos);
+  EXPECT_EQ(read_file(dir.file("run.txt")).find("Failed to load model"), std::string::npos);
+}
+
 TEST(Program, FatalSignalWritesTheCrashReport)
 {
   TempDir dir;
