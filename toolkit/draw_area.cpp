@@ -168,7 +168,9 @@ PkDrawWidget::~PkDrawWidget() {
   a->window_shows_backing = false;
 }
 
-void PkDrawWidget::self_update() { update(); }
+void PkDrawWidget::self_update() {
+  if (!painting_) update();
+}
 
 bool PkDrawWidget::event(QEvent *e) {
   if (isWindow() && pk_toplevel_event(obj_, e, area_dispatch)) return true;
@@ -184,7 +186,9 @@ void PkDrawWidget::paintEvent(QPaintEvent *e) {
   pk_draw_area *a = obj_->draw;
   if (expose_pending_) {
     expose_pending_ = false;
+    painting_ = true;
     area_dispatch(obj_, G_UI_REASON_EXPOSE);
+    painting_ = false;
   }
   pk_area_images(a);
   // While a double-buffered page is being drawn the window keeps showing

@@ -109,6 +109,7 @@ class PkDrawWidget : public QWidget {
  private:
   G_UI_object obj_;
   bool expose_pending_ = false;
+  bool painting_ = false;  // inside paintEvent: what is drawn now is shown now
 };
 
 // ---- Library-wide drawing state ----------------------------------------------

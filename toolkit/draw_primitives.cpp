@@ -120,8 +120,10 @@ const QFont &font_of(int number) {
   static std::array<QFont *, 72> cache{};
   if (number < 0 || number > 71) number = 38;
   if (QFont *f = cache[static_cast<std::size_t>(number)]) return *f;
-  static const char *const faces[4] = {"Arial", "Courier New", "Times New Roman", "Symbol"};
-  static const QFont::StyleHint hints[4] = {QFont::SansSerif, QFont::TypeWriter, QFont::Serif, QFont::AnyStyle};
+  // The symbol family draws its characters as Unicode (symbol_text), so
+  // any sans-serif face with Greek and mathematical glyphs serves it.
+  static const char *const faces[4] = {"Arial", "Courier New", "Times New Roman", "DejaVu Sans"};
+  static const QFont::StyleHint hints[4] = {QFont::SansSerif, QFont::TypeWriter, QFont::Serif, QFont::SansSerif};
   static const int points[6] = {8, 10, 12, 14, 18, 24};
   const int family = number / 18, style = (number % 18) / 6, size = (number % 18) % 6;
   auto *f = new QFont(QString::fromLatin1(faces[family]));
@@ -135,6 +137,50 @@ const QFont &font_of(int number) {
   while (px > 1 && QFontMetrics(*f).height() > cell) f->setPixelSize(--px);
   cache[static_cast<std::size_t>(number)] = f;
   return *f;
+}
+
+// Text in the symbol font's own encoding (its letters are Greek, several
+// punctuation codes and the upper half are mathematical signs) as Unicode.
+QString symbol_text(const char *text) {
+  static const char16_t low[0x7f - 0x20] = {
+      u' ', u'!', u'\u2200', u'#', u'\u2203', u'%', u'&', u'\u220b', u'(', u')', u'\u2217', u'+', u',',
+      u'\u2212', u'.', u'/', u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u':', u';',
+      u'<', u'=', u'>', u'?', u'\u2245', u'\u0391', u'\u0392', u'\u03a7', u'\u0394', u'\u0395', u'\u03a6',
+      u'\u0393', u'\u0397', u'\u0399', u'\u03d1', u'\u039a', u'\u039b', u'\u039c', u'\u039d', u'\u039f',
+      u'\u03a0', u'\u0398', u'\u03a1', u'\u03a3', u'\u03a4', u'\u03a5', u'\u03c2', u'\u03a9', u'\u039e',
+      u'\u03a8', u'\u0396', u'[', u'\u2234', u']', u'\u22a5', u'_', u'\u203e', u'\u03b1', u'\u03b2',
+      u'\u03c7', u'\u03b4', u'\u03b5', u'\u03c6', u'\u03b3', u'\u03b7', u'\u03b9', u'\u03d5', u'\u03ba',
+      u'\u03bb', u'\u03bc', u'\u03bd', u'\u03bf', u'\u03c0', u'\u03b8', u'\u03c1', u'\u03c3', u'\u03c4',
+      u'\u03c5', u'\u03d6', u'\u03c9', u'\u03be', u'\u03c8', u'\u03b6', u'{', u'|', u'}', u'\u223c'};
+  static const struct {
+    unsigned char code;
+    char16_t ch;
+  } high[] = {{0xa1, u'\u03d2'}, {0xa2, u'\u2032'}, {0xa3, u'\u2264'}, {0xa4, u'\u2044'}, {0xa5, u'\u221e'},
+              {0xab, u'\u2194'}, {0xac, u'\u2190'}, {0xad, u'\u2191'}, {0xae, u'\u2192'}, {0xaf, u'\u2193'},
+              {0xb0, u'\u00b0'}, {0xb1, u'\u00b1'}, {0xb2, u'\u2033'}, {0xb3, u'\u2265'}, {0xb4, u'\u00d7'},
+              {0xb5, u'\u221d'}, {0xb6, u'\u2202'}, {0xb7, u'\u2022'}, {0xb8, u'\u00f7'}, {0xb9, u'\u2260'},
+              {0xba, u'\u2261'}, {0xbb, u'\u2248'}, {0xbc, u'\u2026'}, {0xc4, u'\u2297'}, {0xc5, u'\u2295'},
+              {0xc6, u'\u2205'}, {0xc7, u'\u2229'}, {0xc8, u'\u222a'}, {0xce, u'\u2208'}, {0xcf, u'\u2209'},
+              {0xd0, u'\u2220'}, {0xd1, u'\u2207'}, {0xd5, u'\u220f'}, {0xd6, u'\u221a'}, {0xd7, u'\u22c5'},
+              {0xd8, u'\u00ac'}, {0xd9, u'\u2227'}, {0xda, u'\u2228'}, {0xdb, u'\u21d4'}, {0xde, u'\u21d2'},
+              {0xe5, u'\u2211'}, {0xf2, u'\u222b'}};
+  QString out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+    char16_t ch = u'?';
+    if (*p >= 0x20 && *p < 0x7f) {
+      ch = low[*p - 0x20];
+    } else {
+      for (const auto &h : high)
+        if (h.code == *p) ch = h.ch;
+    }
+    out.append(QChar(ch));
+  }
+  return out;
+}
+
+// The text as the current font shows it.
+QString shown_text(const pk_draw_area *a, const char *text) {
+  return a->font / 18 == 3 ? symbol_text(text) : pk_qstring(text);
 }
 
 }  // namespace
@@ -222,7 +268,7 @@ void G_UI_draw_arc(float cx, float cy, float radius, float start_angle, float en
 static void draw_text(pk_draw_area *a, float x, float y, const char *text) {
   pk_drawing_state &d = pk_drawing();
   const QFont &font = font_of(a->font);
-  const QString s = pk_qstring(text);
+  const QString s = shown_text(a, text);
   const QFontMetrics m(font);
   const double h = m.ascent() + m.descent();
   const double w = m.horizontalAdvance(s);
@@ -276,7 +322,7 @@ float G_UI_get_font_height(void) {
 float G_UI_get_string_width(const char *text) {
   pk_draw_area *a = pk_current_area("G_UI_get_string_width");
   if (!a || !a->in_page) return 1.0f;
-  return static_cast<float>(QFontMetrics(font_of(a->font)).horizontalAdvance(pk_qstring(text)));
+  return static_cast<float>(QFontMetrics(font_of(a->font)).horizontalAdvance(shown_text(a, text ? text : "")));
 }
 
 // ---- Attributes ------------------------------------------------------------------------------
