@@ -170,7 +170,8 @@ EQ(EffSubsidy, "EffSubsidy\t= SWITCH(SubsidyOn = 1 ? Subsidy ELSE 0);");
 EQ(NetCost, "NetCost\t= Cost * (1 + Shock) - EffSubsidy;");
 EQ(RenewShare, "RenewShare\t= MaxShare / (1 + exp(Elasticity * (NetCost - FossilCost) / 10));");
 EQ(Supply, "Supply\t= Demand * RenewShare;");
-EQ(FossilUse, "FossilUse\t= SWITCH(Reserves > 0 ? Demand - Supply ELSE 0);");
+EQ(FossilUse, "FossilUse\t= (Demand - Supply) * SWITCH(Reserves > 0 ? Reserves / (Reserves + "
+              "0.02 * Reserves_i) ELSE 0);");
 EQ(Emissions, "Emissions\t= FossilUse * EmFactor;");
 EQ(CumEmis, "CumEmis\t= LAST(CumEmis, 0) + Emissions;");
 EQ(TempRise, "TempRise\t= 0.0005 * CumEmis;");
@@ -227,7 +228,7 @@ DEP(EffSubsidy, V_SubsidyOn, V_Subsidy);
 DEP(NetCost, V_Cost, V_Shock, V_EffSubsidy);
 DEP(RenewShare, V_MaxShare, V_Elasticity, V_NetCost, V_FossilCost);
 DEP(Supply, V_Demand, V_RenewShare);
-DEP(FossilUse, V_Reserves, V_Demand, V_Supply);
+DEP(FossilUse, V_Demand, V_Supply, V_Reserves, V_Reserves_i);
 DEP(Emissions, V_FossilUse, V_EmFactor);
 DEP(CumEmis, V_CumEmis, V_Emissions);
 DEP(TempRise, V_CumEmis);
@@ -572,7 +573,8 @@ void MS_do_step(int initial, const int *, const double *times)
     RenewShare = static_cast<float>(
         MaxShare / (1.0 + std::exp(Elasticity * (NetCost - FossilCost) / 10.0)));
     Supply = Demand * RenewShare;
-    FossilUse = Reserves > 0.0f ? Demand - Supply : 0.0f;
+    FossilUse = (Demand - Supply) *
+                (Reserves > 0.0f ? Reserves / (Reserves + 0.02f * Reserves_i) : 0.0f);
     Emissions = FossilUse * EmFactor;
     CumEmis = (initial ? 0.0f : last_CumEmis) + Emissions;
     TempRise = 0.0005f * CumEmis;
