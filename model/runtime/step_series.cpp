@@ -71,12 +71,19 @@ int read_step_series(TESK_VARIABLE *v, FILE *stream) {
     return 0;
   }
   long nelem = MD_step_size(&h);
+  size_t es = element_size(h.type);
+  size_t point = static_cast<size_t>(nelem) * es;
   if (v && !header_matches(v, h)) {
+    // Read over the steps, so a series that follows in the same stream
+    // is found where it starts.
+    char *skip = static_cast<char *>(alloc_or_exit(point, "malloc failed", "for reading defaults"));
+    double t;
+    while (MD_read_step(handle, &t, skip))
+      ;
+    std::free(skip);
     MD_close(handle);
     return 0;
   }
-  size_t es = element_size(h.type);
-  size_t point = static_cast<size_t>(nelem) * es;
   // The steps go into arrays of their own; the variable's series is
   // replaced only once the whole series has been read and checked.
   int cap = 0, n = 0;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -202,6 +203,39 @@ TEST(Series, ResetFromFilesAndPrograms) {
   inp->init_kind = kind;
   inp->init_data = data;
   RT_CALL(m(), MS_reset_var_data)(INP);
+}
+
+// Appends one series to an open stream.
+void append_series(FILE *f, const char *name, int type, double t, const void *value) {
+  MD_header h;
+  std::memset(&h, 0, sizeof h);
+  std::strcpy(h.name, name);
+  std::strcpy(h.domain, "t");
+  h.type = type;
+  int w = MD_open(f, &h, "wb");
+  ASSERT_GT(w, 0);
+  MD_write_step(w, t, value);
+  MD_close(w);
+}
+
+TEST(Series, ARefusedSeriesIsReadOverSoTheNextOneIsFound) {
+  datasets(1, 0);
+  RT_CALL(m(), MS_init_input_values)();
+  TempDir dir;
+  std::string data = dir.file("two.stp"), tmpl = dir.file("two.sce");
+  FILE *f = std::fopen(data.c_str(), "wb");
+  double wrong = 1.0;
+  float k = 42.0f;
+  append_series(f, "main.inp", MS_TYPE_DOUBLE, 0.0, &wrong);
+  append_series(f, "main.k", MS_TYPE_REAL, 0.0, &k);
+  std::fclose(f);
+  std::ofstream(tmpl) << "DIRECTORY(\"" << dir.path << "\");\nFILE(\"two.stp\", \"r\") = main.inp, main.k;\n";
+  testing::internal::CaptureStderr();
+  RT_CALL(m(), MS_load_scenario)(tmpl.c_str(), 0, nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Mismatch in type for reading main.inp"), std::string::npos) << err;
+  EXPECT_EQ(values_of<float>(INP), (std::vector<float>{1, 3, 2})); // as before
+  EXPECT_EQ(values_of<float>(K), std::vector<float>{42.0f});
 }
 
 struct Window {
