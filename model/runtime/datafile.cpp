@@ -532,11 +532,7 @@ bool read_whole_file(FILE *f, std::string &text) {
   return !std::ferror(f);
 }
 
-} // namespace
-
-extern "C" {
-
-MS_API int MS_write_var_data(const char *file, int n, const int *vars) {
+int write_var_data(const char *file, int n, const int *vars) {
   SafeFile out(file);
   if (!out.stream()) {
     MS_warning("Could not open", file ? file : "");
@@ -566,7 +562,7 @@ MS_API int MS_write_var_data(const char *file, int n, const int *vars) {
   return written;
 }
 
-MS_API int MS_read_var_data(const char *file, int n, const int *vars) {
+int read_var_data(const char *file, int n, const int *vars) {
   FILE *f = file ? osport_fopen(file, "r") : nullptr;
   if (!f) {
     MS_warning("Could not open", file ? file : "");
@@ -584,7 +580,7 @@ MS_API int MS_read_var_data(const char *file, int n, const int *vars) {
   return reader.read_all(n > 0 && vars ? n : 0, vars);
 }
 
-MS_API void MS_write_var_to_file(int kind, TESK_VARIABLE *v, const char *target, const char *format) {
+void write_var_to_file(int kind, TESK_VARIABLE *v, const char *target, const char *format) {
   if (!v || !target)
     return;
   const char *name = v->name ? v->name : "";
@@ -625,6 +621,37 @@ MS_API void MS_write_var_to_file(int kind, TESK_VARIABLE *v, const char *target,
   write_step_series(v, p, mode);
   set_data_file(nullptr);
   osport_pclose(p);
+}
+
+} // namespace
+
+// The text and strings of these functions live in standard containers;
+// running out of memory there ends the process like every other failed
+// allocation of the runtime, and nothing is thrown across the interface.
+extern "C" {
+
+MS_API int MS_write_var_data(const char *file, int n, const int *vars) {
+  try {
+    return write_var_data(file, n, vars);
+  } catch (...) {
+    MS_error_exit("malloc failed", "for writing a data file", 1);
+  }
+}
+
+MS_API int MS_read_var_data(const char *file, int n, const int *vars) {
+  try {
+    return read_var_data(file, n, vars);
+  } catch (...) {
+    MS_error_exit("malloc failed", "for reading a data file", 1);
+  }
+}
+
+MS_API void MS_write_var_to_file(int kind, TESK_VARIABLE *v, const char *target, const char *format) {
+  try {
+    write_var_to_file(kind, v, target, format);
+  } catch (...) {
+    MS_error_exit("malloc failed", "for writing step data", 1);
+  }
 }
 
 } // extern "C"
