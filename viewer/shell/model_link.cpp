@@ -144,7 +144,9 @@ int shell_load_startup_model(const char *path, int autorun)
 {
   if (!path || !*path) return 0;
   if (!gui_load_model(path, 1)) {
-    printf("Failed to load model %s: %s\n", path, gui_model_load_error());
+    // The viewer goes on without a model; the user learns why.
+    const char *why = gui_model_load_error();
+    gui_error_box("Failed to load model.", (why && *why) ? why : path, nullptr);
     return 0;
   }
   // The first run uses the model's own default handler.
