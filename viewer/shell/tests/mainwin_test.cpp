@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -179,6 +180,22 @@ TEST_F(MainWindow, NextAndPreviousViewWrap)
   EXPECT_EQ(pane->view, start);
   EXPECT_EQ(gui_run_shortcut(16, 1, widget), 1);
   EXPECT_EQ(pane->view, b);
+}
+
+TEST_F(MainWindow, AViewOpenedInDesignModeGetsItsMaskOnlyInUseMode)
+{
+  TESK_VIEW *before = d->root->view;
+  TESK_VIEW *locked = gui_new_view("Locked");
+  free(locked->menus);
+  locked->menus = strdup("oooooooxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+  gui_set_mode(TESK_MODE_DESIGN);
+  ASSERT_EQ(gui_open_view(locked, d->root), 1);
+  EXPECT_EQ(flags().substr(0, 30), std::string(30, 'o'));
+  gui_set_mode(TESK_MODE_USE);
+  EXPECT_EQ(flags().substr(0, 30), std::string("ooooooo") + std::string(23, 'x'));
+  // Ctrl+A is blocked now that Domain (14) is off
+  EXPECT_EQ(gui_run_shortcut(1, 0, (TESK_INSTANCE *)&d), 0);
+  gui_open_view(before, d->root);
 }
 
 TEST_F(MainWindow, OptionsSaveWritesTheGlobalFileWithoutAModel)
