@@ -37,8 +37,9 @@ const char kUsage[] =
     "Variables are named in full, with their module instance (main.X).\n"
     "Options take their value as the next word or after '=' (--end=50).\n"
     "Ctrl+C stops a run; the samples computed so far are still written.\n"
-    "Exit status: 0 success, 1 a model, data or file problem, 2 a bad option,\n"
-    "130 a run stopped by Ctrl+C.\n";
+    "Exit status: 0 success, 1 a model, data or file problem or a run cut short\n"
+    "by a run-time error (its samples are still written), 2 a bad option, 130 a\n"
+    "run stopped by Ctrl+C.\n";
 
 bool parse_number(const std::string &text, double *out) {
   if (text.empty()) return false;

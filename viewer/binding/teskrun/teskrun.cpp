@@ -2,6 +2,7 @@
 // and model items, and writes chosen results as data files or CSV.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +101,23 @@ bool resolve_outputs(const teskrun::RunOptions &o, std::vector<std::vector<int>>
   return true;
 }
 
+// A run-time error in the model stops the run early; the last stored time
+// of the clock variable tells, since a complete run always stores the end
+// time. Without a clock variable nothing can be told.
+bool run_cut_short(double *stopped_at, double *end) {
+  int clock = gui_clock_variable();
+  if (clock < 0) return false;
+  *end = std::max(ms().MS_get_tmin(), ms().MS_get_tmax());
+  int n = 0;
+  double *times = nullptr;
+  if (!ms().MS_get_var_time(clock, &n, &times) || n < 1 || !times) {
+    *stopped_at = ms().MS_get_tmin();
+    return true;
+  }
+  *stopped_at = times[n - 1];
+  return *stopped_at < *end;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -132,6 +150,8 @@ int main(int argc, char **argv) {
   if (interrupted)
     fprintf(stderr, "teskrun: run stopped at t = %g; the samples computed so far are kept\n",
             teskrun::last_time_reached());
+  double stopped_at = 0, end = 0;
+  bool cut_short = !interrupted && run_cut_short(&stopped_at, &end);
 
   for (size_t k = 0; k < options.outputs.size(); ++k) {
     const teskrun::RunOutput &out = options.outputs[k];
@@ -140,5 +160,11 @@ int main(int argc, char **argv) {
     if (!ok) return fail(error);
   }
   gui_unload_model();
+  if (cut_short) {
+    char line[160];
+    snprintf(line, sizeof line, "the run stopped at t = %g before its end at t = %g (a run-time error)", stopped_at,
+             end);
+    return fail(line);
+  }
   return interrupted ? kExitInterrupted : 0;
 }

@@ -199,6 +199,16 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   }
   EXPECT_EQ(binding_test::read_text(keep), "old content\n");
 
+  // A run-time error stops the run: the samples so far are written, and
+  // the status tells.
+  std::string bad = dir.file("bad.dat"), cut = dir.file("cut.csv");
+  ASSERT_TRUE(binding_test::write_text(bad, "real main.LearnRate = 2;\n"));
+  Result stopped = run(dir, {trial1(), "--read", bad, "--csv", cut, "main.Supply"});
+  EXPECT_EQ(stopped.status, 1);
+  ASSERT_EQ(stopped.own_lines.size(), 1u) << stopped.err;
+  EXPECT_EQ(stopped.own_lines[0], "teskrun: the run stopped at t = 0 before its end at t = 100 (a run-time error)");
+  EXPECT_EQ(read_csv(cut).size(), 2u);
+
   Result help = run(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u);
