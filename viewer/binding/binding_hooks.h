@@ -165,7 +165,8 @@ typedef struct TESK_NODE_ACCESS {
   TESK_ITEM_DATA *(*data)(struct TESK_VIEWNODE *node);
 } TESK_NODE_ACCESS;
 
-/* Installs the viewer hooks (copied; null clears them all). */
+/* Installs the viewer hooks: the table is copied, so the caller keeps
+   its own; null clears every entry. */
 TESK_BINDING_API void gui_set_viewer_hooks(const TESK_VIEWER_HOOKS *hooks);
 
 /* The installed viewer hooks, for a part of the viewer to fill its own

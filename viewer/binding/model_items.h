@@ -38,17 +38,24 @@ TESK_BINDING_API int gui_load_model(const char *path, int same_model);
    "Please try again.". Returns gui_load_model's result. */
 TESK_BINDING_API int gui_open_model(const char *path);
 
-/* Unloads the model (the exit check); refused (0) during a run, else 1. */
+/* Unloads the model (the exit check) and disables the model menus.
+   Refused (0) while a run is going on, else 1. */
 TESK_BINDING_API int gui_unload_model(void);
 
-/* 1 while a model is loaded through gui_load_model, else 0. */
+/* The model-loaded flag: 1 while a model loaded through gui_load_model
+   is bound, else 0. No slot may be called while it is 0. */
 TESK_BINDING_API int gui_model_loaded(void);
 
-/* The model path without its extension ("" without a model), the scenario
-   template file (name + ".sce") and the scenario description file
-   (name + ".msd"). Owned by the binding, valid until the next load. */
+/* The model name: the model path without its extension ("" without a
+   model). Owned by the binding, valid until the next load. */
 TESK_BINDING_API const char *gui_model_name(void);
+
+/* The scenario template file, the model name with ".sce" ("" without a
+   model). Owned by the binding, valid until the next load. */
 TESK_BINDING_API const char *gui_scenario_template_file(void);
+
+/* The scenario description file, the model name with ".msd" ("" without
+   a model). Owned by the binding, valid until the next load. */
 TESK_BINDING_API const char *gui_scenario_description_file(void);
 
 /* --- running --- */
@@ -88,7 +95,8 @@ TESK_BINDING_API int gui_var_id(const char *name);
    8 for "double"; any other code prints an error line and gives 0. */
 TESK_BINDING_API int gui_get_sizeof(int type);
 
-/* Index of the domain whose name equals `name` exactly; -1 when none. */
+/* Index of the domain whose name equals `name` exactly (letter case
+   counts); -1 for a null name, no such domain or no model. */
 TESK_BINDING_API int gui_domain_index(const char *name);
 
 /* Smallest and largest stored element of a variable in the current

@@ -117,10 +117,12 @@ typedef struct TESK_MODEL_SLOTS {
    going on nothing is loaded or unloaded and the result is 0. */
 TESK_BINDING_API int gui_load_model_library(const char *path);
 
-/* 1 while a model library is loaded (local or remote), else 0. */
+/* 1 while a model library is loaded (local or remote), else 0. The
+   model items' gui_model_loaded is the flag the viewer tests. */
 TESK_BINDING_API int gui_model_library_loaded(void);
 
-/* 1 while the loaded model is a remote one (through libfarlink.so). */
+/* 1 while the loaded model is a remote one, bound through the remote
+   client libfarlink.so, else 0. */
 TESK_BINDING_API int gui_model_is_remote(void);
 
 /* Why the last gui_load_model_library call failed, naming the file
