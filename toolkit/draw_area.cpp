@@ -172,8 +172,14 @@ void PkDrawWidget::self_update() {
   if (!painting_) update();
 }
 
+// Open, close and quit of a top-level area follow the rules of every
+// top-level window; its size changes are reported by resizeEvent alone.
+static void toplevel_dispatch(G_UI_object obj, int reason) {
+  if (reason != G_UI_REASON_RESIZE) area_dispatch(obj, reason);
+}
+
 bool PkDrawWidget::event(QEvent *e) {
-  if (isWindow() && pk_toplevel_event(obj_, e, area_dispatch)) return true;
+  if (isWindow() && pk_toplevel_event(obj_, e, toplevel_dispatch)) return true;
   return QWidget::event(e);
 }
 

@@ -219,3 +219,17 @@ TEST_F(DrawAreaTest, DestroyedWindowDropsTheBackingStoreAndDrawingStaysSafe) {
   G_UI_enable_tracking(area_);
   EXPECT_EQ(index_at(1, 1), 1);
 }
+
+TEST_F(DrawAreaTest, MaximisingReportsOneResize) {
+  QWidget *w = area_->window;
+  w->show();
+  QCoreApplication::processEvents();
+  seen.clear();
+  G_UI_set_callback(area_, record, nullptr);
+  w->showMaximized();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  int resizes = 0;
+  for (const Seen &s : seen) resizes += s.reason == G_UI_REASON_RESIZE;
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(backing().size(), w->size());
+}
