@@ -302,9 +302,14 @@ int gui_write_vn_data(TESK_VIEWNODE *node, int var, int ntime, const MS_selectio
       int n = 0, nelem = 0;
       double *read_times = nullptr;
       void *read_values = nullptr;
-      if (!ms.MS_get_var_sel_data(var, times[i0], times[i1], sel, &n, &nelem, &read_times, &read_values) ||
-          n <= 0 || nelem <= 0)
-        return 0;
+      int found = ms.MS_get_var_sel_data(var, times[i0], times[i1], sel, &n, &nelem, &read_times, &read_values);
+      // The read replaced the model's selection buffers: this is the
+      // widget's read result now.
+      data->ntime = n;
+      data->nelem = nelem;
+      data->times = read_times;
+      data->values = found ? read_values : nullptr;
+      if (!found || n <= 0 || nelem <= 0) return 0;
       int size = gui_get_sizeof(ms.MS_get_var_type(var));
       if (size == 0) return 0;
       long available = data->edit_count - static_cast<long>(i0) * nelem;
