@@ -7,8 +7,7 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 
 namespace {
 
@@ -62,6 +61,13 @@ double *hstep = nullptr;
 
 bool work_ready = false;
 
+// A work array of n elements (at least one); a failed allocation ends the
+// process with the engine's message for what it was for.
+template <typename T> T *work_array(size_t n, const char *detail)
+{
+    return static_cast<T *>(teskrt::alloc_or_exit((n ? n : 1) * sizeof(T), "Malloc failed", detail));
+}
+
 template <typename T> void alloc_states(StateSet<T> &s, T *y, T *f, const int *range, int n)
 {
     s.y = y;
@@ -69,15 +75,14 @@ template <typename T> void alloc_states(StateSet<T> &s, T *y, T *f, const int *r
     s.range = range;
     s.n = n;
     size_t cnt = n > 0 ? static_cast<size_t>(n) : 1;
-    const char *msg = "Malloc failed";
-    s.y0 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.k1 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.k2 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.k3 = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge-Kutta"));
-    s.ysave = static_cast<T *>(teskrt::alloc_or_exit(cnt * sizeof(T), msg, "for Runge Kutta 5"));
-    s.fsave = static_cast<T *>(teskrt::alloc_or_exit(cnt * sizeof(T), msg, "for Runge Kutta 5"));
-    s.ybig = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta 5"));
-    s.scale = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta 5"));
+    s.y0 = work_array<double>(cnt, "for Runge-Kutta");
+    s.k1 = work_array<double>(cnt, "for Runge-Kutta");
+    s.k2 = work_array<double>(cnt, "for Runge-Kutta");
+    s.k3 = work_array<double>(cnt, "for Runge-Kutta");
+    s.ysave = work_array<T>(cnt, "for Runge Kutta 5");
+    s.fsave = work_array<T>(cnt, "for Runge Kutta 5");
+    s.ybig = work_array<double>(cnt, "for Runge Kutta 5");
+    s.scale = work_array<double>(cnt, "for Runge Kutta 5");
 }
 
 // Work arrays depend only on the model's constant counts, so they are made
@@ -88,20 +93,19 @@ void prepare_work()
         return;
     int nd = MS_get_ntimedomain();
     size_t cnt = nd > 0 ? static_cast<size_t>(nd) : 1;
-    const char *msg = "Malloc failed";
     plan.ndomain = nd;
-    plan.step_mult = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time step data"));
-    plan.eff_step = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for time step data"));
-    plan.nhist = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time step data"));
-    plan.hist_count = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time step data"));
-    plan.sample_mult = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time sample data"));
-    plan.nsample = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time sample data"));
-    plan.sample_count = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for time sample data"));
-    plan.relerror = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta 5"));
-    active = static_cast<int *>(teskrt::alloc_or_exit(cnt * sizeof(int), msg, "for Runge Kutta"));
-    times = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta"));
-    te = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta"));
-    hstep = static_cast<double *>(teskrt::alloc_or_exit(cnt * sizeof(double), msg, "for Runge Kutta"));
+    plan.step_mult = work_array<int>(cnt, "for time step data");
+    plan.eff_step = work_array<double>(cnt, "for time step data");
+    plan.nhist = work_array<int>(cnt, "for time step data");
+    plan.hist_count = work_array<int>(cnt, "for time step data");
+    plan.sample_mult = work_array<int>(cnt, "for time sample data");
+    plan.nsample = work_array<int>(cnt, "for time sample data");
+    plan.sample_count = work_array<int>(cnt, "for time sample data");
+    plan.relerror = work_array<double>(cnt, "for Runge Kutta 5");
+    active = work_array<int>(cnt, "for Runge Kutta");
+    times = work_array<double>(cnt, "for Runge Kutta");
+    te = work_array<double>(cnt, "for Runge Kutta");
+    hstep = work_array<double>(cnt, "for Runge Kutta");
     alloc_states(sf, MS_state_float, MS_dstate_float, MS_staterange_float,
                  MS_get_nstate_float());
     alloc_states(sd, MS_state_double, MS_dstate_double, MS_staterange_double,
@@ -482,6 +486,8 @@ void MS_init(void)
 
 void MS_save_step_data(int step, double t)
 {
+    if (!work_ready)
+        return;
     if (step == 0)
         MS_save_time_step_data(-1, t, 0);
     int last = plan.nsteps - 1;
@@ -501,7 +507,8 @@ namespace {
 // states to tmin + i * dt, save and test the handler.
 template <typename Advance> void step_loop(double tmin, double dt, int nsteps, Advance advance)
 {
-    if (!initial_step(tmin))
+    // The methods run inside MS_run, which prepares the plan they follow.
+    if (!work_ready || !initial_step(tmin))
         return;
     for (int i = 1; i < nsteps; ++i) {
         double t = tmin + i * dt;
