@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <cstring>
 
@@ -168,8 +169,19 @@ PkDrawWidget::~PkDrawWidget() {
   a->window_shows_backing = false;
 }
 
-void PkDrawWidget::self_update() {
-  if (!painting_) update();
+void PkDrawWidget::self_update() { update(); }
+
+// The redraw request of a shown or resized window reaches the program from
+// the event loop, never from inside a paint: a program may do anything in
+// its callback, open a dialog or even end the application.
+void PkDrawWidget::request_expose() {
+  if (expose_pending_) return;
+  expose_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (!expose_pending_) return;
+    expose_pending_ = false;
+    if (isVisible()) area_dispatch(obj_, G_UI_REASON_EXPOSE);
+  });
 }
 
 // Open, close and quit of a top-level area follow the rules of every
@@ -184,18 +196,12 @@ bool PkDrawWidget::event(QEvent *e) {
 }
 
 void PkDrawWidget::showEvent(QShowEvent *e) {
-  expose_pending_ = true;
+  request_expose();
   QWidget::showEvent(e);
 }
 
 void PkDrawWidget::paintEvent(QPaintEvent *e) {
   pk_draw_area *a = obj_->draw;
-  if (expose_pending_) {
-    expose_pending_ = false;
-    painting_ = true;
-    area_dispatch(obj_, G_UI_REASON_EXPOSE);
-    painting_ = false;
-  }
   pk_area_images(a);
   // While a double-buffered page is being drawn the window keeps showing
   // what it showed; the end of the page repaints it.
@@ -230,8 +236,8 @@ void PkDrawWidget::resizeEvent(QResizeEvent *e) {
     QPainter p(&a->window_image);
     p.drawImage(0, 0, old);
   }
-  expose_pending_ = true;
   area_dispatch(obj_, G_UI_REASON_RESIZE);
+  request_expose();
 }
 
 void PkDrawWidget::keyPressEvent(QKeyEvent *e) {

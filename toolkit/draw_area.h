@@ -107,9 +107,11 @@ class PkDrawWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent *event) override;
 
  private:
+  // Reports G_UI_REASON_EXPOSE from the event loop, once per request.
+  void request_expose();
+
   G_UI_object obj_;
   bool expose_pending_ = false;
-  bool painting_ = false;  // inside paintEvent: what is drawn now is shown now
 };
 
 // ---- Library-wide drawing state ----------------------------------------------

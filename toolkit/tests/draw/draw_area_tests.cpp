@@ -233,3 +233,31 @@ TEST_F(DrawAreaTest, MaximisingReportsOneResize) {
   EXPECT_EQ(resizes, 1);
   EXPECT_EQ(backing().size(), w->size());
 }
+
+// The callback may do anything on EXPOSE, so it must not run inside a paint.
+TEST_F(DrawAreaTest, ShowingAsksForARedrawFromTheEventLoop) {
+  static std::vector<int> reasons;
+  static bool painting = true;
+  reasons.clear();
+  G_UI_set_callback(
+      area_,
+      [](G_UI_object obj, void *) {
+        reasons.push_back(G_UI_get_reason(obj));
+        if (G_UI_get_reason(obj) == G_UI_REASON_EXPOSE) {
+          painting = obj->window->paintingActive();
+          G_UI_bgn_page(1);
+          G_UI_set_draw_color(3);
+          G_UI_fill_rect(0, 0, 9, 9);
+          G_UI_end_page();
+        }
+      },
+      nullptr);
+  QWidget *w = area_->window;
+  w->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_EQ(reasons[0], G_UI_REASON_INIT);
+  EXPECT_EQ(reasons[1], G_UI_REASON_EXPOSE);
+  EXPECT_FALSE(painting);
+  EXPECT_EQ(w->grab().toImage().pixel(5, H - 5), qRgb(0, 255, 0));  // what the callback drew
+}
