@@ -46,12 +46,19 @@ void copy_text(char *dst, size_t size, const char *src)
   snprintf(dst, size, "%s", src);
 }
 
+// A window side from the command line; sizes no screen has keep the default.
+int window_side(const char *text)
+{
+  long v = strtol(text, nullptr, 10);
+  return (v > 0 && v <= 32767) ? (int)v : 0;
+}
+
 void read_size(TESK_STARTUP *s, const char *arg)
 {
   const char *x = strchr(arg, 'x');
   if (!x) return;
-  s->width = atoi(arg);
-  if (x[1] != '0') s->height = atoi(x + 1);
+  s->width = window_side(arg);
+  if (x[1] != '0') s->height = window_side(x + 1);
 }
 
 void read_browser(TESK_STARTUP *s, const char *arg)

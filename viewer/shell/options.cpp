@@ -85,6 +85,11 @@ int apply_time_key(const char *key, const char *value)
     return 1;
   }
   double v = leading_real(value);
+  // "nan" and "inf" read as numbers, but no time setting can take them.
+  if (!isfinite(v)) {
+    printf("Error: %s: not a finite number: %s\n", kTimeKeys[which], value);
+    return 1;
+  }
   if (which == TESK_TIME_MIN && !(v <= get_time(TESK_TIME_MAX))) {
     show_error("Error: mimimum value exceeded current", "maximum value for simulated domain");
     return 1;

@@ -22,6 +22,11 @@ void gui_set_tools_busy(int flag);
 /* Enables or disables the model-dependent dialogs. */
 void gui_enable_model_tools(int enabled);
 
+/* Open one tool dialog each (the menu items and shortcuts call them): the
+ * Model Manager, the Option dialog, the View Manager, the Scenario Manager,
+ * the time and video control, the Print dialog, the Protect dialog and the
+ * table editor of the selected widget. Until a dialog exists its entry
+ * tells the user so. */
 void gui_open_model_manager(void);
 void gui_open_option_dialog(void);
 void gui_open_view_manager(void);
@@ -39,7 +44,8 @@ void gui_option_dialog_show(const char *key, int value);
 /* Refreshes the Model Manager and the time control after a time setting
  * changed. */
 void gui_time_settings_changed(void);
-/* Prints the current view into a file, portrait (-print). Returns 0/1. */
+/* Prints the current view into a file, portrait, replacing an existing file
+ * (-print). Returns 1 when the page was printed, else 0. */
 int gui_print_view_to_file(const char *file);
 
 #ifdef __cplusplus

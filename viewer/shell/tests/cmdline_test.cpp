@@ -64,7 +64,7 @@ TEST(CommandLine, Sizes)
     const char *arg;
     int w, h;
   } cases[] = {{"800x600", 800, 600}, {"800x0", 800, 0}, {"800x050", 800, 0}, {"800", 0, 0},
-               {"1024x768extra", 1024, 768}};
+               {"1024x768extra", 1024, 768}, {"99999999999x-5", 0, 0}};
   for (const Case &c : cases) {
     Parsed p({"-size", c.arg});
     SCOPED_TRACE(c.arg);

@@ -147,6 +147,12 @@ TEST_F(Options, TimeKeysApplyOnlyWithAModel)
   EXPECT_DOUBLE_EQ(model.t[TESK_TIME_ERROR], 1e-6);
   EXPECT_EQ(model.method, 2);
   EXPECT_EQ(model.time_changes, 4);
+
+  // numbers that are no numbers are refused
+  std::string out = read("t.step=nan\nt.max=inf\n");
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_STEP], 0.125);
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_MAX], 5);
+  EXPECT_EQ(out, "Error: t.step: not a finite number: nan\nError: t.max: not a finite number: inf\n");
 }
 
 TEST_F(Options, TimeRangeIsCheckedInFileOrder)
