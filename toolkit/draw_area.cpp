@@ -42,11 +42,19 @@ static QImage blank_image(int width, int height) {
   return img;
 }
 
+// What an erased window shows: the object's colour, else white.
+static QRgb window_background(const pk_draw_area *a) {
+  const int color = a->widget ? a->widget->object()->color : -1;
+  return color >= 0 ? pk_code(color) : pk_direct(qRgb(255, 255, 255));
+}
+
 void pk_area_images(pk_draw_area *a) {
   if (a->backing.width() != a->width || a->backing.height() != a->height)
     a->backing = blank_image(a->width, a->height);
-  if (a->window_image.width() != a->width || a->window_image.height() != a->height)
+  if (a->window_image.width() != a->width || a->window_image.height() != a->height) {
     a->window_image = blank_image(a->width, a->height);
+    a->window_image.fill(window_background(a));
+  }
 }
 
 QColor pk_target_color(const pk_draw_area *a, int index) {
@@ -192,6 +200,15 @@ static void toplevel_dispatch(G_UI_object obj, int reason) {
 
 bool PkDrawWidget::event(QEvent *e) {
   if (isWindow() && pk_toplevel_event(obj_, e, toplevel_dispatch)) return true;
+  // A new object colour erases the window with it and asks for a redraw.
+  if (e->type() == QEvent::PaletteChange && obj_->color != erased_color_) {
+    erased_color_ = obj_->color;
+    pk_draw_area *a = obj_->draw;
+    pk_area_images(a);
+    a->window_shows_backing = false;
+    if (!a->window_painter.isActive()) a->window_image.fill(window_background(a));
+    request_expose();
+  }
   return QWidget::event(e);
 }
 
@@ -232,6 +249,7 @@ void PkDrawWidget::resizeEvent(QResizeEvent *e) {
   QImage old = a->window_image;
   a->backing = blank_image(a->width, a->height);
   a->window_image = blank_image(a->width, a->height);
+  a->window_image.fill(window_background(a));
   if (!old.isNull()) {
     QPainter p(&a->window_image);
     p.drawImage(0, 0, old);

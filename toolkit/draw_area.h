@@ -112,6 +112,7 @@ class PkDrawWidget : public QWidget {
 
   G_UI_object obj_;
   bool expose_pending_ = false;
+  int erased_color_ = -1;  // the object colour the window was last erased with
 };
 
 // ---- Library-wide drawing state ----------------------------------------------

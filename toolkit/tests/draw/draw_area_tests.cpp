@@ -261,3 +261,18 @@ TEST_F(DrawAreaTest, ShowingAsksForARedrawFromTheEventLoop) {
   EXPECT_FALSE(painting);
   EXPECT_EQ(w->grab().toImage().pixel(5, H - 5), qRgb(0, 255, 0));  // what the callback drew
 }
+
+TEST_F(DrawAreaTest, ObjectColourErasesTheWindowAndAsksForARedraw) {
+  QWidget *w = area_->window;
+  w->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(w->grab().toImage().pixel(3, 3), qRgb(255, 255, 255));  // white until drawn
+  seen.clear();
+  G_UI_set_callback(area_, record, nullptr);
+  G_UI_set_object_color(area_, 6);
+  EXPECT_EQ(w->grab().toImage().pixel(3, 3), qRgb(0, 255, 255));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().reason, G_UI_REASON_EXPOSE);
+  EXPECT_EQ(index_at(3, 3), 0);  // the backing store is not touched
+}
