@@ -112,10 +112,17 @@ void gui_tile(TESK_SCREEN *)
 {
 }
 
-void gui_draw_pane(TESK_SCREEN *)
+// Until views have widgets, a pane shows its view's name in its middle.
+void gui_draw_pane(TESK_SCREEN *pane)
 {
+  float w = G_UI_get_image_width(), h = G_UI_get_image_height();
   G_UI_set_draw_color(0);
-  G_UI_fill_rect(0, 0, G_UI_get_image_width(), G_UI_get_image_height());
+  G_UI_fill_rect(0, 0, w, h);
+  if (!pane || !pane->view || !pane->view->name) return;
+  G_UI_set_draw_color(10);
+  G_UI_set_draw_font(3);
+  G_UI_set_string_align(2, 2);
+  G_UI_draw_string(w * 0.5f, h * 0.5f, pane->view->name);
 }
 
 void gui_free_all_views(void)
