@@ -111,20 +111,27 @@ QLineEdit *input_of(G_UI_object obj) {
   return obj ? qobject_cast<QLineEdit *>(obj->window.data()) : nullptr;
 }
 
+// Each row keeps the program's own bytes, so that a getter hands back
+// exactly the text it was given, whatever encoding it came in.
+const int bytes_role = Qt::UserRole + 1;
+
 void fill_items(QWidget *w, int count, const char *const *items, bool list) {
-  QStringList texts;
-  for (int i = 0; items && i < count; ++i) texts << pk_qstring(items[i]);
   QSignalBlocker quiet(w);
-  if (list) {
-    auto *l = static_cast<QListWidget *>(w);
-    l->clear();
-    l->addItems(texts);
-  } else {
-    auto *c = static_cast<QComboBox *>(w);
-    c->clear();
-    c->addItems(texts);
-    c->setCurrentIndex(-1);
+  auto *l = list ? static_cast<QListWidget *>(w) : nullptr;
+  auto *c = list ? nullptr : static_cast<QComboBox *>(w);
+  if (l) l->clear();
+  else c->clear();
+  for (int i = 0; items && i < count; ++i) {
+    const char *text = items[i] ? items[i] : "";
+    QByteArray bytes(text);
+    if (l) {
+      auto *item = new QListWidgetItem(pk_qstring(text), l);
+      item->setData(bytes_role, bytes);
+    } else {
+      c->addItem(pk_qstring(text), bytes);
+    }
   }
+  if (c) c->setCurrentIndex(-1);
 }
 
 }  // namespace
@@ -297,7 +304,7 @@ const char *G_UI_get_list_string(G_UI_object list, int row) {
   QListWidget *l = list_of(list);
   QListWidgetItem *item = l ? l->item(row) : nullptr;
   if (!item) return nullptr;
-  return pk_keep(buffer, item->text().toStdString());
+  return pk_keep(buffer, item->data(bytes_role).toByteArray().toStdString());
 }
 
 void G_UI_set_list_policy(G_UI_object list, int policy) {
@@ -347,7 +354,7 @@ const char *G_UI_get_choice_string(G_UI_object choice, int index) {
   static std::string buffer;
   QComboBox *c = choice_of(choice);
   if (!c || index < 0 || index >= c->count()) return nullptr;
-  return pk_keep(buffer, c->itemText(index).toStdString());
+  return pk_keep(buffer, c->itemData(index).toByteArray().toStdString());
 }
 
 // ---- Sliders --------------------------------------------------------------------------------

@@ -139,11 +139,24 @@ G_UI_object pk_new_object(int type, QWidget *window) {
   return obj;
 }
 
+void pk_bind_widget(G_UI_object obj, QWidget *window) {
+  obj->window = window;
+  if (!obj->client) obj->client = window;
+  if (window) window->setProperty(object_property, QVariant::fromValue<void *>(obj));
+}
+
 G_UI_object pk_object_of(const QObject *widget) {
   if (!widget) return nullptr;
   QVariant v = widget->property(object_property);
-  if (!v.isValid()) return nullptr;
-  return static_cast<G_UI_object>(v.value<void *>());
+  if (v.isValid()) return static_cast<G_UI_object>(v.value<void *>());
+  // A widget stored into a record after it was made is found by search,
+  // and tied to its record from then on.
+  for (G_UI_object obj : *all_objects)
+    if (obj->window == widget) {
+      pk_bind_widget(obj, obj->window);
+      return obj;
+    }
+  return nullptr;
 }
 
 const std::vector<G_UI_object> &pk_all_objects() { return *all_objects; }

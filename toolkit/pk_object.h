@@ -11,6 +11,7 @@
 //     call pk_check_no_window(name) first and pk_make_current(obj, true)
 //     after; for G_UI_add_draw_area use pk_parent_widget(pk_current_parent())
 //     as the widget's parent.  pk_end_window(name, msg) ends a construction.
+//     A widget made after its record is tied to it with pk_bind_widget.
 //   - pk_object_of(widget): the object a widget belongs to, or null.
 //   - pk_dispatch(obj, reason): runs the object's callback with the reason
 //     set (no-op without a callback).  Wrap it for the drawing-area rules.
@@ -129,6 +130,9 @@ void pk_end_window(const char *function, const char *message);
 // A new record of that type for the widget (may be null), appended to the
 // children of the current panel or window when there is one.
 G_UI_object pk_new_object(int type, QWidget *window);
+// Ties a widget made after its record to that record (window, and client
+// when none is set yet).
+void pk_bind_widget(G_UI_object obj, QWidget *window);
 // The object a widget (or QObject) belongs to, or null.
 G_UI_object pk_object_of(const QObject *widget);
 // The widget children of obj are placed in.

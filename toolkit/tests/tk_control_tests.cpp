@@ -138,6 +138,13 @@ TEST(Lists, PoliciesSelectionAndRows) {
   EXPECT_STREQ(G_UI_get_list_string(list, 2), "two");
   EXPECT_EQ(G_UI_get_list_string(list, 4), nullptr);
 
+  // Rows show Latin-1 text as such and hand back the program's bytes.
+  const char *names[] = {"Gr\xf6\xdf" "e", "Gr\xc3\xb6\xc3\x9f" "e"};
+  G_UI_new_list_items(list, 2, names);
+  EXPECT_EQ(l->item(0)->text(), l->item(1)->text());
+  EXPECT_STREQ(G_UI_get_list_string(list, 0), names[0]);
+  EXPECT_STREQ(G_UI_get_list_string(list, 1), names[1]);
+
   testing::internal::CaptureStderr();
   G_UI_set_list_policy(list, 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

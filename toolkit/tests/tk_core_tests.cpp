@@ -63,6 +63,14 @@ const fatal_case fatal_cases[] = {
        G_UI_bgn_pulldown(form, "File");
      },
      "Function: G_UI_bgn_pulldown, FATAL ERROR\nowner must be a main window\n"},
+    {"control in a popup",
+     [] {
+       G_UI_object form = G_UI_bgn_form(100, 100);
+       G_UI_end_form();
+       G_UI_bgn_popup(form, 0);
+       G_UI_add_input(0, 0, 50, 20, 10);
+     },
+     "Function: G_UI_add_input, FATAL ERROR\nCan't create input field\n"},
     {"show_popup of a form",
      [] {
        G_UI_object form = G_UI_bgn_form(100, 100);
@@ -360,11 +368,41 @@ TEST(Help, F1WalksUpToTheFirstHelpProcedure) {
   EXPECT_EQ(G_UI_get_help_xpos(), 50 + 10 + 5);
   EXPECT_EQ(G_UI_get_help_ypos(), 40 + 20 + 6);
 
+  // A drawing area counts its rows from the bottom.
+  G_UI_bgn_window(form);
+  G_UI_object area = G_UI_add_draw_area(0, 0, 40, 30);
+  G_UI_end_window();
+  G_UI_set_helpproc(area, [](G_UI_object o, void *) { helped = o; }, nullptr);
+  QCursor::setPos(tk_widget(area)->mapToGlobal(QPoint(3, 0)));
+  QTest::keyClick(tk_widget(area), Qt::Key_F1);
+  EXPECT_EQ(helped, area);
+  EXPECT_EQ(G_UI_get_help_xpos(), 3);
+  EXPECT_EQ(G_UI_get_help_ypos(), 29);
+
   // The button's own procedure wins once it has one.
+  QCursor::setPos(b->mapToGlobal(QPoint(5, 6)));
   G_UI_set_helpproc(button, [](G_UI_object o, void *) { helped = o; }, nullptr);
   QTest::keyClick(b, Qt::Key_F1);
   EXPECT_EQ(helped, button);
   EXPECT_EQ(G_UI_get_help_xpos(), 5);
+}
+
+TEST(Keys, CharactersTypedIntoAWindowReachItsDrawingAreas) {
+  tk_start();
+  static std::vector<int> keys;
+  G_UI_object form = G_UI_bgn_form(200, 100);
+  G_UI_bgn_panel(0, 0, 200, 100);
+  G_UI_object area = G_UI_add_draw_area(10, 10, 50, 50);
+  G_UI_end_panel();
+  G_UI_end_form();
+  G_UI_set_callback(area, [](G_UI_object o, void *) {
+    if (G_UI_get_reason(o) == G_UI_REASON_KEY) keys.push_back(G_UI_get_draw_area_key(o));
+  }, nullptr);
+  G_UI_open_win(form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(form)));
+  QTest::keyClick(tk_widget(form), 'q');
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], 'q');
 }
 
 }  // namespace
