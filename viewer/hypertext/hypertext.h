@@ -16,8 +16,15 @@ void gui_set_browser(int browser);
  * the environment variable root_env (TESK_DOCROOT or TESK_HELPROOT), at the
  * anchor when it is not null or empty. */
 void gui_show_document(const char *root_env, const char *doc, const char *anchor);
-/* Hands a hlpmacro address to the running viewer. Returns the exit status
- * for the program started with --hlpmacro. */
+/* The folder of the viewer's service "VORA": $XDG_RUNTIME_DIR/teskvora, or
+ * /tmp/teskvora-UID without it. Writes it into buf; returns 0 when it does
+ * not fit, else 1. */
+int gui_service_folder(char *buf, unsigned long size);
+
+/* Hands a hlpmacro address to the running viewer's service (one line out,
+ * one line of answer back, printed on standard output). The service folder
+ * must be this user's own with no rights for others. Returns the exit
+ * status for the program started with --hlpmacro: 0 when handed over. */
 int gui_forward_hlpmacro(const char *address);
 
 #ifdef __cplusplus

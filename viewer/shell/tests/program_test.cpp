@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -179,6 +184,51 @@ TEST(Program, InstallsWithItsLibrariesModelAndDesktopEntries)
   EXPECT_EQ(system(run.c_str()), 0) << read_file(dir.file("run.txt"));
   EXPECT_NE(read_file(dir.file("run.txt")).find("first draw"), std::string::npos);
   EXPECT_EQ(read_file(dir.file("run.txt")).find("Failed to load model"), std::string::npos);
+}
+
+TEST(Program, HlpmacroAddressesGoToTheRunningViewersService)
+{
+  TempDir dir;
+  std::string folder = dir.file("teskvora");
+  std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", dir.path()}};
+
+  // no service folder: no running viewer
+  ProgramRun none = run({"--hlpmacro", "hlpmacro:open(a.vdf)"}, env, dir, true);
+  EXPECT_TRUE(exited_with(none.status, 1));
+  EXPECT_NE(none.err.find("no running viewer"), std::string::npos) << none.err;
+
+  // a folder others may enter is refused
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  chmod(folder.c_str(), 0755);
+  ProgramRun wide = run({"--hlpmacro", "hlpmacro:open(a.vdf)"}, env, dir, true);
+  EXPECT_TRUE(exited_with(wide.status, 1));
+  EXPECT_NE(wide.err.find("not a private folder"), std::string::npos) << wide.err;
+  chmod(folder.c_str(), 0700);
+
+  // an address with a line break is never sent
+  ProgramRun two = run({"--hlpmacro", "hlpmacro:a\nhlpmacro:b"}, env, dir, true);
+  EXPECT_TRUE(exited_with(two.status, 2));
+
+  // the service gets the address as one line and its answer is printed
+  int srv = socket(AF_UNIX, SOCK_STREAM, 0);
+  struct sockaddr_un sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sun_family = AF_UNIX;
+  snprintf(sa.sun_path, sizeof sa.sun_path, "%s/VORA", folder.c_str());
+  ASSERT_EQ(bind(srv, (struct sockaddr *)&sa, sizeof sa), 0);
+  ASSERT_EQ(listen(srv, 1), 0);
+  pid_t pid = start({"--hlpmacro", "hlpmacro:open(a.vdf)"}, env, dir, true);
+  int peer = accept(srv, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  std::string line;
+  char c;
+  while (read(peer, &c, 1) == 1 && c != '\n') line += c;
+  EXPECT_EQ(line, "hlpmacro:open(a.vdf)");
+  ASSERT_EQ(write(peer, "N/A\n", 4), 4);
+  close(peer);
+  close(srv);
+  EXPECT_TRUE(exited_with(finish(pid, 30), 0));
+  EXPECT_EQ(read_file(dir.file("out.txt")), "N/A\n");
 }
 
 TEST(Program, FatalSignalWritesTheCrashReport)
