@@ -22,7 +22,7 @@ namespace {
 const int resize_settle_ms = 150;
 
 struct resize_watch {
-  QTimer *timer = nullptr;
+  QPointer<QTimer> timer;  // goes with the window
   QSize reported;
   bool skip_next = false;   // the size change that follows a restore
 };
@@ -34,7 +34,7 @@ QHash<G_UI_object, resize_watch> &resize_watches() {
 
 resize_watch &watch_of(G_UI_object obj, pk_dispatch_fn dispatch) {
   resize_watch &w = resize_watches()[obj];
-  if (!w.timer) {
+  if (!w.timer && obj->window) {
     w.timer = new QTimer(obj->window);
     w.timer->setSingleShot(true);
     w.timer->setInterval(resize_settle_ms);
@@ -170,7 +170,7 @@ bool pk_toplevel_event(G_UI_object obj, QEvent *e, pk_dispatch_fn dispatch) {
       }
       if ((now & Qt::WindowMaximized) && !(old_state & Qt::WindowMaximized)) {
         resize_watch &rw = watch_of(obj, dispatch);
-        rw.timer->stop();
+        if (rw.timer) rw.timer->stop();
         obj->resize_pending = 0;
         rw.reported = w->size();
         dispatch(obj, G_UI_REASON_RESIZE);
@@ -190,7 +190,7 @@ bool pk_toplevel_event(G_UI_object obj, QEvent *e, pk_dispatch_fn dispatch) {
         rw.reported = w->size();
         return false;
       }
-      if (w->size() != rw.reported) {
+      if (w->size() != rw.reported && rw.timer) {
         obj->resize_pending = 1;
         rw.timer->start();
       }

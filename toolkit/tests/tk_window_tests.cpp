@@ -294,4 +294,30 @@ TEST(Menus, PopupsAreRebuiltAtEveryShowing) {
   EXPECT_EQ(tk_calls()[0].reason, G_UI_REASON_OPEN);
 }
 
+TEST(Menus, RightButtonOverADrawingAreaShowsItsPopupInstead) {
+  tk_start();
+  G_UI_object main = G_UI_bgn_main_window(200, 150);
+  G_UI_object area = G_UI_add_draw_area(0, 0, 200, 150);
+  G_UI_end_main_window();
+  G_UI_object popup = G_UI_bgn_popup(area, 1);
+  G_UI_object item = G_UI_add_menu_item("Properties");
+  G_UI_end_popup();
+  for (G_UI_object o : {area, popup, item}) G_UI_set_callback(o, tk_record, nullptr);
+  G_UI_open_win(main);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(main)));
+  tk_pump(20);
+  popup_answer answer{QStringLiteral("Properties"), {}, {}};
+  answer_popup(&answer);
+  tk_calls().clear();
+  QTest::mouseClick(tk_widget(area), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+  std::vector<std::pair<G_UI_object, int>> seen;
+  for (auto &c : tk_calls())
+    if (c.reason != G_UI_REASON_EXPOSE && c.reason != G_UI_REASON_INIT) seen.push_back({c.object, c.reason});
+  using call = std::pair<G_UI_object, int>;
+  EXPECT_EQ(seen, (std::vector<call>{{area, G_UI_REASON_BUTTON_PRESS},
+                                     {popup, G_UI_REASON_OPEN},
+                                     {item, G_UI_REASON_ACTIVATE},
+                                     {popup, G_UI_REASON_CLOSE}}));
+}
+
 }  // namespace
