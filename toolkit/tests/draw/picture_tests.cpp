@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +149,33 @@ TEST(PictureGif, BrokenFilesGiveNull) {
   bad.emplace_back("huge", v);
   for (const auto &b : bad) EXPECT_EQ(G_UI_load_picture(write_bytes(b.first + ".gif", b.second).c_str()), nullptr) << b.first;
   EXPECT_EQ(G_UI_load_picture((pk_test_dir() + "/missing.gif").c_str()), nullptr);
+}
+
+// Every single damaged byte gives either null or a picture whose indices
+// all lie inside its own colour table; none may crash or overrun. The
+// fixture is damaged in place, one byte at a time.
+TEST(PictureGif, DamagedBytesNeverGiveABrokenPicture) {
+  GifImage img{9, 7, {}, true, 3};
+  for (int i = 0; i < 63; ++i) img.pixels.push_back(static_cast<unsigned char>((i * 5) % 11));
+  const std::string path = write_gif("damaged.gif", {img});
+  const std::vector<char> bytes = read_bytes(path);
+  const int fd = open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+    for (char value : {'\x00', '\xff', static_cast<char>(bytes[pos] ^ 0x10)}) {
+      ASSERT_EQ(pwrite(fd, &value, 1, static_cast<off_t>(pos)), 1);
+      G_UI_picture pic = G_UI_load_picture(path.c_str());
+      if (!pic) continue;
+      const int n = G_UI_get_picture_num_colors(pic);
+      const std::size_t stride = pk_picture_stride(pic->width);
+      for (int y = 0; y < pic->height; ++y)
+        for (int x = 0; x < pic->width; ++x) ASSERT_LT(pic->pixels[y * stride + x], n) << pos;
+      ASSERT_LT(pic->bg_index, n);
+      G_UI_free_picture(pic);
+    }
+    ASSERT_EQ(pwrite(fd, &bytes[pos], 1, static_cast<off_t>(pos)), 1);
+  }
+  close(fd);
 }
 
 TEST(Picture, RowsArePaddedToFourBytes) {
