@@ -107,16 +107,17 @@ class application : public QApplication {
   }
 };
 
-// Asks the event dispatcher whether anything waits, without taking it.
-// Qt's glib dispatcher (the one used on Linux desktops and the offscreen
-// platform) answers through the default main context.
+// Asks the event dispatcher whether anything waits, without taking it:
+// 1 yes, 0 no, -1 when the dispatcher cannot tell.  Qt's glib dispatcher
+// (the one of Linux desktops and of the offscreen platform) answers
+// through the default main context of glib, which Qt has loaded already.
 int events_waiting() {
   using pending_fn = int (*)(void *);
   static pending_fn pending = reinterpret_cast<pending_fn>(dlsym(RTLD_DEFAULT, "g_main_context_pending"));
   QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
   if (pending && d && QByteArray(d->metaObject()->className()).contains("Glib"))
     return pending(nullptr) ? 1 : 0;
-  return 0;
+  return -1;
 }
 
 }  // namespace
@@ -158,9 +159,17 @@ int G_UI_next_event(void) {
   pk_app();
   loop_state &s = ls();
   // Idle work runs in single short steps, and only while nothing waits.
-  while (s.work_proc && !events_waiting()) s.work_proc(s.work_data);
+  int waiting = 0;
+  while (s.work_proc && (waiting = events_waiting()) == 0) s.work_proc(s.work_data);
   s.quit_arrived = false;
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (waiting < 0 && s.work_proc) {
+    // A dispatcher that cannot tell: one step of work, then whatever is
+    // there, without waiting, so that the work goes on.
+    s.work_proc(s.work_data);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  } else {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   if (s.quit_arrived) {
     s.quit_arrived = false;
     return 0;
@@ -170,7 +179,7 @@ int G_UI_next_event(void) {
 
 int G_UI_pending_event(void) {
   pk_app();
-  return events_waiting();
+  return events_waiting() > 0 ? 1 : 0;
 }
 
 void G_UI_set_workproc(G_UI_work_proc proc, void *data) {
