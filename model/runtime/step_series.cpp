@@ -75,21 +75,31 @@ int read_step_series(TESK_VARIABLE *v, FILE *stream) {
   size_t point = static_cast<size_t>(nelem) * es;
   if (v && !header_matches(v, h)) {
     // Read over the steps, so a series that follows in the same stream
-    // is found where it starts.
-    char *skip = static_cast<char *>(alloc_or_exit(point, "malloc failed", "for reading defaults"));
-    double t;
-    while (MD_read_step(handle, &t, skip))
-      ;
-    std::free(skip);
+    // is found where it starts. The step size comes from the file, so a
+    // size no memory holds is the file's fault, not a reason to end.
+    if (char *skip = static_cast<char *>(std::malloc(point ? point : 1))) {
+      double t;
+      while (MD_read_step(handle, &t, skip))
+        ;
+      std::free(skip);
+    }
     MD_close(handle);
     return 0;
   }
   // The steps go into arrays of their own; the variable's series is
-  // replaced only once the whole series has been read and checked.
+  // replaced only once the whole series has been read and checked. A
+  // matching header has the variable's own step size; a series read over
+  // has the file's, which may be beyond any memory.
   int cap = 0, n = 0;
   double *times = nullptr;
   char *values = nullptr;
-  char *scratch = static_cast<char *>(alloc_or_exit(point, "malloc failed", "for reading defaults"));
+  char *scratch = v ? static_cast<char *>(alloc_or_exit(point, "malloc failed", "for reading defaults"))
+                    : static_cast<char *>(std::malloc(point ? point : 1));
+  if (!scratch) {
+    data_error("Step data too large for reading %s", h.name);
+    MD_close(handle);
+    return 0;
+  }
   double t, last_t = 0.0;
   bool backwards = false;
   bool keep_all = v && v->domain >= 0;

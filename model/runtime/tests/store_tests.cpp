@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +237,40 @@ TEST(Series, ARefusedSeriesIsReadOverSoTheNextOneIsFound) {
   EXPECT_NE(err.find("Mismatch in type for reading main.inp"), std::string::npos) << err;
   EXPECT_EQ(values_of<float>(INP), (std::vector<float>{1, 3, 2})); // as before
   EXPECT_EQ(values_of<float>(K), std::vector<float>{42.0f});
+}
+
+// A step-data file can claim any step size; one beyond the memory at hand
+// is refused with a message, never the end of the process.
+TEST(SeriesDeathTest, AnOversizedSeriesIsRefusedNotFatal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  datasets(1, 0);
+  TempDir dir;
+  std::string file = dir.file("huge.stp");
+  FILE *f = std::fopen(file.c_str(), "wb");
+  MD_header h;
+  std::memset(&h, 0, sizeof h);
+  std::strcpy(h.name, "main.inp");
+  h.type = MS_TYPE_REAL;
+  h.ndim = 2;
+  h.sizes[0] = h.sizes[1] = 16000; // 1 GB a step
+  int w = MD_open(f, &h, "wb");
+  ASSERT_GT(w, 0);
+  MD_close(w);
+  std::fclose(f);
+  auto reset_with_little_memory = [&file] {
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = 512u << 20;
+    setrlimit(RLIMIT_AS, &lim);
+    TESK_VARIABLE *inp = RT_CALL(m(), MS_var)(INP);
+    inp->init_kind = MS_INIT_FILE;
+    inp->init_data = const_cast<char *>(file.c_str());
+    std::exit(RT_CALL(m(), MS_reset_var_data)(INP) == 0 ? 0 : 3);
+  };
+  EXPECT_EXIT(reset_with_little_memory(), testing::ExitedWithCode(0),
+              "Mismatch in number of dims for reading main.inp");
+#endif
 }
 
 struct Window {
