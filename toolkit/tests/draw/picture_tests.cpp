@@ -308,3 +308,34 @@ TEST_F(DrawAreaTest, TexturesTileWithinTheRectangleAndTheViewport) {
   EXPECT_EQ(index_at(5, 5), 2);
   G_UI_free_picture(pic);
 }
+
+// On labels and buttons a picture stands centred and unscaled with its
+// first stored row at the bottom; a bitmap takes the object's colour as
+// its background and belongs to the object.
+TEST(PictureOnControls, LabelsShowTheFirstRowAtTheBottom) {
+  pk_test_colormap();
+  G_UI_object form = G_UI_bgn_form(100, 60);
+  G_UI_object label = G_UI_add_label(0, 0, 40, 20, "text");
+  G_UI_object bitmap_label = G_UI_add_label(50, 0, 40, 20, "");
+  G_UI_end_form();
+  const unsigned char px[] = {0, 0, 1, 1};
+  const float colors[] = {1, 0, 0, 0, 0, 1};  // row 0 red, row 1 blue
+  G_UI_picture pic = G_UI_create_picture(2, 2, px, 2, colors);
+  G_UI_set_object_picture(label, pic);
+  G_UI_set_object_color(bitmap_label, 5);
+  const unsigned char bits[] = {0x01, 0x00};  // 1 x 2: set on top, clear below
+  G_UI_set_object_bitmap(bitmap_label, 1, 2, bits);
+  form->window->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  const QImage shot = label->window->grab().toImage();
+  EXPECT_EQ(shot.pixel(19, 9), qRgb(0, 0, 255));   // second stored row on top
+  EXPECT_EQ(shot.pixel(19, 10), qRgb(255, 0, 0));  // first stored row below it
+  EXPECT_STREQ(G_UI_get_object_label(label), "");
+  const QImage bshot = bitmap_label->window->grab().toImage();
+  EXPECT_EQ(bshot.pixel(19, 10), qRgb(0, 0, 0));    // the set bit, in black, at the bottom
+  EXPECT_EQ(bshot.pixel(19, 9), qRgb(255, 255, 0));  // the clear bit in the label's colour
+  EXPECT_EQ(bitmap_label->picture_owned, 1);
+  form->window->hide();
+  G_UI_set_object_picture(label, nullptr);
+  G_UI_free_picture(pic);
+}
