@@ -54,8 +54,9 @@ SHELL_API int gui_parse_command_line(TESK_STARTUP *s, int argc, char **argv);
 /* Frees the view and scenario lists of s. */
 SHELL_API void gui_startup_free(TESK_STARTUP *s);
 
-/* The release code name and release label of this build. */
+/* The release code name of this build (a build setting). Static text. */
 SHELL_API const char *gui_release_name(void);
+/* The release label of this build (the project version). Static text. */
 SHELL_API const char *gui_release_label(void);
 
 #ifdef __cplusplus

@@ -41,8 +41,11 @@ SHELL_API void gui_build_main_window(TESK_DISPLAY *display);
  * title "TESK Viewer: <name>" or "TESK Viewer: No model loaded" (null). */
 SHELL_API void gui_set_model_title(const char *model_path);
 
-/* Switches between use (1) and design (2) mode. */
+/* Switches between use (1) and design (2) mode: pauses playback when
+ * entering design mode, checks the Mode toggles, starts or stops the
+ * autosave timer, applies the current view's menus, refreshes the gizmos. */
 SHELL_API void gui_set_mode(int mode);
+/* The current mode: 1 use, 2 design. */
 SHELL_API int gui_get_mode(void);
 
 /* Stores the item's enabled flag and enables or disables its object;

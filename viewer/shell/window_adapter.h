@@ -16,6 +16,7 @@ extern "C" {
 /* A new window record at 0, 0, size 1 x 1, page kind 2, on the given drawing
  * area. Owned by the caller (free with gui_win_free). */
 SHELL_API TESK_WINDOW *gui_win_new(G_UI_object area, const char *name);
+/* Frees a window record (it stops being current). */
 SHELL_API void gui_win_free(TESK_WINDOW *win);
 
 /* Makes win current; its drawing area becomes the toolkit's current one. */
@@ -23,11 +24,14 @@ SHELL_API void gui_win_make_current(TESK_WINDOW *win);
 /* The current window record, or null. Not owned by the caller. */
 SHELL_API TESK_WINDOW *gui_win_current(void);
 
+/* Marks the window closed. Each of the window calls prints a "Window Error"
+ * line and does nothing for a null window. */
 SHELL_API void gui_win_hide(TESK_WINDOW *win);
 /* Re-reads the drawing area's size into the record. */
 SHELL_API void gui_win_config(TESK_WINDOW *win);
 /* 1 when the window is open, 0 otherwise (or for a missing window). */
 SHELL_API int gui_win_is_open(TESK_WINDOW *win);
+/* Stores the window's position and size in its record. */
 SHELL_API void gui_win_set_pos(TESK_WINDOW *win, float x, float y);
 SHELL_API void gui_win_set_size(TESK_WINDOW *win, float width, float height);
 
@@ -36,7 +40,9 @@ SHELL_API void gui_win_set_size(TESK_WINDOW *win, float width, float height);
 /* Sets the clip rectangle and switches it on; while it is on, viewports set
  * with gui_set_viewport are narrowed to it. */
 SHELL_API void gui_clip_on(float x0, float y0, float x1, float y1);
+/* Switches the clip rectangle off. */
 SHELL_API void gui_clip_off(void);
+/* Sets the toolkit's viewport, narrowed to the clip rectangle while on. */
 SHELL_API void gui_set_viewport(float x0, float y0, float x1, float y1);
 
 /* ---- pages and drawing modes ------------------------------------------ */
@@ -44,6 +50,7 @@ SHELL_API void gui_set_viewport(float x0, float y0, float x1, float y1);
 /* Begins a page of the given kind (1 normal, other kinds draw on the page
  * as it is). Returns the toolkit's result. */
 SHELL_API int gui_bgn_page(int kind);
+/* Ends the page begun with gui_bgn_page. */
 SHELL_API void gui_end_page(void);
 /* Drawing mode: 0 feedback drawing, 1 normal, 2 printing. */
 SHELL_API void gui_set_draw_mode(int mode);
@@ -66,18 +73,29 @@ SHELL_API int gui_label_font_number(int style, int size);
 SHELL_API void gui_set_map_color(int index, int red, int green, int blue);
 
 /* ---- thin pass-throughs ----------------------------------------------- */
+/* Each draws on the toolkit's current drawing area with its current colour
+ * and returns nothing unless said. */
 
+/* A point at (x, y). */
 SHELL_API void gui_draw_point(float x, float y);
+/* A line from (x0, y0) to (x1, y1). */
 SHELL_API void gui_draw_line(float x0, float y0, float x1, float y1);
-/* Polyline through n points; closed joins the last point to the first. */
+/* A polyline through n points; closed joins the last point to the first. */
 SHELL_API void gui_draw_lines(const float *x, const float *y, int n, int closed);
+/* A filled polygon through n points. */
 SHELL_API void gui_fill_polygon(const float *x, const float *y, int n);
+/* A rectangle between two corners, outlined or filled. */
 SHELL_API void gui_draw_rect(float x0, float y0, float x1, float y1, int filled);
+/* A circle of radius r around (cx, cy), outlined or filled. */
 SHELL_API void gui_draw_circle(float cx, float cy, float r, int filled);
-/* A null text is not drawn. */
+/* A text at (x, y) in the current font and alignment; a null text is not
+ * drawn. */
 SHELL_API void gui_draw_string(float x, float y, const char *text);
+/* The width of a text in the current font, in pixels (0 for null). */
 SHELL_API float gui_string_width(const char *text);
+/* The height of the current font in pixels. */
 SHELL_API float gui_font_height(void);
+/* Makes colormap entry index the drawing colour. */
 SHELL_API void gui_set_color(int index);
 
 /* Pictures: load a GIF file, create one from 8-bit indices and a colour
