@@ -23,9 +23,24 @@ namespace {
 
 TESK_DISPLAY *g_display = nullptr;
 G_UI_timer g_autosave = nullptr;
-// What the toolkit adds around the drawing area (menu bar and frame), so a
-// new outer size of the main window gives the drawing area's new size.
+// What the toolkit and the window manager add around the drawing area (menu
+// bar and frame), so a new outer size of the main window gives the drawing
+// area's new size. Measured once the window is on the screen, when the
+// frame is known.
 int g_frame_w = 0, g_frame_h = 0;
+bool g_frame_known = false;
+
+void measure_frame()
+{
+  if (g_frame_known || !g_display) return;
+  int ow = 0, oh = 0, aw = 0, ah = 0;
+  G_UI_get_object_size(g_display->main_window, &ow, &oh);
+  G_UI_get_object_size(g_display->draw_area, &aw, &ah);
+  if (ow <= 0 || oh <= 0) return;
+  g_frame_w = ow > aw ? ow - aw : 0;
+  g_frame_h = oh > ah ? oh - ah : 0;
+  g_frame_known = true;
+}
 int g_last_w = -1, g_last_h = -1;
 
 void on_autosave_tick(G_UI_timer timer, void *)
@@ -43,6 +58,7 @@ void on_main_window(G_UI_object object, void *)
     gui_ask_exit();
     break;
   case G_UI_REASON_RESIZE: {
+    measure_frame();
     int w = 0, h = 0;
     G_UI_get_object_size(object, &w, &h);
     w -= g_frame_w;
@@ -96,6 +112,7 @@ void on_draw_area(G_UI_object area, void *)
     gui_init_tool_dialogs();
     break;
   case G_UI_REASON_EXPOSE:
+    measure_frame();
     if (g->full_redraw) {
       gui_redraw_all();
       g->full_redraw = 0;
@@ -191,16 +208,15 @@ void gui_build_main_window(TESK_DISPLAY *d)
   G_UI_enable_resize(d->main_window);
 
   shell_build_menu_bar(d->main_window);
-  int ow = 0, oh = 0;
-  G_UI_get_object_size(d->main_window, &ow, &oh);
-  g_frame_w = ow > w ? ow - w : 0;
-  g_frame_h = oh > h ? oh - h : 0;
   g_last_w = w;
   g_last_h = h;
 
   set_icon(d->main_window);
   G_UI_set_helpproc(d->draw_area, shell_context_help_proc, nullptr);
+  // Pages are drawn off-screen and shown whole when the double-buffer flag
+  // is set; an expose then shows the backing store as it is.
   gui_win_make_current(d->window);
+  if (d->window->double_buffer) G_UI_enable_double_buffer();
 
   gui_create_tool_dialogs();
   gui_create_gizmos();
