@@ -184,6 +184,48 @@ TEST_F(DrawAreaTest, XorOverTheBackgroundGivesTheXorColour) {
   EXPECT_EQ(index_at(15, 5), 5 ^ 9);  // over entry 0: entry 0 ^ 5 ^ 9
 }
 
+// A rubber band drawn once with XOR shows its whole outline: no pixel of a
+// figure is hit twice (which would cancel it out at corners and joints).
+TEST_F(DrawAreaTest, XorFigureCoversTheSamePixelsAsACopy) {
+  const std::vector<void (*)()> figures = {
+      [] {
+        G_UI_bgn_closed_line();
+        G_UI_add_point(5, 5);
+        G_UI_add_point(40, 8);
+        G_UI_add_point(20, 30);
+        G_UI_end_closed_line();
+      },
+      [] { G_UI_draw_rect(5, 5, 40, 30); },
+      [] {
+        G_UI_set_line_width(3);
+        G_UI_bgn_line();
+        G_UI_add_point(5, 5);
+        G_UI_add_point(40, 8);
+        G_UI_add_point(20, 30);
+        G_UI_add_point(45, 40);
+        G_UI_end_line();
+      },
+      [] { G_UI_draw_circle(30, 20, 12); },
+      [] { G_UI_draw_arc(30, 20, 12, 10, 300); },
+      [] {
+        G_UI_set_line_style(1);
+        G_UI_draw_rect(5, 5, 40, 30);
+      },
+  };
+  for (std::size_t k = 0; k < figures.size(); ++k) {
+    page();
+    figures[k]();
+    G_UI_end_page();
+    const QImage copy = backing().copy();
+    page();
+    G_UI_set_draw_operation(1);
+    G_UI_set_xor_color(1, 0);
+    figures[k]();
+    G_UI_end_page();
+    EXPECT_EQ(backing(), copy) << "figure " << k;
+  }
+}
+
 TEST_F(DrawAreaTest, ThinLinesAndOutOfRangeWidths) {
   page();
   G_UI_set_line_width(0.7f);
