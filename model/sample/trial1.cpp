@@ -8,7 +8,8 @@
 // cost gap. Five renewable technologies share the supply by attractiveness,
 // four regions take fixed parts of it, and the supply is spread over a
 // 30 x 30 land map by land quality (read from the data file shipped beside
-// the model).
+// the model). Xcell holds the map cell by cell, for a raster map widget; the
+// raster file trial1_cells.rst beside the model places its cells.
 //
 // This file has the form of generated model code: the description tables,
 // the current values of all variables, the equation step and the save
@@ -44,7 +45,7 @@ enum {
     V_EffSubsidy, V_NetCost, V_RenewShare, V_Supply, V_FossilUse, V_Emissions,
     V_CumEmis, V_TempRise, V_SupplyPrev, V_SupplyGrowth, V_TechCost, V_TechAttract,
     V_TechTotal, V_TechShare, V_TechSupply, V_TechCostMax, V_TechCostAvg,
-    V_TechSupplyMax, V_RegionSupply, V_TechRegion, V_X, V_Xavg, V_Xmax, V_Zone, V_Mix,
+    V_TechSupplyMax, V_RegionSupply, V_TechRegion, V_X, V_Xavg, V_Xcell, V_Zone, V_Mix,
     V_Price, V_Doublings, V_Phase, V_TotalCost, V_CostGap, V_BreakEven, V_LearnGain,
     V_ReserveYears, V_DemandIndex, V_CarbonCost, V_InvestTotal, V_SubsidyCost,
     NVAR
@@ -64,7 +65,8 @@ float Demand, Cost, Depletion, FossilCost, EffSubsidy, NetCost, RenewShare, Supp
 float TechCost[NT], TechAttract[NT], TechTotal, TechShare[NT], TechSupply[NT];
 float TechCostMax, TechCostAvg, TechSupplyMax, RegionSupply[NR], TechRegion[NT * NR];
 alignas(16) float X[NA * NA];
-float Xavg, Xmax;
+float Xavg;
+alignas(16) float Xcell[NA * NA];
 unsigned char Zone[NA * NA];
 float Mix[3], Price, Doublings;
 int Phase, BreakEven;
@@ -143,6 +145,7 @@ int dims_NT[] = {NT};
 int dims_NR[] = {NR};
 int dims_3[] = {3};
 int dims_NA_NA[] = {NA, NA};
+int dims_cells[] = {NA * NA};
 int dims_NT_NR[] = {NT, NR};
 int lower_1[] = {1};
 int lower_1_1[] = {1, 1};
@@ -191,7 +194,7 @@ EQ(RegionSupply, "RegionSupply[r]\t= Supply * RegionWeight[r], r=1 to NR;");
 EQ(TechRegion, "TechRegion[i,r]\t= TechSupply[i] * RegionWeight[r], i=1 to NT, r=1 to NR;");
 EQ(X, "X[i,j]\t= Supply * LandQuality[i,j] / (LandAvg * NA ** 2), i=1 to NA, j=1 to NA;");
 EQ(Xavg, "Xavg\t= LAVG(i=1 to NA, LAVG(j=1 to NA, X[i,j]));");
-EQ(Xmax, "Xmax\t= LMAX(i=1 to NA, LMAX(j=1 to NA, X[i,j]));");
+EQ(Xcell, "Xcell[c]\t= X[(c - 1 - mod(c - 1, NA)) / NA + 1, mod(c - 1, NA) + 1], c=1 to NA ** 2;");
 EQ(Zone, "Zone[i,j]\t= SWITCH(LandQuality[i,j] > Threshold ? SWITCH(X[i,j] > Xavg ? 3 ELSE 2) "
          "ELSE 1), i=1 to NA, j=1 to NA;");
 EQ(Mix, "Mix[1]\t= Supply;", "Mix[2]\t= FossilUse;", "Mix[3]\t= Demand - Supply - FossilUse;");
@@ -246,7 +249,7 @@ DEP(RegionSupply, V_Supply, V_RegionWeight);
 DEP(TechRegion, V_TechSupply, V_RegionWeight);
 DEP(X, V_Supply, V_LandQuality, V_LandAvg);
 DEP(Xavg, V_X);
-DEP(Xmax, V_X);
+DEP(Xcell, V_X);
 DEP(Zone, V_LandQuality, V_Threshold, V_X, V_Xavg);
 DEP(Mix, V_Supply, V_FossilUse, V_Demand);
 DEP(Price, V_RenewShare, V_NetCost, V_FossilCost);
@@ -356,7 +359,7 @@ VECTOR(RegionSupply, NR, dims_NR, 0, 6);
 COMPUTED(TechRegion, R, 2, dims_NT_NR, lower_1_1, type_int_int, NT * NR, 0, 7, 0);
 COMPUTED(X, R, 2, dims_NA_NA, lower_1_1, type_int_int, NA * NA, 1, 6, 0);
 SCALAR(Xavg, R, 1, 7, 0);
-SCALAR(Xmax, R, 0, 7, 0);
+COMPUTED(Xcell, R, 1, dims_cells, lower_1, type_int, NA * NA, 0, 7, 0);
 COMPUTED(Zone, Y, 2, dims_NA_NA, lower_1_1, type_int_int, NA * NA, 0, 8, 0);
 VECTOR(Mix, 3, dims_3, 0, 7);
 SCALAR(Price, R, 0, 5, 0);
@@ -408,7 +411,7 @@ TESK_VARIABLE *variables[NVAR] = {
     &var_RenewShare, &var_Supply, &var_FossilUse, &var_Emissions, &var_CumEmis, &var_TempRise,
     &var_SupplyPrev, &var_SupplyGrowth, &var_TechCost, &var_TechAttract, &var_TechTotal,
     &var_TechShare, &var_TechSupply, &var_TechCostMax, &var_TechCostAvg, &var_TechSupplyMax,
-    &var_RegionSupply, &var_TechRegion, &var_X, &var_Xavg, &var_Xmax, &var_Zone, &var_Mix,
+    &var_RegionSupply, &var_TechRegion, &var_X, &var_Xavg, &var_Xcell, &var_Zone, &var_Mix,
     &var_Price, &var_Doublings, &var_Phase, &var_TotalCost, &var_CostGap, &var_BreakEven,
     &var_LearnGain, &var_ReserveYears, &var_DemandIndex, &var_CarbonCost, &var_InvestTotal,
     &var_SubsidyCost,
@@ -620,19 +623,20 @@ void MS_do_step(int initial, const int *, const double *times)
             for (int j = 1; j <= NA; ++j)
                 X[(i - 1) * NA + (j - 1)] =
                     static_cast<float>(scale * LandQuality[(i - 1) * NA + (j - 1)]);
-        double s = 0.0, mx = 0.0;
+        double s = 0.0;
         for (int i = 1; i <= NA; ++i) {
-            double si = 0.0, mi = 0.0;
-            for (int j = 1; j <= NA; ++j) {
-                double e = X[(i - 1) * NA + (j - 1)];
-                si += e;
-                mi = (j == 1 || e > mi) ? e : mi;
-            }
+            double si = 0.0;
+            for (int j = 1; j <= NA; ++j)
+                si += X[(i - 1) * NA + (j - 1)];
             s += si / NA;
-            mx = (i == 1 || mi > mx) ? mi : mx;
         }
         Xavg = static_cast<float>(s / NA);
-        Xmax = static_cast<float>(mx);
+        // Integer index arithmetic: the compiler folds mod on indices.
+        for (int c = 1; c <= NA * NA; ++c) {
+            int i = (c - 1) / NA + 1;
+            int j = (c - 1) % NA + 1;
+            Xcell[c - 1] = X[(i - 1) * NA + (j - 1)];
+        }
         for (int i = 1; i <= NA; ++i)
             for (int j = 1; j <= NA; ++j) {
                 int k = (i - 1) * NA + (j - 1);

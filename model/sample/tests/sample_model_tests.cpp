@@ -187,7 +187,7 @@ TEST(SampleTables, EveryConstructAndEveryKindOfWidgetData)
         booleans += input && v->type == MS_TYPE_BOOLEAN;
         vectors += v->ndim == 1;
         grids += v->ndim == 2;
-        maps += v->ndim == 2 && v->size >= 900 && v->domain == 0;
+        maps += v->ndim == 1 && v->size >= 900 && v->domain == 0;
         integers += v->type == MS_TYPE_INTEGER;
         bytes += v->type == MS_TYPE_BYTE;
         if (v->init_kind == 2) {
