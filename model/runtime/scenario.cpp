@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -624,8 +624,14 @@ bool Template::run()
 
 int execute(const char *file, bool save, int argc, char **argv)
 {
-    Template tpl(file, save, argc, argv);
-    return tpl.run() ? 1 : 0;
+    // Nothing may leave the interface as an exception; running out of
+    // memory ends the process as every failed allocation of the runtime.
+    try {
+        Template tpl(file, save, argc, argv);
+        return tpl.run() ? 1 : 0;
+    } catch (const std::bad_alloc &) {
+        MS_error_exit("malloc failed", "for scenario template", 1);
+    }
 }
 
 } // namespace
