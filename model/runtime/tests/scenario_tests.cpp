@@ -230,6 +230,28 @@ TEST_F(Scenario, LoadSkipsWriteOnlyFilesAndRegistersLazyFiles)
     CALL(MS_set_lazy_filename)(V_k, nullptr);
 }
 
+TEST_F(Scenario, SubstitutionOfArgumentsAndEnvironmentValues)
+{
+    setenv("TESK_TEST_V", "env value", 1);
+    struct Case {
+        const char *text;
+        const char *out;
+    } cases[] = {
+        {"[$1][$2][$0][$3]", "[one][two words][][]\n"}, // $0 and missing arguments insert nothing
+        {"[$q][$$]", "[q][$]\n"},                     // any other character is kept
+        {"[$(TESK_TEST_V)]", "[env value]\n"},
+        {"[$1]$(TESK_TEST_V", "[one]\n"},             // no closing ): the rest is dropped
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string tpl = std::string("RUN(\"echo > sub.txt ") + c.text + "\");";
+        std::string err;
+        ASSERT_EQ(run(tpl, true, &err, {"one", "two words"}), 1) << err;
+        EXPECT_EQ(read_file("sub.txt"), c.out);
+    }
+    unsetenv("TESK_TEST_V");
+}
+
 TEST_F(Scenario, OutsideValuesCannotChangeWhatACommandDoes)
 {
     setenv("TESK_TEST_NOTE", "x'; touch injected_env; echo '", 1);
