@@ -3,6 +3,7 @@
 // start-up, and a fatal signal sent to the running viewer.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -150,6 +151,24 @@ TEST(Program, PrintModePrintsTheViewIntoAFileAndEnds)
   // one page of A4, portrait
   EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
   EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+
+  // the page carries the drawing: not every pixel is white
+  std::string raster = "pdftoppm -gray -r 100 '" + dir.file("view.pdf") + "' '" +
+                       dir.file("page") + "'";
+  ASSERT_EQ(system(raster.c_str()), 0);
+  std::string pgm = read_file(dir.file("page-1.pgm"));
+  ASSERT_EQ(pgm.rfind("P5", 0), 0u);
+  // the header: "P5", width, height and the largest value, then one blank
+  size_t at = 2;
+  for (int field = 0; field < 3; field++) {
+    while (at < pgm.size() && isspace((unsigned char)pgm[at])) at++;
+    while (at < pgm.size() && isdigit((unsigned char)pgm[at])) at++;
+  }
+  at++;
+  size_t dark = 0;
+  for (size_t i = at; i < pgm.size(); i++)
+    if ((unsigned char)pgm[i] < 230) dark++;
+  EXPECT_GT(dark, 0u);
 }
 
 TEST(Program, AMissingModelLeavesTheViewerRunning)
