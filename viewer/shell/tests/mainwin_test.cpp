@@ -73,6 +73,17 @@ TEST_F(MainWindow, MenuTableRowsAndTitles)
   EXPECT_EQ(gui_menu_item(-1), nullptr);
 }
 
+TEST_F(MainWindow, DrawingAreaHasTheAskedSize)
+{
+  int w = 0, h = 0;
+  G_UI_get_object_size(d->draw_area, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_FLOAT_EQ(d->width, 640);
+  EXPECT_FLOAT_EQ(d->window->height, 480);
+  EXPECT_EQ(G_UI_get_object_type(d->main_window), G_UI_TYPE_MAIN_WINDOW);
+}
+
 TEST_F(MainWindow, MasksAndModes)
 {
   // a view opened in use mode has the default mask
