@@ -105,6 +105,8 @@ class PkDrawWidget : public QWidget {
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
+  // Tab is a character for the program, not a focus move.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   // Reports G_UI_REASON_EXPOSE from the event loop, once per request.

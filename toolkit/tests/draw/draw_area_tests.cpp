@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,11 +109,26 @@ TEST_F(DrawAreaTest, TypedCharactersAreReportedAsSignedBytes) {
   QCoreApplication::sendEvent(w, &e_acute);
   QKeyEvent arrow(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
   QCoreApplication::sendEvent(w, &arrow);
-  ASSERT_EQ(seen.size(), 3u);  // INIT, two characters, nothing for the arrow
+  // Tab in an area among other controls is a character, not a focus move.
+  G_UI_object form = G_UI_bgn_form(100, 100);
+  G_UI_add_push_button(0, 0, 40, 20, "next");
+  G_UI_object child = G_UI_add_draw_area(0, 30, 50, 50);
+  G_UI_end_form();
+  G_UI_set_callback(child, record, nullptr);
+  form->window->show();
+  child->window->setFocus();
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  QCoreApplication::sendEvent(child->window, &tab);
+  form->window->hide();
+  ASSERT_GE(seen.size(), 4u);  // INIT, two characters, nothing for the arrow, then the tab
+  seen.erase(std::remove_if(seen.begin() + 3, seen.end(), [](const Seen &s) { return s.reason != G_UI_REASON_KEY; }),
+             seen.end());
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[1].reason, G_UI_REASON_KEY);
   EXPECT_EQ(seen[1].key, 2);
   EXPECT_EQ(seen[1].mod, 2);
   EXPECT_EQ(seen[2].key, static_cast<signed char>(0xe9));
+  EXPECT_EQ(seen[3].key, '\t');
 }
 
 TEST_F(DrawAreaTest, ResizeReplacesTheBackingStoreWithABlankOne) {
