@@ -156,51 +156,54 @@ void G_UI_set_label_align(G_UI_object label, int alignment) {
   if (label->window) label->window->update();
 }
 
+// Every button: its text (none for a bitmap button) and the reason a
+// click reports; a toggle's click has inverted its state by then.
+template <class W>
+W *add_button(const char *function, const char *failure, int type, int x, int y, int width,
+              int height, const char *text, int reason, G_UI_object *out) {
+  W *b = pk_make_control<W>(function, failure, type, x, y, width, height, out);
+  if (text) {
+    (*out)->label = pk_crlf(text);
+    b->setText(pk_shown_text((*out)->label));
+  }
+  QObject::connect(b, &QAbstractButton::clicked, [b, reason]() { pk_dispatch(button_of(b), reason); });
+  return b;
+}
+
 G_UI_object G_UI_add_push_button(int x, int y, int width, int height, const char *text) {
   G_UI_object obj = nullptr;
-  auto *b = pk_make_control<push_button>("G_UI_add_push_button", "Can't create push button\n",
-                                         G_UI_TYPE_PUSH_BUTTON, x, y, width, height, &obj);
-  obj->label = pk_crlf(text);
-  b->setText(pk_shown_text(obj->label));
-  b->setAutoDefault(false);
-  QObject::connect(b, &QPushButton::clicked,
-                   [b]() { pk_dispatch(button_of(b), G_UI_REASON_ACTIVATE); });
+  add_button<push_button>("G_UI_add_push_button", "Can't create push button\n",
+                          G_UI_TYPE_PUSH_BUTTON, x, y, width, height, text ? text : "",
+                          G_UI_REASON_ACTIVATE, &obj)
+      ->setAutoDefault(false);
   return obj;
 }
 
 G_UI_object G_UI_add_bitmap_button(int x, int y, int width, int height) {
   G_UI_object obj = nullptr;
-  auto *b = pk_make_control<bitmap_button>("G_UI_add_bitmap_button", "Can't create bitmap button\n",
-                                           G_UI_TYPE_BITMAP_BUTTON, x, y, width, height, &obj);
-  b->setAutoDefault(false);
-  QObject::connect(b, &QPushButton::clicked,
-                   [b]() { pk_dispatch(button_of(b), G_UI_REASON_VALUE_CHANGED); });
+  add_button<bitmap_button>("G_UI_add_bitmap_button", "Can't create bitmap button\n",
+                            G_UI_TYPE_BITMAP_BUTTON, x, y, width, height, nullptr,
+                            G_UI_REASON_VALUE_CHANGED, &obj)
+      ->setAutoDefault(false);
   return obj;
 }
 
 G_UI_object G_UI_add_toggle_button(int x, int y, int width, int height, const char *text) {
   G_UI_object obj = nullptr;
-  auto *b = pk_make_control<QCheckBox>("G_UI_add_toggle_button", "Can't create toggle button\n",
-                                       G_UI_TYPE_TOGGLE_BUTTON, x, y, width, height, &obj);
-  obj->label = pk_crlf(text);
-  b->setText(pk_shown_text(obj->label));
-  // The click has inverted the state already when this runs.
-  QObject::connect(b, &QCheckBox::clicked,
-                   [b]() { pk_dispatch(button_of(b), G_UI_REASON_VALUE_CHANGED); });
+  add_button<QCheckBox>("G_UI_add_toggle_button", "Can't create toggle button\n",
+                        G_UI_TYPE_TOGGLE_BUTTON, x, y, width, height, text ? text : "",
+                        G_UI_REASON_VALUE_CHANGED, &obj);
   return obj;
 }
 
 G_UI_object G_UI_add_radio_button(int x, int y, int width, int height, const char *text) {
   G_UI_object obj = nullptr;
-  auto *b = pk_make_control<QRadioButton>("G_UI_add_radio_button", "Can't create radio button\n",
-                                          G_UI_TYPE_RADIO_BUTTON, x, y, width, height, &obj);
-  obj->label = pk_crlf(text);
-  b->setText(pk_shown_text(obj->label));
   // No automatic grouping: the program keeps its groups exclusive, and a
   // click on a ticked radio button clears it.
-  b->setAutoExclusive(false);
-  QObject::connect(b, &QRadioButton::clicked,
-                   [b]() { pk_dispatch(button_of(b), G_UI_REASON_VALUE_CHANGED); });
+  add_button<QRadioButton>("G_UI_add_radio_button", "Can't create radio button\n",
+                           G_UI_TYPE_RADIO_BUTTON, x, y, width, height, text ? text : "",
+                           G_UI_REASON_VALUE_CHANGED, &obj)
+      ->setAutoExclusive(false);
   return obj;
 }
 

@@ -21,7 +21,7 @@ struct loop_state {
   void *work_data = nullptr;
   G_UI_exit_proc exit_proc = nullptr;
   void *exit_data = nullptr;
-  bool quit_arrived = false;   // the quit message was taken from the queue
+  unsigned quits = 0;   // quit messages taken from the queue so far
   int help_x = 0, help_y = 0;
 };
 
@@ -37,7 +37,7 @@ class quit_receiver : public QObject {
  public:
   bool event(QEvent *e) override {
     if (e->type() != quit_event_type) return QObject::event(e);
-    ls().quit_arrived = true;
+    ++ls().quits;
     // The top-level windows asked to go by G_UI_exit go now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
@@ -151,8 +151,13 @@ void G_UI_main_loop(void) {
     if (obj->show_state == 1) obj->window->show();
     else if (obj->show_state == 2) obj->window->showMinimized();
   }
-  while (G_UI_next_event()) {
+  // A quit message taken by a nested step (inside a callback) ends the
+  // loop as well.
+  unsigned quits = ls().quits;
+  while (G_UI_next_event() && ls().quits == quits) {
   }
+  // Windows that G_UI_exit asked to go from inside a callback go now.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int G_UI_next_event(void) {
@@ -161,7 +166,7 @@ int G_UI_next_event(void) {
   // Idle work runs in single short steps, and only while nothing waits.
   int waiting = 0;
   while (s.work_proc && (waiting = events_waiting()) == 0) s.work_proc(s.work_data);
-  s.quit_arrived = false;
+  unsigned quits = s.quits;
   if (waiting < 0 && s.work_proc) {
     // A dispatcher that cannot tell: one step of work, then whatever is
     // there, without waiting, so that the work goes on.
@@ -170,11 +175,7 @@ int G_UI_next_event(void) {
   } else {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  if (s.quit_arrived) {
-    s.quit_arrived = false;
-    return 0;
-  }
-  return 1;
+  return s.quits == quits ? 1 : 0;
 }
 
 int G_UI_pending_event(void) {

@@ -301,6 +301,26 @@ TEST(Loop, ExitEndsTheLoopUnlessVetoed) {
   EXPECT_EQ(tk_widget(form), nullptr);  // windows destroyed
 }
 
+TEST(Loop, AQuitTakenInsideACallbackEndsTheMainLoop) {
+  tk_start();
+  static int steps_inside = 0;
+  G_UI_object form = G_UI_bgn_form(100, 100);
+  G_UI_object button = G_UI_add_push_button(0, 0, 50, 20, "run");
+  G_UI_end_form();
+  // A long run keeps the windows alive by stepping the loop itself.
+  G_UI_set_callback(button, [](G_UI_object, void *) {
+    G_UI_exit();
+    while (G_UI_pending_event()) {
+      G_UI_next_event();
+      ++steps_inside;
+    }
+  }, nullptr);
+  tk_later(10, [=] { static_cast<QPushButton *>(tk_widget(button))->click(); });
+  G_UI_main_loop();
+  EXPECT_GE(steps_inside, 1);
+  EXPECT_EQ(tk_widget(form), nullptr);
+}
+
 TEST(Loop, MainLoopShowsWindowsByShowState) {
   tk_start();
   G_UI_object shown = G_UI_bgn_form(100, 100);
