@@ -2,6 +2,8 @@
 // targets (window image, backing store, printer) and the viewport clip.
 #include "draw_area.h"
 
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -161,6 +163,7 @@ static int modifiers_of(Qt::KeyboardModifiers m) {
 PkDrawWidget::PkDrawWidget(G_UI_object obj, QWidget *parent) : QWidget(parent), obj_(obj) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
 }
 
 // The window is gone (G_UI_exit): the area forgets it and its images.
@@ -258,21 +261,36 @@ void PkDrawWidget::resizeEvent(QResizeEvent *e) {
   request_expose();
 }
 
+// Reports one typed character: its byte (Latin-1, sign-extended; '?' for
+// what Latin-1 cannot hold), the modifiers and the pointer position.
+static void report_key(G_UI_object obj, QChar ch, Qt::KeyboardModifiers mods) {
+  pk_draw_area *a = obj->draw;
+  first_event(obj);
+  a->key = static_cast<signed char>(ch.unicode() < 256 ? ch.unicode() : '?');
+  a->modifiers = modifiers_of(mods);
+  if (a->widget) {
+    const QPoint pos = a->widget->mapFromGlobal(QCursor::pos());
+    a->x = pos.x();
+    a->y = pos.y();
+  }
+  area_dispatch(obj, G_UI_REASON_KEY);
+}
+
 void PkDrawWidget::keyPressEvent(QKeyEvent *e) {
   const QString text = e->text();
   if (text.isEmpty()) {
     QWidget::keyPressEvent(e);
     return;
   }
-  pk_draw_area *a = obj_->draw;
-  first_event(obj_);
-  const ushort ch = text.at(0).unicode();
-  a->key = static_cast<signed char>(ch < 256 ? ch : '?');
-  a->modifiers = modifiers_of(e->modifiers());
-  const QPoint pos = mapFromGlobal(QCursor::pos());
-  a->x = pos.x();
-  a->y = pos.y();
-  area_dispatch(obj_, G_UI_REASON_KEY);
+  report_key(obj_, text.at(0), e->modifiers());
+}
+
+// Characters composed by an input method (dead keys, compose sequences)
+// arrive as committed text.
+void PkDrawWidget::inputMethodEvent(QInputMethodEvent *e) {
+  const QString text = e->commitString();
+  for (QChar ch : text) report_key(obj_, ch, QGuiApplication::keyboardModifiers());
+  e->accept();
 }
 
 static int button_of(Qt::MouseButton b, Qt::KeyboardModifiers m) {

@@ -2,6 +2,7 @@
 // its INIT, double buffering, and colormap changes shown without drawing.
 #include "draw_fixture.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -107,6 +108,9 @@ TEST_F(DrawAreaTest, TypedCharactersAreReportedAsSignedBytes) {
   QCoreApplication::sendEvent(w, &ctrl_b);
   QKeyEvent e_acute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xe9)));
   QCoreApplication::sendEvent(w, &e_acute);
+  QInputMethodEvent composed;
+  composed.setCommitString(QString(QChar(0xfc)));  // a dead key and u
+  QCoreApplication::sendEvent(w, &composed);
   QKeyEvent arrow(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
   QCoreApplication::sendEvent(w, &arrow);
   // Tab in an area among other controls is a character, not a focus move.
@@ -120,15 +124,16 @@ TEST_F(DrawAreaTest, TypedCharactersAreReportedAsSignedBytes) {
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
   QCoreApplication::sendEvent(child->window, &tab);
   form->window->hide();
-  ASSERT_GE(seen.size(), 4u);  // INIT, two characters, nothing for the arrow, then the tab
-  seen.erase(std::remove_if(seen.begin() + 3, seen.end(), [](const Seen &s) { return s.reason != G_UI_REASON_KEY; }),
+  ASSERT_GE(seen.size(), 5u);  // INIT, three characters, nothing for the arrow, then the tab
+  seen.erase(std::remove_if(seen.begin() + 4, seen.end(), [](const Seen &s) { return s.reason != G_UI_REASON_KEY; }),
              seen.end());
-  ASSERT_EQ(seen.size(), 4u);
+  ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[1].reason, G_UI_REASON_KEY);
   EXPECT_EQ(seen[1].key, 2);
   EXPECT_EQ(seen[1].mod, 2);
   EXPECT_EQ(seen[2].key, static_cast<signed char>(0xe9));
-  EXPECT_EQ(seen[3].key, '\t');
+  EXPECT_EQ(seen[3].key, static_cast<signed char>(0xfc));
+  EXPECT_EQ(seen[4].key, '\t');
 }
 
 TEST_F(DrawAreaTest, ResizeReplacesTheBackingStoreWithABlankOne) {
