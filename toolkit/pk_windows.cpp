@@ -69,7 +69,15 @@ void forward_key(G_UI_object obj, QKeyEvent *e) {
 
 class main_window : public QMainWindow {
  public:
+  QSize client_wanted;  // the client size asked for, until first shown
+
   bool event(QEvent *e) override {
+    // The menu bar has its height only once its pulldowns are in: the
+    // window is fitted to the client size asked for as it first shows.
+    if (e->type() == QEvent::Show && !e->spontaneous() && client_wanted.isValid()) {
+      resize(client_wanted.width(), client_wanted.height() + menuBar()->sizeHint().height());
+      client_wanted = QSize();
+    }
     G_UI_object obj = pk_object_of(this);
     if (obj && pk_toplevel_event(obj, e, pk_dispatch)) return true;
     return QMainWindow::event(e);
@@ -212,6 +220,7 @@ G_UI_object G_UI_bgn_main_window(int width, int height) {
   QMenuBar *bar = w->menuBar();
   w->setWindowTitle(QStringLiteral("Main"));
   w->resize(width, height + bar->sizeHint().height());
+  w->client_wanted = QSize(width, height);
   if (QScreen *screen = QGuiApplication::primaryScreen())
     w->move(screen->availableGeometry().topLeft());
   G_UI_object obj = pk_new_object(G_UI_TYPE_MAIN_WINDOW, w);

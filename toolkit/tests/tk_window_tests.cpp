@@ -16,6 +16,9 @@ TEST(Windows, DefaultTitlesAndClientSizes) {
   tk_start();
   G_UI_object main = G_UI_bgn_main_window(600, 400);
   G_UI_end_main_window();
+  G_UI_bgn_pulldown(main, "&File");
+  G_UI_add_menu_item("&Open");
+  G_UI_end_pulldown();
   G_UI_object form = G_UI_bgn_form(300, 200);
   G_UI_end_form();
   G_UI_object dialog = G_UI_bgn_dialog(200, 100);
