@@ -138,7 +138,11 @@ bool cell_ok(pk_table *t, const char *function, int row, int column) {
     pk_warning(function, "Incorrect row specification: %d\n", row);
     return false;
   }
-  if (column < 0 || column >= static_cast<int>(t->start.size())) {
+  size_t k = static_cast<size_t>(column);
+  // A column must also lie inside the row, or the cell would reach into
+  // the next row or outside the text.
+  if (column < 0 || k >= t->start.size() || t->start[k] < 0 || t->end[k] < t->start[k] ||
+      t->end[k] >= t->row_length) {
     pk_warning(function, "Incorrect column specification: %d\n", column);
     return false;
   }
@@ -240,7 +244,6 @@ const char *G_UI_get_table_cell_string(G_UI_object table, int row, int column) {
   pk_table *t = table_or_warn(table, fn);
   if (!t || !cell_ok(t, fn, row, column)) return nullptr;
   size_t from = static_cast<size_t>(cell_start(t, row, column));
-  if (from >= t->text.size()) return pk_keep(buffer, "");
   return pk_keep(buffer, t->text.substr(from, static_cast<size_t>(cell_width(t, column))));
 }
 

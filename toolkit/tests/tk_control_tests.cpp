@@ -271,6 +271,8 @@ TEST(Tables, GeometryCellsAndClicks) {
   EXPECT_STREQ(G_UI_get_table_cell_string(table, 2, 0), "EEEE");
   EXPECT_STREQ(G_UI_get_text_string(table),
                "aaaa bbbbb\r\ncccc ddddd\r\nEEEE fffff\r\n");
+  const int wide_start[] = {0, 5, 8}, wide_end[] = {3, 9, 14};
+  G_UI_set_table_columns(table, 3, wide_start, wide_end);
   struct {
     int row, column;
     const char *text, *message;
@@ -278,6 +280,7 @@ TEST(Tables, GeometryCellsAndClicks) {
       {1, 0, "TOOLONG", "Incorrect string length for column\n"},
       {3, 0, "XXXX", "Incorrect row specification: 3\n"},
       {0, 2, "XXXX", "Incorrect column specification: 2\n"},
+      {0, 3, "XXX", "Incorrect column specification: 3\n"},  // beyond the row
   };
   for (auto &b : bad) {
     testing::internal::CaptureStderr();
