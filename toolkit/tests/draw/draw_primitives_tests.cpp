@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -224,6 +226,36 @@ TEST_F(DrawAreaTest, XorFigureCoversTheSamePixelsAsACopy) {
     G_UI_end_page();
     EXPECT_EQ(backing(), copy) << "figure " << k;
   }
+}
+
+// Coordinates far outside the area, or not numbers at all, draw what falls
+// inside and nothing else; none may hang or overflow.
+TEST_F(DrawAreaTest, ExtremeCoordinatesAreHarmless) {
+  const float big = 1e9f, nan = std::nanf("");
+  page();
+  G_UI_set_line_width(40);
+  G_UI_draw_circle(10, 10, big);
+  G_UI_fill_circle(10, 10, big);
+  G_UI_draw_arc(10, 10, big, 0, 90);
+  G_UI_bgn_polygon();
+  G_UI_add_point(-big, 0);
+  G_UI_add_point(big, 5);
+  G_UI_add_point(3, big);
+  G_UI_end_polygon();
+  G_UI_bgn_line();
+  G_UI_add_point(nan, 0);
+  G_UI_add_point(big, nan);
+  G_UI_add_point(3, -big);
+  G_UI_end_line();
+  G_UI_draw_point(nan, nan);
+  G_UI_draw_string(big, -big, "far");
+  const float xs[] = {big, nan}, ys[] = {0, 0};
+  G_UI_draw_markers(xs, ys, 2);
+  G_UI_draw_rect(-big, -big, big, big);
+  G_UI_set_draw_color(3);
+  G_UI_fill_rect(-big, -big, big, big);
+  G_UI_end_page();
+  EXPECT_EQ(count_index(3), W * H);
 }
 
 TEST_F(DrawAreaTest, ThinLinesAndOutOfRangeWidths) {
