@@ -43,6 +43,8 @@ struct quiet_notify {
   ~quiet_notify() { obj->notify = saved; }
 };
 
+void select_range(G_UI_object obj, int from, int to);
+
 class text_widget : public QPlainTextEdit {
  public:
   explicit text_widget(QWidget *parent) : QPlainTextEdit(parent) {
@@ -83,7 +85,11 @@ class text_widget : public QPlainTextEdit {
         break;
       }
     t->selected_column = column;
-    if (column >= 0) G_UI_select_table_cell(obj, row, column);
+    if (column >= 0) {
+      int from = row * t->row_length + t->start[static_cast<size_t>(column)];
+      int to = row * t->row_length + t->end[static_cast<size_t>(column)] + 1;
+      select_range(obj, from, std::min(to, static_cast<int>(t->text.size())));
+    }
     if (obj->notify) pk_dispatch(obj, G_UI_REASON_ACTIVATE);
   }
 };
@@ -144,6 +150,11 @@ bool cell_ok(pk_table *t, const char *function, int row, int column) {
   if (column < 0 || k >= t->start.size() || t->start[k] < 0 || t->end[k] < t->start[k] ||
       t->end[k] >= t->row_length) {
     pk_warning(function, "Incorrect column specification: %d\n", column);
+    return false;
+  }
+  // Rows shorter than the first one end the text early.
+  if (static_cast<size_t>(row) * t->row_length + t->end[k] >= t->text.size()) {
+    pk_warning(function, "Incorrect row specification: %d\n", row);
     return false;
   }
   return true;
