@@ -22,24 +22,33 @@ namespace {
 constexpr int kWidth = 1200, kHeight = 800;
 constexpr int kPoints = 1000000;
 constexpr int kPicW = 720, kPicH = 360;
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 
-double median_ms(const std::function<void()> &page) {
-  std::vector<double> t;
-  page();  // warm-up: fonts, caches, first allocations
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    page();
-    t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
+double time_ms(const std::function<void()> &page) {
+  const auto start = std::chrono::steady_clock::now();
+  page();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
 }
 
-void report(const char *name, double toolkit, double direct) {
-  std::printf("%s_toolkit_ms %.3f\n", name, toolkit);
-  std::printf("%s_direct_ms %.3f\n", name, direct);
-  std::printf("%s_ratio %.3f\n", name, toolkit / direct);
+// Runs the two drawings in turn, so that a busy machine slows both alike,
+// and prints the medians and their ratio.
+void compare(const char *name, const std::function<void()> &toolkit, const std::function<void()> &direct) {
+  toolkit();  // warm-up: fonts, caches, first allocations
+  direct();
+  std::vector<double> a, b;
+  for (int i = 0; i < kRuns; ++i) {
+    a.push_back(time_ms(toolkit));
+    b.push_back(time_ms(direct));
+  }
+  const double ta = median(a), tb = median(b);
+  std::printf("%s_toolkit_ms %.3f\n", name, ta);
+  std::printf("%s_direct_ms %.3f\n", name, tb);
+  std::printf("%s_ratio %.3f\n", name, ta / tb);
 }
 
 }  // namespace
@@ -67,16 +76,15 @@ int main() {
     ys[i] = static_cast<float>(kHeight / 2 + (kHeight / 2 - 10) * std::sin(i * 0.002) * std::cos(i * 0.00003));
   }
 
-  const double line_toolkit = median_ms([&] {
+  QImage direct(kWidth, kHeight, QImage::Format_RGB32);
+  compare("polyline", [&] {
     G_UI_bgn_page(1);
     G_UI_set_draw_color(4);
     G_UI_bgn_line();
     for (int i = 0; i < kPoints; ++i) G_UI_add_point(xs[i], ys[i]);
     G_UI_end_line();
     G_UI_end_page();
-  });
-  QImage direct(kWidth, kHeight, QImage::Format_RGB32);
-  const double line_direct = median_ms([&] {
+  }, [&] {
     QPainter p(&direct);
     p.fillRect(0, 0, kWidth, kHeight, Qt::white);
     p.setPen(QPen(Qt::blue, 1));
@@ -84,7 +92,6 @@ int main() {
     for (int i = 0; i < kPoints; ++i) poly[i] = QPointF(std::round(xs[i]), kHeight - 1 - std::round(ys[i]));
     p.drawPolyline(poly);
   });
-  report("polyline", line_toolkit, line_direct);
 
   std::vector<unsigned char> pixels(static_cast<std::size_t>(kPicW) * kPicH);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>((i * 7 + i / kPicW) & 0xff);
@@ -92,23 +99,21 @@ int main() {
   for (int i = 0; i < 256 * 3; ++i) colors[static_cast<std::size_t>(i)] = static_cast<float>((i * 37) % 256) / 255.0f;
   G_UI_picture pic = G_UI_create_picture(kPicW, kPicH, pixels.data(), 256, colors.data());
 
-  const double pic_toolkit = median_ms([&] {
-    G_UI_bgn_page(1);
-    G_UI_draw_picture(100, 600, pic);
-    G_UI_end_page();
-  });
   QImage src(pixels.data(), kPicW, kPicH, kPicW, QImage::Format_Indexed8);
   QVector<QRgb> table(256);
   for (int i = 0; i < 256; ++i)
     table[i] = qRgb(static_cast<int>(colors[3 * i] * 255), static_cast<int>(colors[3 * i + 1] * 255),
                     static_cast<int>(colors[3 * i + 2] * 255));
   src.setColorTable(table);
-  const double pic_direct = median_ms([&] {
+  compare("picture", [&] {
+    G_UI_bgn_page(1);
+    G_UI_draw_picture(100, 600, pic);
+    G_UI_end_page();
+  }, [&] {
     QPainter p(&direct);
     p.fillRect(0, 0, kWidth, kHeight, Qt::white);
     p.drawImage(QPoint(100, kHeight - 1 - 600), src);
   });
-  report("picture", pic_toolkit, pic_direct);
   G_UI_free_picture(pic);
   return 0;
 }
