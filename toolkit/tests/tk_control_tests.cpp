@@ -74,6 +74,26 @@ TEST(Buttons, ClicksInvertStateThenReport) {
   EXPECT_TRUE(tk_calls().empty());  // the program's changes are not reported
 }
 
+TEST(Buttons, BitmapButtonShowsItsPictureFirstRowAtTheBottom) {
+  G_UI_object form = open_form(100, 100);
+  G_UI_object button = G_UI_add_bitmap_button(10, 10, 36, 36);
+  G_UI_end_form();
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  // Row 0 all set (black, colour 1), the other seven clear (button face).
+  const unsigned char bits[8] = {0xff, 0, 0, 0, 0, 0, 0, 0};
+  G_UI_set_object_bitmap(button, 8, 8, bits);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(form)));
+  QImage shown = tk_widget(button)->grab().toImage();
+  // The picture sits centred in the inside of the 36 x 36 button.
+  int left = 2 + (32 - 8) / 2, top = 2 + (32 - 8) / 2;
+  for (int x = left; x < left + 8; ++x) {
+    EXPECT_EQ(shown.pixelColor(x, top + 7), QColor(0, 0, 0)) << x;
+    EXPECT_NE(shown.pixelColor(x, top), QColor(0, 0, 0)) << x;
+  }
+  EXPECT_STREQ(G_UI_get_object_label(button), "");
+}
+
 TEST(Inputs, EnterReportsAndIsNotInserted) {
   open_form();
   G_UI_object input = G_UI_add_input(10, 10, 120, 30, 5);
