@@ -218,11 +218,13 @@ TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
   TempDir dir;
   std::string csv = dir.file("long.csv");
   // About a minute of work, stopped after half a second (later on a busy
-  // machine, where the model may not have been loaded yet).
+  // machine, where the model may not have been loaded yet, or the run may
+  // not have reached its third sample).
   Result r;
   for (double after : {0.5, 2.0, 5.0}) {
     r = run(dir, {trial1(), "--end", "1e7", "--sample", "1e4", "--csv", csv, "main.Year"}, after);
-    if (r.err.find("stopped before the run") == std::string::npos) break;
+    if (r.err.find("stopped before the run") == std::string::npos && read_csv(csv).size() >= 3)
+      break;
   }
   ASSERT_EQ(r.status, 130) << r.err;
   ASSERT_EQ(r.own_lines.size(), 1u) << r.err;
