@@ -1,7 +1,7 @@
 // bench_engine MODEL: binds a model by its ordinal table and prints, one
 // figure per line:
 //   - per method, the time of MS_run over >= 10^5 base steps with a sample
-//     every step (a rerun, best of two; the first run, which maps fresh
+//     every step (a rerun, best of three; the first run, which maps fresh
 //     result memory, is shown beside it), divided by a bare loop calling
 //     MS_do_step as often with the same arguments (target <= 1.3);
 //   - the cost of reading one time point with MS_get_var_sel_data from a
@@ -79,13 +79,15 @@ void engine_ratios()
     for (int method = 0; method < 4; ++method) {
         CALL(MS_set_method)(method);
         // The first run of a method maps its result storage; the figure is
-        // that of a rerun, the viewer's usual case, best of two.
+        // that of a rerun, the viewer's usual case.
         double first = now();
         CALL(MS_run)();
         first = now() - first;
-        double run = 0.0;
+        // Runs and bare loops alternate, best of three each, so that a
+        // busy machine disturbs both alike.
+        double run = 0.0, bare = 0.0;
         long calls = 1 + calls_per_step[method] * (base_steps - 1);
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 3; ++k) {
             if (model_step_counter)
                 *model_step_counter = 0;
             double t0 = now();
@@ -94,10 +96,9 @@ void engine_ratios()
             run = k == 0 || t < run ? t : run;
             if (model_step_counter)
                 calls = *model_step_counter;
+            double b = bare_loop(calls);
+            bare = k == 0 || b < bare ? b : bare;
         }
-        double bare = bare_loop(calls);
-        double bare2 = bare_loop(calls);
-        bare = bare2 < bare ? bare2 : bare;
         printf("MS_run / bare MS_do_step loop, %s (%d base steps, %ld calls, %.0f / %.0f ms; "
                "first run %.0f ms): %.3f\n",
                method_names[method], base_steps, calls, run * 1e3, bare * 1e3, first * 1e3,

@@ -7,9 +7,11 @@
 // fuel price, carbon tax and depletion. The renewable share follows the
 // cost gap. Five renewable technologies share the supply by attractiveness,
 // four regions take fixed parts of it, and the supply is spread over a
-// 30 x 30 land map by land quality (read from the data file shipped beside
-// the model). Xcell holds the map cell by cell, for a raster map widget; the
-// raster file trial1_cells.rst beside the model places its cells.
+// 30 x 30 map (X) by land quality. Land quality comes cell by cell from the
+// data file shipped beside the model (cell (i, j) of the map is element
+// (i - 1) * NA + j), so it can be drawn as a raster map with the raster
+// file trial1_cells.rst, which places the cells. TechRank orders the
+// technologies by cost (1 is the cheapest).
 //
 // This file has the form of generated model code: the description tables,
 // the current values of all variables, the equation step and the save
@@ -45,7 +47,7 @@ enum {
     V_EffSubsidy, V_NetCost, V_RenewShare, V_Supply, V_FossilUse, V_Emissions,
     V_CumEmis, V_TempRise, V_SupplyPrev, V_SupplyGrowth, V_TechCost, V_TechAttract,
     V_TechTotal, V_TechShare, V_TechSupply, V_TechCostMax, V_TechCostAvg,
-    V_TechSupplyMax, V_RegionSupply, V_TechRegion, V_X, V_Xavg, V_Xcell, V_Zone, V_Mix,
+    V_TechSupplyMax, V_RegionSupply, V_TechRegion, V_X, V_Xavg, V_Xmax, V_TechRank, V_Mix,
     V_Price, V_Doublings, V_Phase, V_TotalCost, V_CostGap, V_BreakEven, V_LearnGain,
     V_ReserveYears, V_DemandIndex, V_CarbonCost, V_InvestTotal, V_SubsidyCost,
     NVAR
@@ -65,9 +67,8 @@ float Demand, Cost, Depletion, FossilCost, EffSubsidy, NetCost, RenewShare, Supp
 float TechCost[NT], TechAttract[NT], TechTotal, TechShare[NT], TechSupply[NT];
 float TechCostMax, TechCostAvg, TechSupplyMax, RegionSupply[NR], TechRegion[NT * NR];
 alignas(16) float X[NA * NA];
-float Xavg;
-alignas(16) float Xcell[NA * NA];
-unsigned char Zone[NA * NA];
+float Xavg, Xmax;
+unsigned char TechRank[NT];
 float Mix[3], Price, Doublings;
 int Phase, BreakEven;
 float TotalCost, CostGap, LearnGain, ReserveYears, DemandIndex, CarbonCost, InvestTotal,
@@ -156,11 +157,11 @@ int type_int_int[] = {1, 1};
 #define EQ(name, ...) const char *eq_##name[] = {__VA_ARGS__}
 EQ(LearnExp, "LearnExp\t= ABS(LOG10(1 - LearnRate) / LOG10(2));");
 EQ(Shock, "Shock\t= UNIFORM(-NoiseLevel, NoiseLevel);");
-EQ(LandAvg, "LandAvg\t= LAVG(i=1 to NA, LAVG(j=1 to NA, LandQuality[i,j]));");
-EQ(LandMax, "LandMax\t= LMAX(i=1 to NA, LMAX(j=1 to NA, LandQuality[i,j]));");
+EQ(LandAvg, "LandAvg\t= LAVG(c=1 to NA ** 2, LandQuality[c]);");
+EQ(LandMax, "LandMax\t= LMAX(c=1 to NA ** 2, LandQuality[c]);");
 EQ(EndYear, "EndYear\t= StartYear + 100;");
-EQ(SuitableCells, "SuitableCells\t= NA ** 2 * LAVG(i=1 to NA, LAVG(j=1 to NA, "
-                  "SWITCH(LandQuality[i,j] > Threshold ? 1 ELSE 0)));");
+EQ(SuitableCells, "SuitableCells\t= NA ** 2 * LAVG(c=1 to NA ** 2, "
+                  "SWITCH(LandQuality[c] > Threshold ? 1 ELSE 0));");
 EQ(Year, "Year\t= StartYear + t;");
 EQ(Demand, "Demand\t= Demand_i * PopIndex * exp(DemandGrowth * t);");
 EQ(CumLearn, "CumLearn\t= INTEG(Supply, CumLearn_i);");
@@ -192,11 +193,12 @@ EQ(TechCostAvg, "TechCostAvg\t= LAVG(k=1 to NT, TechCost[k]);");
 EQ(TechSupplyMax, "TechSupplyMax\t= LMAX(k=1 to NT, TechSupply[k]);");
 EQ(RegionSupply, "RegionSupply[r]\t= Supply * RegionWeight[r], r=1 to NR;");
 EQ(TechRegion, "TechRegion[i,r]\t= TechSupply[i] * RegionWeight[r], i=1 to NT, r=1 to NR;");
-EQ(X, "X[i,j]\t= Supply * LandQuality[i,j] / (LandAvg * NA ** 2), i=1 to NA, j=1 to NA;");
+EQ(X, "X[i,j]\t= Supply * LandQuality[(i - 1) * NA + j] / (LandAvg * NA ** 2), i=1 to NA, "
+      "j=1 to NA;");
 EQ(Xavg, "Xavg\t= LAVG(i=1 to NA, LAVG(j=1 to NA, X[i,j]));");
-EQ(Xcell, "Xcell[c]\t= X[(c - 1 - mod(c - 1, NA)) / NA + 1, mod(c - 1, NA) + 1], c=1 to NA ** 2;");
-EQ(Zone, "Zone[i,j]\t= SWITCH(LandQuality[i,j] > Threshold ? SWITCH(X[i,j] > Xavg ? 3 ELSE 2) "
-         "ELSE 1), i=1 to NA, j=1 to NA;");
+EQ(Xmax, "Xmax\t= LMAX(i=1 to NA, LMAX(j=1 to NA, X[i,j]));");
+EQ(TechRank, "TechRank[i]\t= 1 + NT * LAVG(k=1 to NT, SWITCH(TechCost[k] < TechCost[i] ? 1 ELSE 0)), "
+             "i=1 to NT;");
 EQ(Mix, "Mix[1]\t= Supply;", "Mix[2]\t= FossilUse;", "Mix[3]\t= Demand - Supply - FossilUse;");
 EQ(Price, "Price\t= RenewShare * NetCost + (1 - RenewShare) * FossilCost;");
 EQ(Doublings, "Doublings\t= LOG10(CumLearn / CumLearn_i) / LOG10(2);");
@@ -249,8 +251,8 @@ DEP(RegionSupply, V_Supply, V_RegionWeight);
 DEP(TechRegion, V_TechSupply, V_RegionWeight);
 DEP(X, V_Supply, V_LandQuality, V_LandAvg);
 DEP(Xavg, V_X);
-DEP(Xcell, V_X);
-DEP(Zone, V_LandQuality, V_Threshold, V_X, V_Xavg);
+DEP(Xmax, V_X);
+DEP(TechRank, V_TechCost);
 DEP(Mix, V_Supply, V_FossilUse, V_Demand);
 DEP(Price, V_RenewShare, V_NetCost, V_FossilCost);
 DEP(Doublings, V_CumLearn, V_CumLearn_i);
@@ -312,7 +314,7 @@ SCALAR_CONST(StartYear, I);
 SCALAR_CONST(EmFactor, R);
 VECTOR_CONST(TechCost_i, NT, dims_NT);
 VECTOR_CONST(TechLearn, NT, dims_NT);
-INPUT(LandQuality, R, 2, dims_NA_NA, lower_1_1, type_int_int, NA * NA, 1, 2, 0, nullptr,
+INPUT(LandQuality, R, 1, dims_cells, lower_1, type_int, NA * NA, 1, 2, 0, nullptr,
       const_cast<char *>("trial1_land.sdf"), -1);
 SCALAR_CONST(MaxShare, R);
 SCALAR_CONST(Threshold, R);
@@ -358,9 +360,9 @@ SCALAR(TechSupplyMax, R, 0, 7, 0);
 VECTOR(RegionSupply, NR, dims_NR, 0, 6);
 COMPUTED(TechRegion, R, 2, dims_NT_NR, lower_1_1, type_int_int, NT * NR, 0, 7, 0);
 COMPUTED(X, R, 2, dims_NA_NA, lower_1_1, type_int_int, NA * NA, 1, 6, 0);
-SCALAR(Xavg, R, 1, 7, 0);
-COMPUTED(Xcell, R, 1, dims_cells, lower_1, type_int, NA * NA, 0, 7, 0);
-COMPUTED(Zone, Y, 2, dims_NA_NA, lower_1_1, type_int_int, NA * NA, 0, 8, 0);
+SCALAR(Xavg, R, 0, 7, 0);
+SCALAR(Xmax, R, 0, 7, 0);
+COMPUTED(TechRank, Y, 1, dims_NT, lower_1, type_int, NT, 0, 3, 0);
 VECTOR(Mix, 3, dims_3, 0, 7);
 SCALAR(Price, R, 0, 5, 0);
 SCALAR(Doublings, R, 0, 2, 0);
@@ -411,14 +413,14 @@ TESK_VARIABLE *variables[NVAR] = {
     &var_RenewShare, &var_Supply, &var_FossilUse, &var_Emissions, &var_CumEmis, &var_TempRise,
     &var_SupplyPrev, &var_SupplyGrowth, &var_TechCost, &var_TechAttract, &var_TechTotal,
     &var_TechShare, &var_TechSupply, &var_TechCostMax, &var_TechCostAvg, &var_TechSupplyMax,
-    &var_RegionSupply, &var_TechRegion, &var_X, &var_Xavg, &var_Xcell, &var_Zone, &var_Mix,
+    &var_RegionSupply, &var_TechRegion, &var_X, &var_Xavg, &var_Xmax, &var_TechRank, &var_Mix,
     &var_Price, &var_Doublings, &var_Phase, &var_TotalCost, &var_CostGap, &var_BreakEven,
     &var_LearnGain, &var_ReserveYears, &var_DemandIndex, &var_CarbonCost, &var_InvestTotal,
     &var_SubsidyCost,
 };
 
 // Computed variables without a domain and of domain "t", in table order:
-// what MS_do_save_data copies.
+// what MS_do_save_data copies (the size functions count them).
 const int saved_constant[] = {V_LearnExp, V_Shock, V_LandAvg, V_LandMax, V_EndYear,
                               V_SuitableCells};
 constexpr int first_saved_t = V_Year;
@@ -442,44 +444,30 @@ int element_size(int type) { return MS_ELEMENT_SIZE(type); }
 
 int value_bytes(const TESK_VARIABLE *v) { return v->size * element_size(v->type); }
 
-// Copies a value into result storage. Large values are written around the
-// cache: a run's results are not read again while it goes on, and bypassing
-// the cache halves the memory traffic of saving the land maps.
-void copy_result(void *dst, const void *src, size_t bytes)
+// Copies the current value of a computed variable into slot `slot` of its
+// series in the current dataset and counts it. The size is known here, so
+// a scalar is one move; large values (the land map) are written around the
+// cache, since a run's results are not read again while it goes on, which
+// halves the memory traffic of saving them.
+template <typename T> inline void save(TESK_VARIABLE &v, const T &value, int ds, int slot)
 {
+    constexpr size_t bytes = sizeof(T);
+    char *dst = static_cast<char *>(v.data[ds]) + static_cast<size_t>(slot) * bytes;
 #ifdef __SSE2__
-    if (bytes >= 1024 && bytes % 16 == 0 && reinterpret_cast<uintptr_t>(dst) % 16 == 0 &&
-        reinterpret_cast<uintptr_t>(src) % 16 == 0) {
-        auto *d = static_cast<__m128i *>(dst);
-        auto *s = static_cast<const __m128i *>(src);
-        for (size_t k = 0; k < bytes / 16; ++k)
-            _mm_stream_si128(d + k, _mm_load_si128(s + k));
-        return;
+    if constexpr (bytes >= 1024 && bytes % 16 == 0) {
+        if (reinterpret_cast<uintptr_t>(dst) % 16 == 0 &&
+            reinterpret_cast<uintptr_t>(&value) % 16 == 0) {
+            auto *d = reinterpret_cast<__m128i *>(dst);
+            auto *src = reinterpret_cast<const __m128i *>(&value);
+            for (size_t k = 0; k < bytes / 16; ++k)
+                _mm_stream_si128(d + k, _mm_load_si128(src + k));
+            v.ntime[ds]++;
+            return;
+        }
     }
 #endif
-    std::memcpy(dst, src, bytes);
-}
-
-// Copies the current value of a computed variable into slot `slot` of its
-// series in the current dataset and counts it.
-void save_into(TESK_VARIABLE *v, int ds, int slot)
-{
-    int bytes = value_bytes(v);
-    copy_result(static_cast<char *>(v->data[ds]) + static_cast<size_t>(slot) * bytes, v->value,
-                bytes);
-    v->ntime[ds]++;
-}
-
-double lavg_land()
-{
-    double s = 0.0;
-    for (int i = 1; i <= NA; ++i) {
-        double si = 0.0;
-        for (int j = 1; j <= NA; ++j)
-            si += LandQuality[(i - 1) * NA + (j - 1)];
-        s += si / NA;
-    }
-    return s / NA;
+    std::memcpy(dst, &value, bytes);
+    v.ntime[ds]++;
 }
 
 } // namespace
@@ -540,26 +528,17 @@ void MS_do_step(int initial, const int *, const double *times)
             std::log10(MS_check_float_range(1.0 - LearnRate, 3, 1e-6, "1 - LearnRate", "LOG10")) /
             std::log10(2.0)));
         Shock = static_cast<float>(uniform(-NoiseLevel, NoiseLevel));
-        LandAvg = static_cast<float>(lavg_land());
-        double m = 0.0;
-        for (int i = 1; i <= NA; ++i) {
-            double mi = 0.0;
-            for (int j = 1; j <= NA; ++j) {
-                double e = LandQuality[(i - 1) * NA + (j - 1)];
-                mi = (j == 1 || e > mi) ? e : mi;
-            }
-            m = (i == 1 || mi > m) ? mi : m;
+        double sum = 0.0, max = 0.0, suitable = 0.0;
+        for (int c = 1; c <= NA * NA; ++c) {
+            double e = LandQuality[c - 1];
+            sum += e;
+            max = (c == 1 || e > max) ? e : max;
+            suitable += e > Threshold ? 1.0 : 0.0;
         }
-        LandMax = static_cast<float>(m);
+        LandAvg = static_cast<float>(sum / (NA * NA));
+        LandMax = static_cast<float>(max);
         EndYear = StartYear + 100;
-        double s = 0.0;
-        for (int i = 1; i <= NA; ++i) {
-            double si = 0.0;
-            for (int j = 1; j <= NA; ++j)
-                si += LandQuality[(i - 1) * NA + (j - 1)] > Threshold ? 1.0 : 0.0;
-            s += si / NA;
-        }
-        SuitableCells = static_cast<int>(std::pow(NA, 2) * (s / NA));
+        SuitableCells = static_cast<int>(std::pow(NA, 2) * (suitable / (NA * NA)));
         CumLearn = CumLearn_i;
         Reserves = Reserves_i;
     }
@@ -611,6 +590,12 @@ void MS_do_step(int initial, const int *, const double *times)
         TechCostAvg = static_cast<float>(s / NT);
         TechSupplyMax = static_cast<float>(ms);
     }
+    for (int i = 1; i <= NT; ++i) {
+        double cheaper = 0.0;
+        for (int k = 1; k <= NT; ++k)
+            cheaper += TechCost[k - 1] < TechCost[i - 1] ? 1.0 : 0.0;
+        TechRank[i - 1] = static_cast<unsigned char>(1 + NT * (cheaper / NT));
+    }
     for (int r = 1; r <= NR; ++r)
         RegionSupply[r - 1] = Supply * RegionWeight[r - 1];
     for (int i = 1; i <= NT; ++i)
@@ -622,26 +607,20 @@ void MS_do_step(int initial, const int *, const double *times)
         for (int i = 1; i <= NA; ++i)
             for (int j = 1; j <= NA; ++j)
                 X[(i - 1) * NA + (j - 1)] =
-                    static_cast<float>(scale * LandQuality[(i - 1) * NA + (j - 1)]);
-        double s = 0.0;
+                    static_cast<float>(scale * LandQuality[(i - 1) * NA + j - 1]);
+        double s = 0.0, mx = 0.0;
         for (int i = 1; i <= NA; ++i) {
-            double si = 0.0;
-            for (int j = 1; j <= NA; ++j)
-                si += X[(i - 1) * NA + (j - 1)];
+            double si = 0.0, mi = 0.0;
+            for (int j = 1; j <= NA; ++j) {
+                double e = X[(i - 1) * NA + (j - 1)];
+                si += e;
+                mi = (j == 1 || e > mi) ? e : mi;
+            }
             s += si / NA;
+            mx = (i == 1 || mi > mx) ? mi : mx;
         }
         Xavg = static_cast<float>(s / NA);
-        // Integer index arithmetic: the compiler folds mod on indices.
-        for (int c = 1; c <= NA * NA; ++c) {
-            int i = (c - 1) / NA + 1;
-            int j = (c - 1) % NA + 1;
-            Xcell[c - 1] = X[(i - 1) * NA + (j - 1)];
-        }
-        for (int i = 1; i <= NA; ++i)
-            for (int j = 1; j <= NA; ++j) {
-                int k = (i - 1) * NA + (j - 1);
-                Zone[k] = LandQuality[k] > Threshold ? (X[k] > Xavg ? 3 : 2) : 1;
-            }
+        Xmax = static_cast<float>(mx);
     }
 
     Mix[0] = Supply;
@@ -674,11 +653,57 @@ void MS_do_save_data(int domain, int slot)
 {
     int ds = MS_get_dataset();
     if (domain == -1 && slot == 0) {
-        for (int v : saved_constant)
-            save_into(variables[v], ds, 0);
+        save(var_LearnExp, LearnExp, ds, 0);
+        save(var_Shock, Shock, ds, 0);
+        save(var_LandAvg, LandAvg, ds, 0);
+        save(var_LandMax, LandMax, ds, 0);
+        save(var_EndYear, EndYear, ds, 0);
+        save(var_SuitableCells, SuitableCells, ds, 0);
     } else if (domain == 0) {
-        for (int v = first_saved_t; v < NVAR; ++v)
-            save_into(variables[v], ds, slot);
+        save(var_Year, Year, ds, slot);
+        save(var_Demand, Demand, ds, slot);
+        save(var_CumLearn, CumLearn, ds, slot);
+        save(var_Reserves, Reserves, ds, slot);
+        save(var_Cost, Cost, ds, slot);
+        save(var_Depletion, Depletion, ds, slot);
+        save(var_FossilCost, FossilCost, ds, slot);
+        save(var_EffSubsidy, EffSubsidy, ds, slot);
+        save(var_NetCost, NetCost, ds, slot);
+        save(var_RenewShare, RenewShare, ds, slot);
+        save(var_Supply, Supply, ds, slot);
+        save(var_FossilUse, FossilUse, ds, slot);
+        save(var_Emissions, Emissions, ds, slot);
+        save(var_CumEmis, CumEmis, ds, slot);
+        save(var_TempRise, TempRise, ds, slot);
+        save(var_SupplyPrev, SupplyPrev, ds, slot);
+        save(var_SupplyGrowth, SupplyGrowth, ds, slot);
+        save(var_TechCost, TechCost, ds, slot);
+        save(var_TechAttract, TechAttract, ds, slot);
+        save(var_TechTotal, TechTotal, ds, slot);
+        save(var_TechShare, TechShare, ds, slot);
+        save(var_TechSupply, TechSupply, ds, slot);
+        save(var_TechCostMax, TechCostMax, ds, slot);
+        save(var_TechCostAvg, TechCostAvg, ds, slot);
+        save(var_TechSupplyMax, TechSupplyMax, ds, slot);
+        save(var_RegionSupply, RegionSupply, ds, slot);
+        save(var_TechRegion, TechRegion, ds, slot);
+        save(var_X, X, ds, slot);
+        save(var_Xavg, Xavg, ds, slot);
+        save(var_Xmax, Xmax, ds, slot);
+        save(var_TechRank, TechRank, ds, slot);
+        save(var_Mix, Mix, ds, slot);
+        save(var_Price, Price, ds, slot);
+        save(var_Doublings, Doublings, ds, slot);
+        save(var_Phase, Phase, ds, slot);
+        save(var_TotalCost, TotalCost, ds, slot);
+        save(var_CostGap, CostGap, ds, slot);
+        save(var_BreakEven, BreakEven, ds, slot);
+        save(var_LearnGain, LearnGain, ds, slot);
+        save(var_ReserveYears, ReserveYears, ds, slot);
+        save(var_DemandIndex, DemandIndex, ds, slot);
+        save(var_CarbonCost, CarbonCost, ds, slot);
+        save(var_InvestTotal, InvestTotal, ds, slot);
+        save(var_SubsidyCost, SubsidyCost, ds, slot);
     }
 #ifdef __SSE2__
     _mm_sfence(); // the streamed stores are visible before anyone reads them

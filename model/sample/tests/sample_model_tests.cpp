@@ -187,7 +187,7 @@ TEST(SampleTables, EveryConstructAndEveryKindOfWidgetData)
         booleans += input && v->type == MS_TYPE_BOOLEAN;
         vectors += v->ndim == 1;
         grids += v->ndim == 2;
-        maps += v->ndim == 1 && v->size >= 900 && v->domain == 0;
+        maps += v->ndim == 1 && v->size >= 900;
         integers += v->type == MS_TYPE_INTEGER;
         bytes += v->type == MS_TYPE_BYTE;
         if (v->init_kind == 2) {
@@ -265,6 +265,11 @@ TEST(SampleRun, EveryMethodGivesAPlausibleRun)
         double *times = nullptr;
         RT_CALL(m, MS_check_infinite_data)(&n, &vars, &times);
         EXPECT_EQ(n, 0);
+        for (int i = 0; i < nvar(); ++i) {
+            if (var(i)->level > 0) {
+                EXPECT_EQ(var(i)->ntime[0], var(i)->domain == 0 ? 101 : 1) << var(i)->name;
+            }
+        }
     }
     RT_CALL(m, MS_set_method)(1);
 }
