@@ -10,8 +10,8 @@
 // 30 x 30 map (X) by land quality. Land quality comes cell by cell from the
 // data file shipped beside the model (cell (i, j) of the map is element
 // (i - 1) * NA + j), so it can be drawn as a raster map with the raster
-// file trial1_cells.rst, which places the cells. TechRank orders the
-// technologies by cost (1 is the cheapest).
+// file trial1_cells.rst, which places the cells. Zone classes the map's
+// cells: 1 poor land, 2 suitable, 3 above average yield.
 //
 // This file has the form of generated model code: the description tables,
 // the current values of all variables, the equation step and the save
@@ -47,7 +47,7 @@ enum {
     V_EffSubsidy, V_NetCost, V_RenewShare, V_Supply, V_FossilUse, V_Emissions,
     V_CumEmis, V_TempRise, V_SupplyPrev, V_SupplyGrowth, V_TechCost, V_TechAttract,
     V_TechTotal, V_TechShare, V_TechSupply, V_TechCostMax, V_TechCostAvg,
-    V_TechSupplyMax, V_RegionSupply, V_TechRegion, V_X, V_Xavg, V_Xmax, V_TechRank, V_Mix,
+    V_TechSupplyMax, V_RegionSupply, V_TechRegion, V_X, V_Xavg, V_Xmax, V_Zone, V_Mix,
     V_Price, V_Doublings, V_Phase, V_TotalCost, V_CostGap, V_BreakEven, V_LearnGain,
     V_ReserveYears, V_DemandIndex, V_CarbonCost, V_InvestTotal, V_SubsidyCost,
     NVAR
@@ -68,7 +68,7 @@ float TechCost[NT], TechAttract[NT], TechTotal, TechShare[NT], TechSupply[NT];
 float TechCostMax, TechCostAvg, TechSupplyMax, RegionSupply[NR], TechRegion[NT * NR];
 alignas(16) float X[NA * NA];
 float Xavg, Xmax;
-unsigned char TechRank[NT];
+unsigned char Zone[NA * NA];
 float Mix[3], Price, Doublings;
 int Phase, BreakEven;
 float TotalCost, CostGap, LearnGain, ReserveYears, DemandIndex, CarbonCost, InvestTotal,
@@ -197,8 +197,8 @@ EQ(X, "X[i,j]\t= Supply * LandQuality[(i - 1) * NA + j] / (LandAvg * NA ** 2), i
       "j=1 to NA;");
 EQ(Xavg, "Xavg\t= LAVG(i=1 to NA, LAVG(j=1 to NA, X[i,j]));");
 EQ(Xmax, "Xmax\t= LMAX(i=1 to NA, LMAX(j=1 to NA, X[i,j]));");
-EQ(TechRank, "TechRank[i]\t= 1 + NT * LAVG(k=1 to NT, SWITCH(TechCost[k] < TechCost[i] ? 1 ELSE 0)), "
-             "i=1 to NT;");
+EQ(Zone, "Zone[i,j]\t= SWITCH(LandQuality[(i - 1) * NA + j] > Threshold ? SWITCH(X[i,j] > Xavg ? 3 "
+         "ELSE 2) ELSE 1), i=1 to NA, j=1 to NA;");
 EQ(Mix, "Mix[1]\t= Supply;", "Mix[2]\t= FossilUse;", "Mix[3]\t= Demand - Supply - FossilUse;");
 EQ(Price, "Price\t= RenewShare * NetCost + (1 - RenewShare) * FossilCost;");
 EQ(Doublings, "Doublings\t= LOG10(CumLearn / CumLearn_i) / LOG10(2);");
@@ -252,7 +252,7 @@ DEP(TechRegion, V_TechSupply, V_RegionWeight);
 DEP(X, V_Supply, V_LandQuality, V_LandAvg);
 DEP(Xavg, V_X);
 DEP(Xmax, V_X);
-DEP(TechRank, V_TechCost);
+DEP(Zone, V_LandQuality, V_Threshold, V_X, V_Xavg);
 DEP(Mix, V_Supply, V_FossilUse, V_Demand);
 DEP(Price, V_RenewShare, V_NetCost, V_FossilCost);
 DEP(Doublings, V_CumLearn, V_CumLearn_i);
@@ -360,9 +360,9 @@ SCALAR(TechSupplyMax, R, 0, 7, 0);
 VECTOR(RegionSupply, NR, dims_NR, 0, 6);
 COMPUTED(TechRegion, R, 2, dims_NT_NR, lower_1_1, type_int_int, NT * NR, 0, 7, 0);
 COMPUTED(X, R, 2, dims_NA_NA, lower_1_1, type_int_int, NA * NA, 1, 6, 0);
-SCALAR(Xavg, R, 0, 7, 0);
+SCALAR(Xavg, R, 1, 7, 0);
 SCALAR(Xmax, R, 0, 7, 0);
-COMPUTED(TechRank, Y, 1, dims_NT, lower_1, type_int, NT, 0, 3, 0);
+COMPUTED(Zone, Y, 2, dims_NA_NA, lower_1_1, type_int_int, NA * NA, 0, 8, 0);
 VECTOR(Mix, 3, dims_3, 0, 7);
 SCALAR(Price, R, 0, 5, 0);
 SCALAR(Doublings, R, 0, 2, 0);
@@ -413,7 +413,7 @@ TESK_VARIABLE *variables[NVAR] = {
     &var_RenewShare, &var_Supply, &var_FossilUse, &var_Emissions, &var_CumEmis, &var_TempRise,
     &var_SupplyPrev, &var_SupplyGrowth, &var_TechCost, &var_TechAttract, &var_TechTotal,
     &var_TechShare, &var_TechSupply, &var_TechCostMax, &var_TechCostAvg, &var_TechSupplyMax,
-    &var_RegionSupply, &var_TechRegion, &var_X, &var_Xavg, &var_Xmax, &var_TechRank, &var_Mix,
+    &var_RegionSupply, &var_TechRegion, &var_X, &var_Xavg, &var_Xmax, &var_Zone, &var_Mix,
     &var_Price, &var_Doublings, &var_Phase, &var_TotalCost, &var_CostGap, &var_BreakEven,
     &var_LearnGain, &var_ReserveYears, &var_DemandIndex, &var_CarbonCost, &var_InvestTotal,
     &var_SubsidyCost,
@@ -590,12 +590,6 @@ void MS_do_step(int initial, const int *, const double *times)
         TechCostAvg = static_cast<float>(s / NT);
         TechSupplyMax = static_cast<float>(ms);
     }
-    for (int i = 1; i <= NT; ++i) {
-        double cheaper = 0.0;
-        for (int k = 1; k <= NT; ++k)
-            cheaper += TechCost[k - 1] < TechCost[i - 1] ? 1.0 : 0.0;
-        TechRank[i - 1] = static_cast<unsigned char>(1 + NT * (cheaper / NT));
-    }
     for (int r = 1; r <= NR; ++r)
         RegionSupply[r - 1] = Supply * RegionWeight[r - 1];
     for (int i = 1; i <= NT; ++i)
@@ -621,6 +615,11 @@ void MS_do_step(int initial, const int *, const double *times)
         }
         Xavg = static_cast<float>(s / NA);
         Xmax = static_cast<float>(mx);
+        for (int i = 1; i <= NA; ++i)
+            for (int j = 1; j <= NA; ++j) {
+                int k = (i - 1) * NA + (j - 1);
+                Zone[k] = LandQuality[k] > Threshold ? (X[k] > Xavg ? 3 : 2) : 1;
+            }
     }
 
     Mix[0] = Supply;
@@ -690,7 +689,7 @@ void MS_do_save_data(int domain, int slot)
         save(var_X, X, ds, slot);
         save(var_Xavg, Xavg, ds, slot);
         save(var_Xmax, Xmax, ds, slot);
-        save(var_TechRank, TechRank, ds, slot);
+        save(var_Zone, Zone, ds, slot);
         save(var_Mix, Mix, ds, slot);
         save(var_Price, Price, ds, slot);
         save(var_Doublings, Doublings, ds, slot);
