@@ -28,6 +28,9 @@ function(tesk_add_model name)
   # The whole runtime goes in, so every interface entry is exported by name
   # and the ordinal table finds all of them.
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,teskrt>")
+  # A unique global symbol would pin the library in memory: dlclose must
+  # truly unload a model, so that a reload starts it afresh.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX ".mdl"

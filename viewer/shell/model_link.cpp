@@ -24,47 +24,6 @@ const TESK_MODEL_SLOTS *slots()
   return gui_model_slots();
 }
 
-int model_loaded()
-{
-  return gui_model_loaded();
-}
-
-double get_time(int which)
-{
-  const TESK_MODEL_SLOTS *s = slots();
-  switch (which) {
-  case TESK_TIME_MIN: return s->MS_get_domain_min(0);
-  case TESK_TIME_MAX: return s->MS_get_domain_max(0);
-  case TESK_TIME_SAMPLE: return s->MS_get_domain_sample(0);
-  case TESK_TIME_STEP: return s->MS_get_domain_step(0);
-  case TESK_TIME_ERROR: return s->MS_get_domain_relerror(0);
-  default: return 0;
-  }
-}
-
-void set_time(int which, double v)
-{
-  const TESK_MODEL_SLOTS *s = slots();
-  switch (which) {
-  case TESK_TIME_MIN: s->MS_set_domain_min(0, v); break;
-  case TESK_TIME_MAX: s->MS_set_domain_max(0, v); break;
-  case TESK_TIME_SAMPLE: s->MS_set_domain_sample(0, v); break;
-  case TESK_TIME_STEP: s->MS_set_domain_step(0, v); break;
-  case TESK_TIME_ERROR: s->MS_set_domain_relerror(0, v); break;
-  default: break;
-  }
-}
-
-int get_method()
-{
-  return slots()->MS_get_method();
-}
-
-void set_method(int m)
-{
-  slots()->MS_set_method(m);
-}
-
 void set_title(const char *model_name)
 {
   // The binding hands the name without its extension; the title keeps the
@@ -115,7 +74,7 @@ const char *choose_file(const char *title, const char *filter, const char *name,
 
 }  // namespace
 
-void shell_link_model(TESK_OPTION_EFFECTS *e)
+void shell_link_model(void)
 {
   // Each part of the viewer fills its own entries of the live table.
   TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
@@ -131,13 +90,6 @@ void shell_link_model(TESK_OPTION_EFFECTS *e)
   h->redraw_all = redraw_all;
   h->set_busy = gui_set_busy;
   h->choose_file = choose_file;
-
-  if (!e) return;
-  e->model_loaded = model_loaded;
-  e->get_time = get_time;
-  e->set_time = set_time;
-  e->get_method = get_method;
-  e->set_method = set_method;
 }
 
 int shell_load_startup_model(const char *path, int autorun)

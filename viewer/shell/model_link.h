@@ -4,10 +4,8 @@
 #define TESK_SHELL_MODEL_LINK_H
 
 
-struct TESK_OPTION_EFFECTS;
-/* Installs the viewer hooks of the binding and adds the model entries
- * (model_loaded, time settings) to the options effects. */
-void shell_link_model(struct TESK_OPTION_EFFECTS *effects);
+/* Installs the shell's entries of the binding's viewer hooks. */
+void shell_link_model(void);
 /* Start-up load and first run; returns 1 when a model is loaded. */
 int shell_load_startup_model(const char *path, int autorun);
 /* The Open Model command with the chosen path. */

@@ -50,7 +50,9 @@ void gui_connect_viewer(void)
   e.autosave_changed = gui_set_autosave_period;
   e.time_changed = on_time_changed;
   e.show_error = gui_error_box;
-  shell_link_model(&e);
+  // The time keys of a model's file act on the loaded model through the
+  // binding: the effects carry no model entries.
+  shell_link_model();
   gui_set_option_effects(&e);
 }
 

@@ -11,6 +11,7 @@
 #include "binding_hooks.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "options.h"
 
 namespace teskrun {
 
@@ -90,6 +91,9 @@ void hook_set_display_time(double t, int redraw) {
   draw_bar(t);
 }
 
+// The model's own options file carries its time settings, as in the viewer.
+void hook_read_model_options(const char *model_name) { gui_read_options(model_name); }
+
 void hook_dispatch_events(void) {
   if (g_interrupt) gui_stop_run();
 }
@@ -104,7 +108,12 @@ void install_terminal_hooks() {
   hooks.get_time_range = hook_get_time_range;
   hooks.set_display_time = hook_set_display_time;
   hooks.dispatch_events = hook_dispatch_events;
+  hooks.read_model_options = hook_read_model_options;
   gui_set_viewer_hooks(&hooks);
+  // A refused time setting of the options file is told like any message.
+  TESK_OPTION_EFFECTS effects = {};
+  effects.show_error = hook_show_error;
+  gui_set_option_effects(&effects);
 }
 
 void catch_interrupt() {

@@ -5,7 +5,8 @@
 
 namespace teskrun {
 
-// Fills the viewer hooks of the binding with the terminal versions.
+// Fills the viewer hooks of the binding with the terminal versions; a
+// model's options file is read at its load, as in the viewer.
 void install_terminal_hooks();
 
 // Catches Ctrl+C from now on: it stops a run through the progress handler;

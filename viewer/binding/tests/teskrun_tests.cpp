@@ -146,6 +146,27 @@ TEST(Teskrun, TimeOptionsReachTheRun) {
   ASSERT_EQ(rows.size(), 6u);  // 10, 15, 20, 25, 30
   EXPECT_EQ(rows[1][0], "10");
   EXPECT_EQ(rows[5][0], "30");
+
+  // The model's own options file sets the time settings at its load; the
+  // command line overrides them.
+  std::string model = dir.file("trial1.mdl");
+  ASSERT_EQ(symlink(trial1().c_str(), model.c_str()), 0);
+  ASSERT_TRUE(binding_test::write_text(dir.file("trial1.mop"), "update=5\nt.max=20\nt.sample=4\n"));
+  struct Case {
+    std::vector<std::string> extra;
+    std::vector<std::string> times;
+  } cases[] = {{{}, {"0", "4", "8", "12", "16", "20"}}, {{"--end", "8"}, {"0", "4", "8"}}};
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {model};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), {"--csv", csv, "main.Supply"});
+    Result with_file = run(dir, args);
+    ASSERT_EQ(with_file.status, 0) << with_file.err;
+    std::vector<std::string> times;
+    for (const auto &row : read_csv(csv)) times.push_back(row[0]);
+    times.erase(times.begin());
+    EXPECT_EQ(times, c.times);
+  }
 }
 
 TEST(Teskrun, DataFilesAreReadBeforeAndWrittenAfterTheRun) {

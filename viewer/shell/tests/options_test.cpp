@@ -84,9 +84,11 @@ TEST_F(Options, ReadsEverySettingAndSkipsWhatIsNoSetting)
       {"\n\tzoom=9\n\xe9zoom=9\n zoom=8\n", {0, 2, 1, 5, 5, 0}, ""},
       // leading "=" are skipped; Windows line ends are accepted
       {"==zoom=8\r\nautosave=0\r\n", {0, 2, 1, 8, 0, 0}, ""},
-      // a malformed line is reported and skipped, the rest still applies
-      {"zoom\nupdate=3\n=\nsinglegizmo=1\nfreeze=\nzoom=4\n", {0, 1, 1, 4, 5, 3},
-       "argument expected\nsyntax error:invalid line.\nargument expected\n"},
+      // a malformed line is reported and ends the reading; what came
+      // before it stays applied
+      {"update=3\nzoom\nsinglegizmo=1\n", {0, 2, 1, 5, 5, 3}, "argument expected\n"},
+      {"singlegizmo=1\n=\nzoom=4\n", {0, 1, 1, 5, 5, 0}, "syntax error:invalid line.\n"},
+      {"zoom=4\nfreeze=\nupdate=3\n", {0, 2, 1, 4, 5, 0}, "argument expected\n"},
       // unknown keys are ignored
       {"colour=3\nzoom=6", {0, 2, 1, 6, 5, 0}, ""},
   };

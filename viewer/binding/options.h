@@ -3,13 +3,15 @@
  * The viewer keeps six user settings and, in a model's own file, the time
  * settings of the model's time domain. One line per setting: key, "=", value.
  * What applying a setting does to the rest of the viewer (dialog toggles, the
- * backup timer, the model) goes through the effects table below, which the
- * shell fills at start-up; every entry may be null.
+ * backup timer) goes through the effects table below, which the program
+ * fills at start-up; every entry may be null. Without model entries of its
+ * own the table acts on time domain 0 of the model loaded through the
+ * binding, so the viewer and teskrun read a model's file alike.
  */
-#ifndef TESK_SHELL_OPTIONS_H
-#define TESK_SHELL_OPTIONS_H
+#ifndef TESK_OPTIONS_H
+#define TESK_OPTIONS_H
 
-#include "shell_api.h"
+#include "binding_export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,10 +30,10 @@ typedef struct TESK_OPTIONS {
 
 /* The process-wide settings record, filled with the defaults (0, 2, 1, 5, 5,
  * 0) before anything is read. Owned by the shell; never free it. */
-SHELL_API TESK_OPTIONS *gui_options(void);
+TESK_BINDING_API TESK_OPTIONS *gui_options(void);
 
 /* Puts every setting back to its default (does not call the effects). */
-SHELL_API void gui_reset_options(void);
+TESK_BINDING_API void gui_reset_options(void);
 
 /* ---- what applying a setting does -------------------------------------- */
 
@@ -47,9 +49,11 @@ typedef struct TESK_OPTION_EFFECTS {
   void (*setting_changed)(const char *key, int value);
   /* autosave changed: stop the backup timer, restart when minutes != 0 */
   void (*autosave_changed)(int minutes);
-  /* 1 while a model is loaded; without it no time key applies */
+  /* 1 while a model is loaded; without it no time key applies (null:
+   * gui_model_loaded) */
   int (*model_loaded)(void);
-  /* read and write one time setting of domain 0 (which: TESK_TIME_...) */
+  /* read and write one time setting of domain 0 (which: TESK_TIME_...);
+   * null: the model slots of the loaded model */
   double (*get_time)(int which);
   void (*set_time)(int which, double value);
   int (*get_method)(void);
@@ -62,25 +66,25 @@ typedef struct TESK_OPTION_EFFECTS {
 } TESK_OPTION_EFFECTS;
 
 /* Installs the effects table (copied). Null clears every effect. */
-SHELL_API void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects);
+TESK_BINDING_API void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects);
 
 /* ---- files ------------------------------------------------------------- */
 
 /* Reads "teskvora.mop" when name is empty, else "<name>.mop", and applies
  * each setting in file order. A malformed line is reported on standard
- * output and skipped. Returns 0 for a null name or a file that cannot be
- * opened, else 1. */
-SHELL_API int gui_read_options(const char *name);
+ * output and ends the reading; the settings before it stay applied.
+ * Returns 0 for a null name or a file that cannot be opened, else 1. */
+TESK_BINDING_API int gui_read_options(const char *name);
 
 /* Writes the same file: the six settings, then, when a model is loaded and
  * the file is not the global one, the six time settings of domain 0. The
  * file is written under a temporary name and renamed into place. Returns 0
  * when it cannot be written (the old file is then left as it was), else 1. */
-SHELL_API int gui_write_options(const char *name);
+TESK_BINDING_API int gui_write_options(const char *name);
 
 /* Applies one "key=value" setting as a line of an options file would.
  * Returns 1 when the key matched a setting, 0 when it was ignored. */
-SHELL_API int gui_apply_option(const char *key, const char *value);
+TESK_BINDING_API int gui_apply_option(const char *key, const char *value);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "model_items.h"
+#include "model_loader.h"
 #include "safe_write.h"
 
 namespace {
@@ -38,9 +40,11 @@ double leading_real(const char *value)
   return strtod(value, nullptr);
 }
 
+// Without an effect of their own, the model entries act on the loaded
+// model's time domain 0 through the model slots.
 bool model_loaded()
 {
-  return g_effects.model_loaded && g_effects.model_loaded();
+  return g_effects.model_loaded ? g_effects.model_loaded() != 0 : gui_model_loaded() != 0;
 }
 
 void show_error(const char *l1, const char *l2)
@@ -56,12 +60,44 @@ void time_changed()
 
 double get_time(int which)
 {
-  return g_effects.get_time ? g_effects.get_time(which) : 0.0;
+  if (g_effects.get_time) return g_effects.get_time(which);
+  const TESK_MODEL_SLOTS *s = gui_model_slots();
+  switch (which) {
+  case TESK_TIME_MIN: return s->MS_get_domain_min(0);
+  case TESK_TIME_MAX: return s->MS_get_domain_max(0);
+  case TESK_TIME_SAMPLE: return s->MS_get_domain_sample(0);
+  case TESK_TIME_STEP: return s->MS_get_domain_step(0);
+  case TESK_TIME_ERROR: return s->MS_get_domain_relerror(0);
+  default: return 0;
+  }
 }
 
 void set_time(int which, double v)
 {
-  if (g_effects.set_time) g_effects.set_time(which, v);
+  if (g_effects.set_time) {
+    g_effects.set_time(which, v);
+    return;
+  }
+  const TESK_MODEL_SLOTS *s = gui_model_slots();
+  switch (which) {
+  case TESK_TIME_MIN: s->MS_set_domain_min(0, v); break;
+  case TESK_TIME_MAX: s->MS_set_domain_max(0, v); break;
+  case TESK_TIME_SAMPLE: s->MS_set_domain_sample(0, v); break;
+  case TESK_TIME_STEP: s->MS_set_domain_step(0, v); break;
+  case TESK_TIME_ERROR: s->MS_set_domain_relerror(0, v); break;
+  default: break;
+  }
+}
+
+int get_method()
+{
+  return g_effects.get_method ? g_effects.get_method() : gui_model_slots()->MS_get_method();
+}
+
+void set_method(int method)
+{
+  if (g_effects.set_method) g_effects.set_method(method);
+  else gui_model_slots()->MS_set_method(method);
 }
 
 void apply_int_setting(int *field, const char *key, const char *value)
@@ -80,7 +116,7 @@ int apply_time_key(const char *key, const char *value)
     }
   if (which < 0) {
     if (!starts_with(key, "t.method")) return 0;
-    if (g_effects.set_method) g_effects.set_method((int)leading_real(value));
+    set_method((int)leading_real(value));
     time_changed();
     return 1;
   }
@@ -148,7 +184,7 @@ int write_settings(const char *temp_path, void *context)
   base = base ? base + 1 : name;
   if (model_loaded() && *name && !starts_with(base, "teskvora")) {
     for (int i = 0; i < TESK_TIME_COUNT; i++) fprintf(fp, "%s=%g\n", kTimeKeys[i], get_time(i));
-    fprintf(fp, "t.method=%d\n", g_effects.get_method ? g_effects.get_method() : 0);
+    fprintf(fp, "t.method=%d\n", get_method());
   }
   int ok = !ferror(fp);
   if (fclose(fp) != 0) ok = 0;
@@ -228,8 +264,9 @@ int gui_read_options(const char *name)
     if (len && line[len - 1] == '\r') line[--len] = '\0';
     unsigned char first = (unsigned char)line[0];
     if (first < 0x20 || first == 0x7f || first > 127) continue;
+    // A bad line ends the reading; the settings before it stay applied.
     char *key, *value;
-    if (!split_line(line, &key, &value)) continue;
+    if (!split_line(line, &key, &value)) break;
     gui_apply_option(key, value);
   }
   fclose(fp);
