@@ -51,6 +51,7 @@ private:
     void statement_header();
     void statement_run();
     bool parse_flags(const std::string &text, Flags *flags);
+    bool flags_and_close(Flags *flags);
     bool expand(const std::string &text, bool command, std::string *out);
     void read_variables(FILE *f);
     void write_variables(FILE *f, const char *mode);
@@ -330,6 +331,31 @@ bool Template::parse_flags(const std::string &text, Flags *flags)
     return true;
 }
 
+// The end of a FILE or RUN head: an optional "," and flags string, then
+// ")". Without a flags string *flags keeps its defaults.
+bool Template::flags_and_close(Flags *flags)
+{
+    Tok t = next();
+    if (failed_)
+        return false;
+    if (t == Tok::punct && text_[0] == ',') {
+        if (next() != Tok::string) {
+            error("Expected quoted string with flags");
+            return false;
+        }
+        if (!parse_flags(text_, flags))
+            return false;
+        t = next();
+        if (failed_)
+            return false;
+    }
+    if (t != Tok::punct || text_[0] != ')') {
+        error("Expected ')'");
+        return false;
+    }
+    return true;
+}
+
 void Template::statement_directory()
 {
     if (!expect_punct('(', "Expected '('"))
@@ -405,24 +431,8 @@ void Template::statement_file()
     }
     std::string name = text_;
     Flags flags;
-    Tok t = next();
-    if (failed_)
+    if (!flags_and_close(&flags))
         return;
-    if (t == Tok::punct && text_[0] == ',') {
-        if (next() != Tok::string) {
-            error("Expected quoted string with flags");
-            return;
-        }
-        if (!parse_flags(text_, &flags))
-            return;
-        t = next();
-        if (failed_)
-            return;
-    }
-    if (t != Tok::punct || text_[0] != ')') {
-        error("Expected ')'");
-        return;
-    }
     if (!expect_punct('=', "Expected '='"))
         return;
     file_seen_ = true;
@@ -558,24 +568,8 @@ void Template::statement_run()
     }
     std::string command = text_;
     Flags flags;
-    t = next();
-    if (failed_)
+    if (!flags_and_close(&flags))
         return;
-    if (t == Tok::punct && text_[0] == ',') {
-        if (next() != Tok::string) {
-            error("Expected quoted string with flags");
-            return;
-        }
-        if (!parse_flags(text_, &flags))
-            return;
-        t = next();
-        if (failed_)
-            return;
-    }
-    if (t != Tok::punct || text_[0] != ')') {
-        error("Expected ')'");
-        return;
-    }
     if ((!save_ && flags.read) || (save_ && flags.write)) {
         std::string expanded;
         if (!expand(command, true, &expanded))
