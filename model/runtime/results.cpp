@@ -63,6 +63,7 @@ void prepare_results(TESK_VARIABLE *v, int ndomain, double tmin) {
   // The last run's arrays are resized in place rather than freed: a rerun
   // of the same length then writes into memory that is already mapped.
   v->ntime[ds] = 0;
+  series_times_changed(v);
   void *data = std::realloc(v->data[ds], vbytes);
   if (!data)
     MS_error_exit("Malloc failed for data of ", name, 1);

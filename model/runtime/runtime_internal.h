@@ -57,6 +57,10 @@ void adopt_series(TESK_VARIABLE *v, int ntime, double *times, void *values);
 // Frees the current dataset's series of `v`, leaving it without data.
 void clear_series(TESK_VARIABLE *v);
 
+// Tells the store that the current dataset's times of `v` were rewritten
+// in place (the store keeps a search aid beside them). Returns nothing.
+void series_times_changed(const TESK_VARIABLE *v);
+
 // ---- step-data records ---------------------------------------------------------
 
 // Reads one step-data series from `stream` (the current data file must be

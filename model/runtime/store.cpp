@@ -32,6 +32,83 @@ void *g_sel_values = nullptr;
 int *g_bad_vars = nullptr;
 double *g_bad_times = nullptr;
 
+// Evenly spaced times. Most series are sampled at even steps; for those the
+// time of point i is t0 + i * h exactly, and finding a time needs neither
+// to read the time array nor to wait for it. On a long series read at a
+// random time the time array is the larger part of what would come from
+// memory, so the store keeps, per variable and dataset, how many leading
+// points were checked to lie exactly on such a grid. The check runs at the
+// next read over the points added since the last one, so appending samples
+// during a run costs nothing extra; any other change of the times forgets it.
+struct Grid {
+  const double *times = nullptr; // the time array checked
+  int checked = 0;               // points looked at so far
+  int even = 0;                  // leading points with T[i] == t0 + i * h
+  double t0 = 0.0;
+  double h = 0.0;
+};
+Grid *g_grids = nullptr; // nvar x ndataset entries, variable after variable
+size_t g_ngrids = 0;
+
+// Time of grid point i. The check and the search must compute it alike to
+// the last bit, so this file is built without contracting a multiply and
+// an add into one instruction (see CMakeLists.txt).
+inline double grid_time(const Grid &g, int i) { return g.t0 + static_cast<double>(i) * g.h; }
+
+void forget_grids() {
+  for (size_t i = 0; i < g_ngrids; i++)
+    g_grids[i] = Grid();
+}
+
+// The grid entry of `var` in the current dataset, brought up to the
+// series' `n` points at `T`; null when the table has no entry for it.
+Grid *grid_of(int var, const double *T, int n) {
+  size_t at = static_cast<size_t>(var) * static_cast<size_t>(g_ndataset) + static_cast<size_t>(g_current);
+  if (!g_grids || var < 0 || at >= g_ngrids)
+    return nullptr;
+  Grid &g = g_grids[at];
+  if (g.times != T || g.checked > n) {
+    g = Grid();
+    g.times = T;
+  }
+  if (g.checked == n)
+    return &g;
+  if (g.checked == 0 && n >= 2) {
+    g.t0 = T[0];
+    g.h = T[1] - T[0];
+    if (!(g.h > 0.0) || !std::isfinite(g.h) || !std::isfinite(g.t0)) {
+      g.checked = n; // not a grid; even stays 0
+      return &g;
+    }
+  }
+  if (n >= 2 && g.even == g.checked) {
+    int i = g.checked;
+    while (i < n && T[i] == grid_time(g, i))
+      i++;
+    g.even = i;
+  }
+  if (n >= 2)
+    g.checked = n;
+  return &g;
+}
+
+// Index of the first time not below t (Strict: above t) when the answer
+// lies among the grid's even points, else -1.
+template <bool Strict> int grid_search(const Grid *g, double t) {
+  if (!g || g->even < 2)
+    return -1;
+  auto below = [t](double x) { return Strict ? x <= t : x < t; };
+  if (below(grid_time(*g, g->even - 1)) || !(t == t))
+    return -1;
+  double k = (t - g->t0) / g->h;
+  int i = k <= 0.0 ? 0 : k >= g->even - 1 ? g->even - 1 : static_cast<int>(k);
+  while (i > 0 && !below(grid_time(*g, i - 1)))
+    i--;
+  while (below(grid_time(*g, i)))
+    i++;
+  return i;
+}
+
 bool has_datasets(const TESK_VARIABLE *v) { return g_ndataset > 0 && v->ntime && v->time && v->data; }
 
 int count_of(const TESK_VARIABLE *v) { return has_datasets(v) ? v->ntime[g_current] : 0; }
@@ -203,6 +280,55 @@ int first_at_least(const double *T, int n, double t) { return search_times<false
 
 int first_above(const double *T, int n, double t) { return search_times<true>(T, n, t, guess_index(T, n, t)); }
 
+// Where a read at time t begins in the current series of a variable: the
+// index of the first time not below t, exact on the even points of its
+// grid, else a linear guess for the search to start from.
+struct Window {
+  const Grid *grid = nullptr;
+  int k = -1;         // -1: nothing stored to look at
+  bool exact = false; // k is the answer, found on the grid
+};
+
+// Finds where a read at t begins in the current series of `var` and
+// starts fetching the stored values there (and, off the grid, the times),
+// so they are on their way while the rest of the read is prepared.
+Window prefetch_window(int var, const TESK_VARIABLE *v, double t) {
+  Window w;
+  int n = count_of(v);
+  if (n < 2)
+    return w;
+  const double *T = v->time[g_current];
+  w.grid = grid_of(var, T, n);
+  w.k = grid_search<false>(w.grid, t);
+  w.exact = w.k >= 0;
+  if (!w.exact)
+    w.k = guess_index(T, n, t);
+  int k = w.k < n ? w.k : n - 1;
+  int k0 = k > 0 ? k - 1 : 0;
+  size_t point = static_cast<size_t>(v->size) * element_size(v->type);
+  const char *D = static_cast<const char *>(v->data[g_current]);
+  __builtin_prefetch(D + static_cast<size_t>(k0) * point);
+  __builtin_prefetch(D + static_cast<size_t>(k) * point);
+  if (!w.exact) {
+    int k1 = k + 1 < n ? k + 1 : k;
+    __builtin_prefetch(T + k0);
+    __builtin_prefetch(T + k);
+    __builtin_prefetch(T + k1);
+    __builtin_prefetch(D + static_cast<size_t>(k1) * point);
+  }
+  return w;
+}
+
+// Replaces the output buffers of the selection read with room for `count`
+// points of `point_bytes` each.
+void alloc_selection_buffers(int count, size_t point_bytes) {
+  std::free(g_sel_times);
+  std::free(g_sel_values);
+  g_sel_times = static_cast<double *>(alloc_or_exit(sizeof(double) * static_cast<size_t>(count), "malloc failed",
+                                                    "for MS_get_var_sel_data"));
+  g_sel_values = alloc_or_exit(static_cast<size_t>(count) * point_bytes, "malloc failed", "for MS_get_var_sel_data");
+}
+
 int copy_builtin_data(TESK_VARIABLE *v) {
   int n = v->ninit;
   if (n <= 0 || !v->init_times || !v->init_data) {
@@ -351,9 +477,22 @@ void store_element(int type, void *data, size_t i, double x) {
   }
 }
 
+void series_times_changed(const TESK_VARIABLE *v) {
+  if (!g_grids)
+    return;
+  if (v && var_or_null(v->id) == v) {
+    size_t at = static_cast<size_t>(v->id) * static_cast<size_t>(g_ndataset) + static_cast<size_t>(g_current);
+    if (at < g_ngrids)
+      g_grids[at] = Grid();
+  } else {
+    forget_grids();
+  }
+}
+
 void clear_series(TESK_VARIABLE *v) {
   if (!has_datasets(v))
     return;
+  series_times_changed(v);
   std::free(v->time[g_current]);
   std::free(v->data[g_current]);
   v->time[g_current] = nullptr;
@@ -403,6 +542,13 @@ MS_API void MS_set_ndataset(int n) {
   }
   MS_adapt_lazy_for_ndataset_change(old_n, n);
   g_ndataset = n;
+  // The grid table is laid out by dataset count, so it starts afresh; it
+  // only speeds up searches, and without memory for it they go on without.
+  std::free(g_grids);
+  g_ngrids = static_cast<size_t>(nvar > 0 ? nvar : 0) * static_cast<size_t>(n);
+  g_grids = g_ngrids ? static_cast<Grid *>(std::calloc(g_ngrids, sizeof(Grid))) : nullptr;
+  if (!g_grids)
+    g_ngrids = 0;
   if (g_current >= n)
     g_current = n - 1;
 }
@@ -462,6 +608,7 @@ MS_API int MS_set_var_data(int var, int ntime, const double *times, const void *
   if (count == ntime) {
     // Same count: the arrays are reused. The source may be the store's own
     // arrays, hence memmove.
+    series_times_changed(v);
     std::memmove(v->time[g_current], times, sizeof(double) * ntime);
     std::memmove(v->data[g_current], values, vbytes);
     return 1;
@@ -527,6 +674,13 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
   TESK_VARIABLE *v = var_or_null(var);
   if (!v)
     return 0;
+  if (t1 < t0)
+    t1 = t0; // a reversed window reads the one point at t0
+  // On a long series the stored points the window begins at lie far away
+  // in memory, and waiting for them is most of the cost of a read at a
+  // random time. Their fetch starts first; the bookkeeping below (output
+  // buffers, selection) runs while they arrive.
+  Window start = prefetch_window(var, v, t0);
   MS_make_var_data_available(var);
   Selection s;
   if (!make_selection(v, sel, s))
@@ -540,24 +694,32 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
   const char *D = static_cast<const char *>(v->data[g_current]);
   size_t es = element_size(v->type);
   size_t point = static_cast<size_t>(v->size) * es;
-  if (t1 < t0)
-    t1 = t0; // a reversed window reads the one point at t0
-  // Fetch the stored point the window probably starts at while the times
-  // are searched: on a long series both are far apart in memory.
-  int hint = guess_index(T, n, t0);
-  __builtin_prefetch(D + static_cast<size_t>(hint) * point);
-  __builtin_prefetch(D + static_cast<size_t>(hint > 0 ? hint - 1 : 0) * point);
+  if (start.k < 0 && n >= 2) // the data was loaded just now
+    start = Window{grid_of(var, T, n), guess_index(T, n, t0), false};
+  const Grid *grid = start.grid;
+  // Times of the grid's even points are computed, not read.
+  auto time_at = [&](int i) { return grid && i < grid->even ? grid_time(*grid, i) : T[i]; };
+
+  // A read at one time gives one point (two for a single stored point and
+  // a real window); its buffers are made before the search.
+  std::free(g_sel_times);
+  std::free(g_sel_values);
+  g_sel_times = nullptr;
+  g_sel_values = nullptr;
+  int planned = n == 1 ? (t0 < t1 ? 2 : 1) : (t1 == t0 ? 1 : 0);
+  if (planned > 0)
+    alloc_selection_buffers(planned, s.nelem * es);
 
   int first = 0, last = 0, count = 0, code = 1;
   bool ipol_start = false, ipol_end = false;
   if (n == 1) {
     count = t0 < t1 ? 2 : 1;
   } else {
-    if (t0 >= T[0]) {
-      first = search_times<false>(T, n, t0, hint);
+    if (t0 >= time_at(0)) {
+      first = start.exact ? start.k : search_times<false>(T, n, t0, start.k);
       if (first == n)
         return 0;
-      ipol_start = T[first] != t0;
+      ipol_start = time_at(first) != t0;
     }
     if (t1 == t0) {
       last = ipol_start ? first - 1 : first;
@@ -566,10 +728,11 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
       if (t1 > T[n - 1]) {
         last = n - 1;
       } else {
-        last = first_above(T, n, t1) - 1;
+        int above = grid_search<true>(grid, t1);
+        last = (above >= 0 ? above : first_above(T, n, t1)) - 1;
         if (last < 0)
           return 0;
-        ipol_end = T[last] != t1;
+        ipol_end = time_at(last) != t1;
       }
       count = last - first + 1 + (ipol_start ? 1 : 0) + (ipol_end ? 1 : 0);
     }
@@ -577,19 +740,15 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
   }
   if (count <= 0)
     return 0;
-
-  std::free(g_sel_times);
-  std::free(g_sel_values);
-  g_sel_times = nullptr;
-  g_sel_values = nullptr;
-  g_sel_times = static_cast<double *>(alloc_or_exit(sizeof(double) * count, "malloc failed", "for MS_get_var_sel_data"));
-  g_sel_values = alloc_or_exit(static_cast<size_t>(count) * s.nelem * es, "malloc failed", "for MS_get_var_sel_data");
+  if (planned != count)
+    alloc_selection_buffers(count, s.nelem * es);
   double *ot = g_sel_times;
   char *ov = static_cast<char *>(g_sel_values);
   size_t out_point = s.nelem * es;
 
   auto interpolated = [&](double t, int a, int b) {
-    double w = (t - T[a]) / (T[b] - T[a]);
+    double ta = time_at(a);
+    double w = (t - ta) / (time_at(b) - ta);
     *ot++ = t;
     gather_mix(v, s, D + a * point, D + b * point, 1.0 - w, w, ov);
     ov += out_point;
@@ -608,7 +767,7 @@ MS_API int MS_get_var_sel_data(int var, double t0, double t1, const MS_selection
     if (ipol_start)
       interpolated(t0, first - 1, first);
     else
-      stored(first, T[first]);
+      stored(first, time_at(first));
   } else {
     if (ipol_start)
       interpolated(t0, first - 1, first);

@@ -314,6 +314,87 @@ TEST(Selection, TimeWindowsOnASampledSeries) {
   }
 }
 
+// A read at one time agrees with a plain scan of the stored times whatever
+// their spacing, also when the times were rewritten in place: a new series
+// of the same count reuses the arrays, and a rerun writes its sample times
+// into the arrays of the last run.
+TEST(Selection, OnePointReadsAgreeWithAScanOfTheTimes) {
+  datasets(1, 0);
+  const int n = 40;
+  const struct {
+    const char *name;
+    double (*time)(int);
+  } shapes[] = {
+      {"even", [](int i) { return 1.0 * i; }},
+      {"tenths", [](int i) { return 0.1 * i; }},
+      {"even but the last", [](int i) { return i == 39 ? 38.5 : 1.0 * i; }},
+      {"a gap in the middle", [](int i) { return i < 20 ? 1.0 * i : i + 0.25; }},
+      {"shifted and wider", [](int i) { return 100.0 + 2.0 * i; }},
+      {"a repeated time", [](int i) { return i <= 10 ? 1.0 * i : i - 1.0; }},
+  };
+  std::vector<double> t(n);
+  std::vector<float> v(n);
+  for (const auto &shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    for (int i = 0; i < n; i++) {
+      t[i] = shape.time(i);
+      v[i] = static_cast<float>(i * i);
+    }
+    ASSERT_EQ(RT_CALL(m(), MS_set_var_data)(INP, n, t.data(), v.data()), 1);
+    std::vector<double> at = {t[0] - 1, t[n - 1] + 1, -1e300, 1e300};
+    for (int i = 0; i < n; i++) {
+      at.push_back(t[i]);
+      if (i + 1 < n)
+        at.push_back((t[i] + t[i + 1]) / 2);
+    }
+    for (double q : at) {
+      SCOPED_TRACE(q);
+      int first = 0;
+      while (first < n && t[first] < q)
+        first++;
+      int count = -1, ne = -1;
+      double *ot = nullptr;
+      void *ov = nullptr;
+      int code = RT_CALL(m(), MS_get_var_sel_data)(INP, q, q, nullptr, &count, &ne, &ot, &ov);
+      if (first == n) {
+        EXPECT_EQ(code, 0);
+        continue;
+      }
+      ASSERT_NE(code, 0);
+      ASSERT_EQ(count, 1);
+      float got = *static_cast<float *>(ov);
+      if (q < t[0] || t[first] == q) {
+        EXPECT_EQ(ot[0], t[first]);
+        EXPECT_EQ(got, v[first]);
+      } else {
+        double w = (q - t[first - 1]) / (t[first] - t[first - 1]);
+        EXPECT_EQ(ot[0], q);
+        EXPECT_FLOAT_EQ(got, static_cast<float>((1 - w) * v[first - 1] + w * v[first]));
+      }
+    }
+  }
+
+  // Two runs of three samples, from 0 and from 10: the second run's times
+  // go into the first run's arrays.
+  RT_CALL(m(), MS_init_input_values)();
+  for (double tmin : {0.0, 10.0}) {
+    int nsample[] = {3, 0}, mult[] = {2, 1};
+    RT_CALL(m(), MS_init_save_var)(2, nsample, mult, tmin, tmin + 4, 1.0);
+    int active[] = {1, 1};
+    for (int step = 0; step <= 4; step += 2) {
+      double times[] = {tmin + step, tmin + step};
+      RT_CALL(m(), MS_do_step)(step == 0, active, times);
+      RT_CALL(m(), MS_save_time_step_data)(0, tmin + step, step / 2);
+    }
+    int count, ne;
+    double *ot;
+    void *ov;
+    ASSERT_EQ(RT_CALL(m(), MS_get_var_sel_data)(DD, 2, 2, nullptr, &count, &ne, &ot, &ov), 1);
+    EXPECT_EQ(ot[0], tmin == 0 ? 2.0 : 10.0);
+    EXPECT_EQ(static_cast<double *>(ov)[1], tmin == 0 ? 4.0 : 20.0); // dd[1] = 2 t
+  }
+}
+
 TEST(Selection, SinglePointAndIntegerTruncation) {
   datasets(1, 0);
   double t = 3;
