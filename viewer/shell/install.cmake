@@ -16,8 +16,10 @@ endforeach()
 if(TARGET trial1)
   set_target_properties(trial1 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
   install(TARGETS trial1 LIBRARY DESTINATION ${tesk_libdir}/models)
-  install(FILES ${CMAKE_SOURCE_DIR}/model/sample/trial1_land.sdf
-          DESTINATION ${tesk_libdir}/models OPTIONAL)
+  get_target_property(companions trial1 TESK_COMPANION_FILES)
+  if(companions)
+    install(FILES ${companions} DESTINATION ${tesk_libdir}/models)
+  endif()
 endif()
 
 set(desktop ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
