@@ -211,8 +211,9 @@ void *load_remote(const char *path, const char *target, TESK_MODEL_SLOTS *slots,
   }
   connect_fn fn = reinterpret_cast<connect_fn>(table[1]);
   if (!fn(target)) {
+    // The client is told to drop what a half-made connection left.
     set_error(path, MSG_REMOTE_CONNECT, target);
-    dlclose(lib);
+    discard(lib, fn);
     return nullptr;
   }
   if (!check_entries(GUI_REMOTE_LIBRARY, table, 2, GUI_LAST_BOUND_ORDINAL)) {

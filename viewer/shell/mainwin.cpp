@@ -1,5 +1,6 @@
 // The main window: display record, building, callbacks, modes, title, exit
 // confirmation, redrawing, busy state and the autosave timer.
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -42,6 +43,14 @@ void measure_frame()
   g_frame_known = true;
 }
 int g_last_w = -1, g_last_h = -1;
+
+// The backup interval in milliseconds for a period in minutes; a period
+// longer than the timer can count is held at its longest.
+int autosave_interval_ms(int minutes)
+{
+  const int longest = INT_MAX / 60000;
+  return (minutes > longest ? longest : minutes) * 60000;
+}
 
 void on_autosave_tick(G_UI_timer timer, void *)
 {
@@ -325,7 +334,7 @@ void gui_start_autosave(void)
   if (!g_autosave) return;
   int minutes = gui_options()->autosave;
   if (minutes <= 0) return;
-  G_UI_set_timer_interval(g_autosave, minutes * 60000);
+  G_UI_set_timer_interval(g_autosave, autosave_interval_ms(minutes));
   G_UI_start_timer(g_autosave);
 }
 
@@ -338,8 +347,9 @@ void gui_set_autosave_period(int minutes)
 {
   gui_options()->autosave = minutes;
   gui_stop_autosave();
-  if (minutes != 0 && g_autosave) {
-    G_UI_set_timer_interval(g_autosave, minutes * 60000);
+  // A negative period has no interval to run with: it stops the timer as 0 does.
+  if (minutes > 0 && g_autosave) {
+    G_UI_set_timer_interval(g_autosave, autosave_interval_ms(minutes));
     G_UI_start_timer(g_autosave);
   }
 }

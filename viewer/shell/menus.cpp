@@ -146,6 +146,7 @@ void on_edit(G_UI_object, void *data)
   if (gui_options()->singlegizmo != 1) return;
   for (int other = 1; other <= 5; other++)
     if (other != which) gui_close_gizmo(other);
+  if (which != 6) gui_close_table_editor();
 }
 
 void on_view_manager(G_UI_object, void *) { gui_open_view_manager(); }

@@ -98,7 +98,7 @@ int shell_load_startup_model(const char *path, int autorun)
   if (!gui_load_model(path, 1)) {
     // The viewer goes on without a model; the user learns why.
     const char *why = gui_model_load_error();
-    gui_error_box("Failed to load model.", (why && *why) ? why : path, nullptr);
+    gui_error_box("Failed to load model.", (why && *why) ? why : path, "Please try again.");
     return 0;
   }
   // The first run uses the model's own default handler.

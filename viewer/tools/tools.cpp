@@ -26,6 +26,7 @@ void gui_open_time_control(void) { gui_feature_unavailable("The time control"); 
 void gui_open_print_dialog(void) { gui_feature_unavailable("The Print dialog"); }
 void gui_open_protect_dialog(void) { gui_feature_unavailable("Protecting views"); }
 void gui_open_table_editor(void) { gui_feature_unavailable("The table editor"); }
+void gui_close_table_editor(void) {}
 void gui_open_equation_window(TESK_INSTANCE *) { gui_feature_unavailable("The equation window"); }
 
 namespace {

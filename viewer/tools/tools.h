@@ -35,6 +35,8 @@ void gui_open_time_control(void);
 void gui_open_print_dialog(void);
 void gui_open_protect_dialog(void);
 void gui_open_table_editor(void);
+/* Closes the table editor when it is open (one-gizmo option). */
+void gui_close_table_editor(void);
 /* The equation window of the widget instance (Ctrl+E). */
 void gui_open_equation_window(TESK_INSTANCE *instance);
 /* Pauses time playback when it is playing (entering design mode). */

@@ -142,7 +142,9 @@ TEST_F(RemoteLoader, PrefixInAnyCaseConnectsWithTheRestOfThePath) {
 
 TEST_F(RemoteLoader, AFailedConnectIsRefusedAndKeepsALocalModel) {
   ASSERT_EQ(gui_load_model_library(fixture("stub_good").c_str()), 1);
+  int disconnects = disconnects_();
   EXPECT_EQ(gui_load_model_library("xlk:refuse"), 0);
+  EXPECT_EQ(disconnects_(), disconnects + 1);  // a failed connect is disconnected too
   EXPECT_NE(std::string(gui_model_load_error()).find("could not connect to \"refuse\""), std::string::npos);
   EXPECT_TRUE(gui_model_library_loaded());
   EXPECT_FALSE(gui_model_is_remote());

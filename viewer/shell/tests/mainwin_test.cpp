@@ -2,6 +2,8 @@
 // table and masks, modes, shortcuts, popups, title and the exit question.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -121,6 +123,13 @@ TEST_F(MainWindow, DesignModeRunsTheAutosaveTimer)
   EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 0);
   gui_set_autosave_period(3);
   EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 1);
+  // A negative period stops it as 0 does; a huge one runs at the longest
+  // interval the timer can count.
+  gui_set_autosave_period(-4);
+  EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 0);
+  gui_set_autosave_period(INT_MAX);
+  EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 1);
+  gui_set_autosave_period(2);
   gui_set_mode(TESK_MODE_USE);
   EXPECT_EQ(G_UI_timer_running(gui_autosave_timer()), 0);
 }
