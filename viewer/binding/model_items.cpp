@@ -30,6 +30,10 @@ ModelState &state() {
   return s;
 }
 
+// A run is inside the model from MS_run until it returns, also after
+// gui_stop_run cleared the running flag.
+bool inside_run() { return state().running || binding::model_held(); }
+
 std::string lower(const char *text) {
   std::string out(text);
   for (char &c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -119,7 +123,7 @@ int progress_handler(int /*step*/) {
 }  // namespace
 
 int gui_load_model(const char *path, int same_model) {
-  if (!path || !*path || state().running) return 0;
+  if (!path || !*path || inside_run()) return 0;
   if (!gui_load_model_library(path)) {
     if (!gui_model_library_loaded()) {
       // The previous model went with the failed reload.
@@ -140,7 +144,7 @@ int gui_open_model(const char *path) {
     std::string detail;
     if (!path || !*path)
       detail = MSG_EMPTY_PATH;
-    else if (state().running)
+    else if (inside_run())
       detail = std::string(path) + ": " + MSG_RUN_IN_PROGRESS;
     else
       detail = gui_model_load_error();
@@ -154,7 +158,7 @@ int gui_open_model(const char *path) {
 }
 
 int gui_unload_model(void) {
-  if (state().running) return 0;
+  if (inside_run()) return 0;
   gui_load_model_library(nullptr);
   forget_model();
   BINDING_HOOK(set_model_menus, 0);
@@ -170,7 +174,7 @@ const char *gui_scenario_description_file(void) { return state().description_fil
 int gui_run_model(void) {
   ModelState &s = state();
   if (!gui_model_loaded()) return 0;
-  if (s.running) {
+  if (inside_run()) {
     binding::print(MSG_SECOND_RUN);
     return 0;
   }
@@ -196,7 +200,7 @@ int gui_run_model(void) {
 
 void gui_stop_run(void) { state().running = 0; }
 
-int gui_model_running(void) { return state().running; }
+int gui_model_running(void) { return inside_run() ? 1 : 0; }
 
 int gui_clock_variable(void) {
   if (!gui_model_loaded()) return -1;

@@ -73,8 +73,9 @@ TESK_BINDING_API int gui_run_model(void);
    call (Ctrl+B in a view, Ctrl+C in teskrun). */
 TESK_BINDING_API void gui_stop_run(void);
 
-/* 1 while a run from the viewer is going on. Commands that unload the
-   model, change scenarios, datasets or time settings are refused then. */
+/* 1 while a run from the viewer is going on, until MS_run returns (also
+   after gui_stop_run). Commands that unload the model, change scenarios,
+   datasets or time settings are refused then. */
 TESK_BINDING_API int gui_model_running(void);
 
 /* The clock variable: the last variable, in index order, whose domain is

@@ -278,6 +278,9 @@ int gui_get_mode(void)
 int gui_ask_exit(void)
 {
   if (!gui_question_box("Exit TESK. Are you sure?", nullptr, nullptr)) return 0;
+  // Confirmed during a run, the run ends at its next step so that the
+  // event loop can return and the model be unloaded.
+  shell_stop_run();
   TESK_GUI *g = gui_state();
   gui_stop_autosave();
   gui_free_all_views();

@@ -186,9 +186,17 @@ TEST_F(ModelItems, StoppingARunKeepsTheSamplesSoFar) {
   log.update = 1;
   log.inside_run = [] {
     static int calls = 0;
-    if (++calls == 5) gui_stop_run();
+    if (++calls != 5) return;
+    gui_stop_run();
+    // Stopped, the run is still inside the model until the handler
+    // returns: neither a new run nor an unload may start now.
+    g_inside.second_run = gui_run_model();
+    g_inside.unload = gui_unload_model();
   };
   ASSERT_EQ(gui_run_model(), 1);
+  EXPECT_EQ(g_inside.second_run, 0);
+  EXPECT_EQ(g_inside.unload, 0);
+  EXPECT_TRUE(gui_model_loaded());
   int n = 0;
   double *times = nullptr;
   ASSERT_EQ(ms().MS_get_var_time(var("main.Supply"), &n, &times), 1);

@@ -10,7 +10,9 @@
 
 #include <string>
 
+#include "binding_hooks.h"
 #include "mainwin.h"
+#include "model_items.h"
 #include "model_link.h"
 #include "model_loader.h"
 #include "notice.h"
@@ -345,10 +347,31 @@ TEST_F(MainWindow, ZExitAsksFirst)
   EXPECT_EQ(gui_state()->exiting, 0);
   EXPECT_EQ(gui_exit_check(nullptr), 0);
   gui_set_unattended(1, 1);
-  EXPECT_EQ(gui_ask_exit(), 1);
+
+  // Confirmed during a run: the run stops at its next step, and the model
+  // is unloaded once it has returned.
+  TempDir dir;
+  std::string models = build_dir() + "/models/";
+  std::string cmd = "cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" +
+                    dir.path() + "/'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(shell_load_startup_model(dir.file("trial1.mdl").c_str(), 0), 1);
+  testing::internal::GetCapturedStdout();
+  gui_options()->update = 1;
+  static int asked;
+  asked = 0;
+  gui_viewer_hooks()->dispatch_events = [] {
+    if (asked++ == 3) {
+      EXPECT_EQ(gui_ask_exit(), 1);
+    }
+  };
+  ASSERT_EQ(gui_run_model(), 1);
+  EXPECT_EQ(asked, 4);
   EXPECT_EQ(gui_state()->exiting, 1);
   EXPECT_EQ(gui_state()->current_view, nullptr);
   EXPECT_EQ(gui_exit_check(nullptr), 1);
+  EXPECT_EQ(gui_model_loaded(), 0);
 }
 
 }  // namespace
