@@ -349,8 +349,7 @@ static G_UI_object new_area(QWidget *parent, int width, int height) {
   G_UI_object obj = pk_new_object(G_UI_TYPE_DRAW_AREA, nullptr);
   obj->draw = a;
   a->widget = new PkDrawWidget(obj, parent);
-  obj->window = a->widget;
-  obj->client = a->widget;
+  pk_bind_widget(obj, a->widget);
   return obj;
 }
 

@@ -108,6 +108,9 @@ void pk_make_current(G_UI_object obj, bool toplevel) {
   if (toplevel) {
     b.last_toplevel = obj;
     b.toplevels.push_back(obj);
+    // The title a window was made with is its window text from the start.
+    if (obj->label.empty() && obj->window)
+      obj->label = obj->window->windowTitle().toUtf8().toStdString();
   }
 }
 
@@ -148,21 +151,15 @@ void pk_bind_widget(G_UI_object obj, QWidget *window) {
 G_UI_object pk_object_of(const QObject *widget) {
   if (!widget) return nullptr;
   QVariant v = widget->property(object_property);
-  if (v.isValid()) return static_cast<G_UI_object>(v.value<void *>());
-  // A widget stored into a record after it was made is found by search,
-  // and tied to its record from then on.
-  for (G_UI_object obj : *all_objects)
-    if (obj->window == widget) {
-      pk_bind_widget(obj, obj->window);
-      return obj;
-    }
-  return nullptr;
+  return v.isValid() ? static_cast<G_UI_object>(v.value<void *>()) : nullptr;
 }
 
 const std::vector<G_UI_object> &pk_all_objects() { return *all_objects; }
 
 QWidget *pk_parent_widget(G_UI_object obj) {
-  if (!obj) return nullptr;
+  // A menu holds menu items only: a control or panel made there has no
+  // window to go into.
+  if (!obj || obj->type == G_UI_TYPE_PULLDOWN || obj->type == G_UI_TYPE_POPUP) return nullptr;
   return obj->client ? obj->client.data() : obj->window.data();
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStringDecoder>
 
 #include <string>
 
@@ -16,7 +17,25 @@
 
 namespace {
 
-const int form_text_limit = 1023;
+const size_t form_text_limit = 1023;
+
+// Cuts text to the form's limit.  UTF-8 text is cut before a character
+// the limit would split, so that it still reads as UTF-8 (and is not
+// shown as Latin-1 for want of its last bytes).
+void limit_text(std::string &text) {
+  if (text.size() <= form_text_limit) return;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)utf8.decode(QByteArrayView(text));
+  bool was_utf8 = !utf8.hasError();
+  text.resize(form_text_limit);
+  if (!was_utf8) return;
+  size_t lead = text.size();
+  while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead == 0) return;
+  unsigned char first = static_cast<unsigned char>(text[lead - 1]);
+  size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  if (text.size() - (lead - 1) < length) text.resize(lead - 1);
+}
 
 // Line 1, then line 2 and line 3 on lines of their own; line 3 only
 // follows a given line 2.
@@ -30,7 +49,7 @@ QString joined_lines(const char *line1, const char *line2, const char *line3) {
       text += line3;
     }
   }
-  if (text.size() > form_text_limit) text.resize(form_text_limit);
+  limit_text(text);
   return pk_qstring(text.c_str());
 }
 
@@ -100,7 +119,7 @@ void G_UI_create_simpleforms(void) {}
 void G_UI_show_about(G_UI_object parent, const char *title, const char *text) {
   (void)parent;
   std::string shown = text ? text : "";
-  if (shown.size() > form_text_limit) shown.resize(form_text_limit);
+  limit_text(shown);
   run_form(QMessageBox::NoIcon, title, pk_qstring(shown.c_str()), QMessageBox::Ok);
 }
 

@@ -62,6 +62,7 @@ bool help_key(void) {
     G_UI_object obj = pk_object_of(w);
     if (!obj) continue;
     QWidget *client = pk_parent_widget(obj);
+    if (!client) client = w;
     QPoint local = client->mapFromGlobal(global);
     ls().help_x = local.x();
     ls().help_y = local.y();

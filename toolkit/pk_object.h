@@ -135,7 +135,8 @@ G_UI_object pk_new_object(int type, QWidget *window);
 void pk_bind_widget(G_UI_object obj, QWidget *window);
 // The object a widget (or QObject) belongs to, or null.
 G_UI_object pk_object_of(const QObject *widget);
-// The widget children of obj are placed in.
+// The widget children of obj are placed in; null for a menu, which holds
+// no widgets.
 QWidget *pk_parent_widget(G_UI_object obj);
 // Every object made so far, in creation order.
 const std::vector<G_UI_object> &pk_all_objects();

@@ -36,12 +36,6 @@ void arm(G_UI_timer t, int period) {
 
 unsigned int pk_timer_now() { return static_cast<unsigned int>(tick_clock().elapsed()); }
 
-int pk_timer_next_period(G_UI_timer t, unsigned int now) {
-  int lag = 0;
-  if (now > t->start_tick) lag = t->current_period - static_cast<int>(now - t->start_tick);
-  return std::max(0, t->interval + lag);
-}
-
 void pk_timer_tick(QTimer *system_timer) {
   G_UI_timer t = nullptr;
   for (G_UI_timer candidate : all_timers())

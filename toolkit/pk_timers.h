@@ -20,8 +20,13 @@ struct G_UI_timer_rec {
 // Milliseconds of a monotonic clock (the tick count).
 unsigned int pk_timer_now();
 // The period of the next tick: the interval shortened by a late tick's
-// lateness or lengthened by an early one's, never below 0.
-int pk_timer_next_period(G_UI_timer timer, unsigned int now);
+// lateness or lengthened by an early one's, never below 0.  Inline so that
+// the tests check the very rule the library runs.
+inline int pk_timer_next_period(G_UI_timer t, unsigned int now) {
+  int lag = 0;
+  if (now > t->start_tick) lag = t->current_period - static_cast<int>(now - t->start_tick);
+  return t->interval + lag > 0 ? t->interval + lag : 0;
+}
 // Delivers the tick of a system timer.
 void pk_timer_tick(QTimer *system_timer);
 

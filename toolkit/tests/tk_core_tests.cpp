@@ -71,6 +71,22 @@ const fatal_case fatal_cases[] = {
        G_UI_add_input(0, 0, 50, 20, 10);
      },
      "Function: G_UI_add_input, FATAL ERROR\nCan't create input field\n"},
+    {"label in a pulldown",
+     [] {
+       G_UI_object main = G_UI_bgn_main_window(100, 100);
+       G_UI_end_main_window();
+       G_UI_bgn_pulldown(main, "File");
+       G_UI_add_label(0, 0, 10, 10, "x");
+     },
+     "Function: G_UI_add_label, FATAL ERROR\nCan't create label\n"},
+    {"panel in a pulldown",
+     [] {
+       G_UI_object main = G_UI_bgn_main_window(100, 100);
+       G_UI_end_main_window();
+       G_UI_bgn_pulldown(main, "File");
+       G_UI_bgn_panel(0, 0, 10, 10);
+     },
+     "Function: G_UI_bgn_panel, FATAL ERROR\nCan't create panel\n"},
     {"show_popup of a form",
      [] {
        G_UI_object form = G_UI_bgn_form(100, 100);
@@ -193,6 +209,10 @@ TEST(ObjectTree, LabelsTitlesAndText) {
   G_UI_object list = G_UI_add_list(0, 80, 100, 60);
   G_UI_end_form();
 
+  G_UI_object area = G_UI_bgn_draw_area(80, 60);
+  G_UI_end_draw_area();
+  EXPECT_STREQ(G_UI_get_title(area), "Draw");
+  EXPECT_STREQ(G_UI_get_object_text(area), "Draw");
   EXPECT_STREQ(G_UI_get_title(form), "form");
   EXPECT_STREQ(G_UI_get_object_text(form), "form");
   G_UI_set_title(form, "Settings");

@@ -24,6 +24,16 @@ inline void tk_pump(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Runs the event loop until done() holds or a generous deadline passes, so
+// that a busy machine only makes a test slower, never wrong.  Returns done().
+inline bool tk_pump_until(const std::function<bool()> &done, int deadline_ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < deadline_ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
 // Runs fn from the event loop after ms milliseconds (answers modal forms).
 inline void tk_later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, qApp, fn); }
 

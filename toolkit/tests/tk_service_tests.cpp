@@ -181,6 +181,13 @@ TEST(SimpleForms, LinesJoinedOnlyAfterASecondLine) {
   answer_form("OK", &text);
   G_UI_show_message(nullptr, "T", longer.c_str(), nullptr, nullptr);
   EXPECT_EQ(text.size(), 1023);
+  // UTF-8 text is cut before the character the limit would split, and
+  // still reads as UTF-8.
+  std::string accents;
+  for (int i = 0; i < 1000; ++i) accents += "\xc3\xa9";
+  answer_form("OK", &text);
+  G_UI_show_message(nullptr, "T", accents.c_str(), nullptr, nullptr);
+  EXPECT_EQ(text, QString(511, QChar(0xe9)));
 }
 
 // ---- File selector ---------------------------------------------------------------------
@@ -240,34 +247,51 @@ TEST(Timers, TicksKeepToTheIntervalAndStopInside) {
   G_UI_start_timer(t);
   G_UI_start_timer(t);  // running already: nothing
   EXPECT_EQ(G_UI_timer_running(t), 1);
-  tk_pump(300);
+  ASSERT_TRUE(tk_pump_until([t] { return !G_UI_timer_running(t); }));
+  tk_pump(100);  // several intervals more
   EXPECT_EQ(ticks, 3);  // stopped inside its own procedure: not set again
   EXPECT_EQ(seen, t);
-  EXPECT_EQ(G_UI_timer_running(t), 0);
 }
 
 TEST(Timers, ALateTickShortensTheNextPeriod) {
   tk_start();
+  // The rule itself, on the tick counts: interval 100, armed at 1000 with
+  // a period of 100.
+  struct {
+    unsigned int now;
+    int period;
+  } rule[] = {
+      {1130, 70},   // 30 ms late: the next one comes 30 ms sooner
+      {1080, 120},  // 20 ms early: later by as much
+      {1100, 100},  // on time
+      {1300, 0},    // later than a whole interval: at once, never below 0
+      {1000, 100},  // no time gone by: no correction
+      {900, 100},   // the clock before the start tick: no correction
+  };
   G_UI_timer t = G_UI_create_timer();
+  G_UI_set_timer_interval(t, 100);
+  t->current_period = 100;
+  t->start_tick = 1000;
+  for (auto &r : rule) EXPECT_EQ(pk_timer_next_period(t, r.now), r.period) << r.now;
+
+  // A real timer whose procedure makes its first tick 30 ms late.  The
+  // second tick reads the period the first one set, and stops the timer,
+  // so how long the machine takes to deliver the ticks does not matter.
   static int periods[2] = {0, 0};
   static int ticks = 0;
   G_UI_set_timerproc(t, [](G_UI_timer timer, void *) {
     if (ticks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    if (ticks < 2) periods[ticks] = timer->current_period;
-    ++ticks;
+    periods[ticks] = timer->current_period;
+    if (++ticks == 2) G_UI_stop_timer(timer);
   }, nullptr);
-  G_UI_set_timer_interval(t, 100);
   G_UI_start_timer(t);
   EXPECT_EQ(t->current_period, 100);
-  tk_pump(180);
-  ASSERT_GE(ticks, 1);
+  ASSERT_TRUE(tk_pump_until([] { return ticks == 2; }));
   EXPECT_EQ(periods[0], 100);
-  // The first tick ended at least 30 ms late, so the next one comes that
-  // much sooner (a busy machine only makes it later still).
-  EXPECT_GE(t->current_period, 0);
-  EXPECT_LE(t->current_period, 71);
-  EXPECT_LT(t->current_period, 100);
-  G_UI_stop_timer(t);
+  // At least 30 ms late (a busy machine only makes it later still), so at
+  // least that much sooner; 1 ms for the millisecond rounding.
+  EXPECT_GE(periods[1], 0);
+  EXPECT_LE(periods[1], 71);
 }
 
 }  // namespace

@@ -132,19 +132,31 @@ TEST(Windows, FrameDragReportsResizeOnceAndIconsReportOpenClose) {
   tk_pump(50);
   tk_calls().clear();
   QWidget *w = tk_widget(main);
+  QElapsedTimer drag;
+  drag.start();
   for (int i = 1; i <= 5; ++i) {
     w->resize(300 + 10 * i, 260);
-    tk_pump(10);
+    QCoreApplication::processEvents();
   }
-  tk_pump(400);
-  ASSERT_EQ(tk_calls().size(), 1u);
-  EXPECT_EQ(tk_calls()[0].reason, G_UI_REASON_RESIZE);
+  qint64 drag_ms = drag.elapsed();
+  ASSERT_TRUE(tk_pump_until([] { return !tk_calls().empty(); }));
+  tk_pump(400);  // long after the settle time: nothing more comes
+  // A drag that stalled for longer than the settle time (a busy machine)
+  // may fairly report each stall; a quick one reports exactly once.
+  if (drag_ms < 100) {
+    EXPECT_EQ(tk_calls().size(), 1u);
+  }
+  for (auto &c : tk_calls()) EXPECT_EQ(c.reason, G_UI_REASON_RESIZE);
 
   tk_calls().clear();
   G_UI_close_win(main);
+  // The platform's own word on the new state is queued by now; it is taken
+  // before the restore, as a user's restore always comes later.
+  ASSERT_TRUE(tk_pump_until([] { return !tk_calls().empty(); }));
   tk_pump(20);
   G_UI_open_win(main);
-  tk_pump(300);
+  ASSERT_TRUE(tk_pump_until([] { return tk_calls().size() >= 2; }));
+  tk_pump(300);  // the size change that follows the restore is not reported
   std::vector<int> reasons;
   for (auto &c : tk_calls()) reasons.push_back(c.reason);
   EXPECT_EQ(reasons, (std::vector<int>{G_UI_REASON_CLOSE, G_UI_REASON_OPEN}));
