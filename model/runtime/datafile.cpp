@@ -291,22 +291,38 @@ int keyword_type(const Token &t) {
   return -1;
 }
 
+// Numbers are read the way "%lf", "%f" and "%d" read them: the longest
+// leading part of the token that forms a number counts and the rest of the
+// token is passed over, so "2.5" in an integer field reads as 2 and
+// "1.5e" as 1.5. A token without such a part is no number.
+
 // A floating number token (identifiers "nan" and "inf" included, as the
 // writer puts non-finite values).
-bool to_double(const Token &t, double *out) {
-  bool special = t.kind == Tok::Ident &&
-                 (osport_strcasecmp(t.text.c_str(), "nan") == 0 || osport_strcasecmp(t.text.c_str(), "inf") == 0);
-  if (t.kind != Tok::Number && !special)
+bool is_floating_token(const Token &t) {
+  return t.kind == Tok::Number ||
+         (t.kind == Tok::Ident &&
+          (osport_strcasecmp(t.text.c_str(), "nan") == 0 || osport_strcasecmp(t.text.c_str(), "inf") == 0));
+}
+
+// A floating number in the precision of `convert` (strtod or strtof), so
+// a real is rounded once, straight to single precision.
+template <typename T> bool to_floating(const Token &t, T *out, T (*convert)(const char *, char **)) {
+  if (!is_floating_token(t))
     return false;
   const char *s = t.text.c_str();
   char *end;
-  double x = std::strtod(s, &end);
-  if (end == s || *end)
+  T x = convert(s, &end);
+  if (end == s)
     return false;
   *out = x;
   return true;
 }
 
+bool to_double(const Token &t, double *out) { return to_floating<double>(t, out, std::strtod); }
+
+bool to_float(const Token &t, float *out) { return to_floating<float>(t, out, std::strtof); }
+
+// An integer that does not fit 32 bits is refused rather than wrapped.
 bool to_int(const Token &t, long *out) {
   if (t.kind != Tok::Number)
     return false;
@@ -314,7 +330,7 @@ bool to_int(const Token &t, long *out) {
   char *end;
   errno = 0;
   long x = std::strtol(s, &end, 10);
-  if (end == s || *end || errno == ERANGE || x < INT_MIN || x > INT_MAX)
+  if (end == s || errno == ERANGE || x < INT_MIN || x > INT_MAX)
     return false;
   *out = x;
   return true;
@@ -452,13 +468,10 @@ private:
           t = lex_.next();
       }
       if (floating) {
-        double x;
-        if (!to_double(t, &x))
+        bool ok = v->type == MS_TYPE_REAL ? to_float(t, reinterpret_cast<float *>(out) + e)
+                                          : to_double(t, reinterpret_cast<double *>(out) + e);
+        if (!ok)
           return fail(e == 0 && series ? "Expected value" : "Failed to read floating point number", t.line);
-        if (v->type == MS_TYPE_REAL)
-          reinterpret_cast<float *>(out)[e] = static_cast<float>(x);
-        else
-          reinterpret_cast<double *>(out)[e] = x;
       } else {
         long x;
         if (!to_int(t, &x))

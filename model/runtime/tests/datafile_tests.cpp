@@ -185,6 +185,26 @@ struct Malformed {
   int stored; // the last entry of every text is good: main.k = 7
 };
 
+// A number counts as far as it forms one, as the C formats read it: a
+// fraction in an integer field is cut off, a byte keeps its low 8 bits.
+TEST(DataFile, NumbersReadAsFarAsTheyFormANumber) {
+  RT_CALL(m(), MS_set_ndataset)(1);
+  RT_CALL(m(), MS_set_dataset)(0);
+  TempDir dir;
+  std::string file = dir.file("loose.dat");
+  put(file, "integer main.count(t) = [0, 2.5, 10 1e3];\n"
+            "byte main.flags[5] = 1 2 3 4 300;\n"
+            "real main.k = 1.5.3;\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RT_CALL(m(), MS_read_var_data)(file.c_str(), 0, nullptr), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::vector<double> times;
+  EXPECT_EQ(rt_test::series_values<int>(m(), COUNT, &times), (std::vector<int>{2, 1}));
+  EXPECT_EQ(times, (std::vector<double>{0, 10}));
+  EXPECT_EQ(rt_test::series_values<unsigned char>(m(), FLAGS), (std::vector<unsigned char>{1, 2, 3, 4, 44}));
+  EXPECT_EQ(rt_test::series_values<float>(m(), K), (std::vector<float>{1.5f}));
+}
+
 TEST(DataFile, MalformedEntriesWarnAndChangeNothing) {
   RT_CALL(m(), MS_set_ndataset)(1);
   RT_CALL(m(), MS_set_dataset)(0);
@@ -203,8 +223,8 @@ TEST(DataFile, MalformedEntriesWarnAndChangeNothing) {
       {"real main.inp(t) = [, 1];", {"Floating point number expected"}, 1},
       {"real main.inp(t) = [0, 1, 1, 2]", {"Expected ';'", "Failed to load data: main.inp"}, 1},
       {"real main.inp(t) : 3;", {"Expected '=' or ';'"}, 1},
-      {"integer main.count(t) = [0, 1.5];", {"Expected value"}, 1},
-      {"byte main.flags[5] = 1 2 3 4 1e99;", {"Failed to read integer number"}, 1},
+      {"integer main.count(t) = [0, -];", {"Expected value"}, 1},
+      {"byte main.flags[5] = 1 2 3 4 .5;", {"Failed to read integer number"}, 1},
       {"integer main.count(t) = [0, 1, 2 99999999999];", {"Expected value"}, 1},
       {"real 7 = 1;", {"Identifier expected"}, 1},
       {"real main.nothere(t) = [0, 1, 2, 3];", {}, 1}, // skipped silently

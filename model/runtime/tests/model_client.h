@@ -5,6 +5,7 @@
 #include "tesk_model.h"
 
 #include <string>
+#include <vector>
 
 namespace rt_test {
 
@@ -34,6 +35,20 @@ struct TempDir {
   ~TempDir();
   std::string file(const char *name) const { return path + "/" + name; }
 };
+
+// The values (and, when asked, the times) of the current dataset's series
+// of `var` in `model`, element after element, as type T.
+template <typename T> std::vector<T> series_values(const Model &model, int var, std::vector<double> *times = nullptr) {
+  int n = 0;
+  double *t = nullptr;
+  void *v = nullptr;
+  model.fn<decltype(&MS_get_var_data)>(MDL_ORD_MS_get_var_data)(var, &n, &t, &v);
+  int size = model.fn<decltype(&MS_get_var_size)>(MDL_ORD_MS_get_var_size)(var);
+  if (times)
+    times->assign(t, t + n);
+  const T *p = static_cast<const T *>(v);
+  return std::vector<T>(p, p + static_cast<size_t>(n) * size);
+}
 
 // The shared fixture model of this test program.
 Model &fixture();

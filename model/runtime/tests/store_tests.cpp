@@ -32,15 +32,7 @@ void datasets(int n, int current) {
 }
 
 template <typename T> std::vector<T> values_of(int var, std::vector<double> *times = nullptr) {
-  int n = 0;
-  double *t = nullptr;
-  void *v = nullptr;
-  RT_CALL(m(), MS_get_var_data)(var, &n, &t, &v);
-  int size = RT_CALL(m(), MS_get_var_size)(var);
-  if (times)
-    times->assign(t, t + n);
-  const T *p = static_cast<const T *>(v);
-  return std::vector<T>(p, p + static_cast<size_t>(n) * size);
+  return rt_test::series_values<T>(m(), var, times);
 }
 
 // Sets samples 0, 1, ..., 10 on main.inp with the value 10 t.
