@@ -14,83 +14,11 @@
 #include <ctime>
 #include <pthread.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace teskrt;
-
-// ---- saving a file safely -------------------------------------------------
-
-// A file written under a temporary name beside its target and renamed
-// into place when complete, so a failed write never leaves half a file.
-// A target whose folder takes no new file (or that is no plain file, such
-// as a device) is written in place instead.
-class SafeFile {
-public:
-  explicit SafeFile(const char *target) : target_(target ? target : "") {
-    if (target_.empty())
-      return;
-    // Through a symbolic link, the file it points at is the one replaced.
-    if (char *real = realpath(target_.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-    struct stat st;
-    bool exists = stat(target_.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-      stream_ = osport_fopen(target_.c_str(), "w");
-      in_place_ = true;
-      return;
-    }
-    temp_ = target_ + ".XXXXXX";
-    int fd = mkstemp(&temp_[0]);
-    if (fd < 0) {
-      stream_ = osport_fopen(target_.c_str(), "w");
-      in_place_ = true;
-      return;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    // Keep the rights of a file being replaced; a new one gets the usual.
-    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
-    stream_ = fdopen(fd, "w");
-    if (!stream_) {
-      close(fd);
-      unlink(temp_.c_str());
-    }
-  }
-  ~SafeFile() {
-    if (stream_) {
-      std::fclose(stream_);
-      if (!in_place_)
-        unlink(temp_.c_str());
-    }
-  }
-  FILE *stream() const { return stream_; }
-  // Closes the file and renames it into place; false when anything failed.
-  bool commit() {
-    if (!stream_)
-      return false;
-    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    ok = std::fclose(stream_) == 0 && ok;
-    stream_ = nullptr;
-    if (in_place_)
-      return ok;
-    if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0)
-      return true;
-    unlink(temp_.c_str());
-    return false;
-  }
-
-private:
-  std::string target_;
-  std::string temp_;
-  FILE *stream_ = nullptr;
-  bool in_place_ = false;
-};
 
 // While a command reads what the runtime writes into its pipe, a command
 // that ends early must not end this process with SIGPIPE: the signal is

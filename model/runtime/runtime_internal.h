@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace teskrt {
 
@@ -36,6 +37,31 @@ double element_value(int type, const void *data, size_t i);
 // Stores `x` into element `i` of `data` in storage type `type`; integer
 // and byte results are truncated toward zero.
 void store_element(int type, void *data, size_t i, double x);
+
+// ---- saving files ------------------------------------------------------------
+
+// A file the user saves, written under a temporary name beside its target
+// and renamed into place by commit(), so a failed or abandoned write never
+// leaves half a file (the destructor drops what was not committed). A
+// target that is no plain file (a device) or whose folder takes no new
+// file is written in place instead.
+class SafeFile {
+public:
+  explicit SafeFile(const char *target);
+  ~SafeFile();
+  SafeFile(const SafeFile &) = delete;
+  SafeFile &operator=(const SafeFile &) = delete;
+  // The stream to write, or null when the file cannot be made.
+  FILE *stream() const { return stream_; }
+  // Closes the file and renames it into place; false when anything failed.
+  bool commit();
+
+private:
+  std::string target_;
+  std::string temp_;
+  FILE *stream_ = nullptr;
+  bool in_place_ = false;
+};
 
 // ---- data errors -----------------------------------------------------------
 
