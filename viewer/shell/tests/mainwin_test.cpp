@@ -307,16 +307,24 @@ TEST_F(MainWindow, ClipNarrowsTheViewport)
             "Window Error: setting size of NULL window\nWindow Error: hide non-existing window\n");
 }
 
-TEST_F(MainWindow, SampleModelOptionsRoundTrip)
+// Loads a copy of the sample model in dir (with the file it reads) as
+// start-up does, with or without its first run.
+bool load_sample_copy(const TempDir &dir, int autorun)
 {
-  TempDir dir;
   std::string models = build_dir() + "/models/";
   std::string cmd = "cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" +
                     dir.path() + "/'";
-  ASSERT_EQ(system(cmd.c_str()), 0);
+  if (system(cmd.c_str()) != 0) return false;
   testing::internal::CaptureStdout();
-  ASSERT_EQ(shell_load_startup_model(dir.file("trial1.mdl").c_str(), 1), 1);
+  int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun);
   testing::internal::GetCapturedStdout();
+  return loaded == 1;
+}
+
+TEST_F(MainWindow, SampleModelOptionsRoundTrip)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 1));
   EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
   EXPECT_EQ(gui_menu_item_enabled(27), 1);
 
@@ -351,13 +359,7 @@ TEST_F(MainWindow, ZExitAsksFirst)
   // Confirmed during a run: the run stops at its next step, and the model
   // is unloaded once it has returned.
   TempDir dir;
-  std::string models = build_dir() + "/models/";
-  std::string cmd = "cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" +
-                    dir.path() + "/'";
-  ASSERT_EQ(system(cmd.c_str()), 0);
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(shell_load_startup_model(dir.file("trial1.mdl").c_str(), 0), 1);
-  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(load_sample_copy(dir, 0));
   gui_options()->update = 1;
   static int asked;
   asked = 0;
