@@ -259,10 +259,14 @@ void G_UI_set_input_string(G_UI_object input, const char *text) {
   if (QLineEdit *e = input_of(input)) e->setText(pk_qstring(text));
 }
 
+std::string pk_input_text(G_UI_object input) {
+  QLineEdit *e = input_of(input);
+  return e ? e->text().toStdString() : std::string();
+}
+
 const char *G_UI_get_input_string(G_UI_object input) {
   static std::string buffer;
-  QLineEdit *e = input_of(input);
-  return pk_keep(buffer, e ? e->text().toStdString() : std::string());
+  return pk_keep(buffer, pk_input_text(input));
 }
 
 // ---- Lists ----------------------------------------------------------------------------------

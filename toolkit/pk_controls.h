@@ -31,4 +31,10 @@ QFont pk_fixed_font();
 // its text and repaints it.
 void pk_set_control_picture(G_UI_object obj, G_UI_picture picture, bool owned);
 
+// The text of an input field, and the whole text of a text editor or
+// table (lines ending in CR LF), for getters that must not touch the
+// buffers of G_UI_get_input_string and G_UI_get_text_string.
+std::string pk_input_text(G_UI_object input);
+std::string pk_editor_text(G_UI_object editor);
+
 #endif  // PK_CONTROLS_H

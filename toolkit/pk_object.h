@@ -146,6 +146,9 @@ void pk_apply_color(G_UI_object obj);
 bool pk_is_toplevel(G_UI_object obj);
 // The top-level window of the object's widget, or null.
 QWidget *pk_toplevel_widget(G_UI_object obj);
+// The title of the object's top-level window into *title; false for a
+// popup or an object without a window.  Leaves every getter buffer alone.
+bool pk_title(G_UI_object obj, std::string *title);
 
 // ---- Callbacks --------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // pk_objects.cpp - the generic object operations: tree, visibility,
 // geometry, colours, cursors and labels.
-#include "pk_object.h"
+#include "pk_controls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -279,10 +279,10 @@ const char *G_UI_get_object_label(G_UI_object object) {
   if (!object) return pk_keep(buffer, "");
   switch (object->type) {
     case G_UI_TYPE_INPUT:
-      return pk_keep(buffer, G_UI_get_input_string(object));
+      return pk_keep(buffer, pk_input_text(object));
     case G_UI_TYPE_TEXT_EDIT:
     case G_UI_TYPE_TABLE:
-      return pk_keep(buffer, G_UI_get_text_string(object));
+      return pk_keep(buffer, pk_editor_text(object));
     default:
       return pk_keep(buffer, object->label);
   }
@@ -297,8 +297,8 @@ const char *G_UI_get_object_text(G_UI_object object) {
     case G_UI_TYPE_DIALOG:
     case G_UI_TYPE_POPUP:
     case G_UI_TYPE_MAIN_WINDOW: {
-      const char *title = G_UI_get_title(object);
-      return title ? pk_keep(buffer, title) : nullptr;
+      std::string title;
+      return pk_title(object, &title) ? pk_keep(buffer, title) : nullptr;
     }
     case G_UI_TYPE_LABEL:
     case G_UI_TYPE_PUSH_BUTTON:

@@ -295,10 +295,14 @@ void G_UI_set_text_string(G_UI_object editor, const char *text) {
   w->setPlainText(pk_shown_text(pk_crlf(text)));
 }
 
+std::string pk_editor_text(G_UI_object editor) {
+  text_widget *w = text_of(editor);
+  return w ? pk_bytes_crlf(w->toPlainText()) : std::string();
+}
+
 const char *G_UI_get_text_string(G_UI_object editor) {
   static std::string buffer;
-  text_widget *w = text_of(editor);
-  return pk_keep(buffer, w ? pk_bytes_crlf(w->toPlainText()) : std::string());
+  return pk_keep(buffer, pk_editor_text(editor));
 }
 
 void G_UI_set_text_position(G_UI_object editor, int position) {

@@ -400,14 +400,19 @@ void G_UI_set_title(G_UI_object object, const char *title) {
   w->setWindowTitle(pk_qstring(title));
 }
 
+bool pk_title(G_UI_object object, std::string *title) {
+  if (!object || object->type == G_UI_TYPE_POPUP) return false;
+  QWidget *w = pk_toplevel_widget(object);
+  if (!w) return false;
+  G_UI_object top = pk_object_of(w);
+  *title = top ? top->label : w->windowTitle().toStdString();
+  return true;
+}
+
 const char *G_UI_get_title(G_UI_object object) {
   static std::string buffer;
-  if (!object || object->type == G_UI_TYPE_POPUP) return nullptr;
-  QWidget *w = pk_toplevel_widget(object);
-  if (!w) return nullptr;
-  G_UI_object top = pk_object_of(w);
-  if (top) return pk_keep(buffer, top->label);
-  return pk_keep(buffer, w->windowTitle().toStdString());
+  std::string title;
+  return pk_title(object, &title) ? pk_keep(buffer, title) : nullptr;
 }
 
 void G_UI_set_pref_pos(G_UI_object object, int x, int y) {

@@ -207,7 +207,23 @@ TEST(ObjectTree, LabelsTitlesAndText) {
   G_UI_object label = G_UI_add_label(0, 0, 100, 40, "one\ntwo");
   G_UI_object button = G_UI_add_push_button(0, 50, 100, 20, "\xe9t\xe9");  // Latin-1
   G_UI_object list = G_UI_add_list(0, 80, 100, 60);
+  G_UI_object input = G_UI_add_input(0, 150, 100, 30, 20);
   G_UI_end_form();
+
+  // Each getter has its own buffer: another getter that reads the same
+  // kind of text leaves it alone.
+  G_UI_set_input_string(input, "typed");
+  const char *title = G_UI_get_title(form);
+  const char *typed = G_UI_get_input_string(input);
+  EXPECT_STREQ(G_UI_get_object_text(label), "one\r\ntwo");
+  EXPECT_STREQ(G_UI_get_object_label(input), "typed");
+  G_UI_set_input_string(input, "other");
+  EXPECT_STREQ(G_UI_get_object_label(input), "other");
+  G_UI_object dialog = G_UI_bgn_dialog(50, 50);
+  G_UI_end_dialog();
+  EXPECT_STREQ(G_UI_get_object_text(dialog), "Dialog");
+  EXPECT_STREQ(title, "form");
+  EXPECT_STREQ(typed, "typed");
 
   G_UI_object area = G_UI_bgn_draw_area(80, 60);
   G_UI_end_draw_area();
