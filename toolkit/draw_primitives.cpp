@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -114,27 +115,41 @@ void add_arc_points(float cx, float cy, float r, float a0, float a1) {
 
 // ---- Fonts -----------------------------------------------------------------------------
 
-// Font f: family f / 18, style (f % 18) / 6, size (f % 18) % 6; the cell
-// height (ascent + descent) is 1.2 x points pixels, truncated.
-const QFont &font_of(int number) {
-  static std::array<QFont *, 72> cache{};
+// Font f: family f / 18, style (f % 18) / 6, size (f % 18) % 6. Its cell
+// height (ascent + descent) is 1.2 x points pixels, truncated: the face is
+// the largest pixel size that fits the cell, and the cell is the height the
+// program is told and aligns with even where the face comes out a pixel
+// shorter (font sizes step in whole pixels of the face's own metrics).
+struct pk_font {
+  QFont face;
+  int cell;    // the font's height in drawing units
+  int ascent;  // baseline below the top of the cell
+};
+
+const pk_font &font_of(int number) {
+  static std::array<pk_font *, 72> cache{};
   if (number < 0 || number > 71) number = 38;
-  if (QFont *f = cache[static_cast<std::size_t>(number)]) return *f;
+  if (pk_font *f = cache[static_cast<std::size_t>(number)]) return *f;
   // The symbol family draws its characters as Unicode (symbol_text), so
   // any sans-serif face with Greek and mathematical glyphs serves it.
   static const char *const faces[4] = {"Arial", "Courier New", "Times New Roman", "DejaVu Sans"};
   static const QFont::StyleHint hints[4] = {QFont::SansSerif, QFont::TypeWriter, QFont::Serif, QFont::SansSerif};
   static const int points[6] = {8, 10, 12, 14, 18, 24};
   const int family = number / 18, style = (number % 18) / 6, size = (number % 18) % 6;
-  auto *f = new QFont(QString::fromLatin1(faces[family]));
-  f->setStyleHint(hints[family], QFont::NoAntialias);
-  f->setStyleStrategy(QFont::NoAntialias);
-  f->setWeight(style == 1 ? QFont::Bold : QFont::Normal);
-  f->setItalic(style == 2);
-  const int cell = static_cast<int>(1.2 * points[size]);
-  int px = cell;
-  f->setPixelSize(px);
-  while (px > 1 && QFontMetrics(*f).height() > cell) f->setPixelSize(--px);
+  auto *f = new pk_font{QFont(QString::fromLatin1(faces[family])), 0, 0};
+  QFont &face = f->face;
+  face.setStyleHint(hints[family], QFont::NoAntialias);
+  face.setStyleStrategy(QFont::NoAntialias);
+  face.setWeight(style == 1 ? QFont::Bold : QFont::Normal);
+  face.setItalic(style == 2);
+  f->cell = static_cast<int>(1.2 * points[size]);
+  int px = f->cell;
+  face.setPixelSize(px);
+  while (px > 1 && QFontMetrics(face).height() > f->cell) face.setPixelSize(--px);
+  // A face shorter than its cell sits on the cell's bottom, so text
+  // aligned at its bottom stands on its point.
+  const QFontMetrics m(face);
+  f->ascent = m.ascent() + std::max(0, f->cell - m.height());
   cache[static_cast<std::size_t>(number)] = f;
   return *f;
 }
@@ -267,18 +282,17 @@ void G_UI_draw_arc(float cx, float cy, float radius, float start_angle, float en
 
 static void draw_text(pk_draw_area *a, float x, float y, const char *text) {
   pk_drawing_state &d = pk_drawing();
-  const QFont &font = font_of(a->font);
+  const pk_font &font = font_of(a->font);
   const QString s = shown_text(a, text);
-  const QFontMetrics m(font);
-  const double h = m.ascent() + m.descent();
-  const double w = m.horizontalAdvance(s);
+  const double h = font.cell;
+  const double w = QFontMetrics(font.face).horizontalAdvance(s);
   const double left = a->halign == 1 ? x : a->halign == 2 ? x - w / 2 : x - w;
   const double top = a->valign == 2 ? y + h / 2 : a->valign == 4 ? y : y + h;
   const int dx = pk_round(static_cast<float>(left));
-  const int baseline = pk_flip(a, pk_round(static_cast<float>(top))) + m.ascent();
+  const int baseline = pk_flip(a, pk_round(static_cast<float>(top))) + font.ascent;
   const QPen pen(draw_color(a));
   for (int i = 0; i < a->num_targets; ++i) {
-    a->targets[i]->setFont(font);
+    a->targets[i]->setFont(font.face);
     a->targets[i]->setPen(pen);
     a->targets[i]->drawText(QPoint(dx, baseline), s);
   }
@@ -315,14 +329,13 @@ void G_UI_get_string_pos(float *x, float *y) {
 float G_UI_get_font_height(void) {
   pk_draw_area *a = pk_current_area("G_UI_get_font_height");
   if (!a || !a->in_page) return 1.0f;
-  const QFontMetrics m(font_of(a->font));
-  return static_cast<float>(m.ascent() + m.descent());
+  return static_cast<float>(font_of(a->font).cell);
 }
 
 float G_UI_get_string_width(const char *text) {
   pk_draw_area *a = pk_current_area("G_UI_get_string_width");
   if (!a || !a->in_page) return 1.0f;
-  return static_cast<float>(QFontMetrics(font_of(a->font)).horizontalAdvance(shown_text(a, text ? text : "")));
+  return static_cast<float>(QFontMetrics(font_of(a->font).face).horizontalAdvance(shown_text(a, text ? text : "")));
 }
 
 // ---- Attributes ------------------------------------------------------------------------------
@@ -508,12 +521,17 @@ void G_UI_draw_markers(const float *x, const float *y, int count) {
   const pk_drawing_state &d = pk_drawing();
   const Shape &shape = marker_shape(d.marker_type);
   a->line_width = d.marker_style == 2 ? 2.0f : 1.0f;
+  a->draw_color = d.marker_color;
+  // Markers are filled in the marker colour, whatever fill grey is set.
+  const int fill_gray = a->fill_gray;
+  a->fill_gray = -1;
   for (int i = 0; i < count; ++i) {
     a->draw_color = d.marker_color;
     if (d.marker_style == 3 || d.marker_style == 4) draw_shape(a, shape, x[i], y[i], d.marker_height, true);
     if (d.marker_style == 4) a->draw_color = d.marker_outline;
     draw_shape(a, shape, x[i], y[i], d.marker_height, false);
   }
+  a->fill_gray = fill_gray;
 }
 
 void G_UI_set_marker_type(int type) {

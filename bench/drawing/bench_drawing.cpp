@@ -1,7 +1,7 @@
 // Times two pages drawn through the toolkit and the same drawing done with
 // Qt directly on a QImage: a polyline of 10^6 points in a 1200 x 800 area,
 // and a 720 x 360 picture. Prints each time (median of several runs, in
-// milliseconds) and the ratio toolkit / direct, one figure per line.
+// milliseconds per page) and the ratio toolkit / direct, one figure per line.
 #include "panelkit.h"
 
 #include <QApplication>
@@ -24,10 +24,13 @@ constexpr int kPoints = 1000000;
 constexpr int kPicW = 720, kPicH = 360;
 constexpr int kRuns = 11;
 
-double time_ms(const std::function<void()> &page) {
+// Milliseconds one page takes, averaged over `repeat` pages in a row: a
+// short page is repeated so that one sample outlasts the time slices of a
+// busy machine.
+double time_ms(const std::function<void()> &page, int repeat) {
   const auto start = std::chrono::steady_clock::now();
-  page();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  for (int i = 0; i < repeat; ++i) page();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeat;
 }
 
 double median(std::vector<double> t) {
@@ -37,13 +40,14 @@ double median(std::vector<double> t) {
 
 // Runs the two drawings in turn, so that a busy machine slows both alike,
 // and prints the medians and their ratio.
-void compare(const char *name, const std::function<void()> &toolkit, const std::function<void()> &direct) {
+void compare(const char *name, const std::function<void()> &toolkit, const std::function<void()> &direct,
+             int repeat) {
   toolkit();  // warm-up: fonts, caches, first allocations
   direct();
   std::vector<double> a, b;
   for (int i = 0; i < kRuns; ++i) {
-    a.push_back(time_ms(toolkit));
-    b.push_back(time_ms(direct));
+    a.push_back(time_ms(toolkit, repeat));
+    b.push_back(time_ms(direct, repeat));
   }
   const double ta = median(a), tb = median(b);
   std::printf("%s_toolkit_ms %.3f\n", name, ta);
@@ -91,7 +95,7 @@ int main() {
     QPolygonF poly(kPoints);
     for (int i = 0; i < kPoints; ++i) poly[i] = QPointF(std::round(xs[i]), kHeight - 1 - std::round(ys[i]));
     p.drawPolyline(poly);
-  });
+  }, 1);
 
   std::vector<unsigned char> pixels(static_cast<std::size_t>(kPicW) * kPicH);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>((i * 7 + i / kPicW) & 0xff);
@@ -113,7 +117,7 @@ int main() {
     QPainter p(&direct);
     p.fillRect(0, 0, kWidth, kHeight, Qt::white);
     p.drawImage(QPoint(100, kHeight - 1 - 600), src);
-  });
+  }, 40);
   G_UI_free_picture(pic);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include <string>
@@ -331,18 +332,49 @@ TEST_F(DrawAreaTest, MarkersCoverAboutTheirHeightSquared) {
     EXPECT_LT(n, 2 * 2 * 144) << "type " << type;
     EXPECT_EQ(index_at(16, 24), 2) << "type " << type;  // centred on the point
   }
-  page();
-  G_UI_set_marker_type(4);
-  G_UI_set_marker_style(4);
-  G_UI_set_marker_outline(3);
-  G_UI_draw_markers(xs, ys, 1);
-  G_UI_end_page();
-  EXPECT_EQ(index_at(16, 24), 2);      // filled in the marker colour
-  EXPECT_EQ(index_at(22, 30), 3);      // outlined in the outline colour
+  // Styles 3 and 4 fill in the marker colour even with a fill grey set;
+  // the grey stays for the fills that follow.
+  for (int style = 3; style <= 4; ++style) {
+    page();
+    G_UI_set_fill_gray(5);
+    G_UI_set_marker_type(4);
+    G_UI_set_marker_style(style);
+    G_UI_set_marker_outline(3);
+    G_UI_draw_markers(xs, ys, 1);
+    G_UI_fill_rect(40, 10, 50, 20);
+    G_UI_end_page();
+    EXPECT_EQ(index_at(16, 24), 2) << "style " << style;  // filled in the marker colour
+    EXPECT_EQ(index_at(22, 30), style == 4 ? 3 : 2) << "style " << style;  // the outline
+    EXPECT_EQ(index_at(45, 15), -1) << "style " << style;  // a grey fill, not an entry
+  }
   testing::internal::CaptureStderr();
   G_UI_set_marker_type(11);
   G_UI_set_marker_height(0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Invalid marker type"), std::string::npos);
   EXPECT_NE(err.find("Invalid marker height"), std::string::npos);
+}
+
+// Every font number is as high as its cell (1.2 x points, truncated), and
+// a bottom-aligned string stays inside the rows its height promises.
+TEST_F(DrawAreaTest, EveryFontIsAsHighAsItsCell) {
+  static const int points[6] = {8, 10, 12, 14, 18, 24};
+  const int y = 5;
+  for (int f = 0; f < 72; ++f) {
+    page();
+    G_UI_set_draw_font(f);
+    const int h = static_cast<int>(G_UI_get_font_height());
+    EXPECT_EQ(h, static_cast<int>(1.2 * points[f % 18 % 6])) << "font " << f;
+    G_UI_draw_string(2, y, "Hg");
+    G_UI_end_page();
+    int low = H, high = -1;
+    for (int py = 0; py < H; ++py)
+      for (int px = 0; px < W; ++px)
+        if (index_at(px, py) == 1) {
+          low = std::min(low, py);
+          high = std::max(high, py);
+        }
+    EXPECT_GT(low, y) << "font " << f;
+    EXPECT_LE(high, y + h) << "font " << f;
+  }
 }
