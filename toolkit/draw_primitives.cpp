@@ -59,6 +59,20 @@ void use_pen(pk_draw_area *a) {
   }
 }
 
+// Runs `draw` with the line pen on every target. On the printer a screen
+// pixel becomes a square of the magnification; lines run through the
+// middle of their squares, as on the screen they run through their pixels.
+template <typename Draw>
+void stroke(pk_draw_area *a, Draw draw) {
+  use_pen(a);
+  for (int i = 0; i < a->num_targets; ++i) {
+    QPainter *p = a->targets[i];
+    if (a->printing) p->translate(0.5, 0.5);
+    draw(p);
+    if (a->printing) p->translate(-0.5, -0.5);
+  }
+}
+
 void use_brush(pk_draw_area *a) {
   const QBrush brush(fill_color(a));
   for (int i = 0; i < a->num_targets; ++i) {
@@ -85,8 +99,7 @@ void draw_figure(pk_draw_area *a, const std::vector<QPoint> &pts, Figure figure)
     use_brush(a);
     for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawPolygon(dev.data(), n, Qt::OddEvenFill);
   } else {
-    use_pen(a);
-    for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawPolyline(dev.data(), n);
+    stroke(a, [&](QPainter *p) { p->drawPolyline(dev.data(), n); });
   }
 }
 
@@ -238,8 +251,7 @@ void G_UI_draw_rect(float x1, float y1, float x2, float y2) {
   pk_draw_area *a = pk_page_area("G_UI_draw_rect");
   if (!a) return;
   const QRect r = outline_rect(corner_rect(a, x1, y1, x2, y2));
-  use_pen(a);
-  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawRect(r);
+  stroke(a, [&](QPainter *p) { p->drawRect(r); });
 }
 
 void G_UI_fill_rect(float x1, float y1, float x2, float y2) {
@@ -254,8 +266,7 @@ void G_UI_draw_circle(float cx, float cy, float radius) {
   pk_draw_area *a = pk_page_area("G_UI_draw_circle");
   if (!a) return;
   const QRect r = outline_rect(corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius));
-  use_pen(a);
-  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawEllipse(r);
+  stroke(a, [&](QPainter *p) { p->drawEllipse(r); });
 }
 
 void G_UI_fill_circle(float cx, float cy, float radius) {
@@ -274,8 +285,7 @@ void G_UI_draw_arc(float cx, float cy, float radius, float start_angle, float en
   // the screen, since the rows are already flipped.
   const int start = static_cast<int>(std::lround(start_angle * 16.0));
   const int span = static_cast<int>(std::lround((end_angle - start_angle) * 16.0));
-  use_pen(a);
-  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawArc(r, start, span);
+  stroke(a, [&](QPainter *p) { p->drawArc(r, start, span); });
 }
 
 // ---- Strings -------------------------------------------------------------------------------

@@ -111,9 +111,12 @@ bool pk_print_open(pk_draw_area *a) {
   const double per_cm = printer->resolution() / 2.54;
   const pk_print_map m = pk_print_mapping(frame, per_cm, printer->width(), a->width, a->height);
   // Drawing code hands over rows already flipped (0 = top row), so the
-  // page transform is a plain scale and shift.
+  // page transform is a plain scale and shift. Pixel row y becomes the
+  // band from y0 - (y + 1) * sy to y0 - y * sy, as column x becomes the
+  // band from x0 + x * sx: the whole area fills the rectangle from
+  // (x0, y0 - H * sy) to (x0 + W * sx, y0) and nothing lies outside it.
   QTransform t;
-  t.translate(m.x0, m.y0 - (a->height - 1) * m.sy);
+  t.translate(m.x0, m.y0 - a->height * m.sy);
   t.scale(m.sx, m.sy);
   a->printer_painter.setTransform(t);
   a->printer = std::move(printer);

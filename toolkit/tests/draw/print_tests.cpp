@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPrinterInfo>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -151,10 +152,10 @@ TEST_F(PrintTest, PagesLandWhereTheMappingPutsThem) {
     bool landscape;
     QPoint red, black, white;
   } cases[] = {
-      // Portrait, s = 18 at 300 dpi: the block spans x 59..95, y 207..243
-      // at 60 dpi, the outline's left edge x 127..135 around y 131.
+      // Portrait, s = 18 at 300 dpi: the block spans x 59..95, y 203..239
+      // at 60 dpi, the outline's left edge x 129..136 around y 131.
       {false, {77, 224}, {131, 131}, {77, 250}},
-      // Landscape, s = 29: the block spans x 62..121, y 297..355.
+      // Landscape, s = 29: the block spans x 62..121, y 291..349.
       {true, {91, 326}, {-1, -1}, {91, 362}},
   };
   int n = 0;
@@ -181,6 +182,46 @@ TEST_F(PrintTest, PagesLandWhereTheMappingPutsThem) {
     if (c.black.x() >= 0) {
       EXPECT_EQ(sheet.pixel(c.black), qRgb(0, 0, 0));
     }
+  }
+  G_UI_set_draw_area(area_);
+}
+
+// A page filled from corner to corner covers the printable rectangle of the
+// mapping exactly: its first and last rows and columns lie inside, the
+// sheet just outside stays white.
+TEST_F(PrintTest, WholeAreaFillsItsRectangleExactly) {
+  G_UI_object area = G_UI_bgn_draw_area(100, 50);
+  G_UI_end_draw_area();
+  int n = 0;
+  for (const bool landscape : {false, true}) {
+    const std::string path = pk_test_dir() + "/whole" + std::to_string(n++) + ".pdf";
+    G_UI_set_draw_area(area);
+    G_UI_set_pr_to_file(1);
+    G_UI_set_pr_filename(path.c_str());
+    G_UI_set_pr_landscape(landscape);
+    G_UI_select_mode(2);
+    ASSERT_EQ(G_UI_bgn_page(1), 1);
+    G_UI_set_draw_color(2);
+    G_UI_fill_rect(0, 0, 99, 49);
+    G_UI_end_page();
+    G_UI_select_mode(0);
+    const QImage sheet = render(path);
+    ASSERT_FALSE(sheet.isNull()) << path;
+    // The rectangle at 300 pixels per inch, rendered at 60.
+    const double per_cm = 300 / 2.54;
+    const pk_print_frame f{2.5, 2.5, 16.0, 24.7, landscape, true};
+    const pk_print_map m = pk_print_mapping(f, per_cm, landscape ? 3508 : 2480, 100, 50);
+    const double left = m.x0 / 5, right = (m.x0 + 100 * m.sx) / 5;
+    const double top = (m.y0 - 50 * m.sy) / 5, bottom = m.y0 / 5;
+    const int xin[2] = {static_cast<int>(std::ceil(left)), static_cast<int>(std::floor(right)) - 1};
+    const int yin[2] = {static_cast<int>(std::ceil(top)), static_cast<int>(std::floor(bottom)) - 1};
+    const int xmid = (xin[0] + xin[1]) / 2, ymid = (yin[0] + yin[1]) / 2;
+    for (int x : xin) EXPECT_EQ(sheet.pixel(x, ymid), qRgb(255, 0, 0)) << landscape << " x " << x;
+    for (int y : yin) EXPECT_EQ(sheet.pixel(xmid, y), qRgb(255, 0, 0)) << landscape << " y " << y;
+    const int xout[2] = {static_cast<int>(std::floor(left)) - 1, static_cast<int>(std::ceil(right))};
+    const int yout[2] = {static_cast<int>(std::floor(top)) - 1, static_cast<int>(std::ceil(bottom))};
+    for (int x : xout) EXPECT_EQ(sheet.pixel(x, ymid), qRgb(255, 255, 255)) << landscape << " x " << x;
+    for (int y : yout) EXPECT_EQ(sheet.pixel(xmid, y), qRgb(255, 255, 255)) << landscape << " y " << y;
   }
   G_UI_set_draw_area(area_);
 }
