@@ -3,6 +3,7 @@
 #include "draw_area.h"
 #include "picture_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -228,9 +229,16 @@ void G_UI_draw_texture(float x, float y, float width, float height, G_UI_picture
   }
   const QImage img = wrap(picture, !a->printing);
   const float pw = static_cast<float>(picture->width), ph = static_cast<float>(picture->height);
-  const int nx = static_cast<int>(std::floor((width - 0.1f) / pw + 1.0f));
-  const int ny = static_cast<int>(std::floor((height - 0.1f) / ph + 1.0f));
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 0; i < nx; ++i) draw_at(a, img, x + i * pw, y + j * ph);
+  const double nx = std::floor((width - 0.1f) / pw + 1.0f);
+  const double ny = std::floor((height - 0.1f) / ph + 1.0f);
+  // Only the copies that can reach the area are drawn (the rest would be
+  // clipped away), so a rectangle far larger than the area costs nothing.
+  const double i0 = std::max(0.0, std::floor(-x / pw) - 1.0);
+  const double i1 = std::min(nx - 1.0, std::ceil((a->width - x) / pw) + 1.0);
+  const double j0 = std::max(1.0, std::floor(-y / ph) - 1.0);
+  const double j1 = std::min(ny, std::ceil((a->height - y) / ph) + 1.0);
+  for (double j = j0; j <= j1; ++j)
+    for (double i = i0; i <= i1; ++i)
+      draw_at(a, img, static_cast<float>(x + i * pw), static_cast<float>(y + j * ph));
   for (int i = 0; i < a->num_targets; ++i) a->targets[i]->restore();
 }

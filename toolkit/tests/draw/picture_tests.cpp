@@ -306,6 +306,13 @@ TEST_F(DrawAreaTest, TexturesTileWithinTheRectangleAndTheViewport) {
   G_UI_end_page();
   EXPECT_EQ(index_at(35, 30), 0);
   EXPECT_EQ(index_at(5, 5), 2);
+  // A rectangle vastly larger than the area still tiles just the area.
+  page();
+  G_UI_set_viewport(-1e9f, -1e9f, 1e9f, 1e9f);
+  G_UI_draw_texture(-1e6f, -1e6f, 2e9f, 2e9f, pic);
+  G_UI_end_page();
+  EXPECT_EQ(red_columns(0), 7);  // x = 0, 10, ..., 60
+  EXPECT_EQ(red_columns(H - 1), 7);
   G_UI_free_picture(pic);
 }
 
