@@ -106,6 +106,22 @@ class PrintTest : public DrawAreaTest {
     G_UI_reset_pr_setup();
     DrawAreaTest::TearDown();
   }
+
+  // Prints what `draw` draws on `area` into the PDF file `path` and renders
+  // the sheet back (a null image when the page did not open).
+  template <typename Draw>
+  QImage print_sheet(G_UI_object area, const std::string &path, bool landscape, Draw draw) {
+    G_UI_set_draw_area(area);
+    G_UI_set_pr_to_file(1);
+    G_UI_set_pr_filename(path.c_str());
+    G_UI_set_pr_landscape(landscape);
+    G_UI_select_mode(2);
+    if (G_UI_bgn_page(1) != 1) return QImage();
+    draw();
+    G_UI_end_page();
+    G_UI_select_mode(0);
+    return render(path);
+  }
 };
 
 TEST_F(PrintTest, ExistingFileIsRefusedUnlessValidated) {
@@ -161,20 +177,13 @@ TEST_F(PrintTest, PagesLandWhereTheMappingPutsThem) {
   int n = 0;
   for (const Case &c : cases) {
     const std::string path = pk_test_dir() + "/page" + std::to_string(n++) + ".pdf";
-    G_UI_set_draw_area(area);
-    G_UI_set_pr_to_file(1);
-    G_UI_set_pr_filename(path.c_str());
-    G_UI_set_pr_landscape(c.landscape);
     G_UI_set_pr_black_lines(1);
-    G_UI_select_mode(2);
-    ASSERT_EQ(G_UI_bgn_page(1), 1);
-    G_UI_set_draw_color(2);
-    G_UI_fill_rect(0, 0, 9, 9);
-    G_UI_set_line_width(4);
-    G_UI_draw_rect(20, 20, 40, 40);
-    G_UI_end_page();
-    G_UI_select_mode(0);
-    const QImage sheet = render(path);
+    const QImage sheet = print_sheet(area, path, c.landscape, [] {
+      G_UI_set_draw_color(2);
+      G_UI_fill_rect(0, 0, 9, 9);
+      G_UI_set_line_width(4);
+      G_UI_draw_rect(20, 20, 40, 40);
+    });
     ASSERT_FALSE(sheet.isNull()) << path;
     EXPECT_EQ(sheet.width(), c.landscape ? 702 : 496);
     EXPECT_EQ(sheet.pixel(c.red), qRgb(255, 0, 0)) << c.landscape;
@@ -195,17 +204,10 @@ TEST_F(PrintTest, WholeAreaFillsItsRectangleExactly) {
   int n = 0;
   for (const bool landscape : {false, true}) {
     const std::string path = pk_test_dir() + "/whole" + std::to_string(n++) + ".pdf";
-    G_UI_set_draw_area(area);
-    G_UI_set_pr_to_file(1);
-    G_UI_set_pr_filename(path.c_str());
-    G_UI_set_pr_landscape(landscape);
-    G_UI_select_mode(2);
-    ASSERT_EQ(G_UI_bgn_page(1), 1);
-    G_UI_set_draw_color(2);
-    G_UI_fill_rect(0, 0, 99, 49);
-    G_UI_end_page();
-    G_UI_select_mode(0);
-    const QImage sheet = render(path);
+    const QImage sheet = print_sheet(area, path, landscape, [] {
+      G_UI_set_draw_color(2);
+      G_UI_fill_rect(0, 0, 99, 49);
+    });
     ASSERT_FALSE(sheet.isNull()) << path;
     // The rectangle at 300 pixels per inch, rendered at 60.
     const double per_cm = 300 / 2.54;
