@@ -132,6 +132,9 @@ void classify(TESK_CRASH_INFO *info, int sig, const siginfo_t *si, const void *u
       break;
     }
     info->code = kAccessViolation;
+    // Sent by another process (kill, sigqueue): no address was touched, and
+    // the field holds the sender's process id.
+    if (code <= 0) break;
     info->nparams = 2;
 #if defined(__x86_64__)
     // Page-fault error code: bit 1 set for a write.
@@ -145,6 +148,7 @@ void classify(TESK_CRASH_INFO *info, int sig, const siginfo_t *si, const void *u
       info->code = kMisaligned;
     } else {
       info->code = kInPageError;
+      if (code <= 0) break;  // sent by another process: no address
       info->nparams = 2;
       info->params[1] = fault;
     }

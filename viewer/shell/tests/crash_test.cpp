@@ -195,29 +195,40 @@ TEST(CrashGuard, ReportsAccumulateAndCancelWritesNothing)
 
 TEST(CrashGuard, SignalFromOutside)
 {
-  TempDir dir;
-  std::string probe = build_dir() + "/bin/shell_crash_probe";
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    setenv("TESK_Path", dir.path().c_str(), 1);
-    setenv("TESK_CRASH_ANSWER", "ok", 1);
-    execl(probe.c_str(), probe.c_str(), "wait", (char *)nullptr);
-    _exit(126);
+  // A fault signal sent by another process touched no address: the report
+  // names the kind and gives no address parameters.
+  struct Case {
+    int sig;
+    const char *name;
+  } cases[] = {{SIGBUS, "(IN PAGE ERROR)"}, {SIGSEGV, "(ACCESS VIOLATION)"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string probe = build_dir() + "/bin/shell_crash_probe";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      setenv("TESK_Path", dir.path().c_str(), 1);
+      setenv("TESK_CRASH_ANSWER", "ok", 1);
+      execl(probe.c_str(), probe.c_str(), "wait", (char *)nullptr);
+      _exit(126);
+    }
+    close(out[1]);
+    char buf[16] = {};
+    ASSERT_GT(read(out[0], buf, sizeof buf - 1), 0);
+    close(out[0]);
+    kill(pid, c.sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig);
+    std::string text = read_file(dir.file("TESK_EXCEPT.LOG"));
+    expect_reports(text, 1);
+    EXPECT_NE(text.find(c.name), std::string::npos) << text;
+    EXPECT_NE(text.find("parameters:\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("dangling pointer"), std::string::npos) << text;
   }
-  close(out[1]);
-  char buf[16] = {};
-  ASSERT_GT(read(out[0], buf, sizeof buf - 1), 0);
-  close(out[0]);
-  kill(pid, SIGBUS);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS);
-  std::string text = read_file(dir.file("TESK_EXCEPT.LOG"));
-  expect_reports(text, 1);
-  EXPECT_NE(text.find("(IN PAGE ERROR)"), std::string::npos) << text;
 }
 
 }  // namespace
