@@ -89,6 +89,7 @@ void shell_link_model(void)
   h->dispatch_events = dispatch_events;
   h->redraw_all = redraw_all;
   h->set_busy = gui_set_busy;
+  h->set_tools_enabled = gui_enable_model_tools;
   h->choose_file = choose_file;
 }
 
@@ -123,11 +124,11 @@ void shell_stop_run(void)
 
 void shell_rerun_model(void)
 {
+  gui_enable_model_tools(0);
   gui_set_busy(1);
-  gui_set_tools_busy(1);
   gui_run_model();
-  gui_set_tools_busy(0);
   gui_set_busy(0);
+  gui_enable_model_tools(gui_model_loaded());
   gui_redraw_all();
 }
 
