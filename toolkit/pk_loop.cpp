@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
-#include <QMenuBar>
 
 #include <dlfcn.h>
 
@@ -223,9 +222,7 @@ int G_UI_get_screen_height(void) {
   QStyle *style = QApplication::style();
   int caption = style->pixelMetric(QStyle::PM_TitleBarHeight);
   int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-  QMenuBar probe;
-  int menu = probe.sizeHint().height();
-  return screen->availableGeometry().height() - caption - frame - menu;
+  return screen->availableGeometry().height() - caption - frame - pk_menu_bar_height();
 }
 
 void G_UI_beep(void) {

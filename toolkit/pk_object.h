@@ -142,6 +142,8 @@ QWidget *pk_parent_widget(G_UI_object obj);
 const std::vector<G_UI_object> &pk_all_objects();
 // Applies the object's colour field to its widget (background, palette).
 void pk_apply_color(G_UI_object obj);
+// The height of a main window's menu bar holding one line of pulldowns.
+int pk_menu_bar_height();
 // True for forms, main windows, dialogs and top-level drawing areas.
 bool pk_is_toplevel(G_UI_object obj);
 // The top-level window of the object's widget, or null.

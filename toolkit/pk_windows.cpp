@@ -161,6 +161,18 @@ void set_window_flag(QWidget *w, Qt::WindowType flag, bool on) {
 
 }  // namespace
 
+int pk_menu_bar_height() {
+  // An empty menu bar measures nothing: the metric is that of a bar
+  // holding one line of pulldowns.
+  pk_app();
+  static const int height = [] {
+    QMenuBar probe;
+    probe.addMenu(QStringLiteral("File"));
+    return probe.sizeHint().height();
+  }();
+  return height;
+}
+
 // ---- Events of top-level windows -------------------------------------------------
 
 bool pk_toplevel_event(G_UI_object obj, QEvent *e, pk_dispatch_fn dispatch) {
@@ -217,9 +229,9 @@ G_UI_object G_UI_bgn_main_window(int width, int height) {
   auto *w = new main_window;
   auto *client = new QWidget;
   w->setCentralWidget(client);
-  QMenuBar *bar = w->menuBar();
+  w->menuBar();  // an empty menu bar from the start
   w->setWindowTitle(QStringLiteral("Main"));
-  w->resize(width, height + bar->sizeHint().height());
+  w->resize(width, height + pk_menu_bar_height());
   w->client_wanted = QSize(width, height);
   if (QScreen *screen = QGuiApplication::primaryScreen())
     w->move(screen->availableGeometry().topLeft());

@@ -26,6 +26,9 @@ TEST(Windows, DefaultTitlesAndClientSizes) {
   EXPECT_STREQ(G_UI_get_title(main), "Main");
   EXPECT_STREQ(G_UI_get_title(form), "form");
   EXPECT_STREQ(G_UI_get_title(dialog), "Dialog");
+  // The menu bar counts before the window first shows, too: the size a
+  // program reads while it lays out its windows is the size they show in.
+  int height_before_showing = G_UI_get_object_height(main);
   G_UI_open_win(main);
   G_UI_open_win(form);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(main)));
@@ -38,6 +41,9 @@ TEST(Windows, DefaultTitlesAndClientSizes) {
   EXPECT_EQ(f->size(), QSize(300, 200));
   int border = mw->geometry().x() - mw->frameGeometry().x();
   EXPECT_EQ(G_UI_get_object_width(main), 600 + 2 * border);
+  EXPECT_GT(mw->menuBar()->height(), 0);
+  EXPECT_EQ(mw->height(), 400 + mw->menuBar()->height());
+  EXPECT_EQ(height_before_showing, mw->height());
   EXPECT_FALSE(tk_widget(dialog)->isVisible());  // dialogs start hidden
 }
 
