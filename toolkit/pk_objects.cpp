@@ -60,8 +60,12 @@ void pk_apply_color(G_UI_object obj) {
     case G_UI_TYPE_DIALOG:
       break;
     default:
-      // Controls placed straight into a dialog keep the system's colours.
-      if (obj->parent && obj->parent->type == G_UI_TYPE_DIALOG) return;
+      // Controls placed straight into a dialog keep the system's colours;
+      // labels and push buttons paint their own colour, and repaint.
+      if (obj->parent && obj->parent->type == G_UI_TYPE_DIALOG) {
+        obj->window->update();
+        return;
+      }
       w = obj->window;
       break;
   }

@@ -100,23 +100,38 @@ TEST(Colormaps, RgbModeHasWhiteAndBlackOnly) {
   EXPECT_EQ(G_UI_feedback_color(), 0);
 }
 
+// What the screen shows of a widget: the window's backing store, not a
+// fresh rendering, so a repaint that never happened shows.
+QColor shown_pixel(G_UI_object obj, QPoint at) {
+  QWidget *w = tk_widget(obj);
+  QPoint in_window = w->mapTo(w->window(), at);
+  QImage screen = QGuiApplication::primaryScreen()->grabWindow(w->window()->winId()).toImage();
+  return screen.pixelColor(in_window);
+}
+
 TEST(Colormaps, AnEntryChangeRepaintsTheWindowsThatShowIt) {
   tk_start();
   G_UI_create_colormap();
   G_UI_init_colormap();
   G_UI_object form = G_UI_bgn_form(120, 80);
-  G_UI_object label = G_UI_add_label(0, 0, 120, 80, "");
+  G_UI_object in_form = G_UI_add_label(0, 0, 120, 80, "");
   G_UI_end_form();
-  G_UI_set_object_color(label, 20);
+  G_UI_object dialog = G_UI_bgn_dialog(120, 80);
+  G_UI_object in_dialog = G_UI_add_label(0, 0, 120, 80, "");  // straight in a dialog
+  G_UI_end_dialog();
+  G_UI_set_object_color(in_form, 20);
+  G_UI_set_object_color(in_dialog, 20);
   G_UI_map_color(20, 1, 0, 0);
   G_UI_open_win(form);
+  G_UI_open_dialog(dialog, 1);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(form)));
-  QImage before = tk_widget(label)->grab().toImage();
-  EXPECT_EQ(before.pixelColor(10, 10), QColor(255, 0, 0));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(dialog)));
+  for (G_UI_object label : {in_form, in_dialog})
+    ASSERT_TRUE(tk_pump_until([=] { return shown_pixel(label, {10, 10}) == QColor(255, 0, 0); }));
   G_UI_map_color(20, 0, 0, 1);  // no drawing by the program
-  tk_pump(20);
-  QImage after = tk_widget(label)->grab().toImage();
-  EXPECT_EQ(after.pixelColor(10, 10), QColor(0, 0, 255));
+  for (G_UI_object label : {in_form, in_dialog})
+    EXPECT_TRUE(tk_pump_until([=] { return shown_pixel(label, {10, 10}) == QColor(0, 0, 255); }, 2000))
+        << (label == in_form ? "form" : "dialog");
 }
 
 // ---- Simple forms -----------------------------------------------------------------------
