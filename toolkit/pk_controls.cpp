@@ -373,11 +373,15 @@ G_UI_object G_UI_add_slider(int x, int y, int width, int height) {
   s->setOrientation(Qt::Horizontal);
   s->setRange(0, slider_positions);
   slider_steps(obj);
-  // When an action is reported the position has moved already.
+  // When an action is reported the position has moved already.  A move
+  // with the thumb held is a drag; one without (the mouse wheel) is a
+  // finished change like a step, or the program would never hear of it.
   QObject::connect(s, &QScrollBar::actionTriggered, [s](int action) {
     G_UI_object o = pk_object_of(s);
-    if (action == QAbstractSlider::SliderMove) pk_dispatch(o, G_UI_REASON_VALUE_DRAG);
-    else if (action != QAbstractSlider::SliderNoAction) pk_dispatch(o, G_UI_REASON_VALUE_CHANGED);
+    if (action == QAbstractSlider::SliderMove && s->isSliderDown())
+      pk_dispatch(o, G_UI_REASON_VALUE_DRAG);
+    else if (action != QAbstractSlider::SliderNoAction)
+      pk_dispatch(o, G_UI_REASON_VALUE_CHANGED);
   });
   QObject::connect(s, &QScrollBar::sliderReleased,
                    [s]() { pk_dispatch(pk_object_of(s), G_UI_REASON_VALUE_CHANGED); });

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,16 @@ TEST(Sliders, RangeValuesAndSteps) {
   EXPECT_EQ(reasons, (std::vector<int>{G_UI_REASON_VALUE_CHANGED, G_UI_REASON_VALUE_DRAG,
                                        G_UI_REASON_VALUE_CHANGED}));
   EXPECT_NEAR(G_UI_get_slider_value(slider), 60.0f, 1e-3);
+
+  // The mouse wheel moves it without a held thumb: a finished change.
+  tk_calls().clear();
+  QPoint centre = bar->rect().center();
+  QWheelEvent wheel(centre, bar->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(bar, &wheel);
+  EXPECT_NE(bar->value(), 6000);
+  ASSERT_FALSE(tk_calls().empty());
+  for (auto &c : tk_calls()) EXPECT_EQ(c.reason, G_UI_REASON_VALUE_CHANGED);
 }
 
 // Three rows of ten characters, columns 0-3 and 5-9.
