@@ -190,6 +190,13 @@ TEST_F(PrintTest, PagesLandWhereTheMappingPutsThem) {
     EXPECT_EQ(sheet.pixel(c.white), qRgb(255, 255, 255)) << c.landscape;
     if (c.black.x() >= 0) {
       EXPECT_EQ(sheet.pixel(c.black), qRgb(0, 0, 0));
+      // Width 4 at line factor 0.5 gives a pen of 2 pixels, 36 printer
+      // pixels at s = 18: 7.2 pixels of the rendered sheet.
+      int left = c.black.x(), right = c.black.x();
+      while (sheet.pixel(left - 1, c.black.y()) == qRgb(0, 0, 0)) --left;
+      while (sheet.pixel(right + 1, c.black.y()) == qRgb(0, 0, 0)) ++right;
+      EXPECT_GE(right - left + 1, 6);
+      EXPECT_LE(right - left + 1, 8);
     }
   }
   G_UI_set_draw_area(area_);
