@@ -25,6 +25,33 @@ TEST_F(DrawAreaTest, OriginIsBottomLeftAndCoordinatesRoundHalfAwayFromZero) {
   EXPECT_EQ(count_index(2), 3);
 }
 
+// Each page starts from the defaults whatever the last one left: viewport
+// over the whole area, copy, draw colour 1, fill with the draw colour,
+// font 38. A page opened without clearing keeps what the area holds.
+TEST_F(DrawAreaTest, EveryPageStartsFromTheDefaults) {
+  page();
+  G_UI_set_draw_color(5);
+  G_UI_fill_rect(0, 0, 3, 3);
+  G_UI_set_viewport(10, 10, 20, 20);
+  G_UI_set_draw_operation(1);
+  G_UI_set_xor_color(6, 2);
+  G_UI_set_fill_gray(4);
+  G_UI_set_draw_font(0);
+  G_UI_end_page();
+  ASSERT_EQ(G_UI_bgn_page(0), 1);
+  EXPECT_EQ(static_cast<int>(G_UI_get_font_height()), 14);
+  float v[4];
+  G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
+  EXPECT_EQ(v[0], 0.0f);
+  EXPECT_EQ(v[3], H - 1.0f);
+  G_UI_fill_rect(4, 0, W - 1, H - 1);
+  G_UI_end_page();
+  EXPECT_EQ(index_at(1, 1), 5);  // not cleared
+  EXPECT_EQ(index_at(4, 0), 1);
+  EXPECT_EQ(index_at(W - 1, H - 1), 1);
+  EXPECT_EQ(count_index(1), (W - 4) * H);
+}
+
 TEST_F(DrawAreaTest, RectanglesIncludeBothCornersInEitherOrder) {
   struct Case {
     float x1, y1, x2, y2;
