@@ -52,6 +52,36 @@ TEST_F(DrawAreaTest, EveryPageStartsFromTheDefaults) {
   EXPECT_EQ(count_index(1), (W - 4) * H);
 }
 
+// Arc angles run counter-clockwise from the positive x axis with y
+// upwards, and the arc runs through the points G_UI_add_arc samples.
+TEST_F(DrawAreaTest, ArcsTurnCounterClockwiseThroughTheirSamples) {
+  const float cx = 30, cy = 24, r = 15;
+  struct Case {
+    float from, to;
+    int sx, sy;  // the quadrant: signs of x - cx and y - cy
+  } cases[] = {{0, 90, 1, 1}, {90, 180, -1, 1}, {180, 270, -1, -1}, {270, 360, 1, -1}};
+  for (const Case &c : cases) {
+    page();
+    G_UI_draw_arc(cx, cy, r, c.from, c.to);
+    G_UI_end_page();
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (index_at(x, y) == 1) {
+          EXPECT_GE((x - cx) * c.sx, -1) << c.from << " at " << x << "," << y;
+          EXPECT_GE((y - cy) * c.sy, -1) << c.from << " at " << x << "," << y;
+        }
+    for (int i = 0; i <= 24; ++i) {
+      const double a = (c.from + (c.to - c.from) * i / 24.0) * M_PI / 180.0;
+      const int px = static_cast<int>(std::lround(cx + r * std::cos(a)));
+      const int py = static_cast<int>(std::lround(cy + r * std::sin(a)));
+      bool near = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) near = near || index_at(px + dx, py + dy) == 1;
+      EXPECT_TRUE(near) << c.from << " sample " << i;
+    }
+  }
+}
+
 TEST_F(DrawAreaTest, RectanglesIncludeBothCornersInEitherOrder) {
   struct Case {
     float x1, y1, x2, y2;
