@@ -70,20 +70,25 @@ QColor pk_target_direct(const pk_draw_area *a, QRgb rgb) {
 }
 
 // The viewport as a device rectangle (corners included after rounding).
+// On the printer it is kept to the area, whose picture is all the sheet
+// shows of it.
 static QRect viewport_rect(const pk_draw_area *a) {
   int x1 = pk_round(a->viewport[0]), x2 = pk_round(a->viewport[2]);
   int y1 = pk_flip(a, pk_round(a->viewport[3])), y2 = pk_flip(a, pk_round(a->viewport[1]));
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  return QRect(QPoint(x1, y1), QPoint(x2, y2));
+  const QRect r(QPoint(x1, y1), QPoint(x2, y2));
+  return a->printing ? (r & QRect(0, 0, a->width, a->height)) : r;
 }
 
 void pk_apply_viewport(pk_draw_area *a) {
   if (!a->in_page) return;
   const QRect r = viewport_rect(a);
-  // A viewport that covers the whole area needs no clip; leaving it off
-  // keeps the raster engine on its fastest paths.
-  const bool whole = r.contains(QRect(0, 0, a->width, a->height));
+  // On the screen images a viewport that covers the whole area needs no
+  // clip (the image ends there); leaving it off keeps the raster engine on
+  // its fastest paths. The sheet goes on beyond the area, so the printer
+  // always clips, to the area at most, and prints what the screen shows.
+  const bool whole = !a->printing && r.contains(QRect(0, 0, a->width, a->height));
   for (int i = 0; i < a->num_targets; ++i) {
     if (whole)
       a->targets[i]->setClipping(false);

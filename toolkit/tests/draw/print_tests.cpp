@@ -204,16 +204,22 @@ TEST_F(PrintTest, PagesLandWhereTheMappingPutsThem) {
 
 // A page filled from corner to corner covers the printable rectangle of the
 // mapping exactly: its first and last rows and columns lie inside, the
-// sheet just outside stays white.
+// sheet just outside stays white. A fill reaching far beyond the area is
+// clipped to it on paper as on the screen.
 TEST_F(PrintTest, WholeAreaFillsItsRectangleExactly) {
   G_UI_object area = G_UI_bgn_draw_area(100, 50);
   G_UI_end_draw_area();
+  struct Case {
+    bool landscape;
+    float reach;  // how far the fill goes beyond the area
+  } cases[] = {{false, 0}, {true, 0}, {false, 60}, {true, 60}};
   int n = 0;
-  for (const bool landscape : {false, true}) {
+  for (const Case &c : cases) {
+    const bool landscape = c.landscape;
     const std::string path = pk_test_dir() + "/whole" + std::to_string(n++) + ".pdf";
-    const QImage sheet = print_sheet(area, path, landscape, [] {
+    const QImage sheet = print_sheet(area, path, landscape, [&] {
       G_UI_set_draw_color(2);
-      G_UI_fill_rect(0, 0, 99, 49);
+      G_UI_fill_rect(-c.reach, -c.reach, 99 + c.reach, 49 + c.reach);
     });
     ASSERT_FALSE(sheet.isNull()) << path;
     // The rectangle at 300 pixels per inch, rendered at 60.
