@@ -85,6 +85,23 @@ class bitmap_button : public push_button {
 
 G_UI_object button_of(QAbstractButton *b) { return pk_object_of(b); }
 
+// With single selection a click always leaves exactly one row selected:
+// Control with a click on the selected row does not deselect it.
+class list_widget : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                       const QEvent *event) const override {
+    QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    if (selectionMode() == QAbstractItemView::SingleSelection &&
+        (flags & QItemSelectionModel::Deselect))
+      return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
+  }
+};
+
 void slider_steps(G_UI_object obj) {
   auto *bar = qobject_cast<QScrollBar *>(obj->window.data());
   if (!bar) return;
@@ -273,7 +290,7 @@ const char *G_UI_get_input_string(G_UI_object input) {
 
 G_UI_object G_UI_add_list(int x, int y, int width, int height) {
   G_UI_object obj = nullptr;
-  auto *l = pk_make_control<QListWidget>("G_UI_add_list", "Can't create list\n", G_UI_TYPE_LIST, x,
+  auto *l = pk_make_control<list_widget>("G_UI_add_list", "Can't create list\n", G_UI_TYPE_LIST, x,
                                          y, width, height, &obj);
   l->setFont(pk_fixed_font());
   l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

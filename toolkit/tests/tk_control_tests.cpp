@@ -133,6 +133,11 @@ TEST(Lists, PoliciesSelectionAndRows) {
   G_UI_get_list_items(list, &count, got);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(got[0], 3);
+  QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    l->visualItemRect(l->item(3)).center());  // even with Control
+  G_UI_get_list_items(list, &count, got);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(got[0], 3);
   EXPECT_FALSE(tk_calls().empty());
   EXPECT_EQ(tk_calls().back().reason, G_UI_REASON_ACTIVATE);
 
