@@ -83,7 +83,9 @@ Grid *grid_of(int var, const double *T, int n) {
   }
   if (n >= 2 && g.even == g.checked) {
     int i = g.checked;
-    while (i < n && T[i] == grid_time(g, i))
+    // Bit for bit, so that a computed time is the stored one even in its
+    // sign (-0 and 0 compare equal).
+    for (double x; i < n && (x = grid_time(g, i), std::memcmp(&x, &T[i], sizeof x) == 0);)
       i++;
     g.even = i;
   }
