@@ -18,6 +18,17 @@ bool is_pulldown_item(G_UI_object obj) {
   return obj->item && obj->item->menu && obj->item->menu->type == G_UI_TYPE_PULLDOWN;
 }
 
+// A pulldown takes input through its title in the menu bar: enabling it
+// greys or restores the title, and a disabled title does not open.
+void set_input_enabled(G_UI_object object, bool on) {
+  if (object->type == G_UI_TYPE_PULLDOWN) {
+    if (auto *menu = qobject_cast<QMenu *>(object->window.data())) menu->menuAction()->setEnabled(on);
+    return;
+  }
+  if (is_menu_type(object->type) || !object->window) return;
+  object->window->setEnabled(on);
+}
+
 // Outer size of a widget: the frame counts for a top-level window.
 QSize outer_size(QWidget *w) {
   return w->isWindow() ? w->frameGeometry().size() : w->size();
@@ -129,8 +140,7 @@ void G_UI_enable_object(G_UI_object object) {
     if (is_pulldown_item(object) && object->item->action) object->item->action->setEnabled(true);
     return;
   }
-  if (is_menu_type(object->type) || !object->window) return;
-  object->window->setEnabled(true);
+  set_input_enabled(object, true);
 }
 
 void G_UI_disable_object(G_UI_object object) {
@@ -140,8 +150,7 @@ void G_UI_disable_object(G_UI_object object) {
     if (is_pulldown_item(object) && object->item->action) object->item->action->setEnabled(false);
     return;
   }
-  if (is_menu_type(object->type) || !object->window) return;
-  object->window->setEnabled(false);
+  set_input_enabled(object, false);
 }
 
 // ---- Geometry ----------------------------------------------------------------------------

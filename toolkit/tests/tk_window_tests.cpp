@@ -203,7 +203,7 @@ TEST(Menus, PulldownItemsTogglesAndSeparators) {
   G_UI_object sep = G_UI_add_menu_separator();
   G_UI_object toggle = G_UI_add_menu_toggle("&Grid");
   G_UI_end_pulldown();
-  G_UI_bgn_pulldown(main, "&Mode");
+  G_UI_object mode = G_UI_bgn_pulldown(main, "&Mode");
   G_UI_object design = G_UI_add_menu_item("&Design");
   G_UI_end_pulldown();
   for (G_UI_object o : {open, sep, toggle, design}) G_UI_set_callback(o, tk_record, o);
@@ -233,6 +233,12 @@ TEST(Menus, PulldownItemsTogglesAndSeparators) {
   EXPECT_FALSE(bar_action(main, 1, 0)->isEnabled());
   G_UI_enable_object(design);
   EXPECT_TRUE(bar_action(main, 1, 0)->isEnabled());
+  // A disabled pulldown greys its title in the menu bar.
+  auto *mw = static_cast<QMainWindow *>(tk_widget(main));
+  G_UI_disable_object(mode);
+  EXPECT_FALSE(mw->menuBar()->actions().at(1)->isEnabled());
+  G_UI_enable_object(mode);
+  EXPECT_TRUE(mw->menuBar()->actions().at(1)->isEnabled());
   G_UI_set_object_label(open, "&Open Model");
   EXPECT_EQ(bar_action(main, 0, 0)->text(), QStringLiteral("&Open Model"));
 }
