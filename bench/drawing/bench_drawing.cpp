@@ -1,7 +1,8 @@
 // Times two pages drawn through the toolkit and the same drawing done with
 // Qt directly on a QImage: a polyline of 10^6 points in a 1200 x 800 area,
 // and a 720 x 360 picture. Prints each time (median of several runs, in
-// milliseconds per page) and the ratio toolkit / direct, one figure per line.
+// milliseconds of processor time per page) and the ratio toolkit / direct,
+// one figure per line.
 #include "panelkit.h"
 
 #include <QApplication>
@@ -10,12 +11,13 @@
 #include <QPolygonF>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -24,13 +26,19 @@ constexpr int kPoints = 1000000;
 constexpr int kPicW = 720, kPicH = 360;
 constexpr int kRuns = 11;
 
-// Milliseconds one page takes, averaged over `repeat` pages in a row: a
-// short page is repeated so that one sample outlasts the time slices of a
-// busy machine.
+// Milliseconds of this thread's processor time one page takes, averaged
+// over `repeat` pages in a row. Processor time leaves out the time other
+// programs hold the processor, so a busy machine does not skew the ratio;
+// a short page is repeated to outlast the clock's granularity.
 double time_ms(const std::function<void()> &page, int repeat) {
-  const auto start = std::chrono::steady_clock::now();
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  const double start = now();
   for (int i = 0; i < repeat; ++i) page();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeat;
+  return (now() - start) / repeat;
 }
 
 double median(std::vector<double> t) {
@@ -39,20 +47,21 @@ double median(std::vector<double> t) {
 }
 
 // Runs the two drawings in turn, so that a busy machine slows both alike,
-// and prints the medians and their ratio.
+// and prints the medians and the ratio: the median of the ratios of the
+// runs made side by side, which leaves out what drifts between runs.
 void compare(const char *name, const std::function<void()> &toolkit, const std::function<void()> &direct,
              int repeat) {
   toolkit();  // warm-up: fonts, caches, first allocations
   direct();
-  std::vector<double> a, b;
+  std::vector<double> a, b, ratio;
   for (int i = 0; i < kRuns; ++i) {
     a.push_back(time_ms(toolkit, repeat));
     b.push_back(time_ms(direct, repeat));
+    ratio.push_back(a.back() / b.back());
   }
-  const double ta = median(a), tb = median(b);
-  std::printf("%s_toolkit_ms %.3f\n", name, ta);
-  std::printf("%s_direct_ms %.3f\n", name, tb);
-  std::printf("%s_ratio %.3f\n", name, ta / tb);
+  std::printf("%s_toolkit_ms %.3f\n", name, median(a));
+  std::printf("%s_direct_ms %.3f\n", name, median(b));
+  std::printf("%s_ratio %.3f\n", name, median(ratio));
 }
 
 }  // namespace
