@@ -371,7 +371,9 @@ G_UI_object G_UI_bgn_draw_area(int width, int height) {
 void G_UI_end_draw_area(void) { pk_end_window("G_UI_end_draw_area", "No current drawing area available\n"); }
 
 G_UI_object G_UI_add_draw_area(int x, int y, int width, int height) {
+  // A child area needs a window or panel to live in; a menu holds none.
   QWidget *parent = pk_parent_widget(pk_current_parent());
+  if (!parent) pk_fatal("G_UI_add_draw_area", "Can't create drawing area\n");
   G_UI_object obj = new_area(parent, width, height);
   PkDrawWidget *w = obj->draw->widget;
   w->setGeometry(x, y, obj->draw->width, obj->draw->height);

@@ -87,6 +87,14 @@ const fatal_case fatal_cases[] = {
        G_UI_bgn_panel(0, 0, 10, 10);
      },
      "Function: G_UI_bgn_panel, FATAL ERROR\nCan't create panel\n"},
+    {"drawing area in a pulldown",
+     [] {
+       G_UI_object main = G_UI_bgn_main_window(100, 100);
+       G_UI_end_main_window();
+       G_UI_bgn_pulldown(main, "File");
+       G_UI_add_draw_area(0, 0, 10, 10);
+     },
+     "Function: G_UI_add_draw_area, FATAL ERROR\nCan't create drawing area\n"},
     {"show_popup of a form",
      [] {
        G_UI_object form = G_UI_bgn_form(100, 100);
