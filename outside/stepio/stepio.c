@@ -291,6 +291,14 @@ static int write_element(FILE *f, int type, const void *values, long i) {
   }
 }
 
+/* A first line read without its newline names the form `magic` (which
+   ends in one). The line may fill its whole buffer, so nothing is
+   appended to it. */
+static int is_magic_line(const char *line, const char *magic) {
+  size_t n = strlen(magic) - 1;
+  return strlen(line) == n && !memcmp(line, magic, n);
+}
+
 STEPIO_API int MD_open(FILE *stream, MD_header *header, const char *mode) {
   if (!stream || !header || !mode)
     return 0;
@@ -311,12 +319,11 @@ STEPIO_API int MD_open(FILE *stream, MD_header *header, const char *mode) {
     char line[32];
     if (!read_line(stream, line, sizeof line))
       return 0;
-    strcat(line, "\n");
-    if (!strcmp(line, MAGIC_BINARY)) {
+    if (is_magic_line(line, MAGIC_BINARY)) {
       form = FORM_BINARY;
       if (!read_binary_header(stream, &h))
         return 0;
-    } else if (!strcmp(line, MAGIC_TEXT)) {
+    } else if (is_magic_line(line, MAGIC_TEXT)) {
       form = FORM_TEXT;
       if (!read_text_header(stream, &h))
         return 0;

@@ -195,6 +195,10 @@ TEST(Stepio, DamagedFilesAreToldApartFromTheirEnd) {
   EXPECT_EQ(read_all("TESKSTEP text 1\nname a\ndomain\ntype 3\ndims 0\n").first, -1);
   EXPECT_EQ(read_all("TESKSTEP text 1\nname a\ndomain\ntype 0\ndims 1 -4\n").first, -1);
   EXPECT_EQ(read_all("").first, -1);
+  // First lines as long as the form line may be, and one longer.
+  EXPECT_EQ(read_all("TESKSTEP text TESKSTEP text 123\n").first, -1);
+  EXPECT_EQ(read_all("TESKSTEP text TESKSTEP text 1234\n").first, -1);
+  EXPECT_EQ(read_all("TESKSTEP text 1 \nname a\ndomain\ntype 0\ndims 0\nend\n").first, -1);
 }
 
 TEST(Stepio, RefusesBadModesHeadersAndHandles) {
