@@ -116,7 +116,13 @@ int apply_time_key(const char *key, const char *value)
     }
   if (which < 0) {
     if (!starts_with(key, "t.method")) return 0;
-    set_method((int)leading_real(value));
+    // The number's integer part; a number no int holds names no method.
+    double m = leading_real(value);
+    if (!(m > INT_MIN - 1.0 && m < INT_MAX + 1.0)) {
+      printf("Error: t.method: not a method number: %s\n", value);
+      return 1;
+    }
+    set_method((int)m);
     time_changed();
     return 1;
   }

@@ -155,6 +155,11 @@ TEST_F(Options, TimeKeysApplyOnlyWithAModel)
   EXPECT_DOUBLE_EQ(model.t[TESK_TIME_STEP], 0.125);
   EXPECT_DOUBLE_EQ(model.t[TESK_TIME_MAX], 5);
   EXPECT_EQ(out, "Error: t.step: not a finite number: nan\nError: t.max: not a finite number: inf\n");
+  // nor are method numbers no int holds
+  out = read("t.method=nan\nt.method=-inf\nt.method=1e10\n");
+  EXPECT_EQ(model.method, 2);
+  EXPECT_EQ(out, "Error: t.method: not a method number: nan\nError: t.method: not a method number: -inf\n"
+                 "Error: t.method: not a method number: 1e10\n");
 }
 
 TEST_F(Options, TimeRangeIsCheckedInFileOrder)
