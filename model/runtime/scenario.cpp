@@ -41,7 +41,7 @@ public:
 
 private:
     // ---- reading characters and tokens ----
-    int getch();
+    int getch(bool comments = true); // false inside a quoted string
     int peekch();
     Tok next();
 
@@ -53,6 +53,7 @@ private:
     bool parse_flags(const std::string &text, Flags *flags);
     bool flags_and_close(Flags *flags);
     bool expand(const std::string &text, bool command, std::string *out);
+    bool file_path(const std::string &name, std::string *out);
     void read_variables(FILE *f);
     void write_variables(FILE *f, const char *mode);
     void skip_variables();
@@ -97,13 +98,13 @@ int Template::peekch()
     return c;
 }
 
-int Template::getch()
+int Template::getch(bool comments)
 {
     for (;;) {
         int c = getc(in_);
         if (c == EOF)
             return c;
-        if (at_line_start_ && c == '!') {
+        if (comments && at_line_start_ && c == '!') {
             // A comment line: skip it whole.
             while (c != EOF && c != '\n')
                 c = getc(in_);
@@ -134,14 +135,15 @@ Tok Template::next()
     if (c == EOF)
         return tok_ = Tok::end;
     if (c == '"') {
+        // Everything up to the next double quote, line ends included.
         for (;;) {
-            c = getch();
-            if (c == EOF || c == '\n' || text_.size() >= max_token) {
+            c = getch(false);
+            if (c == '"')
+                return tok_ = Tok::string;
+            if (c == EOF || text_.size() >= max_token) {
                 error("Missing double quote");
                 return tok_ = Tok::bad;
             }
-            if (c == '"')
-                return tok_ = Tok::string;
             text_ += static_cast<char>(c);
         }
     }
@@ -292,6 +294,28 @@ bool Template::expand(const std::string &text, bool command, std::string *out)
     return true;
 }
 
+// A FILE name expanded and put in the current directory ("dir/name"). A
+// name that is absolute once expanded is taken as it stands, and an empty
+// directory adds nothing, so neither is turned into another path.
+bool Template::file_path(const std::string &name, std::string *out)
+{
+    std::string file, dir;
+    if (!expand(name, false, &file))
+        return false;
+    if (file.empty() || file[0] != '/') {
+        if (!expand(dir_, false, &dir))
+            return false;
+        if (!dir.empty())
+            file = dir + "/" + file;
+    }
+    if (file.size() > max_expanded) {
+        error("Expanded text too long", name.c_str());
+        return false;
+    }
+    *out = file;
+    return true;
+}
+
 bool Template::parse_flags(const std::string &text, Flags *flags)
 {
     Flags f;
@@ -437,7 +461,7 @@ void Template::statement_file()
         return;
     file_seen_ = true;
     std::string path;
-    if (!expand(dir_ + "/" + name, false, &path))
+    if (!file_path(name, &path))
         return;
 
     if (!save_ && flags.read) {
@@ -470,7 +494,10 @@ void Template::statement_file()
         return;
     }
     if (save_ && flags.write) {
-        FILE *f = osport_fopen(path.c_str(), "wb");
+        // Written beside the old file and put in its place only when the
+        // statement is complete, so a failed save keeps the old scenario.
+        teskrt::SafeFile out(path.c_str());
+        FILE *f = out.stream();
         if (!f) {
             error("Failed to open file", path.c_str());
             return;
@@ -480,7 +507,7 @@ void Template::statement_file()
         teskrt::set_data_file(path.c_str());
         write_variables(f, flags.mode);
         teskrt::set_data_file(nullptr);
-        if (fclose(f) != 0)
+        if (!failed_ && !out.commit())
             error("Failed to write file", path.c_str());
         return;
     }

@@ -144,6 +144,18 @@ TEST_F(Scenario, DirectoryEnvironmentAndUnknownVariables)
     ASSERT_EQ(run("FILE(\"two.scn\") = main.nothere, main.k;", false, &err), 1) << err;
     EXPECT_EQ(value(V_k), 2.0f);
 
+    // An absolute name, here from the argument, is not put in the directory.
+    ASSERT_EQ(run("DIRECTORY(\"runs\");\nFILE(\"$1\") = main.k;\n", true, &err,
+                  {dir_ + "/abs.scn"}),
+              1)
+        << err;
+    EXPECT_TRUE(exists(dir_ + "/abs.scn"));
+
+    // A save that fails in its variable list keeps the file it would replace.
+    std::string before = read_file("two.scn");
+    EXPECT_EQ(run("FILE(\"two.scn\") = main.k main.y_i;", true), 0);
+    EXPECT_EQ(read_file("two.scn"), before);
+
     unsetenv("TESK_TEST_RUN");
     EXPECT_EQ(run("FILE(\"$(TESK_TEST_RUN).scn\") = main.k;", true, &err), 0);
     EXPECT_NE(err.find("Environment variable undefined: TESK_TEST_RUN"), std::string::npos);
@@ -192,6 +204,10 @@ TEST_F(Scenario, MalformedTemplatesReportTheirFirstError)
         {"FILE(\"a.scn\") main.k;\n", false, "Expected '='"},
         {"FILE(\"a.scn) = main.k;\n", false, "Missing double quote"},
         {"FILE(\"none.scn\") = main.k;\n", false, "Failed to open file: ./none.scn"},
+        {"DIRECTORY(\".\");\nFILE(\"/nonexistent/none.scn\") = main.k;\n", false,
+         "Failed to open file: /nonexistent/none.scn\n"},
+        {"DIRECTORY(\"\");\nFILE(\"none.scn\") = main.k;\n", false, "Failed to open file: none.scn\n"},
+        {"RUN(\"true", false, "Missing double quote"},
         {"FILE(\"a.scn\") = main.k main.k;\n", true, "Expected ',' or ';'"},
         {"DIRECTORY(\"d\") # \n", false, "Unrecognized character: #"},
         {"HEADER(\"x\");\nHEADER(\"y\");\n", true, "Multiple HEADER commands are not allowed"},
@@ -215,6 +231,26 @@ TEST_F(Scenario, MalformedTemplatesReportTheirFirstError)
                    "               ^\n"
                    "Expected ')'\n");
     EXPECT_EQ(CALL(MS_load_scenario)("missing.sce", 0, nullptr), 0);
+}
+
+TEST_F(Scenario, QuotedStringsHoldUpTo999CharactersOverLineEnds)
+{
+    struct Case {
+        std::string text;
+        int ok;
+    } cases[] = {
+        {"RUN(\"true" + std::string(995, ' ') + "\");", 1},  // 999 characters
+        {"RUN(\"true" + std::string(996, ' ') + "\");", 0},  // 1000
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.size());
+        std::string err;
+        EXPECT_EQ(run(c.text, false, &err), c.ok) << err;
+    }
+    // A quoted name keeps its line end, and a "!" after it is no comment.
+    std::string err;
+    ASSERT_EQ(run("FILE(\"two\n!lines.scn\") = main.k;", true, &err), 1) << err;
+    EXPECT_TRUE(exists("two\n!lines.scn"));
 }
 
 TEST_F(Scenario, LoadSkipsWriteOnlyFilesAndRegistersLazyFiles)
