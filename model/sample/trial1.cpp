@@ -538,7 +538,10 @@ void MS_do_step(int initial, const int *, const double *times)
         LandAvg = static_cast<float>(sum / (NA * NA));
         LandMax = static_cast<float>(max);
         EndYear = StartYear + 100;
-        SuitableCells = static_cast<int>(std::pow(NA, 2) * (suitable / (NA * NA)));
+        // The count times the mean of 0/1 values is a whole number only up
+        // to rounding (900 * (115 / 900.0) is just below 115), so it is
+        // rounded, not truncated, into the integer.
+        SuitableCells = static_cast<int>(std::lround(std::pow(NA, 2) * (suitable / (NA * NA))));
         CumLearn = CumLearn_i;
         Reserves = Reserves_i;
     }

@@ -305,6 +305,28 @@ TEST(SampleRun, UniformShockIsDrawnOncePerRun)
     EXPECT_LE(std::fabs(again.v[0]), 0.05f);
 }
 
+TEST(SampleRun, SuitableCellsCountsEveryCellAboveTheThreshold)
+{
+    Model &m = sample();
+    RT_CALL(m, MS_init)();
+    int land = var_id("main.LandQuality");
+    for (int count : {0, 115, 229, 333, 900}) {
+        SCOPED_TRACE(count);
+        std::vector<float> cells(900, 0.2f);
+        for (int c = 0; c < count; ++c)
+            cells[c] = 0.9f;
+        double t0 = 0.0;
+        RT_CALL(m, MS_set_var_data)(land, 1, &t0, cells.data());
+        RT_CALL(m, MS_run)();
+        void *values = nullptr;
+        int n = 0;
+        double *times = nullptr;
+        ASSERT_EQ(RT_CALL(m, MS_get_var_data)(var_id("main.SuitableCells"), &n, &times, &values), 1);
+        EXPECT_EQ(static_cast<int *>(values)[0], count);
+    }
+    RT_CALL(m, MS_init)();
+}
+
 } // namespace
 
 namespace {
