@@ -172,7 +172,9 @@ typedef struct TESK_MODINST {
 typedef int (*MS_handler)(int step);
 
 /* The function a user-function variable keeps in its `value` field: one
-   element's value at a domain value. */
+   element's value at a domain value, returned in the variable's storage
+   type (float, double, unsigned char for byte, int for the others); this
+   is the form of a double variable. */
 typedef double (*MS_user_function)(double x);
 
 /* One selection entry: lowest and highest index value of a dimension. */

@@ -20,6 +20,23 @@ bool is_user_function(const TESK_VARIABLE *v)
     return d && !d->istime;
 }
 
+// The model's function returns the variable's storage type, so it is
+// called through a pointer of that return type: a float or an int comes
+// back in another register than a double would.
+double call(const TESK_VARIABLE *v, double x)
+{
+    switch (v->type) {
+    case MS_TYPE_REAL:
+        return reinterpret_cast<float (*)(double)>(v->value)(x);
+    case MS_TYPE_DOUBLE:
+        return reinterpret_cast<double (*)(double)>(v->value)(x);
+    case MS_TYPE_BYTE:
+        return reinterpret_cast<unsigned char (*)(double)>(v->value)(x);
+    default:
+        return reinterpret_cast<int (*)(double)>(v->value)(x);
+    }
+}
+
 void tabulate(int var, TESK_VARIABLE *v)
 {
     const TESK_DOMAIN *d = MS_domain(v->domain);
@@ -35,12 +52,11 @@ void tabulate(int var, TESK_VARIABLE *v)
     const char *msg = "Malloc failed for usr function";
     auto *times = static_cast<double *>(teskrt::alloc_or_exit(sizeof(double) * n, msg, v->name));
     void *values = teskrt::alloc_or_exit(teskrt::byte_count(n, size, esize), msg, v->name);
-    auto fn = reinterpret_cast<MS_user_function>(v->value);
     double x = min;
     for (int k = 0; k < n; ++k) {
         double at = k == n - 1 ? max : x;
         times[k] = at;
-        double y = fn(at);
+        double y = call(v, at);
         for (int e = 0; e < size; ++e) // one function value serves every element
             teskrt::store_element(v->type, values, static_cast<size_t>(k) * size + e, y);
         x += sample;

@@ -18,14 +18,20 @@ MS_API int decay_handler_fail_at = -1; // MS_check_float_range fails at this cal
 
 namespace {
 
-enum { V_k, V_y_i, V_y, V_yf, V_z, V_sq, NVAR };
+enum { V_k, V_y_i, V_y, V_yf, V_z, V_sq, V_triple, NVAR };
 
 float k;
 float y_i;
 
 double t_now;
 
-double sq(double x) { return x * x; }
+// User functions return their variable's storage type.
+float sq(double x)
+{
+    float f = static_cast<float>(x);
+    return f * f;
+}
+int triple(double x) { return 3 * static_cast<int>(x); }
 
 double t0[] = {0.0};
 float d_k[] = {1.0f};
@@ -35,6 +41,7 @@ const char *eq_y[] = {"y\t= INTEG(-k * y, y_i);"};
 const char *eq_yf[] = {"yf\t= INTEG(-k * yf, y_i);"};
 const char *eq_z[] = {"z\t= INTEG(-k * z, y_i);"};
 const char *eq_sq[] = {"sq(x)\t= x ** 2;"};
+const char *eq_triple[] = {"triple(x)\t= 3 * INT(x);"};
 int dep_y[] = {V_k, V_y, V_y_i};
 int dep_yf[] = {V_k, V_yf, V_y_i};
 int dep_z[] = {V_k, V_z, V_y_i};
@@ -67,6 +74,9 @@ TESK_VARIABLE records[NVAR] = {
     {"main.sq", V_sq, 1, MS_TYPE_REAL, MS_TYPE_REAL, 0, nullptr, nullptr, nullptr, 1, 0,
      reinterpret_cast<void *>(&sq), 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      1, const_cast<char **>(eq_sq), 1, 0, nullptr, 2},
+    {"main.triple", V_triple, 1, MS_TYPE_INTEGER, MS_TYPE_INTEGER, 0, nullptr, nullptr, nullptr, 1, 0,
+     reinterpret_cast<void *>(&triple), 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     1, const_cast<char **>(eq_triple), 1, 0, nullptr, 2},
 };
 
 TESK_TYPE types[] = {

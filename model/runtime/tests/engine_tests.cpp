@@ -35,7 +35,7 @@ int &counter(const char *name)
 
 #define CALL(name) RT_CALL(decay(), name)
 
-enum { V_y = 2, V_yf = 3, V_z = 4, V_sq = 5 };
+enum { V_y = 2, V_yf = 3, V_z = 4, V_sq = 5, V_triple = 6 };
 
 // Fresh settings for every test: both time domains from 0 to 1.
 class Engine : public ::testing::Test {
@@ -249,15 +249,21 @@ TEST_F(Engine, VariableStepMeetsItsErrorBound)
 TEST_F(Engine, UserFunctionIsTabulatedOverItsDomain)
 {
     run();
-    int n = 0;
-    double *t = nullptr;
-    void *v = nullptr;
-    ASSERT_EQ(CALL(MS_get_var_data)(V_sq, &n, &t, &v), 1);
-    ASSERT_EQ(n, 5);
     const double expect[] = {0.0, 2.5, 5.0, 7.5, 10.0};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_DOUBLE_EQ(t[i], expect[i]);
-        EXPECT_FLOAT_EQ(static_cast<float *>(v)[i], static_cast<float>(expect[i] * expect[i]));
+    for (int var : {V_sq, V_triple}) { // a float and an int function
+        SCOPED_TRACE(var);
+        int n = 0;
+        double *t = nullptr;
+        void *v = nullptr;
+        ASSERT_EQ(CALL(MS_get_var_data)(var, &n, &t, &v), 1);
+        ASSERT_EQ(n, 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_DOUBLE_EQ(t[i], expect[i]);
+            if (var == V_sq)
+                EXPECT_FLOAT_EQ(static_cast<float *>(v)[i], static_cast<float>(expect[i] * expect[i]));
+            else
+                EXPECT_EQ(static_cast<int *>(v)[i], 3 * static_cast<int>(expect[i]));
+        }
     }
 }
 
