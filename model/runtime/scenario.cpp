@@ -55,7 +55,7 @@ private:
     bool expand(const std::string &text, bool command, std::string *out);
     bool file_path(const std::string &name, std::string *out);
     void read_variables(FILE *f);
-    void write_variables(FILE *f, const char *mode);
+    bool write_variables(FILE *f, const char *mode); // false: a series failed
     void skip_variables();
     template <typename Fn> void for_each_listed(Fn fn);
     bool expect_punct(char c, const char *msg);
@@ -434,15 +434,17 @@ void Template::read_variables(FILE *f)
     });
 }
 
-void Template::write_variables(FILE *f, const char *mode)
+bool Template::write_variables(FILE *f, const char *mode)
 {
+    bool written = true;
     for_each_listed([&](const std::string &name) {
         int var = MS_get_var_id(name.c_str());
         if (var < 0)
             warning("Unknown variable", name.c_str());
-        else
-            teskrt::write_step_series(MS_var(var), f, mode);
+        else if (!teskrt::write_step_series(MS_var(var), f, mode))
+            written = false;
     });
+    return written;
 }
 
 void Template::statement_file()
@@ -505,9 +507,11 @@ void Template::statement_file()
         if (have_header_)
             fwrite(header_text_.data(), 1, header_text_.size(), f);
         teskrt::set_data_file(path.c_str());
-        write_variables(f, flags.mode);
+        bool written = write_variables(f, flags.mode);
         teskrt::set_data_file(nullptr);
-        if (!failed_ && !out.commit())
+        // A file missing a series is not a saved scenario: the old one stays
+        // and the save fails.
+        if (!failed_ && (!written || !out.commit()))
             error("Failed to write file", path.c_str());
         return;
     }

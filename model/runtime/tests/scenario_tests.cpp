@@ -208,6 +208,7 @@ TEST_F(Scenario, MalformedTemplatesReportTheirFirstError)
          "Failed to open file: /nonexistent/none.scn\n"},
         {"DIRECTORY(\"\");\nFILE(\"none.scn\") = main.k;\n", false, "Failed to open file: none.scn\n"},
         {"RUN(\"true", false, "Missing double quote"},
+        {"FILE(\"/dev/full\") = main.k;\n", true, "Failed to write file: /dev/full\n"},
         {"FILE(\"a.scn\") = main.k main.k;\n", true, "Expected ',' or ';'"},
         {"DIRECTORY(\"d\") # \n", false, "Unrecognized character: #"},
         {"HEADER(\"x\");\nHEADER(\"y\");\n", true, "Multiple HEADER commands are not allowed"},
