@@ -102,43 +102,43 @@ float &CumLearn = MS_state_float[0];
 float &Reserves = MS_state_float[1];
 
 // ---- Built-in data of the inputs -------------------------------------------
-double t0[] = {0.0};
-float d_Demand_i[] = {400.0f};
-float d_DemandGrowth[] = {0.01f};
-float d_CumLearn_i[] = {1000.0f};
-float d_Cost_i[] = {100.0f};
-float d_LearnRate[] = {0.2f};
-float d_Reserves_i[] = {20000.0f};
-float d_Elasticity[] = {0.5f};
-float d_NoiseLevel[] = {0.05f};
-int d_UseLearning[] = {1};
-int d_StartYear[] = {2000};
-float d_EmFactor[] = {0.07f};
-float d_TechCost_i[] = {120.0f, 90.0f, 150.0f, 60.0f, 200.0f};
-float d_TechLearn[] = {1.0f, 0.8f, 1.2f, 0.5f, 1.5f};
-float d_MaxShare[] = {0.9f};
-float d_Threshold[] = {0.6f};
-float d_RegionWeight[] = {0.4f, 0.3f, 0.2f, 0.1f};
-int d_SubsidyOn[] = {1};
+const double t0[] = {0.0};
+const float d_Demand_i[] = {400.0f};
+const float d_DemandGrowth[] = {0.01f};
+const float d_CumLearn_i[] = {1000.0f};
+const float d_Cost_i[] = {100.0f};
+const float d_LearnRate[] = {0.2f};
+const float d_Reserves_i[] = {20000.0f};
+const float d_Elasticity[] = {0.5f};
+const float d_NoiseLevel[] = {0.05f};
+const int d_UseLearning[] = {1};
+const int d_StartYear[] = {2000};
+const float d_EmFactor[] = {0.07f};
+const float d_TechCost_i[] = {120.0f, 90.0f, 150.0f, 60.0f, 200.0f};
+const float d_TechLearn[] = {1.0f, 0.8f, 1.2f, 0.5f, 1.5f};
+const float d_MaxShare[] = {0.9f};
+const float d_Threshold[] = {0.6f};
+const float d_RegionWeight[] = {0.4f, 0.3f, 0.2f, 0.1f};
+const int d_SubsidyOn[] = {1};
 
 // Name of the land map's step-data file; made absolute (the folder of the
 // model library) when the library is loaded.
 std::string land_file = "trial1_land.sdf";
 
-double t_FuelPrice[] = {0.0, 20.0, 50.0, 100.0};
-float d_FuelPrice[] = {50.0f, 60.0f, 90.0f, 140.0f};
-double t_CarbonTax[] = {0.0, 30.0, 60.0, 100.0};
-float d_CarbonTax[] = {0.0f, 20.0f, 60.0f, 100.0f};
-double t_PopIndex[] = {0.0, 50.0, 100.0};
-float d_PopIndex[] = {1.0f, 1.3f, 1.4f};
-double t_Investment[] = {0.0, 50.0, 100.0};
-float d_Investment[] = {
+const double t_FuelPrice[] = {0.0, 20.0, 50.0, 100.0};
+const float d_FuelPrice[] = {50.0f, 60.0f, 90.0f, 140.0f};
+const double t_CarbonTax[] = {0.0, 30.0, 60.0, 100.0};
+const float d_CarbonTax[] = {0.0f, 20.0f, 60.0f, 100.0f};
+const double t_PopIndex[] = {0.0, 50.0, 100.0};
+const float d_PopIndex[] = {1.0f, 1.3f, 1.4f};
+const double t_Investment[] = {0.0, 50.0, 100.0};
+const float d_Investment[] = {
     10.0f, 20.0f, 5.0f, 30.0f, 0.0f,   //
     20.0f, 30.0f, 10.0f, 40.0f, 10.0f, //
     20.0f, 30.0f, 20.0f, 40.0f, 30.0f,
 };
-double t_Subsidy[] = {0.0, 40.0, 100.0};
-float d_Subsidy[] = {10.0f, 5.0f, 0.0f};
+const double t_Subsidy[] = {0.0, 40.0, 100.0};
+const float d_Subsidy[] = {10.0f, 5.0f, 0.0f};
 
 
 // ---- Dimension lists ---------------------------------------------------------
@@ -272,11 +272,17 @@ DEP(SubsidyCost, V_EffSubsidy, V_Supply);
 // Storage type codes: R real, I integer, B boolean, Y byte.
 constexpr int R = 0, I = 1, B = 2, Y = 5;
 
+// The records point at the built-in data through non-const fields; the
+// data itself stays constant and nothing writes through them.
+constexpr double *builtin_times(const double *times) { return const_cast<double *>(times); }
+constexpr void *builtin_data(const void *data) { return const_cast<void *>(data); }
+
 // An input: built-in data of ninit points (kind 1) or a data file (kind 2).
 #define INPUT(name, type, ndim, dims, lower, dtype, size, used, kind, ninit, times, data, \
               domain)                                                                   \
     TESK_VARIABLE var_##name = {"main." #name, V_##name, 1, type, type, ndim, dims, lower,  \
-                                dtype, size, used, &name, kind, ninit, times, data,         \
+                                dtype, size, used, &name, kind, ninit, builtin_times(times), \
+                                builtin_data(data),                                        \
                                 nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0,     \
                                 nullptr, domain}
 #define SCALAR_CONST(name, type) \
