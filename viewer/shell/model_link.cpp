@@ -97,14 +97,27 @@ int shell_load_startup_model(const char *path, int autorun)
 {
   if (!path || !*path) return 0;
   if (!gui_load_model(path, 1)) {
-    // The viewer goes on without a model; the user learns why.
+    // The viewer goes on without a model. The box says what the Open Model
+    // command says; the loader's reason goes to standard output.
     const char *why = gui_model_load_error();
-    gui_error_box("Failed to load model.", (why && *why) ? why : path, "Please try again.");
+    if (why && *why) printf("Error: %s\n", why);
+    gui_error_box("Failed to load model.", path, "Please try again.");
     return 0;
   }
   // The first run uses the model's own default handler.
   if (autorun) slots()->MS_run();
   return 1;
+}
+
+int shell_load_startup_scenario(const char *name)
+{
+  if (!gui_model_loaded() || !name) return 0;
+  // The template runs with the name as its single argument ($1), into the
+  // current dataset.
+  char *argv[] = {const_cast<char *>(name), nullptr};
+  if (slots()->MS_load_scenario(gui_scenario_template_file(), 1, argv)) return 1;
+  gui_error_box("Failed to load scenario:", name, "Please check the name or template");
+  return 0;
 }
 
 void shell_open_model(const char *path)

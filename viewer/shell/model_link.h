@@ -8,6 +8,10 @@
 void shell_link_model(void);
 /* Start-up load and first run; returns 1 when a model is loaded. */
 int shell_load_startup_model(const char *path, int autorun);
+/* Loads scenario name from the model's scenario template into the current
+ * dataset (-scen); a failure shows an error box. 1 on success, 0 without a
+ * model or on failure. */
+int shell_load_startup_scenario(const char *name);
 /* The Open Model command with the chosen path. */
 void shell_open_model(const char *path);
 int shell_model_loaded(void);

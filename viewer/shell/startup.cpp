@@ -122,8 +122,7 @@ int gui_viewer_main(int argc, char **argv)
   int loaded = shell_load_startup_model(s->model, s->autorun);
   if (!loaded) gui_set_model_title(nullptr);
   for (int i = 0; i < s->nviews; i++) gui_load_view_file(s->views[i]);
-  for (int i = 0; i < s->nscens; i++)
-    printf("Loading scenario %s is not available yet.\n", s->scens[i]);
+  for (int i = 0; i < s->nscens; i++) shell_load_startup_scenario(s->scens[i]);
   gui_enable_model_menus(loaded);
 
   G_UI_create_simpleforms();

@@ -177,8 +177,24 @@ TEST(Program, AMissingModelLeavesTheViewerRunning)
   ProgramRun r = run({dir.file("none.mdl")}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}},
               dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
-  EXPECT_NE(r.out.find("Failed to load model"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Failed to load model.\n" + dir.file("none.mdl") + "\nPlease try again.\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos);
+}
+
+TEST(Program, ScenariosOnTheCommandLineRunTheModelsTemplate)
+{
+  TempDir dir;
+  std::string model = copy_model(dir);
+  std::string cmd = "cp '" + build_dir() + "/models/trial1.sce' '" + dir.path() + "/'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  ProgramRun r = run({model, "-noaut", "-scen", "nosuch"},
+                     {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
+  EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
+  EXPECT_NE(r.out.find("Failed to load scenario:\nnosuch\nPlease check the name or template\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(Program, InstallsWithItsLibrariesModelAndDesktopEntries)
