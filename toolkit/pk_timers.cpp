@@ -46,6 +46,9 @@ void pk_timer_tick(QTimer *system_timer) {
   }
   if (t->proc) t->proc(t, t->client_data);
   if (!t->running) return;  // the procedure stopped it
+  // Stopped and started again inside the procedure: it is armed afresh
+  // with its interval, and a correction for this tick would double it.
+  if (t->system_timer->isActive()) return;
   unsigned int now = pk_timer_now();
   int period = pk_timer_next_period(t, now);
   t->system_timer->stop();
