@@ -143,11 +143,12 @@ int G_UI_get_num_color(void) {
 void G_UI_create_colormap(void) {
   colormap_state &s = cm();
   if (!s.needs_creation) return;
+  // RGB mode has no palette to create: white and black are all it holds,
+  // and the palette stays to be made should the program return to
+  // colormap mode.
   if (s.mode == 1) {
-    s.granted = 2;
     store_entry(0, 1, 1, 1);
     store_entry(1, 0, 0, 0);
-    s.needs_creation = false;
     return;
   }
   int available = G_UI_detect_num_color();
@@ -162,14 +163,16 @@ void G_UI_init_colormap(void) {
   int i = 0;
   for (; i < std::min(n, 8); ++i)
     G_UI_map_color(i, default_colors[i][0], default_colors[i][1], default_colors[i][2]);
+  // Tenths are divided, not multiplied, so that each is the float nearest
+  // its decimal (0.9f - 0.1f would give 0.79999995, not 0.8f).
   for (int k = 0; k < std::min(n - 8, 8); ++k, ++i) {
-    float grey = 0.9f - 0.1f * static_cast<float>(k);
+    float grey = static_cast<float>(9 - k) / 10.0f;
     G_UI_map_color(i, grey, grey, grey);
   }
   for (; i < n; ++i) {
-    float r = static_cast<float>(std::rand() % 10) * 0.1f;
-    float g = static_cast<float>(std::rand() % 10) * 0.1f;
-    float b = static_cast<float>(std::rand() % 10) * 0.1f;
+    float r = static_cast<float>(std::rand() % 10) / 10.0f;
+    float g = static_cast<float>(std::rand() % 10) / 10.0f;
+    float b = static_cast<float>(std::rand() % 10) / 10.0f;
     G_UI_map_color(i, r, g, b);
   }
 }
