@@ -103,11 +103,18 @@ QStringList name_filters(const char *filter) {
     }
     QString pattern = pk_qstring(p);
     p += std::char_traits<char>::length(p) + 1;
-    QString patterns = QString(pattern).replace(';', ' ');
-    if (description.endsWith(QStringLiteral("(") + patterns + QStringLiteral(")")))
-      filters << description;
-    else
-      filters << description + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    // Qt separates patterns with blanks; "*.*" is every file, with or
+    // without a dot in its name.
+    QStringList each = pattern.split(';', Qt::SkipEmptyParts);
+    for (QString &one : each) {
+      one = one.trimmed();
+      if (one == QStringLiteral("*.*")) one = QStringLiteral("*");
+    }
+    QString patterns = each.join(' ');
+    QString shown_group = QStringLiteral("(") + pattern + QStringLiteral(")");
+    if (description.endsWith(shown_group)) description.chop(shown_group.size());
+    else if (!description.isEmpty()) description += ' ';
+    filters << description + QStringLiteral("(") + patterns + QStringLiteral(")");
   }
   return filters;
 }
