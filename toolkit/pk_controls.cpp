@@ -92,6 +92,17 @@ class list_widget : public QListWidget {
   using QListWidget::QListWidget;
 
  protected:
+  // With single selection a press on a row first clears the selection
+  // (quietly), so every click on a row is a selection change that the
+  // program hears of, the selected row included.
+  void mousePressEvent(QMouseEvent *e) override {
+    if (selectionMode() == QAbstractItemView::SingleSelection && e->button() == Qt::LeftButton &&
+        indexAt(e->position().toPoint()).isValid()) {
+      QSignalBlocker quiet(this);
+      clearSelection();
+    }
+    QListWidget::mousePressEvent(e);
+  }
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                        const QEvent *event) const override {
     QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
@@ -106,8 +117,11 @@ void slider_steps(G_UI_object obj) {
   auto *bar = qobject_cast<QScrollBar *>(obj->window.data());
   if (!bar) return;
   float range = obj->slider_max - obj->slider_min;
-  int step = 0;
-  if (range != 0.0f) step = static_cast<int>(std::fabs(obj->slider_step / range) * slider_positions);
+  // A step wider than the range moves the whole way, as the position stops
+  // at its ends anyway; this also keeps a tiny range from overflowing.
+  double positions = 0.0;
+  if (range != 0.0f) positions = std::fabs(obj->slider_step / range) * slider_positions;
+  int step = positions >= 0.0 ? static_cast<int>(std::min(positions, double(slider_positions))) : 0;
   bar->setSingleStep(step);
   bar->setPageStep(step);
 }
@@ -267,13 +281,20 @@ G_UI_object G_UI_add_input(int x, int y, int width, int height, int maxlen) {
   auto *e = pk_make_control<QLineEdit>("G_UI_add_input", "Can't create input field\n",
                                        G_UI_TYPE_INPUT, x + 4, y + 4, width - 6, height - 6, &obj);
   if (maxlen > 0) e->setMaxLength(maxlen);
+  obj->input_limit = e->maxLength();
   QObject::connect(e, &QLineEdit::returnPressed,
                    [e]() { pk_dispatch(pk_object_of(e), G_UI_REASON_VALUE_CHANGED); });
   return obj;
 }
 
 void G_UI_set_input_string(G_UI_object input, const char *text) {
-  if (QLineEdit *e = input_of(input)) e->setText(pk_qstring(text));
+  QLineEdit *e = input_of(input);
+  if (!e) return;
+  // The length limit holds the user's typing only: a longer text from the
+  // program is kept whole (Qt would cut it to the limit).
+  QString shown = pk_qstring(text);
+  e->setMaxLength(std::max(input->input_limit, static_cast<int>(shown.size())));
+  e->setText(shown);
 }
 
 std::string pk_input_text(G_UI_object input) {
@@ -426,7 +447,7 @@ void G_UI_set_slider_value(G_UI_object slider, float value) {
   QScrollBar *s = slider_of(slider);
   if (!s) return;
   float lo = slider->slider_min, hi = slider->slider_max;
-  if (lo == hi) return;
+  if (lo == hi || std::isnan(value)) return;
   value = std::clamp(value, std::min(lo, hi), std::max(lo, hi));
   double position = (static_cast<double>(value) - lo) / (static_cast<double>(hi) - lo) * slider_positions;
   QSignalBlocker quiet(s);

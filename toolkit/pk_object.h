@@ -102,6 +102,7 @@ struct G_UI_object_rec {
   int list_policy = 1;               // list: 1 single, 2 multiple
   float slider_min = 0.0f, slider_max = 100.0f, slider_step = 10.0f;
   int notify = 1;                    // table, text editor
+  int input_limit = 0;               // input field: characters the user may type
   int resize_pending = 0;            // top-level: a size change not reported
 };
 
