@@ -111,6 +111,17 @@ TEST(Inputs, EnterReportsAndIsNotInserted) {
   ASSERT_EQ(tk_calls().size(), 1u);
   EXPECT_EQ(tk_calls()[0].reason, G_UI_REASON_VALUE_CHANGED);
   EXPECT_STREQ(G_UI_get_input_string(input), "abcde");
+
+  // The limit holds the user's typing, not the program's text.
+  G_UI_set_input_string(input, "abcdefgh");
+  EXPECT_STREQ(G_UI_get_input_string(input), "abcdefgh");
+  QTest::keyClick(e, Qt::Key_End);
+  QTest::keyClicks(e, "x");
+  EXPECT_STREQ(G_UI_get_input_string(input), "abcdefgh");
+  G_UI_set_input_string(input, "ab");
+  QTest::keyClick(e, Qt::Key_End);
+  QTest::keyClicks(e, "cdefg");
+  EXPECT_STREQ(G_UI_get_input_string(input), "abcde");
 }
 
 TEST(Lists, PoliciesSelectionAndRows) {
@@ -140,6 +151,13 @@ TEST(Lists, PoliciesSelectionAndRows) {
   EXPECT_EQ(got[0], 3);
   EXPECT_FALSE(tk_calls().empty());
   EXPECT_EQ(tk_calls().back().reason, G_UI_REASON_ACTIVATE);
+  tk_calls().clear();
+  click_row(3);  // the selected row again: the press cleared it first
+  ASSERT_EQ(tk_calls().size(), 1u);
+  EXPECT_EQ(tk_calls()[0].reason, G_UI_REASON_ACTIVATE);
+  G_UI_get_list_items(list, &count, got);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(got[0], 3);
 
   G_UI_set_list_policy(list, 2);
   G_UI_get_list_items(list, &count, got);
@@ -211,6 +229,7 @@ TEST(Sliders, RangeValuesAndSteps) {
   } cases[] = {
       {0, 100, 150, 10000, 100},   {0, 100, -5, 0, 0},      {0, 100, 25, 2500, 25},
       {-1, 1, 0.5f, 7500, 0.5f},   {10, 0, 2.5f, 7500, 2.5f},
+      {0, 1, NAN, 7500, 0.75f},  // not a number: nothing
   };
   for (auto &c : cases) {
     G_UI_set_slider_range(slider, c.min, c.max);
@@ -232,6 +251,9 @@ TEST(Sliders, RangeValuesAndSteps) {
   EXPECT_EQ(bar->singleStep(), 1000);  // the old step of 10 stays
   G_UI_set_slider_step(slider, 2.5f);
   EXPECT_EQ(bar->singleStep(), 250);
+  G_UI_set_slider_range(slider, 0, 1e-7f);  // the step spans the range many times
+  EXPECT_EQ(bar->singleStep(), 10000);
+  G_UI_set_slider_range(slider, 0, 100);
 
   // User actions: a step is a change, the thumb reports drags then a change.
   G_UI_set_slider_value(slider, 50);

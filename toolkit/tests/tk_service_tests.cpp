@@ -82,8 +82,10 @@ TEST(Colormaps, SmallColormapHasNoRandomColours) {
   G_UI_create_colormap();
   G_UI_init_colormap();
   EXPECT_EQ(G_UI_get_num_color(), 12);
-  expect_rgb(8, .9f, .9f, .9f);
-  expect_rgb(11, .6f, .6f, .6f);
+  // Each grey is the float nearest its tenth.
+  const float greys[] = {.9f, .8f, .7f, .6f};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(G_UI_get_rgb_color(8 + i)[k], greys[i]) << 8 + i;
 }
 
 TEST(Colormaps, RgbModeHasWhiteAndBlackOnly) {
@@ -98,6 +100,12 @@ TEST(Colormaps, RgbModeHasWhiteAndBlackOnly) {
   expect_rgb(0, 1, 1, 1);
   expect_rgb(1, 0, 0, 0);
   EXPECT_EQ(G_UI_feedback_color(), 0);
+
+  // No palette was made in RGB mode: back in colormap mode it is made then.
+  G_UI_set_mode_colormap(0);
+  G_UI_set_num_color(40);
+  G_UI_create_colormap();
+  EXPECT_EQ(G_UI_get_num_color(), 40);
 }
 
 // What the screen shows of a widget: the window's backing store, not a
@@ -232,6 +240,17 @@ TEST(FileSelector, ReturnsThePathAndKeepsTheCurrentDirectory) {
   EXPECT_EQ(G_UI_show_fileselector(nullptr, "Open", dir.c_str(), filter, nullptr), nullptr);
   EXPECT_EQ(cwd(), before);
 
+  // "*.*" is every file, names without a dot included.
+  static const char every[] = "All files (*.*)\0*.*\0Views\0*.vdf;*.idf\0";
+  tk_later(50, [] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->nameFilters(),
+              (QStringList{QStringLiteral("All files (*)"), QStringLiteral("Views (*.vdf *.idf)")}));
+    d->reject();
+  });
+  EXPECT_EQ(G_UI_show_fileselector(nullptr, "Open", dir.c_str(), every, nullptr), nullptr);
+
   tk_later(50, [] {
     auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
@@ -266,6 +285,20 @@ TEST(Timers, TicksKeepToTheIntervalAndStopInside) {
   tk_pump(100);  // several intervals more
   EXPECT_EQ(ticks, 3);  // stopped inside its own procedure: not set again
   EXPECT_EQ(seen, t);
+
+  // Stopped and started again inside its procedure, then busy a while:
+  // armed with the interval, not with the interval plus a correction.
+  static int restarts = 0;
+  G_UI_set_timerproc(t, [](G_UI_timer timer, void *) {
+    EXPECT_EQ(timer->current_period, 50) << restarts;  // as the last tick left it
+    G_UI_stop_timer(timer);
+    if (++restarts < 3) G_UI_start_timer(timer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // work after the restart
+  }, nullptr);
+  G_UI_set_timer_interval(t, 50);
+  G_UI_start_timer(t);
+  ASSERT_TRUE(tk_pump_until([t] { return !G_UI_timer_running(t); }));
+  EXPECT_EQ(restarts, 3);
 }
 
 TEST(Timers, ALateTickShortensTheNextPeriod) {
