@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -113,15 +114,32 @@ class list_widget : public QListWidget {
   }
 };
 
+// Truncates a count of positions worked out from floats.  The floats hold
+// their decimals only nearly (0.7f is 0.69999999), so the count is first
+// raised by what that error can amount to at this magnitude and range:
+// 0.7 of a range of 1 is position 7000, not 6999.  Counts beyond the
+// positions are held to them; one that is not a number is 0.
+int whole_positions(double positions, double magnitude, double range) {
+  double tolerance = std::min(0.5, slider_positions * magnitude * FLT_EPSILON / std::fabs(range));
+  double whole = std::floor(positions + tolerance);
+  if (!(whole >= 0.0)) return 0;
+  return static_cast<int>(std::min(whole, static_cast<double>(slider_positions)));
+}
+
+double slider_magnitude(G_UI_object obj, double value) {
+  return std::fabs(value) + std::fabs(obj->slider_min) + std::fabs(obj->slider_max);
+}
+
 void slider_steps(G_UI_object obj) {
   auto *bar = qobject_cast<QScrollBar *>(obj->window.data());
   if (!bar) return;
-  float range = obj->slider_max - obj->slider_min;
+  double range = static_cast<double>(obj->slider_max) - obj->slider_min;
   // A step wider than the range moves the whole way, as the position stops
-  // at its ends anyway; this also keeps a tiny range from overflowing.
-  double positions = 0.0;
-  if (range != 0.0f) positions = std::fabs(obj->slider_step / range) * slider_positions;
-  int step = positions >= 0.0 ? static_cast<int>(std::min(positions, double(slider_positions))) : 0;
+  // at its ends anyway.
+  int step = 0;
+  if (range != 0.0)
+    step = whole_positions(std::fabs(obj->slider_step / range) * slider_positions,
+                           slider_magnitude(obj, obj->slider_step), range);
   bar->setSingleStep(step);
   bar->setPageStep(step);
 }
@@ -449,9 +467,10 @@ void G_UI_set_slider_value(G_UI_object slider, float value) {
   float lo = slider->slider_min, hi = slider->slider_max;
   if (lo == hi || std::isnan(value)) return;
   value = std::clamp(value, std::min(lo, hi), std::max(lo, hi));
-  double position = (static_cast<double>(value) - lo) / (static_cast<double>(hi) - lo) * slider_positions;
+  double range = static_cast<double>(hi) - lo;
+  double position = (static_cast<double>(value) - lo) / range * slider_positions;
   QSignalBlocker quiet(s);
-  s->setValue(static_cast<int>(position));
+  s->setValue(whole_positions(position, slider_magnitude(slider, value), range));
 }
 
 float G_UI_get_slider_value(G_UI_object slider) {

@@ -229,7 +229,9 @@ TEST(Sliders, RangeValuesAndSteps) {
   } cases[] = {
       {0, 100, 150, 10000, 100},   {0, 100, -5, 0, 0},      {0, 100, 25, 2500, 25},
       {-1, 1, 0.5f, 7500, 0.5f},   {10, 0, 2.5f, 7500, 2.5f},
-      {0, 1, NAN, 7500, 0.75f},  // not a number: nothing
+      {0, 1, 0.7f, 7000, 0.7f},    {-1, 1, 0.4f, 7000, 0.4f},  // nearly-held decimals
+      {0, 1, 0.70005f, 7000, 0.7f},  // between positions: the one below
+      {0, 1, NAN, 7000, 0.7f},  // not a number: nothing
   };
   for (auto &c : cases) {
     G_UI_set_slider_range(slider, c.min, c.max);
@@ -238,9 +240,10 @@ TEST(Sliders, RangeValuesAndSteps) {
     EXPECT_NEAR(G_UI_get_slider_value(slider), c.read, 1e-3) << c.set;
   }
   // An empty range ignores values and reads back its minimum.
+  int kept = bar->value();
   G_UI_set_slider_range(slider, 5, 5);
   G_UI_set_slider_value(slider, 1);
-  EXPECT_EQ(bar->value(), 7500);
+  EXPECT_EQ(bar->value(), kept);
   EXPECT_EQ(G_UI_get_slider_value(slider), 5.0f);
 
   G_UI_set_slider_range(slider, 0, 100);
@@ -253,7 +256,11 @@ TEST(Sliders, RangeValuesAndSteps) {
   EXPECT_EQ(bar->singleStep(), 250);
   G_UI_set_slider_range(slider, 0, 1e-7f);  // the step spans the range many times
   EXPECT_EQ(bar->singleStep(), 10000);
+  G_UI_set_slider_range(slider, 0, 1);
+  G_UI_set_slider_step(slider, 0.7f);
+  EXPECT_EQ(bar->singleStep(), 7000);
   G_UI_set_slider_range(slider, 0, 100);
+  G_UI_set_slider_step(slider, 2.5f);
 
   // User actions: a step is a change, the thumb reports drags then a change.
   G_UI_set_slider_value(slider, 50);
