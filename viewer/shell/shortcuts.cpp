@@ -86,7 +86,9 @@ int gui_run_shortcut(int key, int shift, TESK_INSTANCE *instance)
   case 21: if (!enabled(7)) return 0; gui_set_mode(TESK_MODE_USE); return 1;       // U
   case 22:                                                                         // V
     if (!enabled(20) || !design()) return 0;
+    // The selection is the instance together with its viewnode.
     g->selected = instance;
+    g->selected_vn = gui_instance_node(instance);
     gui_designer_paste();
     return 1;
   case 23: if (!enabled(17)) return 0; gui_open_gizmo(5); return 1;                // W
