@@ -57,7 +57,8 @@ double MS_state_double[1];
 double MS_dstate_double[1];
 int MS_staterange_double[2 * NTIMEDOMAIN] = {0, -1, 0, -1};
 
-static double user_f(double x) { return 3.0 * x; }
+/* A user function returns its variable's storage type, float for "real". */
+static float user_f(double x) { return (float)(3.0 * x); }
 
 /* Built-in data. */
 static double k_times[] = {0.0};
