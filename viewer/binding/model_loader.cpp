@@ -147,12 +147,19 @@ void *const *find_table(const char *path, void *lib) {
   return static_cast<void *const *>(sym);
 }
 
+// The name handed to dlopen for a local model. A name without a "/" would
+// be looked up along the library search path instead of taken as the file
+// in the current folder, and could load another library of that name.
+std::string local_file(const char *path) {
+  return strchr(path, '/') ? std::string(path) : std::string("./") + path;
+}
+
 // True when `path` names the library that is loaded now: opening it again
 // would only hand back the same, still initialised copy.
 bool is_loaded_library(const char *path) {
   Loader &s = loader();
   if (!s.handle) return false;
-  void *probe = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  void *probe = dlopen(local_file(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   if (!probe) return false;
   dlclose(probe);
   return probe == s.handle;
@@ -167,8 +174,9 @@ void *open_local(const char *path) {
       set_error(path, MSG_LIB_UNREADABLE, strerror(errno));
     return nullptr;
   }
-  void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) set_error(path, MSG_LIB_NOT_SHARED, dl_reason(path).c_str());
+  std::string file = local_file(path);
+  void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) set_error(path, MSG_LIB_NOT_SHARED, dl_reason(file.c_str()).c_str());
   return lib;
 }
 

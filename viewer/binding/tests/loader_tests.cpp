@@ -2,6 +2,7 @@
 // leave the loaded model in place; reloads, replacements and remote models.
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -97,6 +98,20 @@ TEST_F(Loader, ASecondLibraryReplacesTheFirstAndAReloadTakesAFreshCopy) {
   // The same library again: unloaded first, so that it starts afresh.
   ASSERT_EQ(gui_load_model_library(fixture("stub_other").c_str()), 1);
   EXPECT_TRUE(gui_model_library_loaded());
+}
+
+TEST_F(Loader, ABareFileNameIsTheFileInTheCurrentFolder) {
+  TempDir dir;
+  std::string copy = dir.file("bare.mdl");
+  ASSERT_TRUE(binding_test::write_text(copy, binding_test::read_text(fixture("stub_good"))));
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  int loaded = gui_load_model_library("bare.mdl");
+  std::string error = gui_model_load_error();
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(loaded, 1) << error;
+  EXPECT_TRUE(library_still_mapped(copy));
 }
 
 class RemoteLoader : public Loader {
