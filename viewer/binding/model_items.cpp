@@ -137,8 +137,12 @@ int gui_load_model(const char *path, int same_model) {
 }
 
 int gui_open_model(const char *path) {
+  // The same model: the path is the current model's name, with or without
+  // an extension. Without a model there is no same one.
   const std::string &current = state().name;
-  int same = path && strncmp(path, current.c_str(), current.size()) == 0;
+  size_t n = current.size();
+  int same = path && gui_model_loaded() && n > 0 && strncmp(path, current.c_str(), n) == 0 &&
+             (path[n] == '\0' || (path[n] == '.' && !strchr(path + n, '/')));
   if (!gui_load_model(path, same)) {
     // The path line carries the reason as well.
     std::string detail;

@@ -112,17 +112,32 @@ TEST_F(ModelItems, AFailedOpenShowsTheReasonAndKeepsTheModel) {
 }
 
 TEST_F(ModelItems, ReopeningTheSameModelKeepsViewsAnotherClosesThem) {
-  ASSERT_EQ(gui_open_model(trial1().c_str()), 1);
-  EXPECT_FALSE(log.called("close_views"));
-  EXPECT_TRUE(log.called("redraw_all"));
-
   binding_test::TempDir dir;
-  std::string copy = dir.file("copy.mdl");
-  ASSERT_TRUE(binding_test::write_text(copy, binding_test::read_text(trial1())));
-  log.calls.clear();
-  ASSERT_EQ(gui_open_model(copy.c_str()), 1) << gui_model_load_error();
-  EXPECT_TRUE(log.called("close_views"));
-  EXPECT_EQ(gui_model_name(), dir.file("copy"));
+  std::string copy = dir.file("copy.mdl"), longer = dir.file("copy2.mdl");
+  for (const std::string &path : {copy, longer})
+    ASSERT_TRUE(binding_test::write_text(path, binding_test::read_text(trial1())));
+  struct Case {
+    bool unload_first;
+    std::string path;
+    bool same;
+  } cases[] = {
+      {false, trial1(), true},
+      {false, copy, false},
+      // Its name begins with the current model's name, yet it is another model.
+      {false, longer, false},
+      // Without a model there are no views of it to keep.
+      {true, longer, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.unload_first) gui_unload_model();
+    log.calls.clear();
+    ASSERT_EQ(gui_open_model(c.path.c_str()), 1) << gui_model_load_error();
+    EXPECT_EQ(log.called("close_views"), !c.same);
+    EXPECT_TRUE(log.called("rebuild_views(" + std::to_string(c.same) + ")"));
+    EXPECT_TRUE(log.called("redraw_all"));
+    EXPECT_EQ(gui_model_name(), c.path.substr(0, c.path.size() - 4));
+  }
 }
 
 TEST_F(ModelItems, AnEditedInputChangesTheNextRunAndAResetRestoresIt) {
