@@ -37,7 +37,8 @@ std::string type_text(int var) {
   int storage = ms().MS_get_var_type(var);
   const char *declared = ms().MS_get_type_name(org);
   std::string text = declared ? declared : "???";
-  if (org != storage) text += std::string(" (") + ms().MS_get_type_name(storage) + ")";
+  const char *stored = ms().MS_get_type_name(storage);
+  if (org != storage) text += std::string(" (") + (stored ? stored : "???") + ")";
   return text;
 }
 

@@ -40,7 +40,9 @@ bool apply_time_settings(const teskrun::RunOptions &o, std::string *error) {
   double start = o.has_start ? o.start : ms().MS_get_domain_min(0);
   double end = o.has_end ? o.end : ms().MS_get_domain_max(0);
   if (end < start) {
-    *error = "the end time " + std::to_string(end) + " lies before the start time " + std::to_string(start);
+    char line[160];
+    snprintf(line, sizeof line, "the end time %g lies before the start time %g", end, start);
+    *error = line;
     return false;
   }
   if (o.has_start) ms().MS_set_domain_min(0, o.start);

@@ -201,7 +201,7 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
       {{trial1(), "--bogus"}, 2, "teskrun: unknown option '--bogus'"},
       {{trial1(), "--end", "soon"}, 2, "teskrun: --end: 'soon' is not a number"},
       {{trial1(), "--step", "0"}, 2, "teskrun: --step must be above 0"},
-      {{trial1(), "--start", "50", "--end", "20"}, 2, "teskrun: the end time"},
+      {{trial1(), "--start", "50", "--end", "20"}, 2, "teskrun: the end time 20 lies before the start time 50"},
       {{}, 2, "teskrun: no model given"},
       {{binding_test::fixture("stub_null_entry")}, 1, "teskrun: cannot load model " +
                                                           binding_test::fixture("stub_null_entry") +
