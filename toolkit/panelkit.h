@@ -302,8 +302,9 @@ PANELKIT_API void G_UI_set_object_label(G_UI_object object, const char *text);
  * Line ends are carriage return plus line feed; never null. */
 PANELKIT_API const char *G_UI_get_object_label(G_UI_object object);
 
-/* Returns the title of windows and popups, the label of labels, buttons
- * and menu items (getter buffer), or null for other types. */
+/* Returns the title of windows (as G_UI_get_title, so null for a popup),
+ * the label of labels, buttons and menu items (getter buffer), or null
+ * for other types. */
 PANELKIT_API const char *G_UI_get_object_text(G_UI_object object);
 
 /* ===================================================================== */

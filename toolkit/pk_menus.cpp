@@ -30,8 +30,8 @@ void pulldown_command(int command) {
   menu_state &s = ms();
   if (command < 0 || command >= static_cast<int>(s.commands.size())) return;
   G_UI_object item = s.commands[static_cast<size_t>(command)];
-  int state = item->item->toggle;
-  if (QAction *a = item->item->action) a->setChecked(state != 0 && state != -1);
+  QAction *a = item->item->action;
+  if (a && a->isCheckable()) a->setChecked(item->item->toggle != 0);
   pk_dispatch(item, G_UI_REASON_ACTIVATE);
 }
 

@@ -70,12 +70,15 @@ void forward_key(G_UI_object obj, QKeyEvent *e) {
 class main_window : public QMainWindow {
  public:
   QSize client_wanted;  // the client size asked for, until first shown
+  QSize made_size;      // the size it was made with
 
   bool event(QEvent *e) override {
     // The menu bar has its height only once its pulldowns are in: the
-    // window is fitted to the client size asked for as it first shows.
+    // window is fitted to the client size asked for as it first shows,
+    // unless the program has set another size meanwhile.
     if (e->type() == QEvent::Show && !e->spontaneous() && client_wanted.isValid()) {
-      resize(client_wanted.width(), client_wanted.height() + menuBar()->sizeHint().height());
+      if (size() == made_size)
+        resize(client_wanted.width(), client_wanted.height() + menuBar()->sizeHint().height());
       client_wanted = QSize();
     }
     G_UI_object obj = pk_object_of(this);
@@ -233,6 +236,7 @@ G_UI_object G_UI_bgn_main_window(int width, int height) {
   w->setWindowTitle(QStringLiteral("Main"));
   w->resize(width, height + pk_menu_bar_height());
   w->client_wanted = QSize(width, height);
+  w->made_size = w->size();
   if (QScreen *screen = QGuiApplication::primaryScreen())
     w->move(screen->availableGeometry().topLeft());
   G_UI_object obj = pk_new_object(G_UI_TYPE_MAIN_WINDOW, w);

@@ -126,6 +126,13 @@ TEST(Windows, ResizeFrameAndPositions) {
   EXPECT_EQ(G_UI_get_object_height(label), 20);
   G_UI_get_object_size(label, nullptr, &y);
   EXPECT_EQ(y, 20);
+
+  // A size the program sets before the main window first shows is kept
+  // (the frame is not known before then, so it all goes to the window).
+  G_UI_set_object_size(main, 450, 280);
+  G_UI_open_win(main);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tk_widget(main)));
+  EXPECT_EQ(tk_widget(main)->size(), QSize(450, 280));
 }
 
 TEST(Windows, FrameDragReportsResizeOnceAndIconsReportOpenClose) {
@@ -222,10 +229,13 @@ TEST(Menus, PulldownItemsTogglesAndSeparators) {
   // and choosing the item does not change it.
   QAction *grid = bar_action(main, 0, 2);
   EXPECT_FALSE(grid->isChecked());
-  G_UI_set_menu_state(toggle, 2);
-  EXPECT_TRUE(grid->isChecked());
-  grid->trigger();
-  EXPECT_TRUE(grid->isChecked());
+  // Any non-zero state, -1 too, sets it.
+  for (int state : {2, -1}) {
+    G_UI_set_menu_state(toggle, state);
+    EXPECT_TRUE(grid->isChecked()) << state;
+    grid->trigger();
+    EXPECT_TRUE(grid->isChecked()) << state;
+  }
   G_UI_set_menu_state(toggle, 0);
   EXPECT_FALSE(grid->isChecked());
 
