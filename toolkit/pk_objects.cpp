@@ -260,7 +260,13 @@ void G_UI_set_object_label(G_UI_object object, const char *text) {
   object->label = converted;
   QString shown = pk_shown_text(converted);
   if (object->item) {
-    if (is_pulldown_item(object) && object->item->action) object->item->action->setText(shown);
+    if (is_pulldown_item(object)) {
+      if (object->item->action) object->item->action->setText(shown);
+    } else {
+      // A popup is rebuilt from its records: an item with a label is a
+      // string item at the next showing, one without is a separator.
+      object->item->separator = (text == nullptr);
+    }
     return;
   }
   if (!object->window) return;

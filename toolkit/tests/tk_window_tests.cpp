@@ -286,7 +286,7 @@ TEST(Menus, PopupsAreRebuiltAtEveryShowing) {
   G_UI_object popup = G_UI_bgn_popup(form, 1);
   G_UI_object a = G_UI_add_menu_item("Alpha");
   G_UI_object b = G_UI_add_menu_item("Beta");
-  G_UI_add_menu_separator();
+  G_UI_object sep = G_UI_add_menu_separator();
   G_UI_object c = G_UI_add_menu_toggle("Gamma");
   G_UI_end_popup();
   for (G_UI_object o : {popup, a, b, c}) G_UI_set_callback(o, tk_record, o);
@@ -329,6 +329,13 @@ TEST(Menus, PopupsAreRebuiltAtEveryShowing) {
   EXPECT_EQ(third.checked.last(), false);
   ASSERT_EQ(tk_calls().size(), 1u);
   EXPECT_EQ(tk_calls()[0].reason, G_UI_REASON_OPEN);
+
+  // A separator given a label is a string item at the next showing.
+  G_UI_set_object_label(sep, "Delta");
+  popup_answer fourth{QString(), {}, {}};
+  answer_popup(&fourth);
+  G_UI_show_popup(popup);
+  EXPECT_EQ(fourth.shown, (QStringList{"Beta 2", "Delta", "Gamma"}));
 }
 
 TEST(Menus, RightButtonOverADrawingAreaShowsItsPopupInstead) {
