@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "model_items.h"
 #include "model_loader.h"
@@ -254,6 +255,13 @@ int gui_read_options(const char *name)
   if (!options_path(name, path, sizeof path)) return 0;
   FILE *fp = fopen(path, "r");
   if (!fp) return 0;
+  // A folder opens for reading here but is no options file: it cannot be
+  // opened as one, so it gives 0 like a missing file.
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
+    fclose(fp);
+    return 0;
+  }
 
   char line[1025];
   while (fgets(line, sizeof line, fp)) {

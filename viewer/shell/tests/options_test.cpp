@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -122,6 +124,9 @@ TEST_F(Options, MissingFileAndNullNameChangeNothing)
 {
   EXPECT_EQ(gui_read_options(nullptr), 0);
   EXPECT_EQ(gui_read_options(dir.file("nothing-here").c_str()), 0);
+  // a folder named like an options file is no file that can be read
+  ASSERT_EQ(mkdir(dir.file("folder.mop").c_str(), 0700), 0);
+  EXPECT_EQ(gui_read_options(dir.file("folder").c_str()), 0);
   in_dir(dir.path(), [] { EXPECT_EQ(gui_read_options(""), 0); });
   EXPECT_EQ(gui_options()->zoom, 5);
   EXPECT_TRUE(model.changes.empty());
