@@ -158,8 +158,10 @@ void gui_write_crash_report(FILE *fp, const TESK_CRASH_INFO *info, const char *p
   if (info->code == 0xC0000005ull && info->nparams >= 2)
     fprintf(fp, "Yep. It's the good old dangling pointer, this time while %sing address %08llX\n",
             info->params[0] ? "writ" : "read", info->params[1]);
-  fprintf(fp, "code %llX (%s); flags %08llX\nexception address %p %s\nparameters:", info->code,
-          gui_exception_name(info->code), info->flags, (void *)(uintptr_t)info->address,
+  // The address as "%p" prints it, but a null one in digits too ("0x0", not
+  // "(nil)"): a call through a null function pointer faults at address 0.
+  fprintf(fp, "code %llX (%s); flags %08llX\nexception address 0x%llx %s\nparameters:",
+          info->code, gui_exception_name(info->code), info->flags, info->address,
           info->nested ? "(nested)" : "");
   for (int i = 0; i < info->nparams && i < 2; i++) fprintf(fp, " %08llX", info->params[i]);
   fprintf(fp, "\n");

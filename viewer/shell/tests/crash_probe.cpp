@@ -1,8 +1,8 @@
 // A program that crashes on purpose inside the crash guard, so the tests can
-// watch the guard handle real faults: a write through a wild pointer, a
-// stack overflow, an integer division by zero, an escaping exception, or a
-// wait for a signal sent from outside. Started in crash-report mode it
-// writes the report as the viewer does.
+// watch the guard handle real faults: a write through a wild pointer, a call
+// through a null function pointer, a stack overflow, an integer division by
+// zero, an escaping exception, or a wait for a signal sent from outside.
+// Started in crash-report mode it writes the report as the viewer does.
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,6 +18,7 @@ namespace {
 volatile int g_zero = 0;
 volatile int g_limit = 1 << 30;
 volatile uintptr_t g_wild_write = 0x10, g_wild_read = 0x20;
+int (*volatile g_null_function)(void) = nullptr;
 
 __attribute__((noinline)) int recurse(int depth)
 {
@@ -36,6 +37,8 @@ int entry(int argc, char **argv)
     *(volatile int *)g_wild_write = 1;
   } else if (strcmp(what, "read") == 0) {
     return *(volatile int *)g_wild_read;
+  } else if (strcmp(what, "call") == 0) {
+    return g_null_function();
   } else if (strcmp(what, "overflow") == 0) {
     return recurse(0);
   } else if (strcmp(what, "divide") == 0) {

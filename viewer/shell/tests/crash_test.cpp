@@ -68,7 +68,7 @@ const LayoutLine kLayout[] = {
      true},
     {"code [0-9A-F]* (*); flags [0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]",
      false},
-    {"exception address * *", false},
+    {"exception address 0x[0-9a-f]* *", false},
     {"parameters:*", false},
     {"", false},
     {"PROCESSOR STATE", false},
@@ -164,6 +164,7 @@ TEST(CrashGuard, RealFaultsAreReportedAndTheProgramEnds)
   } cases[] = {
       {"write", SIGSEGV, "this time while writing address 00000010\n"},
       {"read", SIGSEGV, "this time while reading address 00000020\n"},
+      {"call", SIGSEGV, "exception address 0x0 \n"},
       {"overflow", SIGSEGV, "(STACK_OVERFLOW)"},
       {"divide", SIGFPE, "(INTEGER DIVIDE BY ZERO)"},
       {"throw", SIGABRT, "code E06D7363 (UNKNOWN); flags 00000001\n"},
