@@ -117,6 +117,41 @@ QRect corner_rect(const pk_draw_area *a, float x1, float y1, float x2, float y2)
 // the rectangle whose outline passes through both corners.
 QRect outline_rect(const QRect &r) { return QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)); }
 
+// Outlines a figure whose device box is `r` (both corners included) with
+// `draw`, given the outline rectangle. A box one pixel thin is its own
+// outline, a line or a single pixel, which Qt would not draw from an empty
+// outline rectangle.
+template <typename Draw>
+void stroke_box(pk_draw_area *a, const QRect &r, Draw draw) {
+  stroke(a, [&](QPainter *p) {
+    if (r.width() == 1 && r.height() == 1)
+      p->drawPoint(r.topLeft());
+    else if (r.width() == 1 || r.height() == 1)
+      p->drawLine(r.topLeft(), r.bottomRight());
+    else
+      draw(p, outline_rect(r));
+  });
+}
+
+// Fills the ellipse inscribed in the device box `r` (both corners
+// included) row by row: a pixel belongs to it when its centre lies inside
+// the ellipse, so the fill is symmetric and a box of one pixel fills that
+// pixel. Only the rows and columns of the area are visited.
+void fill_ellipse(pk_draw_area *a, const QRect &r) {
+  const QColor c = fill_color(a);
+  const double rx = r.width() / 2.0, ry = r.height() / 2.0;
+  const int j0 = std::max(0, -r.y()), j1 = std::min(r.height(), a->height - r.y());
+  for (int j = j0; j < j1; ++j) {
+    const double dy = (j + 0.5 - ry) / ry;
+    const double half = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+    const double from = std::max(-1.0, r.x() + std::ceil(rx - half - 0.5));
+    const double to = std::min(static_cast<double>(a->width), r.x() + std::floor(rx + half - 0.5));
+    if (from > to) continue;
+    const QRect span(static_cast<int>(from), r.y() + j, static_cast<int>(to - from) + 1, 1);
+    for (int i = 0; i < a->num_targets; ++i) a->targets[i]->fillRect(span, c);
+  }
+}
+
 void add_arc_points(float cx, float cy, float r, float a0, float a1) {
   std::vector<QPoint> &pts = pk_drawing().points;
   for (int i = 0; i <= 24; ++i) {
@@ -250,8 +285,7 @@ void G_UI_draw_point(float x, float y) {
 void G_UI_draw_rect(float x1, float y1, float x2, float y2) {
   pk_draw_area *a = pk_page_area("G_UI_draw_rect");
   if (!a) return;
-  const QRect r = outline_rect(corner_rect(a, x1, y1, x2, y2));
-  stroke(a, [&](QPainter *p) { p->drawRect(r); });
+  stroke_box(a, corner_rect(a, x1, y1, x2, y2), [](QPainter *p, const QRect &r) { p->drawRect(r); });
 }
 
 void G_UI_fill_rect(float x1, float y1, float x2, float y2) {
@@ -265,16 +299,14 @@ void G_UI_fill_rect(float x1, float y1, float x2, float y2) {
 void G_UI_draw_circle(float cx, float cy, float radius) {
   pk_draw_area *a = pk_page_area("G_UI_draw_circle");
   if (!a) return;
-  const QRect r = outline_rect(corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius));
-  stroke(a, [&](QPainter *p) { p->drawEllipse(r); });
+  stroke_box(a, corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius),
+             [](QPainter *p, const QRect &r) { p->drawEllipse(r); });
 }
 
 void G_UI_fill_circle(float cx, float cy, float radius) {
   pk_draw_area *a = pk_page_area("G_UI_fill_circle");
   if (!a) return;
-  const QRect r = corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius);
-  use_brush(a);
-  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawEllipse(r);
+  fill_ellipse(a, corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius));
 }
 
 void G_UI_draw_arc(float cx, float cy, float radius, float start_angle, float end_angle) {

@@ -111,6 +111,48 @@ TEST_F(DrawAreaTest, RectanglesIncludeBothCornersInEitherOrder) {
   EXPECT_EQ(index_at(11, 20), 0);
 }
 
+// A box one pixel thin is still outlined or filled, and a filled circle
+// covers its whole box, the same on every side.
+TEST_F(DrawAreaTest, ThinBoxesAndFilledCirclesKeepBothCorners) {
+  enum Kind { rect, circle, filled };
+  struct Case {
+    Kind kind;
+    float a, b, c, d;  // corners, or centre and radius
+    int x1, y1, x2, y2, pixels;
+  } cases[] = {
+      {rect, 10, 10, 10, 10, 10, 10, 10, 10, 1},  {rect, 5, 20, 5, 10, 5, 10, 5, 20, 11},
+      {rect, 5, 12, 15, 12, 5, 12, 15, 12, 11},   {circle, 30, 30, 0, 0, 30, 30, 30, 30, 1},
+      {filled, 30, 30, 0, 0, 30, 30, 30, 30, 1},  {filled, 20, 20, 3, 0, 17, 17, 23, 23, -1},
+      {filled, 40, 20, 10.4f, 0, 30, 10, 50, 30, -1},
+  };
+  for (const Case &c : cases) {
+    page();
+    G_UI_set_draw_color(4);
+    if (c.kind == rect) G_UI_draw_rect(c.a, c.b, c.c, c.d);
+    if (c.kind == circle) G_UI_draw_circle(c.a, c.b, c.c);
+    if (c.kind == filled) G_UI_fill_circle(c.a, c.b, c.c);
+    G_UI_end_page();
+    int x1 = W, y1 = H, x2 = -1, y2 = -1;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (index_at(x, y) == 4) {
+          x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+          // Filled circles are symmetric about both axes of their box.
+          if (c.kind == filled) {
+            EXPECT_EQ(index_at(c.x1 + c.x2 - x, y), 4) << x << "," << y;
+            EXPECT_EQ(index_at(x, c.y1 + c.y2 - y), 4) << x << "," << y;
+          }
+        }
+    EXPECT_EQ(x1, c.x1) << "case at " << c.a << "," << c.b;
+    EXPECT_EQ(y1, c.y1) << "case at " << c.a << "," << c.b;
+    EXPECT_EQ(x2, c.x2) << "case at " << c.a << "," << c.b;
+    EXPECT_EQ(y2, c.y2) << "case at " << c.a << "," << c.b;
+    if (c.pixels >= 0) {
+      EXPECT_EQ(count_index(4), c.pixels);
+    }
+  }
+}
+
 TEST_F(DrawAreaTest, FillsUseTheDrawColourOrTheGreyTable) {
   page();
   G_UI_set_draw_color(6);
