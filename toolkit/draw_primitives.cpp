@@ -136,8 +136,14 @@ void stroke_box(pk_draw_area *a, const QRect &r, Draw draw) {
 // Fills the ellipse inscribed in the device box `r` (both corners
 // included) row by row: a pixel belongs to it when its centre lies inside
 // the ellipse, so the fill is symmetric and a box of one pixel fills that
-// pixel. Only the rows and columns of the area are visited.
+// pixel. Only the rows and columns of the area are visited. The printer
+// draws the same ellipse smoothly at its own resolution.
 void fill_ellipse(pk_draw_area *a, const QRect &r) {
+  if (a->printing) {
+    use_brush(a);
+    for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawEllipse(QRectF(r));
+    return;
+  }
   const QColor c = fill_color(a);
   const double rx = r.width() / 2.0, ry = r.height() / 2.0;
   const int j0 = std::max(0, -r.y()), j1 = std::min(r.height(), a->height - r.y());
