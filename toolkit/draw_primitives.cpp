@@ -318,12 +318,12 @@ void G_UI_fill_circle(float cx, float cy, float radius) {
 void G_UI_draw_arc(float cx, float cy, float radius, float start_angle, float end_angle) {
   pk_draw_area *a = pk_page_area("G_UI_draw_arc");
   if (!a) return;
-  const QRect r = outline_rect(corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius));
   // Angles run counter-clockwise from the positive x axis, as Qt's do on
   // the screen, since the rows are already flipped.
   const int start = static_cast<int>(std::lround(start_angle * 16.0));
   const int span = static_cast<int>(std::lround((end_angle - start_angle) * 16.0));
-  stroke(a, [&](QPainter *p) { p->drawArc(r, start, span); });
+  stroke_box(a, corner_rect(a, cx - radius, cy - radius, cx + radius, cy + radius),
+             [&](QPainter *p, const QRect &r) { p->drawArc(r, start, span); });
 }
 
 // ---- Strings -------------------------------------------------------------------------------

@@ -114,7 +114,7 @@ TEST_F(DrawAreaTest, RectanglesIncludeBothCornersInEitherOrder) {
 // A box one pixel thin is still outlined or filled, and a filled circle
 // covers its whole box, the same on every side.
 TEST_F(DrawAreaTest, ThinBoxesAndFilledCirclesKeepBothCorners) {
-  enum Kind { rect, circle, filled };
+  enum Kind { rect, circle, arc, filled };
   struct Case {
     Kind kind;
     float a, b, c, d;  // corners, or centre and radius
@@ -122,6 +122,7 @@ TEST_F(DrawAreaTest, ThinBoxesAndFilledCirclesKeepBothCorners) {
   } cases[] = {
       {rect, 10, 10, 10, 10, 10, 10, 10, 10, 1},  {rect, 5, 20, 5, 10, 5, 10, 5, 20, 11},
       {rect, 5, 12, 15, 12, 5, 12, 15, 12, 11},   {circle, 30, 30, 0, 0, 30, 30, 30, 30, 1},
+      {arc, 30, 30, 0, 0, 30, 30, 30, 30, 1},
       {filled, 30, 30, 0, 0, 30, 30, 30, 30, 1},  {filled, 20, 20, 3, 0, 17, 17, 23, 23, -1},
       {filled, 40, 20, 10.4f, 0, 30, 10, 50, 30, -1},
   };
@@ -130,6 +131,7 @@ TEST_F(DrawAreaTest, ThinBoxesAndFilledCirclesKeepBothCorners) {
     G_UI_set_draw_color(4);
     if (c.kind == rect) G_UI_draw_rect(c.a, c.b, c.c, c.d);
     if (c.kind == circle) G_UI_draw_circle(c.a, c.b, c.c);
+    if (c.kind == arc) G_UI_draw_arc(c.a, c.b, c.c, 0, 90);
     if (c.kind == filled) G_UI_fill_circle(c.a, c.b, c.c);
     G_UI_end_page();
     int x1 = W, y1 = H, x2 = -1, y2 = -1;
