@@ -50,6 +50,7 @@ private:
     void statement_file();
     void statement_header();
     void statement_run();
+    bool command_argument(std::string *command);
     bool parse_flags(const std::string &text, Flags *flags);
     bool flags_and_close(Flags *flags);
     bool expand(const std::string &text, bool command, std::string *out);
@@ -518,20 +519,29 @@ void Template::statement_file()
     skip_variables();
 }
 
-void Template::statement_header()
+// The opening of HEADER and RUN: '(' and the quoted command line.
+bool Template::command_argument(std::string *command)
 {
     Tok t = next();
     if (failed_)
-        return;
+        return false;
     if (t != Tok::punct || text_[0] != '(') {
         error("Expected '(' instead of", text_.c_str());
-        return;
+        return false;
     }
     if (next() != Tok::string) {
         error("Expected quoted executable program name (with optional arguments)");
-        return;
+        return false;
     }
-    std::string command = text_;
+    *command = text_;
+    return true;
+}
+
+void Template::statement_header()
+{
+    std::string command;
+    if (!command_argument(&command))
+        return;
     if (file_seen_) {
         error("HEADER command should precede all FILE commands");
         return;
@@ -586,18 +596,9 @@ void Template::statement_header()
 
 void Template::statement_run()
 {
-    Tok t = next();
-    if (failed_)
+    std::string command;
+    if (!command_argument(&command))
         return;
-    if (t != Tok::punct || text_[0] != '(') {
-        error("Expected '(' instead of", text_.c_str());
-        return;
-    }
-    if (next() != Tok::string) {
-        error("Expected quoted executable program name (with optional arguments)");
-        return;
-    }
-    std::string command = text_;
     Flags flags;
     if (!flags_and_close(&flags))
         return;
