@@ -123,6 +123,9 @@ bool run_cut_short(double *stopped_at, double *end) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A model that crashes the loading is refused with a one-line reason.
+  int probe = gui_model_probe_main(argc, argv);
+  if (probe >= 0) return probe;
   teskrun::RunOptions options;
   std::string error;
   if (!teskrun::parse_run_options(argc, argv, &options, &error))
