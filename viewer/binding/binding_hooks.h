@@ -34,7 +34,8 @@ typedef struct TESK_VIEWER_HOOKS {
   /* Enables (1) or disables (0) the menus and dialogs that need a model. */
   void (*set_model_menus)(int enabled);
   /* Sets the main window's title from the model name (the model path
-     without its extension); the title uses its last path component. */
+     without its extension); the title uses its last path component.
+     Null after a failed load: no model is loaded. */
   void (*set_window_title)(const char *model_name);
   /* Resets the dataset and scenario table after a load. */
   void (*reset_scenarios)(void);

@@ -348,6 +348,8 @@ void gui_set_model_probe(const char *program, int timeout_ms) {
   s.probe_timeout_ms = timeout_ms > 0 ? timeout_ms : kProbeTimeoutMs;
 }
 
+void binding::unload_model_library() { unload(); }
+
 int gui_model_library_loaded(void) { return loader().handle != nullptr; }
 
 int gui_model_is_remote(void) { return loader().connect != nullptr; }
