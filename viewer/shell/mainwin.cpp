@@ -43,6 +43,8 @@ void measure_frame()
   g_frame_known = true;
 }
 int g_last_w = -1, g_last_h = -1;
+bool g_started = false;  // start-up has handed over to the event loop
+bool g_drawn = false;    // the main window has been drawn once
 
 // The backup interval in milliseconds for a period in minutes; a period
 // longer than the timer can count is held at its longest.
@@ -96,7 +98,7 @@ void report_first_draw()
 {
   static bool done = false;
   const char *probe = getenv("TESK_STARTUP_PROBE");
-  if (done || !probe || !*probe) return;
+  if (done || !g_started || !probe || !*probe) return;
   done = true;
   fprintf(stderr, "teskvora: first draw\n");
   fflush(stdout);
@@ -125,11 +127,12 @@ void on_draw_area(G_UI_object area, void *)
     if (g->full_redraw) {
       gui_redraw_all();
       g->full_redraw = 0;
-      report_first_draw();
     } else {
       gui_win_make_current(g_display->window);
       G_UI_copy_backup();
     }
+    g_drawn = true;
+    report_first_draw();
     break;
   case G_UI_REASON_RESIZE: {
     int w = 0, h = 0;
@@ -325,6 +328,42 @@ void gui_set_busy(int busy)
   int kind = busy ? 1 : 0;
   if (g && g->display && g->display->main_window) G_UI_set_object_cursor(g->display->main_window, kind);
   gui_set_tools_busy(busy);
+}
+
+void gui_show_window_busy(void)
+{
+  TESK_GUI *g = gui_state();
+  if (!g || !g->display || !g->display->main_window) return;
+  G_UI_open_win(g->display->main_window);
+  gui_set_busy(1);
+  while (G_UI_pending_event()) G_UI_next_event();
+}
+
+void gui_set_window_size(int width, int height)
+{
+  if (!g_display || !g_display->main_window || width <= 0 || height <= 0) return;
+  // What the window adds around its drawing area (the menu bar) comes off
+  // the drawing area, so that the whole window has the size asked for.
+  int ow = 0, oh = 0, aw = 0, ah = 0;
+  G_UI_get_object_size(g_display->main_window, &ow, &oh);
+  G_UI_get_object_size(g_display->draw_area, &aw, &ah);
+  int fw = ow > aw ? ow - aw : 0, fh = oh > ah ? oh - ah : 0;
+  int w = width > fw ? width - fw : 1, h = height > fh ? height - fh : 1;
+  g_display->width = (float)w;
+  g_display->height = (float)h;
+  gui_win_set_size(g_display->window, (float)w, (float)h);
+  G_UI_set_object_size(g_display->draw_area, w, h);
+  G_UI_set_object_size(g_display->main_window, width, height);
+  g_last_w = w;
+  g_last_h = h;
+}
+
+void gui_startup_finished(void)
+{
+  g_started = true;
+  // Drawn before a long first run and again after it: that was the first
+  // drawing of the finished start-up.
+  if (g_drawn) report_first_draw();
 }
 
 G_UI_timer gui_autosave_timer(void)

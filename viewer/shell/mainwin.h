@@ -81,6 +81,15 @@ SHELL_API int gui_redraw_all(void);
 
 /* Busy cursor on or off on the main window and the dialogs. */
 SHELL_API void gui_set_busy(int busy);
+/* Shows the main window at once, drawn with its menu bar and the busy
+ * cursor on, before start-up goes on with a long load and run. */
+SHELL_API void gui_show_window_busy(void);
+/* Gives the whole main window (menu bar included) the size width x height;
+ * the drawing area takes what the menu bar leaves. */
+SHELL_API void gui_set_window_size(int width, int height);
+/* Start-up is done: the next drawing of the main window is the first one
+ * TESK_STARTUP_PROBE reports. */
+SHELL_API void gui_startup_finished(void);
 
 /* Autosave timer of design mode: start (with the period of the options),
  * stop, and change the period in minutes (0 stops it). */

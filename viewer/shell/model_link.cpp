@@ -93,15 +93,20 @@ void shell_link_model(void)
   h->choose_file = choose_file;
 }
 
-int shell_load_startup_model(const char *path, int autorun)
+int shell_load_startup_model(const char *path, int autorun, int quiet)
 {
   if (!path || !*path) return 0;
   if (!gui_load_model(path, 1)) {
     // The viewer goes on without a model. The box says what the Open Model
-    // command says; the loader's reason goes to standard output.
+    // command says, the path with the loader's reason.
     const char *why = gui_model_load_error();
-    if (why && *why) printf("Error: %s\n", why);
-    gui_error_box("Failed to load model.", path, "Please try again.");
+    const char *detail = why && *why ? why : path;
+    if (quiet) {
+      fprintf(stderr, "teskvora: cannot load model %s\n", detail);
+      return 0;
+    }
+    printf("Error: %s\n", detail);
+    gui_error_box("Failed to load model.", detail, "Please try again.");
     return 0;
   }
   // The first run uses the model's own default handler.

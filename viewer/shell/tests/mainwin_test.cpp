@@ -316,7 +316,7 @@ bool load_sample_copy(const TempDir &dir, int autorun)
                     dir.path() + "/'";
   if (system(cmd.c_str()) != 0) return false;
   testing::internal::CaptureStdout();
-  int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun);
+  int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun, 0);
   testing::internal::GetCapturedStdout();
   return loaded == 1;
 }
@@ -374,6 +374,35 @@ TEST_F(MainWindow, ZExitAsksFirst)
   EXPECT_EQ(gui_state()->current_view, nullptr);
   EXPECT_EQ(gui_exit_check(nullptr), 1);
   EXPECT_EQ(gui_model_loaded(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// -size gives the whole window, menu bar included; the drawing area takes
+// what is left.
+TEST_F(MainWindow, ASizeForTheWholeWindowLeavesTheMenuBarInside)
+{
+  gui_set_window_size(800, 600);
+  int ow = 0, oh = 0, aw = 0, ah = 0;
+  G_UI_get_object_size(d->main_window, &ow, &oh);
+  G_UI_get_object_size(d->draw_area, &aw, &ah);
+  EXPECT_EQ(ow, 800);
+  EXPECT_EQ(oh, 600);
+  EXPECT_EQ(aw, 800);
+  EXPECT_LT(ah, 600);
+  EXPECT_GT(ah, 500);
+  EXPECT_FLOAT_EQ(d->height, (float)ah);
+}
+
+// Before a long first run the window is on the screen and drawn.
+TEST_F(MainWindow, TheWindowIsDrawnBeforeTheStartUpRun)
+{
+  gui_state()->full_redraw = 1;
+  gui_show_window_busy();
+  EXPECT_EQ(gui_state()->full_redraw, 0);
+  gui_set_busy(0);
 }
 
 }  // namespace
