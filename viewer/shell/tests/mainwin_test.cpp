@@ -406,3 +406,19 @@ TEST_F(MainWindow, TheWindowIsDrawnBeforeTheStartUpRun)
 }
 
 }  // namespace
+
+namespace {
+
+// File > Print on a machine without a printer says so and names the way
+// to print into a file.
+TEST_F(MainWindow, PrintWithoutAPrinterSaysSo)
+{
+  setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+  G_UI_set_pr_to_file(0);
+  ASSERT_EQ(gui_menu_command(2), 1);
+  std::string notice = gui_last_notice();
+  EXPECT_EQ(notice.rfind("There is no printer to print on: nothing was printed.\n", 0), 0u) << notice;
+  EXPECT_NE(notice.find("-print FILE.pdf"), std::string::npos) << notice;
+}
+
+}  // namespace
