@@ -115,6 +115,14 @@ bool probe_model_library(const char *program, const char *path, int timeout_ms, 
       pipe_open = false;
     }
   }
+  // What the helper wrote just before it ended is still in the pipe.
+  if (!timed_out && pipe_open) {
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    char buf[512];
+    ssize_t n;
+    while (reason.size() < kMaxReason && (n = read(fds[0], buf, sizeof buf)) > 0)
+      reason.append(buf, static_cast<size_t>(n));
+  }
   close(fds[0]);
 
   if (timed_out) {

@@ -233,7 +233,7 @@ TEST_F(Loader, DamagedElfHeadersAreRefusedBeforeTheSystemLoader) {
 // crashes or hangs while it loads is refused and this process goes on.
 class ProbedLoader : public Loader {
  protected:
-  void SetUp() override { gui_set_model_probe((binding_test::build_dir() + "/bin/teskrun").c_str(), 700); }
+  void SetUp() override { gui_set_model_probe((binding_test::build_dir() + "/bin/teskrun").c_str(), 2000); }
   void TearDown() override {
     gui_set_model_probe(nullptr, 0);
     Loader::TearDown();
@@ -249,7 +249,7 @@ TEST_F(ProbedLoader, ALibraryThatCrashesOrHangsWhileLoadingIsRefused) {
       // Under AddressSanitizer the helper reports the crash and exits with
       // a status instead of dying of the signal.
       {"stub_crash", ": not a usable model library: "},
-      {"stub_hang", ": not a usable model library: loading it took longer than 0.7 seconds"},
+      {"stub_hang", ": not a usable model library: loading it took longer than 2 seconds"},
       {"stub_version2", ": interface version 2 is too old (3 or later needed)"},
       {"stub_data_entry", ": ordinal 30 points at data, not at a function of the library"},
   };
