@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   const std::vector<Sample> samples = {
-      {"trial1_base", "Base: learning rate 20%, with subsidy", 4, {}},
+      {"trial1_base", "Base run (learning 20%, subsidy)", 4, {}},
       {"trial1_high_learning", "High learning rate (30%)", 5, {{"main.LearnRate", 0.3}}},
       {"trial1_low_learning", "Low learning rate (10%)", 6, {{"main.LearnRate", 0.1}}},
       {"trial1_no_subsidy", "Without subsidy", 7, {{"main.SubsidyOn", 0}}},

@@ -14,6 +14,7 @@
 #include "model_loader.h"
 #include "notice.h"
 #include "panelkit.h"
+#include "scenario_manager.h"
 #include "scenarios.h"
 #include "tools.h"
 
@@ -206,7 +207,7 @@ void gui_fill_model_scenarios(void)
   if (!choice) return;
   std::vector<const char *> items;
   TESK_SCENARIO s;
-  for (int i = 0; gui_get_scenario(i, &s); ++i) items.push_back(s.name);
+  for (int i = 0; gui_get_scenario(i, &s); ++i) items.push_back(gui_scenario_list_name(&s));
   G_UI_new_choice_items(choice, (int)items.size(), items.data());
   const TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
   int shown = gui_dataset_scenario(h->pane_dataset ? h->pane_dataset() : 0);

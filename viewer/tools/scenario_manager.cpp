@@ -245,6 +245,11 @@ G_UI_object add_field(int y, const char *label, int which)
 
 }  // namespace
 
+const char *gui_scenario_list_name(const TESK_SCENARIO *s)
+{
+  return s && s->name && *s->name ? s->name : "(base run)";
+}
+
 void gui_create_scenario_manager(void)
 {
   TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
@@ -313,7 +318,7 @@ void gui_refresh_scenario_manager(void)
   if (!g_shown || !g_sm[TESK_SM_DIALOG]) return;
   std::vector<const char *> names;
   TESK_SCENARIO s;
-  for (int i = 0; gui_get_scenario(i, &s); ++i) names.push_back(s.name);
+  for (int i = 0; gui_get_scenario(i, &s); ++i) names.push_back(gui_scenario_list_name(&s));
   G_UI_new_list_items(g_sm[TESK_SM_LIST], (int)names.size(), names.data());
   int entry = gui_dataset_scenario(pane_dataset());
   if (entry >= 0) G_UI_set_list_items(g_sm[TESK_SM_LIST], 1, &entry);
