@@ -261,6 +261,8 @@ void gui_play_tick(void)
 
 void gui_time_model_loaded(double tmin, double tmax, double tsample)
 {
+  // Another model's times: playing the old window makes no sense.
+  if (g_tc.play_state != TESK_PLAY_STOPPED) gui_set_play_state(TESK_PLAY_STOPPED);
   g_tc.has_model = 1;
   g_tc.start = tmin;
   g_tc.stop = tmax;
