@@ -100,6 +100,7 @@ bool read_field(int which, double *out)
 
 void set_extended(int on)
 {
+  if (on == g_tc.extended) return;
   g_tc.extended = on;
   if (!g_obj[TESK_TC_DIALOG]) return;
   G_UI_set_object_label(g_obj[TESK_TC_EXTEND], on ? "<<" : ">>");
@@ -107,7 +108,10 @@ void set_extended(int on)
     G_UI_show_object(g_obj[TESK_TC_LOWER]);
   else
     G_UI_hide_object(g_obj[TESK_TC_LOWER]);
-  G_UI_set_object_size(g_obj[TESK_TC_DIALOG], kWidth, kUpper + 20 + (on ? kLower : 0));
+  // The dialog's size counts its frame: it grows and shrinks by the panel.
+  G_UI_object dialog = g_obj[TESK_TC_DIALOG];
+  int height = G_UI_get_object_height(dialog) + (on ? kLower : -kLower);
+  G_UI_set_object_size(dialog, G_UI_get_object_width(dialog), height);
 }
 
 // The dialog's start and stop: each kept on its side of the other.
@@ -156,6 +160,49 @@ void hook_set_time_control(double tmin, double tmax, double, double tsample)
 void hook_update()
 {
   show_times();
+}
+
+// The 25 x 25 pictures of the seven play buttons, drawn from their shapes
+// once and kept for the program's life.
+const int kPicture = 25;
+
+bool triangle(int x, int y, int left, int right)
+{
+  // pointing right when left < right, left otherwise; centred on row 12
+  int from = left < right ? left : right, to = left < right ? right : left;
+  if (x < from || x > to) return false;
+  int reach = left < right ? x - left : left - x;
+  return abs(y - 12) <= (to - from - reach) * 6 / (to - from);
+}
+
+bool pixel(int which, int x, int y)
+{
+  bool bar_rows = y >= 6 && y <= 18;
+  switch (which) {
+  case TESK_TC_PLAY: return triangle(x, y, 8, 18);
+  case TESK_TC_BACKWARD: return triangle(x, y, 16, 6);
+  case TESK_TC_REVERSE: return triangle(x, y, 10, 3) || triangle(x, y, 14, 21);
+  case TESK_TC_PAUSE: return bar_rows && ((x >= 7 && x <= 10) || (x >= 14 && x <= 17));
+  case TESK_TC_PREV: return (bar_rows && x >= 6 && x <= 8) || triangle(x, y, 19, 9);
+  case TESK_TC_NEXT: return (bar_rows && x >= 16 && x <= 18) || triangle(x, y, 5, 15);
+  case TESK_TC_STOP: return x >= 7 && x <= 17 && y >= 7 && y <= 17;
+  default: return false;
+  }
+}
+
+void install_picture(int which)
+{
+  static G_UI_picture pictures[TESK_TC_COUNT];
+  if (!pictures[which]) {
+    const int row = (kPicture + 7) / 8;
+    unsigned char bits[row * kPicture] = {};
+    for (int y = 0; y < kPicture; ++y)
+      for (int x = 0; x < kPicture; ++x)
+        if (pixel(which, x, y)) bits[y * row + x / 8] |= (unsigned char)(1 << (x % 8));
+    pictures[which] = G_UI_create_bitmap(kPicture, kPicture, bits, 1, 0);
+  }
+  // Without a picture the button keeps its text.
+  if (pictures[which]) G_UI_set_object_picture(g_obj[which], pictures[which]);
 }
 
 G_UI_object add(int which, G_UI_object object)
@@ -389,6 +436,7 @@ void gui_create_time_control(void)
   for (const auto &b : buttons) {
     G_UI_object button = add(b.which, G_UI_add_push_button(x, 45, kButton, kButton, b.label));
     G_UI_set_object_color(button, 0);
+    install_picture(b.which);
     x += kButton + 10;
   }
   g_obj[TESK_TC_STATUS] = G_UI_add_label(x, 45, kButton + 10, kButton / 2 - 2, "Stop");
