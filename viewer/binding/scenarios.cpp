@@ -225,3 +225,17 @@ int gui_save_inputs(const char *file) {
   binding::show_error(line, nullptr, nullptr);
   return 0;
 }
+
+std::string gui_scenario_dimension_name(const char *view_name) {
+  return std::string("Scenario_") + (view_name ? view_name : table().default_name.c_str());
+}
+
+std::vector<TESK_SCENARIO_ELEMENT> gui_scenario_dimension(int pane_dataset) {
+  Table &t = table();
+  std::vector<TESK_SCENARIO_ELEMENT> out;
+  for (int i = 0; i < t.count; ++i) {
+    const Entry &e = t.entries[i];
+    out.push_back(TESK_SCENARIO_ELEMENT{e.label, e.colour, e.dataset, e.dataset == pane_dataset ? 1 : 0});
+  }
+  return out;
+}

@@ -120,6 +120,29 @@ TESK_BINDING_API int gui_load_described_scenario(const char *name);
    form "Failed to save scenario %s." on failure. 1 on success. */
 TESK_BINDING_API int gui_save_inputs(const char *file);
 
+/* --- the scenario dimension --- */
+
+/* One element of a scenario dimension: a loaded scenario as a widget that
+   compares scenarios shows it. */
+struct TESK_SCENARIO_ELEMENT {
+  std::string label;
+  int colour;
+  int dataset;
+  int selected; /* 1 for the scenario the pane shows */
+};
+
+/* Label of every scenario dimension template. */
+#define GUI_SCENARIO_DIMENSION_LABEL "Scenario"
+
+/* Name of the scenario dimension template of a pane that shows view
+   `view_name`: "Scenario_" and the view's name, or the default scenario
+   name when there is no view (null). */
+TESK_BINDING_API std::string gui_scenario_dimension_name(const char *view_name);
+
+/* The elements of a pane's scenario dimension: one per loaded scenario in
+   table order, the one in `pane_dataset` selected. */
+TESK_BINDING_API std::vector<TESK_SCENARIO_ELEMENT> gui_scenario_dimension(int pane_dataset);
+
 /* --- the scenario description file --- */
 
 /* Reads every description of `file` into *out (replaced). A missing file

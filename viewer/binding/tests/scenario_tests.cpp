@@ -140,6 +140,15 @@ TEST_F(Scenarios, UnloadMovesLaterEntriesDownAndFreesTheDataset) {
   EXPECT_FLOAT_EQ(value("main.LearnRate", 2), 0.1f);
   EXPECT_EQ(gui_dataset_scenario(2), 4);
 
+  // The scenario dimension of a pane: one element per scenario, its own selected.
+  std::vector<TESK_SCENARIO_ELEMENT> dim = gui_scenario_dimension(2);
+  ASSERT_EQ(dim.size(), 5u);
+  EXPECT_EQ(dim[4].label, "again");
+  EXPECT_EQ(dim[4].dataset, 2);
+  EXPECT_EQ(dim[4].selected + dim[0].selected + dim[1].selected, 1);
+  EXPECT_EQ(dim[0].colour, GUI_BASE_SCENARIO_COLOUR);
+  EXPECT_EQ(gui_scenario_dimension_name("Main"), "Scenario_Main");
+
   gui_unload_scenarios();
   EXPECT_EQ(gui_scenario_count(), 0);
   EXPECT_EQ(gui_dataset_scenario(0), -1);
