@@ -14,6 +14,7 @@
 
 #include "binding_hooks.h"
 #include "mainwin.h"
+#include "model_link.h"
 #include "model_items.h"
 #include "model_loader.h"
 #include "model_manager.h"
@@ -284,6 +285,32 @@ TEST_F(Tools, ModelManagerRunsIntoTheChosenScenario)
   };
   EXPECT_EQ(last_time(1), 50);
   EXPECT_EQ(last_time(0), 100);
+}
+
+// -scen at start-up: the template runs from the model's folder into the base
+// run's dataset; -scdef names the base run.
+TEST_F(Tools, StartupScenarioGoesIntoTheBaseRun)
+{
+  gui_set_default_scenario("mybase");
+  gui_reset_scenarios();
+  const TESK_MODEL_SLOTS &ms = *gui_model_slots();
+  ms.MS_set_dataset(0);
+  ASSERT_EQ(shell_load_startup_scenario("trial1_low_learning"), 1);
+  int var = gui_var_id("main.LearnRate");
+  int n = 0;
+  double *t = nullptr;
+  void *v = nullptr;
+  ASSERT_EQ(ms.MS_get_var_data(var, &n, &t, &v), 1);
+  EXPECT_FLOAT_EQ(*static_cast<float *>(v), 0.1f);
+  TESK_SCENARIO s;
+  ASSERT_TRUE(gui_get_scenario(0, &s));
+  EXPECT_STREQ(s.name, "mybase");
+  EXPECT_EQ(gui_scenario_count(), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(shell_load_startup_scenario("nosuch"), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(gui_last_notice(), "Failed to load scenario:\nnosuch\nPlease check the name or template");
+  gui_set_default_scenario("");
 }
 
 TEST_F(Tools, EquationWindowShowsAVariablesEquations)
