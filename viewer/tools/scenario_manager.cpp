@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ int g_shown = 0;
 int g_browser_row = -1;
 int g_accepted = 0;
 int g_browser_open = 0;
-int g_save_entry = -1;  // the scenario the Save form saves
+int g_save_dataset = -1;  // dataset of the scenario the Save form saves
 int g_save_colour = GUI_NEW_SCENARIO_COLOUR;
 std::vector<TESK_SCENARIO_DESCRIPTION> g_descriptions;
 
@@ -136,7 +137,7 @@ void open_save_form()
   int entry = selected_row(g_sm[TESK_SM_LIST]);
   TESK_SCENARIO s;
   if (!gui_get_scenario(entry < 0 ? 0 : entry, &s)) return;
-  g_save_entry = entry < 0 ? 0 : entry;
+  g_save_dataset = s.dataset;
   g_save_colour = s.colour;
   std::string based = std::string("Based on ") + s.name;
   std::string help = std::string(s.name) + ".htm";
@@ -156,8 +157,14 @@ void save_from_form()
     gui_message_box("Name for scenario is empty", "Please type a valid name", nullptr);
     return;
   }
+  // The scenario is found by its dataset: the table may have changed since
+  // the form opened.
+  int entry = gui_dataset_scenario(g_save_dataset);
   TESK_SCENARIO s;
-  if (!gui_get_scenario(g_save_entry, &s)) return;
+  if (entry < 0 || !gui_get_scenario(entry, &s)) {
+    G_UI_close_dialog(g_sm[TESK_SS_DIALOG]);
+    return;
+  }
   TESK_SCENARIO_DESCRIPTION d;
   d.name = name;
   d.based = s.name;
@@ -166,7 +173,7 @@ void save_from_form()
   d.date = G_UI_get_input_string(g_sm[TESK_SS_DATE]);
   d.helpdoc = G_UI_get_input_string(g_sm[TESK_SS_HELP]);
   d.colour = g_save_colour;
-  if (!gui_save_scenario(g_save_entry, d.name.c_str(), d.label.c_str(), d.helpdoc.c_str(), d.colour)) return;
+  if (!gui_save_scenario(entry, d.name.c_str(), d.label.c_str(), d.helpdoc.c_str(), d.colour)) return;
   if (!gui_append_scenario_description(gui_scenario_description_file(), d)) return;
   G_UI_close_dialog(g_sm[TESK_SS_DIALOG]);
 }
@@ -323,6 +330,17 @@ void gui_refresh_scenario_manager(void)
   int entry = gui_dataset_scenario(pane_dataset());
   if (entry >= 0) G_UI_set_list_items(g_sm[TESK_SM_LIST], 1, &entry);
   show_current_label(entry);
+}
+
+void gui_enable_scenario_manager(int enabled)
+{
+  for (int which : {TESK_SM_LIST, TESK_SM_SELECT, TESK_SM_LOAD, TESK_SM_SAVE, TESK_SM_UNLOAD, TESK_SS_SAVE}) {
+    if (!g_sm[which]) continue;
+    if (enabled)
+      G_UI_enable_object(g_sm[which]);
+    else
+      G_UI_disable_object(g_sm[which]);
+  }
 }
 
 int gui_scenario_manager_shown(void)

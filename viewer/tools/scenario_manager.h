@@ -32,6 +32,8 @@ void gui_show_scenario_manager(void);
 /* Lists the loaded scenarios, selecting the current pane's; only while the
  * manager is shown. Also refreshes the Model Manager's scenario choice. */
 void gui_refresh_scenario_manager(void);
+/* Enables or disables the buttons that change scenarios (no model, busy). */
+void gui_enable_scenario_manager(int enabled);
 /* 1 while the manager is on the screen. */
 int gui_scenario_manager_shown(void);
 /* Control `which` (null before the dialogs are built). */

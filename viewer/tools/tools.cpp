@@ -38,6 +38,7 @@ void gui_set_tools_busy(int flag)
 void gui_enable_model_tools(int enabled)
 {
   gui_enable_model_manager(enabled);
+  gui_enable_scenario_manager(enabled);
   gui_enable_time_control(enabled);
 }
 
