@@ -400,6 +400,10 @@ TEST_F(Tools, ScenarioManagerLimitsBrowserAndSaveForm)
 
   gui_scenario_manager_use(TESK_SM_DISMISS);
   EXPECT_EQ(gui_scenario_manager_shown(), 0);
+  // a closed manager's list is not refreshed
+  ASSERT_EQ(gui_load_described_scenario("trial1_base"), 1);
+  EXPECT_EQ(gui_scenario_count(), 10);
+  EXPECT_EQ(G_UI_get_list_string(list, 9), nullptr);
 }
 
 }  // namespace
