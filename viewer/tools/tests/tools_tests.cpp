@@ -127,8 +127,8 @@ TEST_F(Tools, PlayingAdvancesByStepAtTheSpeedAndRepeats)
   G_UI_set_button_state(gui_time_control_object(TESK_TC_REPEAT), 1);
   use_tc(TESK_TC_REPEAT, G_UI_REASON_VALUE_CHANGED);
   use_tc(TESK_TC_PLAY);
-  for (int i = 0; i < 3; i++) gui_play_tick();
-  EXPECT_EQ(g_redrawn, (std::vector<double>{1990, 1992, 1994}));
+  for (int i = 0; i < 8; i++) gui_play_tick();
+  EXPECT_EQ(g_redrawn, (std::vector<double>{1990, 1992, 1994, 1996, 1998, 2000, 1990, 1992}));
   EXPECT_EQ(gui_time_control()->play_state, TESK_PLAY_FORWARD);
 
   // "<>" turns forward into backward; backward at the start goes on from
@@ -136,7 +136,8 @@ TEST_F(Tools, PlayingAdvancesByStepAtTheSpeedAndRepeats)
   g_redrawn.clear();
   use_tc(TESK_TC_REVERSE);
   for (int i = 0; i < 4; i++) gui_play_tick();
-  EXPECT_EQ(g_redrawn, (std::vector<double>{1992, 1990, 2000, 1998}));
+  EXPECT_EQ(g_redrawn, (std::vector<double>{1990, 2000, 1998, 1996}));
+  EXPECT_EQ(gui_time_control()->play_state, TESK_PLAY_BACKWARD);
   // Pause keeps the time; Play goes on
   use_tc(TESK_TC_PAUSE);
   EXPECT_STREQ(G_UI_get_object_label(gui_time_control_object(TESK_TC_STATUS)), "Pause");
