@@ -200,6 +200,20 @@ TEST_F(Tools, StepsStopAndTheWindowStayWithinStartAndStop)
   EXPECT_EQ(G_UI_get_object_height(dialog), small);
 }
 
+// Design mode pauses playing; back in use mode Play goes on.
+TEST_F(Tools, DesignModePausesPlaying)
+{
+  use_tc(TESK_TC_PLAY);
+  gui_set_mode(TESK_MODE_DESIGN);
+  EXPECT_EQ(gui_time_control()->paused, 1);
+  EXPECT_STREQ(G_UI_get_object_label(gui_time_control_object(TESK_TC_STATUS)), "Pause");
+  gui_set_mode(TESK_MODE_USE);
+  use_tc(TESK_TC_PLAY);
+  EXPECT_EQ(gui_time_control()->paused, 0);
+  gui_play_tick();
+  EXPECT_EQ(gui_time_control()->now, 1);
+}
+
 // The real timer plays through the window while the event loop runs.
 TEST_F(Tools, TheTimerPlaysThroughTheEventLoop)
 {
