@@ -5,8 +5,9 @@
 //
 //   make_scenarios MODEL.mdl
 //
-// The scenario files and MODEL.msd are written beside the model; an old
-// description file is replaced.
+// The scenario files and MODEL.msd are written beside the model; the
+// descriptions of other scenarios in an old MODEL.msd are kept after the
+// samples.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,7 +67,15 @@ int main(int argc, char **argv) {
       {"trial1_low_learning", "Low learning rate (10%)", 6, {{"main.LearnRate", 0.1}}},
       {"trial1_no_subsidy", "Without subsidy", 7, {{"main.SubsidyOn", 0}}},
   };
+  // Descriptions a user saved beside the model stay, after the samples.
   const char *msd = gui_scenario_description_file();
+  std::vector<TESK_SCENARIO_DESCRIPTION> kept;
+  std::string why;
+  if (!gui_read_scenario_descriptions(msd, &kept, &why)) {
+    std::string aside = std::string(msd) + ".broken";
+    fprintf(stderr, "make_scenarios: %s; kept as %s\n", why.c_str(), aside.c_str());
+    rename(msd, aside.c_str());
+  }
   remove(msd);
   gui_reset_scenarios();
   const TESK_MODEL_SLOTS &ms = *gui_model_slots();
@@ -93,6 +102,11 @@ int main(int argc, char **argv) {
       fprintf(stderr, "make_scenarios: cannot save %s\n", s.name);
       return 1;
     }
+  }
+  for (const TESK_SCENARIO_DESCRIPTION &d : kept) {
+    bool sample = false;
+    for (const Sample &s : samples) sample = sample || d.name == s.name;
+    if (!sample && !gui_append_scenario_description(msd, d)) return 1;
   }
   gui_unload_model();
   return 0;
