@@ -100,8 +100,8 @@ typedef struct TESK_VIEWER_HOOKS {
   /* Redraws every view. */
   void (*redraw_all)(void);
   /* Redraws the time-dependent content of every open widget instance of
-     every pane at the display time (redraw event 8), all on one page
-     (default: redraw_all). */
+     every pane at the display time (redraw event 8), all on one page.
+     While it is empty the time control redraws through redraw_all. */
   void (*redraw_time)(void);
   /* Redraws one widget in every pane that shows it. */
   void (*redraw_node)(struct TESK_VIEWNODE *node);

@@ -1,7 +1,5 @@
 // The scenario description file: one description after another, each a
 // SCENARIO line, keyword lines with their values and a closing COLOR line.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
