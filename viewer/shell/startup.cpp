@@ -12,6 +12,7 @@
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "scenarios.h"
 #include "tools.h"
 #include "viewfiles.h"
 
@@ -104,6 +105,8 @@ int gui_viewer_main(int argc, char **argv)
     if (*u) gui_set_unattended(1, strcmp(u, "no") != 0);
   G_UI_set_exitproc(gui_exit_check, nullptr);
   G_UI_init_app(&argc, argv);
+  gui_set_default_scenario(s->default_scenario);
+  gui_reset_scenarios();
   set_up_colours();
   if (s->width <= 0) s->width = G_UI_get_screen_width() - 1;
   if (s->height <= 0) s->height = G_UI_get_screen_height() - 1;
