@@ -317,3 +317,25 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   gui_draw_text(TESK_TEXT_BELOW, px, py + ph + 0.07f * ph / 0.73f - 1, 0, 0, color, titles, style,
                 y->title);
 }
+
+void gui_draw_axes(TESK_VIEWNODE *node, const float box[4], const float plot[4],
+                   const TESK_AXIS *x, const TESK_AXIS *y, int mode)
+{
+  if (!node || !x || !y) return;
+  TESK_AXES_LOOK look = {};
+  look.axis_color = node->axis_color;
+  look.label_color = node->label_color;
+  look.back_color = node->color2;
+  look.label_size = node->label_size;
+  look.label_style = node->label_style;
+  look.bw = node->border_width;
+  look.mesh = node->mesh;
+  look.risk = node->risk;
+  look.risk_x = node->risk_x;
+  look.risk_y = node->risk_y;
+  look.tick_size = node->fitted_size[0];
+  look.title_size = node->fitted_size[1];
+  gui_draw_axes_look(&look, box, plot, x, y, mode);
+  node->fitted_size[0] = look.tick_size;
+  node->fitted_size[1] = look.title_size;
+}

@@ -18,6 +18,8 @@
 
 #include <stddef.h>
 
+#include "viewmodel.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,23 +34,6 @@ void *tesk_malloc(size_t size);
 /* Resizes memory from tesk_malloc (null allocates). On failure prints the
  * same message, returns null and leaves the old block as it was. */
 void *tesk_realloc(void *memory, size_t size);
-
-/* ===================================================================== */
-/* Colours                                                                */
-/* ===================================================================== */
-
-/* The rainbow ramp: TESK_RAMP_SIZE colours from TESK_RAMP_FIRST, running
- * blue, cyan, green, yellow, red. Risk bands use its two halves. */
-#define TESK_RAMP_FIRST 64
-#define TESK_RAMP_SIZE 64
-
-/* Maps the viewer's fixed drawing colours (the bevel greys 10-13 among
- * them) and the rainbow ramp into the toolkit's colormap. Called once at
- * start-up, after the colormap is initialised. */
-void gui_map_viewer_colors(void);
-
-/* The red, green and blue (0-255) of ramp colour i of a ramp of n. */
-void gui_rainbow_rgb(int i, int n, int rgb[3]);
 
 /* ===================================================================== */
 /* Box styles                                                             */
@@ -128,7 +113,7 @@ extern const char *const gui_label_style_names[5];
 
 /* The toolkit font number of a label style and size: another size counts
  * as the smallest, another style as font 0. */
-int gui_label_font_number(int style, int size);
+int gui_label_font(int style, int size);
 /* Makes that font current and returns its number. */
 int gui_select_label_font(int style, int size);
 
@@ -282,6 +267,83 @@ int gui_texture_load(const char *file);
 int gui_texture_draw(int index, int type, float x, float y, float w, float h);
 /* The number of users of a cache entry (0 for a bad index). */
 int gui_texture_users(int index);
+
+/* ===================================================================== */
+/* The widget frame                                                       */
+/* ===================================================================== */
+
+/* What the frame hands a widget type's content procedure: the instance,
+ * its node and pane, the widget's pixel box and the content area left
+ * inside the bevel and the label band. The clip is the inside of the
+ * bevel while the procedure runs. */
+typedef struct TESK_FRAME {
+  TESK_INSTANCE *instance;
+  TESK_VIEWNODE *node;
+  TESK_SCREEN *pane;
+  float box[4];     /* x, y, w, h of the widget in pixels */
+  float content[4]; /* the content area (gui_label_layout of box) */
+} TESK_FRAME;
+
+/* Draws a widget's content inside the frame. */
+typedef void (*TESK_CONTENT_PROC)(const TESK_FRAME *frame);
+
+/* Draws an instance through the frame on the current page: nothing below
+ * a closed ancestor; the box style (or the texture with the box's frame
+ * over it) in the front colour; a closed widget's picture, or for an open
+ * widget other than a container the content procedure (may be null); the
+ * label band; the overlay. The clip is restored afterwards. Returns 1 when
+ * something was drawn. A type's event procedure calls this for its draw
+ * events with its own content procedure. */
+int gui_draw_instance(TESK_INSTANCE *instance, TESK_CONTENT_PROC content);
+/* The same in a given pixel box (x, y, w, h), for the zoom frames and for
+ * drawing outside a pane's layout; pane may be null. */
+int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const float box[4],
+                          TESK_CONTENT_PROC content);
+
+/* The event procedure of widget types without one of their own (and of
+ * containers): draws the frame alone for the draw events (1, 2, 8, 9). */
+int gui_frame_event(TESK_INSTANCE *instance, int event, float x, float y);
+
+/* Installs the frame at start-up: the default event procedure of the type
+ * registry and the pane frame of the view model. Call once, after
+ * gui_viewmodel_init. */
+void gui_render_init(void);
+
+/* Turns a widget's pixel box (x, y, w, h) into its content area: inside
+ * the bevel (inset + 1 pixel) less the label band. */
+void gui_label_layout(float *x, float *y, float *w, float *h, const TESK_VIEWNODE *node);
+
+/* Draws the label band of an instance whose pixel box is (x, y, w, h). */
+void gui_draw_label(TESK_INSTANCE *instance, TESK_SCREEN *pane, float x, float y, float w,
+                    float h);
+
+/* Draws the axes of a node into plot inside its pixel box with the node's
+ * colours, label font, border width, grid and risk settings; keeps the
+ * fitted tick-label and title sizes in node->fitted_size[0] and [1]. */
+void gui_draw_axes(TESK_VIEWNODE *node, const float box[4], const float plot[4],
+                   const TESK_AXIS *x, const TESK_AXIS *y, int mode);
+
+/* The class legend right of plot: for each dimension of the node except
+ * `leave_out` (-1: none) a heading and one row per selected class, with a
+ * colour swatch where the dimension allows several classes. A scenario
+ * dimension is listed only while its selection flag on the node is set
+ * (scenarios shown as separate curves). Nothing while legends are off. */
+void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float plot[4]);
+
+/* What the frame asks of the parts above it; an empty entry does the
+ * default named. Installed by the shell (copied; null clears). */
+typedef struct TESK_RENDER_HOOKS {
+  /* The label of the scenario a pane shows (default: none). */
+  const char *(*scenario_label)(int scenario);
+  /* Draws the vector overlay of a widget over its pixel box (default:
+     nothing; the map renderer installs it). */
+  void (*draw_overlay)(TESK_INSTANCE *instance, const float box[4]);
+} TESK_RENDER_HOOKS;
+void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks);
+
+/* Legends on (1, the default) or off (0, the command-line option
+ * "-noleg"). */
+void gui_set_legends(int on);
 
 #ifdef __cplusplus
 }

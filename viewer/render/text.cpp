@@ -35,7 +35,7 @@ std::vector<std::string> split_lines(const char *text)
 
 }  // namespace
 
-int gui_label_font_number(int style, int size)
+int gui_label_font(int style, int size)
 {
   int base = style >= 0 && style <= 4 ? kFontBase[style] : 0;
   int index = size >= 1 && size <= 6 ? size - 1 : 0;
@@ -44,7 +44,7 @@ int gui_label_font_number(int style, int size)
 
 int gui_select_label_font(int style, int size)
 {
-  int font = gui_label_font_number(style, size);
+  int font = gui_label_font(style, size);
   G_UI_set_draw_font(font);
   return font;
 }

@@ -16,7 +16,7 @@ void render_test_colors()
   G_UI_disable_feedback();
   G_UI_create_colormap();
   G_UI_init_colormap();
-  gui_map_viewer_colors();
+  gui_map_fixed_colors();
 }
 
 void RenderTest::SetUp()
