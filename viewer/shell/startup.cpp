@@ -12,6 +12,7 @@
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "render.h"
 #include "tools.h"
 #include "viewfiles.h"
 
@@ -113,6 +114,9 @@ int gui_viewer_main(int argc, char **argv)
   TESK_GUI *g = gui_init_state();
   TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, (float)s->width, (float)s->height);
   gui_build_main_window(d);
+  // Widgets draw through the frame; it must follow the view model's hooks.
+  gui_render_init();
+  gui_set_legends(!s->nolegends);
   G_UI_set_title(d->main_window, "TESK Viewer");
   gui_init_browser_link(s->browser);
   G_UI_set_pref_pos(d->main_window, 0, 0);
