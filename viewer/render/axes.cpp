@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const float gui_layout_graph[4] = {0.15f, 0.10f, 0.73f, 0.73f};
 const float gui_layout_graph_wide[4] = {0.20f, 0.05f, 0.75f, 0.90f};
@@ -46,34 +47,51 @@ namespace {
 // No axis draws more ticks than this, whatever its range and step.
 constexpr int kMaxTicks = 1000;
 
-// The ticks of a numeric axis, as values.
-struct Ticks {
-  double first = 0, step = 1;
-  int count = 0;
-  double value(int k) const { return gui_tick_value(first, step, k); }
+// The ticks of one axis: pixel positions along it and values (slot
+// numbers on a categorical axis), worked out once per drawing.
+struct TickList {
+  std::vector<float> pos;
+  std::vector<double> value;
 };
-
-Ticks numeric_ticks(double lo, double hi, int n)
-{
-  Ticks t;
-  if (lo > hi) std::swap(lo, hi);
-  if (!std::isfinite(lo) || !std::isfinite(hi)) return t;
-  if (hi == lo) {  // one tick, at the single value
-    t.first = lo, t.count = 1;
-    return t;
-  }
-  t.step = gui_nice_step(hi - lo, n);
-  t.first = gui_first_tick(lo, t.step);
-  // Float limits land a little off their decimal value.
-  double slack = 1e-4 * t.step;
-  while (t.count < kMaxTicks && t.value(t.count) <= hi + slack) t.count++;
-  return t;
-}
 
 // The fraction of the range (a0, a1) at v; 0 for an empty range.
 float fraction(double v, double a0, double a1)
 {
   return a1 != a0 ? (float)((v - a0) / (a1 - a0)) : 0.0f;
+}
+
+int slot_count(const TESK_AXIS *a);
+
+TickList tick_list(const TESK_AXIS *a, float edge, float extent)
+{
+  TickList t;
+  if (a->categorical) {
+    int slots = slot_count(a);
+    for (int j = 0; j <= slots; j++) {
+      t.pos.push_back(edge + extent * j / slots);
+      t.value.push_back(j);
+    }
+    return t;
+  }
+  double lo = a->min, hi = a->max;
+  if (lo > hi) std::swap(lo, hi);
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return t;
+  if (hi == lo) {  // one tick, at the single value, on the axis start
+    t.pos.push_back(edge);
+    t.value.push_back(lo);
+    return t;
+  }
+  const double step = gui_nice_step(hi - lo, a->ticks);
+  const double first = gui_first_tick(lo, step);
+  // Float limits land a little off their decimal value.
+  const double last = hi + 1e-4 * step;
+  for (int k = 0; k < kMaxTicks; k++) {
+    double v = gui_tick_value(first, step, k);
+    if (v > last) break;
+    t.pos.push_back(edge + fraction(v, a->min, a->max) * extent);
+    t.value.push_back(v);
+  }
+  return t;
 }
 
 int slot_count(const TESK_AXIS *a)
@@ -109,20 +127,11 @@ void line(float x0, float y0, float x1, float y1)
   G_UI_end_line();
 }
 
-// Tick positions along one axis in pixels from `edge` over `extent`.
+// Runs fn(position, value, index) for every tick of a list.
 template <class Fn>
-void each_tick(const TESK_AXIS *a, float edge, float extent, Fn fn)
+void each_tick(const TickList &t, Fn fn)
 {
-  if (a->categorical) {
-    int slots = slot_count(a);
-    for (int j = 0; j <= slots; j++) fn(edge + extent * j / slots, 0.0, j);
-    return;
-  }
-  Ticks t = numeric_ticks(a->min, a->max, a->ticks);
-  for (int k = 0; k < t.count; k++) {
-    double v = t.value(k);
-    fn(edge + fraction(v, a->min, a->max) * extent, v, k);
-  }
+  for (size_t k = 0; k < t.pos.size(); k++) fn(t.pos[k], t.value[k], (int)k);
 }
 
 }  // namespace
@@ -132,11 +141,12 @@ int gui_axis_ticks(const TESK_AXIS *axis, float edge, float extent, float factor
 {
   int n = 0;
   if (!axis || !ticks) return 0;
-  each_tick(axis, edge, extent, [&](float pos, double v, int k) {
+  each_tick(tick_list(axis, edge, extent), [&](float pos, double v, int k) {
     if (n >= max) return;
     TESK_TICK &t = ticks[n++];
     t.pos = pos;
-    t.value = axis->categorical ? k : v;
+    t.value = v;
+    (void)k;
     t.label[0] = 0;
     if (!axis->categorical)
       gui_format_number(t.label, sizeof t.label, v * factor, axis->format, axis->decimals);
@@ -173,28 +183,34 @@ void gui_draw_risk_area(int kind, float tx, float ty, const float plot[4], const
     else
       G_UI_fill_rect(plot[0], from, plot[0] + plot[2], to);
   };
-  Ticks t;
+  // The ticks of the value axis; the bands change colour at each.
+  std::vector<double> ticks;
   if (hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
-    t.step = gui_nice_step(hi - lo, a->ticks);
-    t.first = gui_first_tick(lo, t.step);
+    const double step = gui_nice_step(hi - lo, a->ticks);
+    const double first = gui_first_tick(lo, step);
+    for (int k = 0; k < kMaxTicks; k++) {
+      double v = gui_tick_value(first, step, k);
+      if (v >= hi) break;
+      ticks.push_back(v);
+    }
   }
-  const bool ticks = hi > lo;
-  int k = 0, i = 0, color = 0;
+  size_t i = 0;
+  int k = 0, color = 0;
   float prev = edge0;
   // Blue to green up to the threshold, green to red above it.
-  for (; ticks && i < kMaxTicks && t.value(i) < T && t.value(i) < hi; i++) {
-    band(prev, e(t.value(i)), TESK_RAMP_FIRST + k);
-    k = ramp_step(t.value(i) - lo, T - lo);
-    prev = e(t.value(i));
+  for (; i < ticks.size() && ticks[i] < T; i++) {
+    band(prev, e(ticks[i]), TESK_RAMP_FIRST + k);
+    k = ramp_step(ticks[i] - lo, T - lo);
+    prev = e(ticks[i]);
   }
   band(prev, e(T), TESK_RAMP_FIRST + 32);
   prev = e(T);
   k = 0;
-  for (; ticks && i < kMaxTicks && t.value(i) < hi; i++) {
-    if (t.value(i) <= T) continue;
-    band(prev, e(t.value(i)), TESK_RAMP_FIRST + 32 + k);
-    k = ramp_step(t.value(i) - T, hi - T);
-    prev = e(t.value(i));
+  for (; i < ticks.size(); i++) {
+    if (ticks[i] <= T) continue;
+    band(prev, e(ticks[i]), TESK_RAMP_FIRST + 32 + k);
+    k = ramp_step(ticks[i] - T, hi - T);
+    prev = e(ticks[i]);
   }
   color = TESK_RAMP_FIRST + TESK_RAMP_SIZE - 1;
   band(prev, edge0 + extent, color);
@@ -222,12 +238,13 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   G_UI_set_line_width(2.0f);
   line(px, zy - 1, px + pw, zy - 1);
   line(zx, py, zx, py + ph);
-  each_tick(x, px, pw, [&](float tx, double, int) { line(tx, zy, tx, zy - 5); });
-  each_tick(y, py, ph, [&](float ty, double, int) { line(zx, ty, zx - 5, ty); });
+  const TickList xt = tick_list(x, px, pw), yt = tick_list(y, py, ph);
+  each_tick(xt, [&](float tx, double, int) { line(tx, zy, tx, zy - 5); });
+  each_tick(yt, [&](float ty, double, int) { line(zx, ty, zx - 5, ty); });
   G_UI_set_line_width(1.0f);
   if (look->mesh) {
-    each_tick(x, px, pw, [&](float tx, double, int) { line(tx, py, tx, py + ph); });
-    each_tick(y, py, ph, [&](float ty, double, int) { line(px, ty, px + pw, ty); });
+    each_tick(xt, [&](float tx, double, int) { line(tx, py, tx, py + ph); });
+    each_tick(yt, [&](float ty, double, int) { line(px, ty, px + pw, ty); });
   }
   if (mode == 2) return;
 
@@ -277,7 +294,7 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
     const float room = G_UI_get_string_width(text);
     bool any = false;
     float last = 0;
-    each_tick(x, px, pw, [&](float tx, double v, int) {
+    each_tick(xt, [&](float tx, double v, int) {
       if (any && tx < last + room) return;
       gui_format_number(text, sizeof text, v, x->format, x->decimals);
       gui_draw_text(TESK_TEXT_BELOW, tx - 0.5f, py - 5, 1, 0, color, tick_size, style, text);
@@ -303,7 +320,7 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
       last = ty;
     }
   } else {
-    each_tick(y, py, ph, [&](float ty, double v, int) {
+    each_tick(yt, [&](float ty, double v, int) {
       if (any && ty < last + f) return;
       gui_format_number(text, sizeof text, v * yfactor, y->format, y->decimals);
       gui_draw_text(TESK_TEXT_LEFT, px - 5, ty - 0.5f, 0, 1, color, tick_size, style, text);

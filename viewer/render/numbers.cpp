@@ -1,6 +1,7 @@
 // Number formats, unit factors and the nice tick steps of the axes.
 #include "render.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -9,20 +10,36 @@
 
 namespace {
 
-// 10^e for a whole e, as the double nearest the decimal power (pow is
-// exact for these, and a division by 10^-e rounds once).
+// 10^e for a whole e within the doubles' range, each the double nearest
+// the decimal power (pow is exact up to 10^22 and correctly rounded above).
+const double *powers_of_ten()
+{
+  static double table[309];
+  static bool made = false;
+  if (!made) {
+    for (int e = 0; e <= 308; e++) table[e] = std::pow(10.0, e);
+    made = true;
+  }
+  return table;
+}
+
 double power_of_ten(int e)
 {
-  return e >= 0 ? std::pow(10.0, e) : 1.0 / std::pow(10.0, -e);
+  const double *p = powers_of_ten();
+  if (e > 308) return HUGE_VAL;
+  if (e < -308) return 0.0;
+  return e >= 0 ? p[e] : 1.0 / p[-e];
 }
 
 // m x 10^e rounded once: a multiplication for e >= 0, else a division by
-// the exact power, so 3 x 10^-1 is the double nearest 0.3.
+// the power, so 3 x 10^-1 is the double nearest 0.3.
 double scaled(double m, int e)
 {
-  if (e >= 0) return m * std::pow(10.0, e);
-  if (e >= -22) return m / std::pow(10.0, -e);
-  return m / std::pow(10.0, 22) / std::pow(10.0, -e - 22);
+  const double *p = powers_of_ten();
+  if (e > 308) return HUGE_VAL;
+  if (e >= 0) return m * p[e];
+  if (e >= -308) return m / p[-e];
+  return 0.0;
 }
 
 // Reads the number after the last `mark` of unit, skipping blanks and
@@ -93,10 +110,13 @@ double gui_nice_step(double span, int n)
   span = std::fabs(span);
   if (!std::isfinite(span)) return 1.0;
   if (n < 1) n = 1;
-  // From 1e-16 upwards; a span beyond the doubles' decimal range gets the
-  // largest step tried.
+  // From 1e-16 upwards, but no step below a tenth of span / n can pass,
+  // so the search starts a decade under that; a span beyond the doubles'
+  // decimal range gets the largest step tried.
+  int e = -16;
+  if (span / n > 1e-15) e = std::max(-16, (int)std::floor(std::log10(span / n)) - 1);
   double step = 1.0;
-  for (int e = -16; e <= 300; e++)
+  for (; e <= 300; e++)
     for (int m : kMantissa) {
       step = scaled(m, e);
       if (span / step < n) return step;

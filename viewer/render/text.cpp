@@ -57,10 +57,10 @@ int gui_text_lines(const char *text)
   return n;
 }
 
-int gui_fit_font_size(const char *text, float width, float height, int style, int largest)
+namespace {
+
+int measure_fit(const char *text, float width, float height, int style, int largest)
 {
-  if (largest < 1 || largest > 6) largest = 6;
-  if (!text) text = "";
   // The line with the most characters (the first of equal length) stands
   // for the text's width.
   const char *longest = text;
@@ -77,12 +77,29 @@ int gui_fit_font_size(const char *text, float width, float height, int style, in
       start = p + 1;
     }
   std::string line(longest, longest_len);
-  for (int s = largest; s >= 1; s--) {
+  auto fits = [&](int s) {
     gui_select_label_font(style, s);
-    if (G_UI_get_string_width(line.c_str()) <= width && lines * G_UI_get_font_height() <= height)
-      return s;
+    return lines * G_UI_get_font_height() <= height && G_UI_get_string_width(line.c_str()) <= width;
+  };
+  // A text is wider and higher at every larger size, so the largest size
+  // that fits is found by halving the sizes still in question.
+  int lo = 1, hi = largest;  // the answer lies in lo..hi; lo may not fit
+  while (lo < hi) {
+    int mid = (lo + hi + 1) / 2;
+    if (fits(mid))
+      lo = mid;
+    else
+      hi = mid - 1;
   }
-  return 1;
+  return lo;
+}
+
+}  // namespace
+
+int gui_fit_font_size(const char *text, float width, float height, int style, int largest)
+{
+  if (largest < 1 || largest > 6) largest = 6;
+  return measure_fit(text ? text : "", width, height, style, largest);
 }
 
 void gui_draw_text(int placement, float x, float y, float w, float h, int color, int size,
