@@ -15,10 +15,11 @@
 void render_test_colors();
 
 class RenderTest : public ::testing::Test {
- protected:
+ public:
   static constexpr int W = 320;
   static constexpr int H = 240;
 
+ protected:
   void SetUp() override;
   void TearDown() override;
 
