@@ -7,6 +7,8 @@
 //
 //   bench_render            the figures
 //   bench_render --show N   shows the view in a window for N seconds
+//   bench_render --demo N   shows twelve larger widgets, one of each kind of
+//                           frame, for N seconds (to look at the text)
 #include "panelkit.h"
 #include "render.h"
 
@@ -176,6 +178,97 @@ void draw_view_directly()
   G_UI_set_viewport(0, 0, kWidth - 1, kHeight - 1);
 }
 
+// ---- the demonstration view ----------------------------------------------
+
+struct DemoWidget {
+  Widget w;
+  int legend = 0;
+};
+std::vector<DemoWidget> g_demo;
+char *g_regions[4] = {const_cast<char *>("North"), const_cast<char *>("East"),
+                      const_cast<char *>("South"), const_cast<char *>("West")};
+int g_selected[4] = {1, 1, 0, 1};
+int g_colors[4] = {2, 3, 4, 7};
+TESK_DIM_TEMPL g_region_dim;
+TESK_DIM_TEMPL *g_region_dims[1] = {&g_region_dim};
+int g_region_sel[1] = {1};
+
+void draw_demo_content(const TESK_FRAME *f)
+{
+  const DemoWidget *d = reinterpret_cast<const DemoWidget *>(f->node);
+  float plot[4];
+  gui_plot_rect(f->content, gui_layout_graph, plot);
+  gui_draw_axes(f->node, f->content, plot, &d->w.x, &d->w.y, 1);
+  if (d->legend) gui_draw_legend(f->node, -1, plot);
+}
+
+void make_demo()
+{
+  g_region_dim.name = const_cast<char *>("Region");
+  g_region_dim.label = const_cast<char *>("Region");
+  g_region_dim.size = 4;
+  g_region_dim.labels = g_regions;
+  g_region_dim.selection = g_selected;
+  g_region_dim.line_colors = g_colors;
+  g_region_dim.type = TESK_DIM_NOMINAL;
+  g_region_dim.some = 1;
+  struct Kind {
+    const char *label;
+    int boxtype, align, open;
+    float x0, x1, y0, y1;
+    int format, decimals, mesh, risk, categorical, legend;
+  } kinds[] = {
+      {"Energy demand", TESK_BOX_UP, 1, 1, 0, 100, 0, 5000, 1, 0, 0, 1, 0, 0},
+      {"Price index", TESK_BOX_ROUNDED, 2, 1, -1, 1, -1, 1, 1, 1, 1, 1, 0, 0},
+      {"Depletion risk", TESK_BOX_SHADOW, 1, 1, 0, 50, 0, 10, 1, 0, 0, 3, 0, 0},
+      {"Supply by region", TESK_BOX_FRAME, 1, 1, 0, 3, 0, 400, 1, 0, 1, 1, 1, 1},
+      {"Cost", TESK_BOX_BORDER, 3, 1, 0, 30, 0, 2.5f, 1, 1, 0, 1, 0, 0},
+      {"Share", TESK_BOX_FLAT, 4, 1, 0, 1, 0, 100, 1, 1, 0, 1, 0, 0},
+      {"Energy~supply", TESK_BOX_UP, 1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0},
+      {"Covered by its label", TESK_BOX_RSHADOW, 5, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0},
+      {"Emissions", TESK_BOX_DOWN, 1, 1, 0, 4e-12f, 0, 3e-9f, 2, 1, 0, 1, 0, 0},
+      {"Reserves", TESK_BOX_RFLAT, 1, 1, 0, 3e30f, 0, 1e20f, 2, 0, 0, 1, 0, 0},
+      {"Constant", TESK_BOX_UP, 1, 1, 5, 5, 2, 2, 1, 1, 0, 1, 0, 0},
+      {"Learning risk", TESK_BOX_UP, 1, 1, 0, 100, 0, 1, 1, 1, 0, 2, 0, 0},
+  };
+  g_demo.resize(12);
+  const float cw = (float)kWidth / 4, ch = (float)kHeight / 3;
+  for (int i = 0; i < 12; i++) {
+    const Kind &k = kinds[i];
+    Widget &w = g_demo[i].w;
+    TESK_VIEWNODE &n = w.node;
+    n.type = TESK_TYPE_GRAPH;
+    n.boxtype = k.boxtype;
+    n.header = 1;
+    n.color1 = 9, n.color2 = 0, n.header_color = 57;
+    n.axis_color = 1, n.label_color = 1;
+    n.label_size = 6, n.label_align = k.align;
+    n.fitted_size[0] = n.fitted_size[1] = 6;
+    n.border_width = 2.0f;
+    n.mesh = k.mesh;
+    n.risk = k.risk;
+    n.risk_x = 60, n.risk_y = 6;
+    n.texture_handle = n.header_texture_handle = -1;
+    n.label = const_cast<char *>(k.label);
+    if (k.legend) n.dims = g_region_dims, n.seldims = g_region_sel, n.ndims = 1;
+    g_demo[i].legend = k.legend;
+    w.inst.open = k.open;
+    w.inst.node = &n;
+    w.box[0] = (i % 4) * cw + 4, w.box[1] = kHeight - (i / 4 + 1) * ch + 4;
+    w.box[2] = cw - 8, w.box[3] = ch - 8;
+    w.x = TESK_AXIS{k.x0, k.x1, 5, k.decimals, k.format, k.categorical,
+                    k.categorical ? g_regions : nullptr, k.categorical ? 4 : 0, "t"};
+    w.y = TESK_AXIS{k.y0, k.y1, 6, k.decimals, k.format, 0, nullptr, 0,
+                    i == 0 ? "PJ*1000" : "value"};
+  }
+}
+
+void draw_demo()
+{
+  for (DemoWidget &d : g_demo)
+    gui_draw_instance_box(&d.w.inst, nullptr, d.w.box, draw_demo_content);
+}
+
 void page(void (*draw)())
 {
   G_UI_bgn_page(1);
@@ -187,7 +280,8 @@ void page(void (*draw)())
 
 int main(int argc, char **argv)
 {
-  int show = argc > 2 && std::strcmp(argv[1], "--show") == 0 ? std::atoi(argv[2]) : 0;
+  const bool demo = argc > 2 && std::strcmp(argv[1], "--demo") == 0;
+  int show = argc > 2 && (demo || std::strcmp(argv[1], "--show") == 0) ? std::atoi(argv[2]) : 0;
   if (!show) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   G_UI_init_app(nullptr, nullptr);
   G_UI_set_mode_colormap(0);
@@ -205,6 +299,7 @@ int main(int argc, char **argv)
   G_UI_enable_double_buffer();
 
   make_view();
+  make_demo();
   page(draw_view_through_frame);  // also fits the sizes the plain drawing uses
   G_UI_bgn_page(0);
   work_out_plain();
@@ -214,7 +309,7 @@ int main(int argc, char **argv)
     const double end = time(nullptr) + show;
     while (time(nullptr) < end) {
       G_UI_set_draw_area(area);
-      page(draw_view_through_frame);
+      page(demo ? draw_demo : draw_view_through_frame);
       for (int i = 0; i < 20 && G_UI_pending_event(); i++) G_UI_next_event();
       struct timespec pause = {0, 50 * 1000 * 1000};
       nanosleep(&pause, nullptr);
