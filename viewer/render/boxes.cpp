@@ -200,21 +200,15 @@ void gui_rounded_points(float x, float y, float w, float h, float *px, float *py
 
 void gui_rounded_outline(int mode, float x, float y, float w, float h)
 {
+  // Outline, fill and clip region take the same points.
+  static void (*const begin[3])(void) = {G_UI_bgn_closed_line, G_UI_bgn_polygon, G_UI_bgn_clip};
+  static void (*const end[3])(void) = {G_UI_end_closed_line, G_UI_end_polygon, G_UI_end_clip};
+  if (mode < 0 || mode > 2) mode = 0;
   float px[20], py[20];
   gui_rounded_points(x, y, w, h, px, py);
-  if (mode == 1)
-    G_UI_bgn_polygon();
-  else if (mode == 2)
-    G_UI_bgn_clip();
-  else
-    G_UI_bgn_closed_line();
+  begin[mode]();
   for (int i = 0; i < 20; i++) G_UI_add_point(px[i], py[i]);
-  if (mode == 1)
-    G_UI_end_polygon();
-  else if (mode == 2)
-    G_UI_end_clip();
-  else
-    G_UI_end_closed_line();
+  end[mode]();
 }
 
 TESK_CLIP gui_get_clip(void)
