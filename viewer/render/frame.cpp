@@ -6,6 +6,7 @@
 #include "panelkit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -89,6 +90,15 @@ float text_width(const char *text)
 }
 
 }  // namespace
+
+char *gui_label_text(TESK_INSTANCE *instance, TESK_SCREEN *pane, char *buf, size_t size)
+{
+  if (!buf || size == 0) return buf;
+  buf[0] = 0;
+  if (!instance || !instance->node || !has_label(instance->node)) return buf;
+  std::snprintf(buf, size, "%s", band_text(instance, pane).c_str());
+  return buf;
+}
 
 void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks)
 {

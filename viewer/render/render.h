@@ -313,6 +313,12 @@ void gui_render_init(void);
  * the bevel (inset + 1 pixel) less the label band. */
 void gui_label_layout(float *x, float *y, float *w, float *h, const TESK_VIEWNODE *node);
 
+/* The text of an instance's label band into buf (size bytes): the label
+ * as stored while closed; while open with blanks for "~", then " - " and
+ * the one domain value shown (bar and pie charts, grids and maps) and, on
+ * the view's root, " - " and the label of the pane's scenario. Returns buf. */
+char *gui_label_text(TESK_INSTANCE *instance, TESK_SCREEN *pane, char *buf, size_t size);
+
 /* Draws the label band of an instance whose pixel box is (x, y, w, h). */
 void gui_draw_label(TESK_INSTANCE *instance, TESK_SCREEN *pane, float x, float y, float w,
                     float h);

@@ -204,3 +204,46 @@ TEST_F(FrameTest, ContainersDrawNoContentAndTheClipIsRestored)
 }
 
 }  // namespace
+
+namespace {
+
+const char *scenario_label(int scenario) { return scenario == 1 ? "High growth" : ""; }
+
+TEST(LabelText, WhatTheBandSays)
+{
+  TestNode t("Energy~supply", TESK_TYPE_BAR_CHART);
+  char buf[128];
+  t.inst.open = 0;
+  EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, sizeof buf), "Energy~supply");
+  t.inst.open = 1;
+  EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, sizeof buf), "Energy supply");
+  // A bar chart showing one point of its time domain names it.
+  TESK_DOMAIN_TEMPL d = {};
+  d.format = 1, d.ndec = 1;
+  TESK_DOMAIN_TEMPL *doms[1] = {&d};
+  double when = 2020.25;
+  t.node.domains = doms, t.node.ndomains = 1;
+  t.node.data.ntime = 1, t.node.data.times = &when;
+  EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, sizeof buf), "Energy supply - 2020.2");
+  t.node.data.ntime = 2;
+  EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, sizeof buf), "Energy supply");
+  t.node.domains = nullptr, t.node.ndomains = 0;
+  // The view's root names the scenario its pane shows.
+  TESK_VIEW view = {};
+  view.root = &t.node;
+  t.node.view = &view;
+  TESK_SCREEN pane = {};
+  pane.scenario = 1;
+  TESK_RENDER_HOOKS hooks = {};
+  hooks.scenario_label = scenario_label;
+  gui_set_render_hooks(&hooks);
+  EXPECT_STREQ(gui_label_text(&t.inst, &pane, buf, sizeof buf), "Energy supply - High growth");
+  pane.scenario = 0;  // an empty scenario label adds nothing
+  EXPECT_STREQ(gui_label_text(&t.inst, &pane, buf, sizeof buf), "Energy supply");
+  gui_set_render_hooks(nullptr);
+  t.node.view = nullptr;
+  // A short buffer holds the start of the text.
+  EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, 7), "Energy");
+}
+
+}  // namespace
