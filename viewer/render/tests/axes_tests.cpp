@@ -99,6 +99,29 @@ TEST_F(AxesTest, TicksAndLabelsForRanges)
   }
 }
 
+// Crowded x labels give way: fewer labels than ticks, none touching.
+TEST_F(AxesTest, CrowdedTickLabelsAreSkipped)
+{
+  const float px = plot_[0], py = plot_[1], pw = plot_[2];
+  TESK_AXIS x = axis(0, 9e6f, 10, 1, 0), y = axis(0, 1, 5, 1, 1);
+  std::vector<float> pos;
+  labels(x, px, pw, 1.0f, &pos);
+  ASSERT_EQ(pos.size(), 10u);
+  page();
+  gui_draw_axes_look(&look_, box_, plot_, &x, &y, 1);
+  finish();
+  // Columns with label ink under the axis, right of the y labels, grouped
+  // where less than four blank columns part them.
+  int groups = 0, blank = 4;
+  for (int c = (int)px - 4; c < W; c++) {
+    bool ink = count(1, c, (int)box_[1], c, (int)py - 6) > 0;
+    if (ink && blank >= 4) groups++;
+    blank = ink ? 0 : blank + 1;
+  }
+  EXPECT_GE(groups, 2);
+  EXPECT_LT(groups, 10);
+}
+
 TEST_F(AxesTest, ZeroLinesAndEmptyRanges)
 {
   const float px = plot_[0], py = plot_[1], pw = plot_[2], ph = plot_[3];
