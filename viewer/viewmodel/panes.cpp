@@ -176,7 +176,10 @@ int gui_open_view(TESK_VIEW *view, TESK_SCREEN *pane)
     printf("ERROR !!!!! open view with NULL DISPLAY\n");
     return 0;
   }
-  if (pane->split_type) return 0;  // only leaves show views
+  if (pane->split_type) {
+    printf("gui_open_view: Trying to open a view in a split screen\n");
+    return 0;
+  }
   if (pane->view) gui_close_view_in_pane(pane->view, pane);
   vm_set_selection(nullptr);
   TESK_PANE_ENTRY *e = (TESK_PANE_ENTRY *)vm_calloc(1, sizeof *e, "a pane entry");
