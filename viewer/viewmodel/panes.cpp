@@ -580,7 +580,8 @@ namespace {
 
 void draw_subtree(TESK_INSTANCE *inst, TESK_SCREEN *pane)
 {
-  gui_send_event(inst, TESK_EV_DRAW, 0, 0);
+  if (vm_hooks().draw_instance) vm_hooks().draw_instance(inst);
+  else gui_send_event(inst, TESK_EV_DRAW, 0, 0);
   if (!inst->open) return;
   for (TESK_VIEWNODE *c = inst->node->child; c; c = c->next) {
     TESK_INSTANCE *ci = gui_lookup_instance(c, pane);
