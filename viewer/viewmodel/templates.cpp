@@ -33,6 +33,16 @@ int label_cmp(const char *a, const char *b)
   return strcmp(a ? a : "", b ? b : "");
 }
 
+// Frees a whole list linked through next with the list's free function.
+template <class T> void free_list(T **list, void (*free_one)(T *))
+{
+  while (list && *list) {
+    T *next = (*list)->next;
+    free_one(*list);
+    *list = next;
+  }
+}
+
 void append_b(char **name)
 {
   size_t n = *name ? strlen(*name) : 0;
@@ -224,11 +234,7 @@ void gui_release_domain_templ(TESK_DOMAIN_TEMPL *t)
 
 void gui_free_domain_list(TESK_DOMAIN_TEMPL **list)
 {
-  while (list && *list) {
-    TESK_DOMAIN_TEMPL *next = (*list)->next;
-    gui_free_domain_templ(*list);
-    *list = next;
-  }
+  free_list(list, gui_free_domain_templ);
 }
 
 void gui_free_domain_templs(void)
@@ -775,11 +781,7 @@ void gui_release_range_templ(TESK_RANGE_TEMPL *t)
 
 void gui_free_range_list(TESK_RANGE_TEMPL **list)
 {
-  while (list && *list) {
-    TESK_RANGE_TEMPL *next = (*list)->next;
-    gui_free_range_templ(*list);
-    *list = next;
-  }
+  free_list(list, gui_free_range_templ);
 }
 
 void gui_free_range_templs(void)

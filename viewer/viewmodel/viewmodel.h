@@ -197,6 +197,11 @@ typedef struct TESK_VIEWMODEL_HOOKS {
   /* Draws a pane's frame in the pane's pixel box (default: box type 2
      with a 5-pixel border drawn plainly). Render installs the frame. */
   void (*draw_pane_frame)(TESK_SCREEN *pane, float x, float y, float w, float h);
+  /* Draws one instance (its frame, its content through the node's event
+     procedure, its label band) in the current pane viewport. Empty: the
+     node's event procedure gets the draw event alone. The drawing frame
+     installs this; the pane drawing then still walks the children. */
+  void (*draw_instance)(TESK_INSTANCE *instance);
   /* Draws the dependency arrows of a pane (arrow mode not 0). */
   void (*draw_arrows)(TESK_SCREEN *pane);
   /* Shows the Panel popup for pane at the point (fractions) with the

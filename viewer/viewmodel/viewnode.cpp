@@ -470,22 +470,24 @@ bool conflicts(const TESK_VIEWNODE *n, float x, float y, float w, float h)
   return ranges_overlap(n->x, n->x + n->w, x, x + w) && ranges_overlap(n->y, n->y + n->h, y, y + h);
 }
 
-bool list_ok(const TESK_VIEWNODE *placed, const TESK_VIEWNODE *first, float x, float y, float w,
-             float h)
+// only_first: the list is the start node alone (the top level).
+bool list_ok(const TESK_VIEWNODE *placed, const TESK_VIEWNODE *first, bool only_first, float x,
+             float y, float w, float h)
 {
+  const TESK_VIEWNODE *end = only_first && first ? first->next : nullptr;
   // The node whose inside holds the box's first corner: a container is
   // entered, any other widget refuses the box. Every node of the list is
   // tested, so a box inside a later container is checked against that
   // container's children too.
-  for (const TESK_VIEWNODE *n = first; n; n = n->next) {
+  for (const TESK_VIEWNODE *n = first; n != end; n = n->next) {
     if (n == placed) continue;
     if (n->x < x && x < n->x + n->w && n->y < y && y < n->y + n->h) {
       if (!is_container(n)) return false;
-      if (!list_ok(placed, n->child, x, y, w, h)) return false;
+      if (!list_ok(placed, n->child, false, x, y, w, h)) return false;
       break;
     }
   }
-  for (const TESK_VIEWNODE *n = first; n; n = n->next)
+  for (const TESK_VIEWNODE *n = first; n != end; n = n->next)
     if (n != placed && conflicts(n, x, y, w, h)) return false;
   return true;
 }
@@ -497,13 +499,9 @@ int gui_placement_ok(TESK_VIEWNODE *node, int, float x, float y, float w, float 
 {
   if (node && !node->father) return 0;
   if (x <= 0 || x + w >= 1 || y <= 0 || y + h >= 1) return 1;
-  // At the top level only the start node itself is the list.
-  if (!start) return 1;
-  TESK_VIEWNODE *saved = start->next;
-  start->next = nullptr;
-  bool ok = list_ok(node, start, x, y, w, h);
-  start->next = saved;
-  return ok ? 1 : 0;
+  // At the top level the list is the start node itself (a pane's root may
+  // be a zoomed-in container with siblings).
+  return list_ok(node, start, true, x, y, w, h) ? 1 : 0;
 }
 
 namespace {
