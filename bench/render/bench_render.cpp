@@ -53,12 +53,16 @@ struct Widget {
 
 std::vector<Widget> g_widgets;
 
-void draw_graph_content(const TESK_FRAME *f)
+// The event procedure of the widgets: axes over the content area.
+int graph_event(TESK_INSTANCE *instance, int event, float, float)
 {
+  const TESK_FRAME *f = gui_frame_for(instance);
+  if (event != TESK_EV_DRAW || !f) return 0;
   const Widget *w = reinterpret_cast<const Widget *>(f->node);
   float plot[4];
   gui_plot_rect(f->content, gui_layout_graph, plot);
   gui_draw_axes(f->node, f->content, plot, &w->x, &w->y, 1);
+  return 1;
 }
 
 void make_view()
@@ -69,6 +73,7 @@ void make_view()
     Widget &w = g_widgets[i];
     TESK_VIEWNODE &n = w.node;
     n.type = TESK_TYPE_GRAPH;
+    n.handler = graph_event;
     n.boxtype = i % 3 == 0 ? TESK_BOX_UP : i % 3 == 1 ? TESK_BOX_ROUNDED : TESK_BOX_BORDER;
     n.header = 1;
     n.color1 = 9, n.color2 = 0, n.header_color = 57;
@@ -90,7 +95,7 @@ void make_view()
 
 void draw_view_through_frame()
 {
-  for (Widget &w : g_widgets) gui_draw_instance_box(&w.inst, nullptr, w.box, draw_graph_content);
+  for (Widget &w : g_widgets) gui_draw_instance_box(&w.inst, nullptr, w.box);
 }
 
 // What the frame draws, worked out once: the same figures as plain calls.
@@ -193,13 +198,16 @@ TESK_DIM_TEMPL g_region_dim;
 TESK_DIM_TEMPL *g_region_dims[1] = {&g_region_dim};
 int g_region_sel[1] = {1};
 
-void draw_demo_content(const TESK_FRAME *f)
+int demo_event(TESK_INSTANCE *instance, int event, float, float)
 {
+  const TESK_FRAME *f = gui_frame_for(instance);
+  if (event != TESK_EV_DRAW || !f) return 0;
   const DemoWidget *d = reinterpret_cast<const DemoWidget *>(f->node);
   float plot[4];
   gui_plot_rect(f->content, gui_layout_graph, plot);
   gui_draw_axes(f->node, f->content, plot, &d->w.x, &d->w.y, 1);
   if (d->legend) gui_draw_legend(f->node, -1, plot);
+  return 1;
 }
 
 void make_demo()
@@ -238,6 +246,7 @@ void make_demo()
     Widget &w = g_demo[i].w;
     TESK_VIEWNODE &n = w.node;
     n.type = TESK_TYPE_GRAPH;
+    n.handler = demo_event;
     n.boxtype = k.boxtype;
     n.header = 1;
     n.color1 = 9, n.color2 = 0, n.header_color = 57;
@@ -266,7 +275,7 @@ void make_demo()
 void draw_demo()
 {
   for (DemoWidget &d : g_demo)
-    gui_draw_instance_box(&d.w.inst, nullptr, d.w.box, draw_demo_content);
+    gui_draw_instance_box(&d.w.inst, nullptr, d.w.box);
 }
 
 void page(void (*draw)())

@@ -13,6 +13,9 @@
 namespace {
 
 TESK_RENDER_HOOKS g_hooks = {};
+// The frame whose content is being drawn (frames nest when a type's
+// procedure draws another widget).
+const TESK_FRAME *g_frame = nullptr;
 
 bool is_slider(const TESK_VIEWNODE *n)
 {
@@ -198,8 +201,12 @@ void gui_draw_label(TESK_INSTANCE *instance, TESK_SCREEN *pane, float X, float Y
   gui_set_clip(saved);
 }
 
-int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const float box[4],
-                          TESK_CONTENT_PROC content)
+const TESK_FRAME *gui_frame_for(const TESK_INSTANCE *instance)
+{
+  return g_frame && instance && g_frame->instance == instance ? g_frame : nullptr;
+}
+
+int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const float box[4])
 {
   if (!instance || !instance->node) return 0;
   TESK_VIEWNODE *n = instance->node;
@@ -229,10 +236,13 @@ int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const floa
                         n->picture_handle);
       clip_inset(saved, x, y, w, h, i);
     }
-  } else if (n->type != TESK_TYPE_CONTAINER && content) {
+  } else if (n->type != TESK_TYPE_CONTAINER) {
     TESK_FRAME f = {instance, n, pane, {x, y, w, h}, {x, y, w, h}};
     gui_label_layout(&f.content[0], &f.content[1], &f.content[2], &f.content[3], n);
-    content(&f);
+    const TESK_FRAME *outer = g_frame;
+    g_frame = &f;
+    gui_send_event(instance, TESK_EV_DRAW, 0, 0);
+    g_frame = outer;
     clip_inset(saved, x, y, w, h, i);
   }
   if (has_label(n)) gui_draw_label(instance, pane, x, y, w, h);
@@ -241,7 +251,7 @@ int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const floa
   return 1;
 }
 
-int gui_draw_instance(TESK_INSTANCE *instance, TESK_CONTENT_PROC content)
+int gui_draw_instance(TESK_INSTANCE *instance)
 {
   if (!instance || !instance->node) return 0;
   TESK_SCREEN *pane = pane_of(instance);
@@ -251,7 +261,7 @@ int gui_draw_instance(TESK_INSTANCE *instance, TESK_CONTENT_PROC content)
   if (instance->node != pane->root && gui_closed_ancestor(instance, &outermost)) return 0;
   float box[4];
   if (!gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3])) return 0;
-  return gui_draw_instance_box(instance, pane, box, content);
+  return gui_draw_instance_box(instance, pane, box);
 }
 
 int gui_frame_event(TESK_INSTANCE *instance, int event, float, float)
@@ -261,7 +271,8 @@ int gui_frame_event(TESK_INSTANCE *instance, int event, float, float)
   case TESK_EV_DRAW2:
   case TESK_EV_TIME:
   case TESK_EV_CONTENT:
-    return gui_draw_instance(instance, nullptr);
+    // Inside the frame there is no content of its own to draw.
+    return gui_frame_for(instance) ? 0 : gui_draw_instance(instance);
   default:
     return 0;
   }
@@ -275,10 +286,17 @@ void draw_pane_frame(TESK_SCREEN *, float x, float y, float w, float h)
   gui_draw_box(TESK_BOX_UP, x, y, w, h, 9, 5.0f, nullptr);
 }
 
+void draw_instance(TESK_INSTANCE *instance)
+{
+  gui_draw_instance(instance);
+}
+
 }  // namespace
 
 void gui_render_init(void)
 {
   gui_set_default_handler(gui_frame_event);
-  gui_viewmodel_hooks()->draw_pane_frame = draw_pane_frame;
+  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  h->draw_pane_frame = draw_pane_frame;
+  h->draw_instance = draw_instance;
 }

@@ -272,10 +272,10 @@ int gui_texture_users(int index);
 /* The widget frame                                                       */
 /* ===================================================================== */
 
-/* What the frame hands a widget type's content procedure: the instance,
- * its node and pane, the widget's pixel box and the content area left
- * inside the bevel and the label band. The clip is the inside of the
- * bevel while the procedure runs. */
+/* The widget being drawn through the frame: the instance, its node and
+ * pane, the widget's pixel box and the content area left inside the bevel
+ * and the label band. While the type's event procedure draws its content,
+ * the clip is the inside of the bevel. */
 typedef struct TESK_FRAME {
   TESK_INSTANCE *instance;
   TESK_VIEWNODE *node;
@@ -284,29 +284,38 @@ typedef struct TESK_FRAME {
   float content[4]; /* the content area (gui_label_layout of box) */
 } TESK_FRAME;
 
-/* Draws a widget's content inside the frame. */
-typedef void (*TESK_CONTENT_PROC)(const TESK_FRAME *frame);
-
 /* Draws an instance through the frame on the current page: nothing below
  * a closed ancestor; the box style (or the texture with the box's frame
  * over it) in the front colour; a closed widget's picture, or for an open
- * widget other than a container the content procedure (may be null); the
- * label band; the overlay. The clip is restored afterwards. Returns 1 when
- * something was drawn. A type's event procedure calls this for its draw
- * events with its own content procedure. */
-int gui_draw_instance(TESK_INSTANCE *instance, TESK_CONTENT_PROC content);
+ * widget other than a container its content, by sending the draw event
+ * (TESK_EV_DRAW) to the node's event procedure; the label band; the
+ * overlay. The clip is restored afterwards. Returns 1 when it drew. The
+ * view model's pane drawing calls it for every instance (gui_render_init
+ * installs it as the draw_instance hook). */
+int gui_draw_instance(TESK_INSTANCE *instance);
 /* The same in a given pixel box (x, y, w, h), for the zoom frames and for
  * drawing outside a pane's layout; pane may be null. */
-int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const float box[4],
-                          TESK_CONTENT_PROC content);
+int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const float box[4]);
+
+/* The frame that is drawing instance right now, or null. A type's event
+ * procedure draws its content for TESK_EV_DRAW when this gives a frame,
+ * and otherwise (the event was sent to it directly) calls
+ * gui_draw_instance, which sends the event back with the frame set:
+ *
+ *     const TESK_FRAME *f = gui_frame_for(instance);
+ *     if (!f) return gui_draw_instance(instance);
+ *     ... draw in f->content ...
+ */
+const TESK_FRAME *gui_frame_for(const TESK_INSTANCE *instance);
 
 /* The event procedure of widget types without one of their own (and of
- * containers): draws the frame alone for the draw events (1, 2, 8, 9). */
+ * containers): nothing of its own inside the frame; sent a draw event (1,
+ * 2, 8, 9) from outside, it draws the instance through the frame. */
 int gui_frame_event(TESK_INSTANCE *instance, int event, float x, float y);
 
 /* Installs the frame at start-up: the default event procedure of the type
- * registry and the pane frame of the view model. Call once, after
- * gui_viewmodel_init. */
+ * registry and the instance and pane drawing of the view model. Call once,
+ * after the view model's hooks are installed. */
 void gui_render_init(void);
 
 /* Turns a widget's pixel box (x, y, w, h) into its content area: inside

@@ -42,20 +42,25 @@ class FrameTest : public RenderTest {
   static float content_[4];
   static int content_calls_;
 
-  // A content procedure that fills everything it may in colour 3.
-  static void fill_content(const TESK_FRAME *f)
+  // A type's event procedure whose content fills everything it may in
+  // colour 3.
+  static int fill_content(TESK_INSTANCE *instance, int event, float, float)
   {
+    const TESK_FRAME *f = gui_frame_for(instance);
+    if (event != TESK_EV_DRAW || !f) return 0;
     std::memcpy(content_, f->content, sizeof content_);
     content_calls_++;
     G_UI_set_draw_color(3);
     G_UI_fill_rect(0, 0, W, H);
+    return 1;
   }
 
-  void draw(TestNode &t, TESK_CONTENT_PROC content = fill_content)
+  void draw(TestNode &t, TESK_EVENT_PROC handler = fill_content)
   {
     content_calls_ = 0;
+    t.node.handler = handler;
     page();
-    gui_draw_instance_box(&t.inst, nullptr, box_, content);
+    gui_draw_instance_box(&t.inst, nullptr, box_);
     finish();
   }
 
@@ -191,9 +196,10 @@ TEST_F(FrameTest, ContainersDrawNoContentAndTheClipIsRestored)
 {
   TestNode t("View", TESK_TYPE_CONTAINER);
   content_calls_ = 0;
+  t.node.handler = fill_content;
   page();
   G_UI_set_viewport(10, 10, 300, 230);
-  gui_draw_instance_box(&t.inst, nullptr, box_, fill_content);
+  gui_draw_instance_box(&t.inst, nullptr, box_);
   float v[4];
   G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
   finish();

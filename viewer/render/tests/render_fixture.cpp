@@ -17,6 +17,7 @@ void render_test_colors()
   G_UI_create_colormap();
   G_UI_init_colormap();
   gui_map_fixed_colors();
+  gui_render_init();
 }
 
 void RenderTest::SetUp()

@@ -88,7 +88,7 @@ TEST_F(TextureTest, FrameUsesTheWidgetTexture)
   inst.node = &n;
   const float box[4] = {50, 50, 100, 80};
   page();
-  gui_draw_instance_box(&inst, nullptr, box, nullptr);
+  gui_draw_instance_box(&inst, nullptr, box);
   finish();
   EXPECT_GE(n.texture_handle, 0);
   EXPECT_EQ(at(100, 90), -1);  // texture, not face colour 2

@@ -8,19 +8,19 @@ namespace {
 
 int g_graph_draws = 0;
 
-void graph_content(const TESK_FRAME *f)
+// A widget type added by registering its event procedure alone: it draws
+// its content inside the frame, and asked to draw from outside it draws
+// through the frame.
+int graph_event(TESK_INSTANCE *instance, int event, float, float)
 {
+  if (event != TESK_EV_DRAW && event != TESK_EV_DRAW2) return 0;
+  const TESK_FRAME *f = gui_frame_for(instance);
+  if (!f) return gui_draw_instance(instance);
   g_graph_draws++;
   G_UI_set_draw_color(3);
   G_UI_fill_rect(f->content[0], f->content[1], f->content[0] + f->content[2] - 1,
                  f->content[1] + f->content[3] - 1);
-}
-
-// A widget type added by registering its event procedure alone.
-int graph_event(TESK_INSTANCE *instance, int event, float, float)
-{
-  if (event == TESK_EV_DRAW || event == TESK_EV_DRAW2) return gui_draw_instance(instance, graph_content);
-  return 0;
+  return 1;
 }
 
 void display_size(TESK_DISPLAY *, float *w, float *h)
@@ -84,6 +84,7 @@ class ViewTest : public RenderTest {
 TEST_F(ViewTest, PaneDrawsRootFrameAndRegisteredTypes)
 {
   EXPECT_EQ(gui_default_handler(), gui_frame_event);
+  EXPECT_NE(gui_viewmodel_hooks()->draw_instance, nullptr);
   TESK_VIEWNODE *g = add(TESK_CLASS_VARIABLE, TESK_TYPE_GRAPH, 0.1f, 0.1f, 0.4f, 0.5f);
   ASSERT_NE(g, nullptr);
   draw_pane();
@@ -111,9 +112,11 @@ TEST_F(ViewTest, NothingShowsBelowAClosedContainer)
   int cx, cy;
   centre(g, &cx, &cy);
   EXPECT_EQ(at(cx, cy), box->color1);
-  // Drawing the child on its own draws nothing either.
+  // Drawing the child on its own draws nothing either, whether through the
+  // frame or by sending it the draw event.
   page();
-  EXPECT_EQ(gui_draw_instance(gui_lookup_instance(g, pane_), graph_content), 0);
+  EXPECT_EQ(gui_draw_instance(gui_lookup_instance(g, pane_)), 0);
+  EXPECT_EQ(gui_send_event(gui_lookup_instance(g, pane_), TESK_EV_DRAW, 0, 0), 0);
   finish();
   EXPECT_EQ(g_graph_draws, 0);
 }
