@@ -49,6 +49,7 @@ struct Widget {
   TESK_INSTANCE inst = {};
   float box[4];
   TESK_AXIS x = {}, y = {};
+  int legend = 0;
 };
 
 std::vector<Widget> g_widgets;
@@ -62,6 +63,7 @@ int graph_event(TESK_INSTANCE *instance, int event, float, float)
   float plot[4];
   gui_plot_rect(f->content, gui_layout_graph, plot);
   gui_draw_axes(f->node, f->content, plot, &w->x, &w->y, 1);
+  if (w->legend) gui_draw_legend(f->node, -1, plot);
   return 1;
 }
 
@@ -185,11 +187,7 @@ void draw_view_directly()
 
 // ---- the demonstration view ----------------------------------------------
 
-struct DemoWidget {
-  Widget w;
-  int legend = 0;
-};
-std::vector<DemoWidget> g_demo;
+std::vector<Widget> g_demo;
 char *g_regions[4] = {const_cast<char *>("North"), const_cast<char *>("East"),
                       const_cast<char *>("South"), const_cast<char *>("West")};
 int g_selected[4] = {1, 1, 0, 1};
@@ -197,18 +195,6 @@ int g_colors[4] = {2, 3, 4, 7};
 TESK_DIM_TEMPL g_region_dim;
 TESK_DIM_TEMPL *g_region_dims[1] = {&g_region_dim};
 int g_region_sel[1] = {1};
-
-int demo_event(TESK_INSTANCE *instance, int event, float, float)
-{
-  const TESK_FRAME *f = gui_frame_for(instance);
-  if (event != TESK_EV_DRAW || !f) return 0;
-  const DemoWidget *d = reinterpret_cast<const DemoWidget *>(f->node);
-  float plot[4];
-  gui_plot_rect(f->content, gui_layout_graph, plot);
-  gui_draw_axes(f->node, f->content, plot, &d->w.x, &d->w.y, 1);
-  if (d->legend) gui_draw_legend(f->node, -1, plot);
-  return 1;
-}
 
 void make_demo()
 {
@@ -243,10 +229,10 @@ void make_demo()
   const float cw = (float)kWidth / 4, ch = (float)kHeight / 3;
   for (int i = 0; i < 12; i++) {
     const Kind &k = kinds[i];
-    Widget &w = g_demo[i].w;
+    Widget &w = g_demo[i];
     TESK_VIEWNODE &n = w.node;
     n.type = TESK_TYPE_GRAPH;
-    n.handler = demo_event;
+    n.handler = graph_event;
     n.boxtype = k.boxtype;
     n.header = 1;
     n.color1 = 9, n.color2 = 0, n.header_color = 57;
@@ -260,7 +246,7 @@ void make_demo()
     n.texture_handle = n.header_texture_handle = -1;
     n.label = const_cast<char *>(k.label);
     if (k.legend) n.dims = g_region_dims, n.seldims = g_region_sel, n.ndims = 1;
-    g_demo[i].legend = k.legend;
+    w.legend = k.legend;
     w.inst.open = k.open;
     w.inst.node = &n;
     w.box[0] = (i % 4) * cw + 4, w.box[1] = kHeight - (i / 4 + 1) * ch + 4;
@@ -274,8 +260,7 @@ void make_demo()
 
 void draw_demo()
 {
-  for (DemoWidget &d : g_demo)
-    gui_draw_instance_box(&d.w.inst, nullptr, d.w.box);
+  for (Widget &w : g_demo) gui_draw_instance_box(&w.inst, nullptr, w.box);
 }
 
 void page(void (*draw)())
