@@ -3,11 +3,16 @@
  *
  * Every widget of a view is drawn through one frame: its pixel box is found
  * from its stored box, the box style (or a texture) is painted, a closed
- * widget shows its picture, an open one asks its type's handler to draw the
- * content, and the label band goes on top. The functions below are that
- * frame and its parts: box styles, text fitting and placement, number
- * formats and unit scaling, nice ticks, axes with grid lines, tick labels
- * and titles, risk-area bands, the class legend, textures and clipping.
+ * widget shows its picture, an open one gets the draw event in its type's
+ * event procedure to draw the content (gui_frame_for tells it where), and
+ * the label band goes on top. A widget type is added by registering its
+ * event procedure with the view model (gui_set_type_handler); the frame
+ * does not change. The functions below are that frame and its parts: box
+ * styles, text fitting and placement, number formats and unit scaling,
+ * nice ticks, axes with grid lines, tick labels and titles, risk-area
+ * bands, the class legend, textures and clipping. The viewer's fixed
+ * colours and the rainbow ramp (TESK_RAMP_FIRST, TESK_RAMP_SIZE) are mapped
+ * by the view model (gui_map_fixed_colors).
  *
  * All drawing goes through the toolkit on its current drawing area, inside
  * a page (G_UI_bgn_page ... G_UI_end_page). Coordinates are drawing-area
