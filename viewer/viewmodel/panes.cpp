@@ -646,7 +646,7 @@ void gui_redraw_pane(TESK_SCREEN *pane)
 {
   if (!pane) return;
   if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(1)) return;
+  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) return;
   gui_draw_pane(pane);
   if (vm_hooks().end_page) vm_hooks().end_page();
 }
@@ -656,7 +656,7 @@ void gui_redraw_instance(TESK_INSTANCE *instance)
   TESK_SCREEN *pane = instance ? vm_entry_pane(instance->entry) : nullptr;
   if (!pane || !pane->root || !visible(instance, pane)) return;
   if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(1)) return;
+  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) return;
   float x, y, w, h;
   gui_pane_pixel_box(pane, &x, &y, &w, &h);
   float v[4];
@@ -714,7 +714,7 @@ void animate(TESK_SCREEN *pane, TESK_VIEWNODE *root, const float a[4], const flo
     root->w = a[2] + (b[2] - a[2]) * f;
     root->h = a[3] + (b[3] - a[3]) * f;
     if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-    if (vm_hooks().bgn_page && !vm_hooks().bgn_page(1)) break;
+    if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) break;
     float x, y, w, h;
     gui_pane_pixel_box(pane, &x, &y, &w, &h);
     float v[4];

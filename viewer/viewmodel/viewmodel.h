@@ -187,7 +187,9 @@ typedef struct TESK_VIEWMODEL_HOOKS {
      toolkit's current one). */
   void (*make_current)(TESK_DISPLAY *display);
   /* Begins and ends a page on the current window; bgn_page returns 0 when
-     the page was refused (then nothing is drawn or ended). */
+     the page was refused (then nothing is drawn or ended). Kind 1 clears
+     the area first; the view model redraws a pane or a widget on a page of
+     kind 0, over what the area shows. */
   int (*bgn_page)(int kind);
   void (*end_page)(void);
   /* Redraws the whole pane tree (gui_redraw_all of the main window). */
