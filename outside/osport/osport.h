@@ -54,6 +54,41 @@ OSPORT_API int osport_chdir(const char *path);
    longer than the buffer, or removed), with an empty text written. */
 OSPORT_API int osport_getcurdir(char *buffer);
 
+/* ---- saving a file ------------------------------------------------------
+
+   Every file the system saves goes through these calls, so that one rule
+   holds for all of them:
+   - "-" is the standard output;
+   - an existing target that is no regular file (a pipe, a FIFO, a
+     character device) is written in place, as it stands;
+   - otherwise the data goes into a temporary file beside the target,
+     which takes the target's place only when the whole write succeeded;
+     through symbolic links the file they end at is the one replaced (a
+     dangling link names the file to make) and the links stay; a replaced
+     file keeps its rights, a new one gets those the umask gives. */
+
+typedef struct osport_save osport_save;
+
+/* Starts saving `path` with a write mode of fopen ("w" or "wb"). Returns
+   the handle (end it with osport_save_close), or null with errno set when
+   nothing can be written there. */
+OSPORT_API osport_save *osport_save_open(const char *path, const char *mode);
+
+/* The stream to write; it belongs to the handle. */
+OSPORT_API FILE *osport_save_stream(const osport_save *save);
+
+/* The name of the temporary file behind the stream, for a writer that
+   opens the file by name itself; null when the stream writes its target
+   directly (standard output, a pipe, a device). */
+OSPORT_API const char *osport_save_temp_path(const osport_save *save);
+
+/* Ends the save and frees the handle. With `keep` non-zero the data is
+   flushed to disk and put in place; returns 1 when every write and the
+   renaming succeeded, else 0 with errno set (the target is then as it was
+   before, unless it is written in place). With `keep` 0 the temporary
+   file is removed and 0 is returned. */
+OSPORT_API int osport_save_close(osport_save *save, int keep);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,6 +234,33 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   Result help = run(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u);
+}
+
+// Output into a pipe: "-" and a link to the standard output (as /dev/stdout
+// is; a link of the test's own, so that a fault cannot replace the
+// system's) reach the reader, and the link stays.
+TEST(Teskrun, OutputReachesAPipeThroughDashAndLinks) {
+  TempDir dir;
+  std::string link = dir.file("stdout");
+  ASSERT_EQ(symlink("/proc/self/fd/1", link.c_str()), 0);
+  struct Case {
+    const char *option, *target, *expected_start;
+  } cases[] = {
+      {"--csv", "-", "time,main.Supply\n0,"},
+      {"--csv", link.c_str(), "time,main.Supply\n0,"},
+      {"--write", "-", "real main.Supply(t) = ["},
+      {"--write", link.c_str(), "real main.Supply(t) = ["},
+  };
+  for (const Case &c : cases) {
+    std::string out = dir.file("piped.txt");
+    std::string command = "'" + teskrun() + "' '" + trial1() + "' --end 3 " + c.option + " '" + c.target +
+                          "' main.Supply | cat > '" + out + "'; exit ${PIPESTATUS:-0}";
+    EXPECT_EQ(system(("/bin/bash -c \"" + command + "\"").c_str()), 0) << c.option << " " << c.target;
+    EXPECT_EQ(binding_test::read_text(out).rfind(c.expected_start, 0), 0u) << c.option << " " << c.target;
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
 }
 
 TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
