@@ -5,11 +5,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 OSPORT_API FILE *osport_fopen(const char *path, const char *mode) {
   if (!path || !mode || !*path)
@@ -44,6 +48,51 @@ OSPORT_API int osport_pclose(FILE *stream) {
   if (!stream)
     return -1;
   return pclose(stream);
+}
+
+OSPORT_API int osport_run(const char *command, const char *const *vars, int out_fd) {
+  if (!command)
+    return -1;
+  size_t nvars = 0, nenv = 0;
+  while (vars && vars[nvars])
+    nvars++;
+  while (environ[nenv])
+    nenv++;
+  const char **env = malloc((nenv + nvars + 1) * sizeof *env);
+  if (!env)
+    return -1;
+  size_t n = 0;
+  for (size_t i = 0; i < nenv; i++) {
+    int replaced = 0;
+    for (size_t k = 0; k < nvars && !replaced; k++) {
+      const char *eq = strchr(vars[k], '=');
+      size_t len = eq ? (size_t)(eq - vars[k]) : strlen(vars[k]);
+      replaced = strncmp(environ[i], vars[k], len) == 0 && environ[i][len] == '=';
+    }
+    if (!replaced)
+      env[n++] = environ[i];
+  }
+  for (size_t k = 0; k < nvars; k++)
+    env[n++] = vars[k];
+  env[n] = NULL;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out_fd >= 0 && out_fd != STDOUT_FILENO)
+    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+  char *argv[] = {(char *)"sh", (char *)"-c", (char *)command, NULL};
+  pid_t pid;
+  fflush(NULL);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, NULL, argv, (char *const *)env);
+  posix_spawn_file_actions_destroy(&actions);
+  free(env);
+  if (rc != 0)
+    return -1;
+  int status;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      return -1;
+  return status;
 }
 
 OSPORT_API int osport_strcasecmp(const char *a, const char *b) {

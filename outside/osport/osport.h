@@ -34,6 +34,15 @@ OSPORT_API FILE *osport_popen(const char *command, const char *mode);
    Returns the command's wait status, or -1 on failure. */
 OSPORT_API int osport_pclose(FILE *stream);
 
+/* Runs `command` through /bin/sh -c and waits for it to end. The entries
+   of `vars` ("NAME=value", ended by a null pointer; null for none) are
+   added to the command's environment, in place of variables of the same
+   names, so a command can take outside values as "$NAME" without the
+   shell ever reading them as code. The command's standard output goes to
+   `out_fd`, or stays the process's own when it is -1. Returns the
+   command's wait status, or -1 when it cannot be started. */
+OSPORT_API int osport_run(const char *command, const char *const *vars, int out_fd);
+
 /* Compares two texts ignoring letter case (ASCII). Returns 0 when equal,
    otherwise the sign of the first difference. Null sorts before text. */
 OSPORT_API int osport_strcasecmp(const char *a, const char *b);
