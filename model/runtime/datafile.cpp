@@ -245,8 +245,11 @@ template <typename T> bool to_floating(const Token &t, T *out, T (*convert)(cons
     return false;
   const char *s = t.text.c_str();
   char *end;
+  errno = 0;
   T x = convert(s, &end);
-  if (end == s)
+  // Beyond the type's range is refused, as an integer out of range is,
+  // rather than read as an infinity or zero; subnormal numbers read.
+  if (end == s || (errno == ERANGE && (x == 0 || std::isinf(x))))
     return false;
   *out = x;
   return true;
