@@ -20,9 +20,7 @@ TESK_OPTION_EFFECTS g_effects = {};
 const char *const kTimeKeys[TESK_TIME_COUNT] = {"t.min", "t.max", "t.sample",
                                                 "t.step", "t.error"};
 
-// The integration methods a model runs: Euler, midpoint, Runge-Kutta and
-// the variable step.
-const int kLastMethod = 3;
+const int kLastMethod = MS_METHOD_VARIABLE;  // methods are 0 ... this
 
 // While a file is read, its start and end wait here and are applied
 // together at its end: a file that moves the whole range (a start beyond

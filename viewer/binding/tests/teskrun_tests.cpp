@@ -18,6 +18,7 @@
 #include "binding_fixtures.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "progress_bar.h"
 
 extern char **environ;
 
@@ -234,6 +235,61 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   Result help = run(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u);
+}
+
+// What a new user tries first: the short help options, a faulty data file
+// and a step too small for any run each get one line, and nothing runs or
+// is written when the answer is no.
+TEST(Teskrun, EveryAnswerIsOneLineOnStandardError) {
+  TempDir dir;
+  std::string faulty = dir.file("faulty.dat"), csv = dir.file("out.csv");
+  ASSERT_TRUE(binding_test::write_text(faulty, "real main.Demand_i = 800;\nreall main.Demand_i = 5;\n"
+                                               "real main.DemandGrowth = [10, 1, 0, 2];\n"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {{trial1(), "--read", faulty, "--csv", csv}, 1,
+       "teskrun: " + faulty + ", line 2: Unknown type keyword: reall (and 1 more faulty entry)\n"},
+      {{trial1(), "--step", "1e-9", "--csv", csv, "main.Supply"}, 2,
+       "teskrun: the step 1e-09 makes 1e+11 steps from t = 0 to 100, more than a run can take (1073741823)\n"},
+      {{trial1(), "--step", "1e-3", "--sample", "1e10", "--csv", csv, "main.Supply"}, 2,
+       "teskrun: the sample interval 1e+10 is more than 1073741823 steps of 0.001\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.err);
+    Result r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(access(csv.c_str(), F_OK), -1) << "no file is written";
+  }
+  for (const char *help : {"-h", "-help", "--help"}) {
+    Result r = run(dir, {help});
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_EQ(r.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u) << help;
+    EXPECT_EQ(r.err, "") << help;
+  }
+}
+
+// The progress line fits the terminal: never as wide as its width, the
+// bar narrowed and then left out as the terminal narrows.
+TEST(Teskrun, ProgressLineFitsTheTerminal) {
+  struct Case {
+    int columns;
+    std::string line;
+  } cases[] = {
+      {120, "teskrun: [###############---------------]  50%  t = 50"},
+      {50, "teskrun: [########-------]  50%  t = 50"},
+      {40, "teskrun: [###--]  50%  t = 50"},
+      {38, "teskrun:  50%  t = 50"},
+      {12, "teskrun:  5"},
+      {1, ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(teskrun::progress_line(c.columns, 0.5, 50), c.line) << c.columns;
+    EXPECT_LT(teskrun::progress_line(c.columns, 1.0, 12345.678).size(), static_cast<size_t>(c.columns));
+  }
 }
 
 // Output into a pipe: "-" and a link to the standard output (as /dev/stdout
