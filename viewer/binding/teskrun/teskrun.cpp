@@ -22,8 +22,14 @@ const int kExitFailure = 1;
 const int kExitBadOption = 2;
 const int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
+// Every failure is one line: a control character that came in with a
+// name (a line feed in an argument or a file name) is shown as '?', and
+// cannot break the line or send the terminal a command.
 int fail(const std::string &message, int status = kExitFailure) {
-  fprintf(stderr, "teskrun: %s\n", message.c_str());
+  std::string line = message;
+  for (char &c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  fprintf(stderr, "teskrun: %s\n", line.c_str());
   return status;
 }
 

@@ -212,6 +212,7 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
       {{trial1(), "--csv", dir.file("no/such/folder/out.csv"), "main.Supply"}, 1, "teskrun: cannot write"},
       {{trial1(), "--write", dir.path(), "main.Supply"}, 1, "teskrun: cannot write " + dir.path() + ": it is a folder"},
       {{trial1(), "--read", dir.file("absent.dat")}, 1, "teskrun: cannot read " + dir.file("absent.dat")},
+      {{trial1(), "--csv", keep, "main.Sup\nply\x1b[2J"}, 1, "teskrun: unknown variable 'main.Sup?ply?[2J'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
