@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,6 +58,19 @@ double leading_real(const char *value)
 bool model_loaded()
 {
   return g_effects.model_loaded ? g_effects.model_loaded() != 0 : gui_model_loaded() != 0;
+}
+
+// A message of the reader: standard output, unless the program takes it.
+void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *fmt, ...)
+{
+  char line[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (g_effects.print_line) g_effects.print_line(line);
+  else printf("%s\n", line);
 }
 
 void show_error(const char *l1, const char *l2)
@@ -131,7 +145,7 @@ int apply_time_key(const char *key, const char *value)
     // The number's integer part; a number no int holds names no method.
     double m = leading_real(value);
     if (!(m > -1.0 && m < kLastMethod + 1.0)) {
-      printf("Error: t.method: not a method number: %s\n", value);
+      say("Error: t.method: not a method number: %s", value);
       return 1;
     }
     set_method((int)m);
@@ -141,12 +155,12 @@ int apply_time_key(const char *key, const char *value)
   double v = leading_real(value);
   // "nan" and "inf" read as numbers, but no time setting can take them.
   if (!isfinite(v)) {
-    printf("Error: %s: not a finite number: %s\n", kTimeKeys[which], value);
+    say("Error: %s: not a finite number: %s", kTimeKeys[which], value);
     return 1;
   }
   // A step or sample interval of 0 or below would make no run at all.
   if ((which == TESK_TIME_STEP || which == TESK_TIME_SAMPLE) && !(v > 0)) {
-    printf("Error: %s: must be above 0: %s\n", kTimeKeys[which], value);
+    say("Error: %s: must be above 0: %s", kTimeKeys[which], value);
     return 1;
   }
   if (g_pending && which == TESK_TIME_MIN) {
@@ -223,12 +237,12 @@ int split_line(char *line, char **key, char **value)
   char *p = line;
   while (*p == '=') p++;
   if (!*p) {
-    printf("syntax error:invalid line.\n");
+    say("syntax error:invalid line.");
     return 0;
   }
   char *eq = strchr(p, '=');
   if (!eq || !eq[1]) {
-    printf("argument expected\n");
+    say("argument expected");
     return 0;
   }
   *eq = '\0';

@@ -63,6 +63,9 @@ typedef struct TESK_OPTION_EFFECTS {
   void (*time_changed)(void);
   /* an error box of up to three lines (null lines are left out) */
   void (*show_error)(const char *l1, const char *l2, const char *l3);
+  /* a message line of the reader, without its newline (null: printed on
+   * standard output) */
+  void (*print_line)(const char *line);
 } TESK_OPTION_EFFECTS;
 
 /* Installs the effects table (copied). Null clears every effect. */

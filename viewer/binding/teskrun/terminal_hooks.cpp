@@ -114,6 +114,8 @@ void install_terminal_hooks() {
   // A refused time setting of the options file is told like any message.
   TESK_OPTION_EFFECTS effects = {};
   effects.show_error = hook_show_error;
+  // Its other messages too: standard output may be carrying a CSV ("-").
+  effects.print_line = [](const char *line) { fprintf(stderr, "teskrun: %s\n", line); };
   gui_set_option_effects(&effects);
 }
 

@@ -318,6 +318,14 @@ TEST(Teskrun, OutputReachesAPipeThroughDashAndLinks) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
   }
+  // The options file's messages keep off the standard output it carries.
+  std::string model = dir.file("trial1.mdl");
+  ASSERT_EQ(symlink(trial1().c_str(), model.c_str()), 0);
+  ASSERT_TRUE(binding_test::write_text(dir.file("trial1.mop"), "t.step=0\n"));
+  Result r = run(dir, {model, "--end", "2", "--csv", "-", "main.Supply"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("time,main.Supply\n0,", 0), 0u) << r.out;
+  EXPECT_NE(r.err.find("teskrun: Error: t.step: must be above 0: 0\n"), std::string::npos) << r.err;
 }
 
 TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
