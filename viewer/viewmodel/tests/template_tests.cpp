@@ -245,3 +245,19 @@ TEST_F(Templates, AnEditedTemplateRedrawsItsUsersInEveryPane)
   gui_redraw_template_users(t, nullptr, nullptr);
   EXPECT_EQ(g_drawn, (std::vector<TESK_VIEWNODE *>{timed, timed}));
 }
+
+TEST_F(Templates, DefaultRangeLimits)
+{
+  struct {
+    double lo, hi, want_lo, want_hi;
+  } cases[] = {
+      {0, 0.5, 0, 1}, {-2, 3, -2, 3.3}, {0, 0, 0, 1}, {0.2, 0.9, 0, 1},
+      {0, 1, 0, 1.1}, {-5, -1, -5, -1}, {1e6, 2e6, 1e6, 2.2e6},
+  };
+  for (const auto &c : cases) {
+    double lo = c.lo, hi = c.hi;
+    gui_default_range_limits(&lo, &hi);
+    EXPECT_DOUBLE_EQ(lo, c.want_lo) << c.lo << ".." << c.hi;
+    EXPECT_NEAR(hi, c.want_hi, 1e-9 * (1 + c.want_hi)) << c.lo << ".." << c.hi;
+  }
+}
