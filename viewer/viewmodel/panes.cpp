@@ -615,6 +615,23 @@ bool visible(TESK_INSTANCE *inst, TESK_SCREEN *pane)
   return false;
 }
 
+// Draws an instance with its open descendants in its pane on a page that
+// keeps what the area shows. Returns 0 when the page was refused.
+bool draw_on_page(TESK_INSTANCE *inst, TESK_SCREEN *pane)
+{
+  if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
+  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) return false;
+  float x, y, w, h;
+  gui_pane_pixel_box(pane, &x, &y, &w, &h);
+  float v[4];
+  G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
+  G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
+  draw_subtree(inst, pane);
+  G_UI_set_viewport(v[0], v[1], v[2], v[3]);
+  if (vm_hooks().end_page) vm_hooks().end_page();
+  return true;
+}
+
 }  // namespace
 
 void gui_draw_pane(TESK_SCREEN *pane)
@@ -655,16 +672,7 @@ void gui_redraw_instance(TESK_INSTANCE *instance)
 {
   TESK_SCREEN *pane = instance ? vm_entry_pane(instance->entry) : nullptr;
   if (!pane || !pane->root || !visible(instance, pane)) return;
-  if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) return;
-  float x, y, w, h;
-  gui_pane_pixel_box(pane, &x, &y, &w, &h);
-  float v[4];
-  G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
-  G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
-  draw_subtree(instance, pane);
-  G_UI_set_viewport(v[0], v[1], v[2], v[3]);
-  if (vm_hooks().end_page) vm_hooks().end_page();
+  draw_on_page(instance, pane);
 }
 
 // ---- zoom ----------------------------------------------------------------
@@ -713,16 +721,7 @@ void animate(TESK_SCREEN *pane, TESK_VIEWNODE *root, const float a[4], const flo
     root->y = a[1] + (b[1] - a[1]) * f;
     root->w = a[2] + (b[2] - a[2]) * f;
     root->h = a[3] + (b[3] - a[3]) * f;
-    if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-    if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) break;
-    float x, y, w, h;
-    gui_pane_pixel_box(pane, &x, &y, &w, &h);
-    float v[4];
-    G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
-    G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
-    draw_subtree(inst, pane);
-    G_UI_set_viewport(v[0], v[1], v[2], v[3]);
-    if (vm_hooks().end_page) vm_hooks().end_page();
+    if (!draw_on_page(inst, pane)) break;
   }
   root->x = saved[0];
   root->y = saved[1];

@@ -570,17 +570,22 @@ TESK_RANGE_TEMPL *gui_new_range_templ(const char *name, float min, float max, in
   return gui_new_range_templ_in(nullptr, name, min, max, ndec, format);
 }
 
+void gui_default_range_limits(double *lo, double *hi)
+{
+  if (*lo >= 0 && *hi < 1) {
+    *lo = 0;
+    *hi = 1;
+  } else if (*hi > 0) {
+    *hi *= 1.1;
+  }
+}
+
 TESK_RANGE_TEMPL *gui_default_range_templ(int var)
 {
   if (!gui_model_loaded() || var < 0 || var >= slots()->MS_get_nvar()) return nullptr;
   double lo = 0, hi = 0;
   gui_var_min_max(var, &lo, &hi);
-  if (lo >= 0 && hi < 1) {
-    lo = 0;
-    hi = 1;
-  } else if (hi > 0) {
-    hi *= 1.1;
-  }
+  gui_default_range_limits(&lo, &hi);
   int type = slots()->MS_get_var_type(var);
   int ndec = (type == 0 || type == 4) ? 2 : 0;
   return gui_new_range_templ(slots()->MS_get_var_name(var), (float)lo, (float)hi, ndec, 1);

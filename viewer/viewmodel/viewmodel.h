@@ -432,6 +432,9 @@ TESK_RANGE_TEMPL *gui_alloc_range_templ(const char *name, float min, float max, 
 /* The default range of a model variable (from its data), linked at the
  * head of the viewer's list; null without a model. */
 TESK_RANGE_TEMPL *gui_default_range_templ(int var);
+/* The limits a default range gives data between lo and hi: 0..1 for
+ * data in [0, 1), else hi raised by 10% when it is positive. */
+void gui_default_range_limits(double *lo, double *hi);
 /* A copy under a new name with unit, limits, decimals, ticks, format and
  * all qualifiers; not linked, count 0. */
 TESK_RANGE_TEMPL *gui_copy_range_templ(const TESK_RANGE_TEMPL *t, const char *name);

@@ -439,19 +439,16 @@ TESK_INSTANCE *gui_hit_instance_box(float px, float py, TESK_SCREEN *pane)
 TESK_INSTANCE *gui_hit_instance(float x, float y, TESK_SCREEN *pane)
 {
   if (!pane || !pane->root) return nullptr;
-  // Area fractions to pixels of the pane, then to the root's box space.
+  // Area fractions to pixels, then to the root's box space.
   float W, H;
   vm_display_size(pane, &W, &H);
-  TESK_SCREEN *shown = vm_display_shown(pane);
-  float fx = shown ? x * (*shown->x1 - *shown->x0) + *shown->x0 : x;
-  float fy = shown ? y * (*shown->y1 - *shown->y0) + *shown->y0 : y;
   float px, py, pw, ph;
   gui_pane_pixel_box(pane, &px, &py, &pw, &ph);
   float t = pane->tolerance;
   float aw = pw - 2 * t, ah = ph - 2 * t;
   const TESK_VIEWNODE *r = pane->root;
-  float bx = aw > 0 ? r->x + (gui_frac_to_pixel_x(pane, fx) - px - t) / aw * r->w : r->x;
-  float by = ah > 0 ? r->y + (gui_frac_to_pixel_y(pane, fy) - py - t) / ah * r->h : r->y;
+  float bx = aw > 0 ? r->x + (x * W - px - t) / aw * r->w : r->x;
+  float by = ah > 0 ? r->y + (y * H - py - t) / ah * r->h : r->y;
   return gui_hit_instance_box(bx, by, pane);
 }
 

@@ -160,6 +160,17 @@ TEST_F(Panes, DraggingABorderMovesTheSharedSplitAndStaysInsideItsPane)
   gui_border_event(left, TESK_EV_RELEASE, 1.2f, 0.5f, 0, 0);
   EXPECT_LE(root->split_value, 0.99f + 1e-6f);
   EXPECT_GT(root->split_value, 0.98f);
+  // Only the panes below the split are drawn again, over what the area
+  // shows: a page that cleared it would blank the other panes.
+  static std::vector<int> pages;
+  pages.clear();
+  gui_viewmodel_hooks()->bgn_page = [](int kind) {
+    pages.push_back(kind);
+    return 0;
+  };
+  gui_border_event(left, TESK_EV_PRESS, 0.5f, 0.5f, 2, 0);
+  gui_border_event(left, TESK_EV_RELEASE, 0.5f, 0.5f, 0, 0);
+  EXPECT_EQ(pages, std::vector<int>{0});
   // The outer edge of the drawing area does not move.
   EXPECT_EQ(gui_border_event(left, TESK_EV_PRESS, 0.001f, 0.5f, 2, 1), 0);
   EXPECT_EQ(gui_border_dragging(), 0);

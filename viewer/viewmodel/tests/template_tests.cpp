@@ -196,3 +196,68 @@ TEST_F(Templates, MergingAFilesTemplatesRenamesTakenNamesAndDropsUnreferencedOne
   EXPECT_EQ(gui_find_domain_templ("tb"), t1);
   EXPECT_EQ(*gui_domain_list(), t1);
 }
+
+namespace {
+std::vector<TESK_VIEWNODE *> g_drawn;
+
+// A drawing area on the offscreen platform, so that pages and viewports
+// have somewhere to go.
+void make_draw_area()
+{
+  static G_UI_object area = nullptr;
+  if (!area) {
+    static int argc = 1;
+    static char name[] = "viewmodel_tests";
+    static char *argv[] = {name, nullptr};
+    G_UI_init_app(&argc, argv);
+    G_UI_bgn_main_window(200, 100);
+    area = G_UI_add_draw_area(0, 0, 200, 100);
+    G_UI_end_main_window();
+  }
+  G_UI_set_draw_area(area);
+}
+}  // namespace
+
+TEST_F(Templates, AnEditedTemplateRedrawsItsUsersInEveryPane)
+{
+  TESK_SCREEN *root = root_pane();
+  TESK_RANGE_TEMPL *r = gui_new_range_templ("r", 0, 1, 0, 2);
+  TESK_DOMAIN_TEMPL *t = gui_new_domain_templ(-1, "t", "t", 0, 1, 0);
+  TESK_VIEWNODE *ranged = widget(0.1f, 0.1f, 0.1f, 0.1f);
+  TESK_VIEWNODE *timed = widget(0.3f, 0.1f, 0.1f, 0.1f);
+  TESK_VIEWNODE *hidden = widget(0.5f, 0.1f, 0.1f, 0.1f);  // its domain is not shown
+  widget(0.7f, 0.1f, 0.1f, 0.1f);
+  gui_set_range(ranged, r);
+  for (TESK_VIEWNODE *n : {timed, hidden}) {
+    gui_set_ndomains(n, 1);
+    gui_link_domain(n, t, 0);
+  }
+  timed->seldoms[0] = 1;
+  gui_split_pane(root, TESK_SPLIT_X, 0.5f);
+  make_draw_area();
+  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  h->bgn_page = [](int) { return 1; };
+  h->draw_instance = [](TESK_INSTANCE *i) { g_drawn.push_back(i->node); };
+  g_drawn.clear();
+  gui_redraw_template_users(nullptr, r, nullptr);
+  EXPECT_EQ(g_drawn, (std::vector<TESK_VIEWNODE *>{ranged, ranged}));
+  g_drawn.clear();
+  gui_redraw_template_users(t, nullptr, nullptr);
+  EXPECT_EQ(g_drawn, (std::vector<TESK_VIEWNODE *>{timed, timed}));
+}
+
+TEST_F(Templates, DefaultRangeLimits)
+{
+  struct {
+    double lo, hi, want_lo, want_hi;
+  } cases[] = {
+      {0, 0.5, 0, 1}, {-2, 3, -2, 3.3}, {0, 0, 0, 1}, {0.2, 0.9, 0, 1},
+      {0, 1, 0, 1.1}, {-5, -1, -5, -1}, {1e6, 2e6, 1e6, 2.2e6},
+  };
+  for (const auto &c : cases) {
+    double lo = c.lo, hi = c.hi;
+    gui_default_range_limits(&lo, &hi);
+    EXPECT_DOUBLE_EQ(lo, c.want_lo) << c.lo << ".." << c.hi;
+    EXPECT_NEAR(hi, c.want_hi, 1e-9 * (1 + c.want_hi)) << c.lo << ".." << c.hi;
+  }
+}

@@ -165,3 +165,30 @@ TEST_F(Views, ReloadingAnotherModelRecreatesTheMainViewLayout)
   gui_set_viewer_hooks(nullptr);
   gui_set_node_access(nullptr);
 }
+
+TEST_F(Views, TheFixedColoursAndTheRainbowRampAreMapped)
+{
+  static int argc = 1;
+  static char name[] = "viewmodel_tests";
+  static char *argv[] = {name, nullptr};
+  G_UI_init_app(&argc, argv);
+  G_UI_set_mode_colormap(0);
+  G_UI_set_num_color(180);
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  gui_map_fixed_colors();
+  struct {
+    int index, r, g, b;
+  } cases[] = {
+      {10, 240, 240, 240}, {13, 88, 88, 88},   {34, 248, 0, 0},   {56, 0, 72, 0},
+      {63, 216, 216, 216}, {64, 0, 0, 255},    {127, 255, 0, 0},  {80, 0, 255, 255},
+      {96, 0, 255, 0},     {111, 255, 255, 0},
+  };
+  for (const auto &c : cases) {
+    const float *rgb = G_UI_get_rgb_color(c.index);
+    ASSERT_NE(rgb, nullptr) << c.index;
+    EXPECT_NEAR(rgb[0] * 255, c.r, 8.5) << c.index;
+    EXPECT_NEAR(rgb[1] * 255, c.g, 8.5) << c.index;
+    EXPECT_NEAR(rgb[2] * 255, c.b, 8.5) << c.index;
+  }
+}
