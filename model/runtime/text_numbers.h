@@ -31,8 +31,21 @@ inline int shortest_text(char *buf, double x, bool single, int precision) {
   }
   // The shortest digits, in scientific form: [-]d[.ddd]e(+|-)XX.
   char sci[40];
-  std::to_chars_result r = single ? std::to_chars(sci, sci + sizeof sci, static_cast<float>(x), std::chars_format::scientific)
+  float f = static_cast<float>(x);
+  std::to_chars_result r = single ? std::to_chars(sci, sci + sizeof sci, f, std::chars_format::scientific)
                                   : std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
+  // A subnormal value has fewer bits than its digits suggest: with fewer
+  // shortest digits than `precision`, "%.Pg" rounds it to P digits, which
+  // need not be the shortest ones followed by zeros. (For normal values
+  // they are, at the precisions the writers use.)
+  if (single ? std::fpclassify(f) == FP_SUBNORMAL : std::fpclassify(x) == FP_SUBNORMAL) {
+    int digits = 0;
+    for (const char *q = sci; q < r.ptr && *q != 'e'; q++)
+      digits += *q >= '0' && *q <= '9';
+    if (digits < precision)
+      r = single ? std::to_chars(sci, sci + sizeof sci, f, std::chars_format::scientific, precision - 1)
+                 : std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, precision - 1);
+  }
   const char *end = r.ptr;
   const char *p = sci;
   char *out = buf;
@@ -43,7 +56,12 @@ inline int shortest_text(char *buf, double x, bool single, int precision) {
   for (; p < end && *p != 'e'; p++)
     if (*p != '.')
       digits[nd++] = *p;
-  int exp10 = std::atoi(p + 1 < end ? p + 1 : "0"); // "e+06" -> 6
+  int exp10 = 0; // "e+06" -> 6 (the text has no terminating zero)
+  bool negative_exp = p + 1 < end && p[1] == '-';
+  for (const char *q = p + 2; q < end; q++)
+    exp10 = 10 * exp10 + (*q - '0');
+  if (negative_exp)
+    exp10 = -exp10;
   while (nd > 1 && digits[nd - 1] == '0')
     nd--;
   int P = nd > precision ? nd : precision;
@@ -51,8 +69,8 @@ inline int shortest_text(char *buf, double x, bool single, int precision) {
     *out++ = digits[0];
     if (nd > 1) {
       *out++ = '.';
-      std::memcpy(out, digits + 1, static_cast<size_t>(nd - 1));
-      out += nd - 1;
+      for (int k = 1; k < nd; k++)
+        *out++ = digits[k];
     }
     *out++ = 'e';
     *out++ = exp10 < 0 ? '-' : '+';
@@ -66,16 +84,16 @@ inline int shortest_text(char *buf, double x, bool single, int precision) {
     *out++ = '.';
     for (int k = -1; k > exp10; k--)
       *out++ = '0';
-    std::memcpy(out, digits, static_cast<size_t>(nd));
-    out += nd;
+    for (int k = 0; k < nd; k++)
+      *out++ = digits[k];
   } else {
     // exp10 + 1 digits before the point, zeros filling past the digits.
     for (int k = 0; k <= exp10; k++)
       *out++ = k < nd ? digits[k] : '0';
     if (nd > exp10 + 1) {
       *out++ = '.';
-      std::memcpy(out, digits + exp10 + 1, static_cast<size_t>(nd - exp10 - 1));
-      out += nd - exp10 - 1;
+      for (int k = exp10 + 1; k < nd; k++)
+        *out++ = digits[k];
     }
   }
   return static_cast<int>(out - buf);
@@ -123,5 +141,76 @@ inline void memory_size_text(char *buf, size_t cap, double bytes) {
   }
   std::snprintf(buf, cap, k == 0 || bytes >= 100 ? "%.0f %s" : "%.1f %s", bytes, names[k]);
 }
+
+} // namespace tesk_text
+
+namespace tesk_text {
+
+// Text written into a stream in large pieces rather than call by call: the
+// writers of data files and CSV put millions of short numbers. A failed
+// write shows in the stream's error flag, as with fprintf.
+class BufferedText {
+public:
+  explicit BufferedText(FILE *stream) : stream_(stream) {}
+  ~BufferedText() { flush(); }
+  BufferedText(const BufferedText &) = delete;
+  BufferedText &operator=(const BufferedText &) = delete;
+
+  void put(char c) {
+    if (used_ == sizeof buf_)
+      flush();
+    buf_[used_++] = c;
+  }
+  void put(const char *text, size_t n) {
+    if (n <= 40 && n <= sizeof buf_ - used_) {
+      // Numbers and separators: a call of memcpy costs more than the copy.
+      for (size_t k = 0; k < n; k++)
+        buf_[used_ + k] = text[k];
+      used_ += n;
+      return;
+    }
+    if (n > sizeof buf_ - used_) {
+      flush();
+      if (n > sizeof buf_) {
+        std::fwrite(text, 1, n, stream_);
+        return;
+      }
+    }
+    std::memcpy(buf_ + used_, text, n);
+    used_ += n;
+  }
+  void put(const char *text) { put(text, std::strlen(text)); }
+  // An integer as "%*lld" writes it: right-aligned in `width` characters.
+  void put_int(long long v, int width = 0) {
+    char num[24];
+    int n = static_cast<int>(std::to_chars(num, num + sizeof num, v).ptr - num);
+    for (int k = n; k < width; k++)
+      put(' ');
+    room(sizeof num);
+    for (int k = 0; k < n; k++)
+      buf_[used_++] = num[k];
+  }
+  // A value in its shortest exact text (see shortest_text), formatted in
+  // place.
+  void put_real(double x, bool single, int precision) {
+    room(40);
+    used_ += static_cast<size_t>(shortest_text(buf_ + used_, x, single, precision));
+  }
+  void flush() {
+    if (used_)
+      std::fwrite(buf_, 1, used_, stream_);
+    used_ = 0;
+  }
+
+private:
+  void room(size_t n) {
+    if (sizeof buf_ - used_ < n)
+      flush();
+  }
+
+  FILE *stream_;
+  size_t used_ = 0;
+  char buf_[1 << 16];
+};
 
 } // namespace tesk_text
