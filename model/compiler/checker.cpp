@@ -125,7 +125,9 @@ private:
     double v;
     if (!constant(e, v, what))
       return false;
-    if (!(v == std::floor(v)) || v < min || v >= int_limit) {
+    // Whole numbers stay well inside int, so that no loop or offset of the
+    // generated code can overflow.
+    if (!(v == std::floor(v)) || v < min || v >= (1LL << 30) || v <= -(1LL << 30)) {
       src_.error(e.loc, std::string(what) + " must be a whole number of at least " + std::to_string(min));
       return false;
     }
@@ -409,8 +411,8 @@ private:
         v.dims.push_back(dsize);
         v.dim_types.push_back(dtype);
         size *= dsize;
-        if (size > 100000000) {
-          src_.error(de->loc, "'" + d.name + "' has more than 100000000 elements");
+        if (size > 10000000) {
+          src_.error(de->loc, "'" + d.name + "' has more than 10000000 elements");
           size = 1;
           break;
         }
@@ -1158,8 +1160,8 @@ private:
     if (clashes(index.text, scope.var >= 0 ? m_.vars[scope.var].modinst : 1, index.loc) ||
         index.text == scope.argument)
       return;
-    if (hi - lo > 100000000) {
-      src_.error(e.args[1]->loc, "an index range of more than 100000000 values");
+    if (hi - lo > 10000000) {
+      src_.error(e.args[1]->loc, "an index range of more than 10000000 values");
       return;
     }
     scope.indices.push_back({index.text, lo, hi});
@@ -1244,6 +1246,8 @@ private:
     // Walk back along unresolved reads until a variable repeats.
     std::vector<int> seen(n, -1), path;
     int v = start;
+    if (v < 0)
+      return;
     while (seen[v] < 0) {
       seen[v] = static_cast<int>(path.size());
       path.push_back(v);
@@ -1253,7 +1257,15 @@ private:
           next = d;
           break;
         }
+      if (next < 0) {
+        v = -1;
+        break;
+      }
       v = next;
+    }
+    if (v < 0) {
+      src_.error(first_eq_loc(start), "algebraic loop through '" + m_.vars[start].name + "'");
+      return;
     }
     std::vector<int> cycle(path.begin() + seen[v], path.end());
     // Begin the cycle at its first variable in the text.

@@ -813,8 +813,8 @@ private:
     out_ += "}\n\n";
     out_ += "int MS_get_save_var_size(int domain, int nsample) {\n"
             "  if (domain == -1) return " +
-            str(bytes_constant) + ";\n  if (domain != 0 || NTIMEDOMAIN == 0) return 0;\n  return " + str(bytes_timed) +
-            " * nsample;\n}\n\n"
+            str(bytes_constant) + ";\n  if (domain != 0 || NTIMEDOMAIN == 0) return 0;\n  long long bytes = " +
+            str(bytes_timed) + "LL * nsample;\n  return bytes > 2147483647LL ? 2147483647 : (int)bytes;\n}\n\n"
             "int MS_get_save_var_hist_size(int domain, int nsteps) { (void)domain; (void)nsteps; return 0; }\n\n"
             "int MS_get_total_save_var_hist_size(const int *nsteps) { (void)nsteps; return 0; }\n";
   }
