@@ -1,12 +1,14 @@
-# tesk_compile_model(NAME SOURCE file.tesk [OUTPUT_DIRECTORY dir] [FILES file...])
+# tesk_compile_model(NAME SOURCE file.tesk [OUTPUT_DIRECTORY dir] [FILES file...]
+#                    [RPATH paths])
 #
 # Builds the model library NAME.mdl from a model text with teskc, as part of
 # the project's build (target NAME). FILES are copied beside the library
 # (data files the model reads, its scenario template). Inside the TESK
 # build tree teskc is the build's own program; elsewhere it is found on the
-# PATH or through TESKC_EXECUTABLE.
+# PATH or through TESKC_EXECUTABLE. RPATH tells the library where to find
+# the runtime's shared libraries when it is loaded (teskc --rpath).
 function(tesk_compile_model name)
-  cmake_parse_arguments(M "" "SOURCE;OUTPUT_DIRECTORY" "FILES" ${ARGN})
+  cmake_parse_arguments(M "" "SOURCE;OUTPUT_DIRECTORY;RPATH" "FILES" ${ARGN})
   if(NOT M_SOURCE)
     message(FATAL_ERROR "tesk_compile_model(${name}): SOURCE is missing")
   endif()
@@ -29,9 +31,13 @@ function(tesk_compile_model name)
     set(teskc_deps)
   endif()
   set(output ${M_OUTPUT_DIRECTORY}/${name}.mdl)
+  set(rpath_args)
+  if(M_RPATH)
+    set(rpath_args --rpath ${M_RPATH})
+  endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${M_OUTPUT_DIRECTORY}
-    COMMAND ${teskc} ${source} -o ${output}
+    COMMAND ${teskc} ${source} -o ${output} ${rpath_args}
     DEPENDS ${source} ${teskc_deps}
     COMMENT "Compiling the model ${name}.mdl from ${M_SOURCE}"
     VERBATIM)

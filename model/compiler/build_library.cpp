@@ -88,7 +88,7 @@ int run_compiler(const char *temp_path, void *context) {
   args.push_back("-L" + tc.lib_dir);
   args.push_back("-losport");
   args.push_back("-lstepio");
-  args.push_back("-Wl,-rpath," + tc.lib_dir);
+  args.push_back("-Wl,-rpath," + (tc.rpath.empty() ? tc.lib_dir : tc.rpath));
   args.push_back("-Wl,-Bsymbolic");
   args.push_back("-Wl,--no-undefined");
   args.push_back("-lstdc++");

@@ -11,6 +11,8 @@ struct Toolchain {
   std::string compiler;   // the C compiler program
   std::string include_dir; // holds tesk_model.h
   std::string lib_dir;     // holds libteskrt.a, libosport.so and libstepio.so
+  std::string rpath;       // where the library finds libosport.so and libstepio.so
+                           // when loaded (default: lib_dir)
 };
 
 // Finds the runtime beside the running program; on failure returns false

@@ -24,6 +24,8 @@ const char usage[] =
     "  -o FILE          the model library to write (default: MODEL.mdl beside the text)\n"
     "  --emit-c FILE    also keep the generated C code in FILE\n"
     "  --check          check the text only; write nothing\n"
+    "  --rpath PATHS    where the library looks for the runtime's shared libraries\n"
+    "                   when loaded (default: the folder teskc took them from)\n"
     "  --help           print this text\n"
     "\n"
     "The C compiler is 'cc', or the program named by the environment variable CC.\n"
@@ -52,7 +54,7 @@ int write_text(const char *temp_path, void *context) {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::string input, output, emit_c;
+  std::string input, output, emit_c, rpath;
   bool check_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -75,6 +77,11 @@ int main(int argc, char **argv) {
       if (!v)
         return bad_option("--emit-c needs a file name");
       emit_c = v;
+    } else if (a == "--rpath") {
+      const char *v = value("--rpath");
+      if (!v)
+        return bad_option("--rpath needs a list of folders");
+      rpath = v;
     } else if (a == "--check") {
       check_only = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -118,6 +125,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "teskc: %s\n", error.c_str());
     return 1;
   }
+  tc.rpath = rpath;
   std::string c_file = emit_c;
   std::string temp_c;
   WriteText text{&c.c_code};

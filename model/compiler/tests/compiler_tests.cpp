@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -301,3 +302,30 @@ TEST(Install, InstalledCompilerBuildsAModelOutsideTheBuildTree) {
 }
 
 } // namespace
+
+// The shipped second sample: nobody is lost between the compartments, the
+// lockdowns switch on and off again, and the capacity limit is reached.
+TEST(Samples, EpidemicKeepsEveryoneAndItsLockdownsEnd) {
+  rt_test::TempDir dir;
+  std::string err;
+  ASSERT_EQ(run({teskrun(), build_dir() + "/models/epidemic.mdl", "--csv", dir.file("e.csv"), "main.S", "main.I",
+                 "main.R", "main.V", "main.D", "main.Population", "main.RegionsLocked", "main.DaysOverCapacity"},
+                &err),
+            0)
+      << err;
+  Csv csv = read_csv(dir.file("e.csv"));
+  ASSERT_EQ(csv.rows.size(), 366u);
+  int most_locked = 0;
+  for (int row = 0; row < 366; ++row) {
+    for (int r = 1; r <= 4; ++r) {
+      std::string k = "[" + std::to_string(r) + "]";
+      double sum = csv.at(row, "main.S" + k) + csv.at(row, "main.I" + k) + csv.at(row, "main.R" + k) +
+                   csv.at(row, "main.V" + k) + csv.at(row, "main.D" + k);
+      ASSERT_NEAR(sum, csv.at(0, "main.Population" + k), 1e-4 * sum) << "region " << r << " on day " << row;
+    }
+    most_locked = std::max(most_locked, static_cast<int>(csv.at(row, "main.RegionsLocked")));
+  }
+  EXPECT_EQ(most_locked, 4);
+  EXPECT_EQ(csv.at(365, "main.RegionsLocked"), 0);
+  EXPECT_GT(csv.at(365, "main.DaysOverCapacity"), 0);
+}
