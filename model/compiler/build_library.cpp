@@ -65,24 +65,22 @@ struct BuildJob {
   std::string error;
 };
 
-// Runs the compiler without a shell: every path is one argument as it is.
-int run_compiler(const char *temp_path, void *context) {
-  auto *job = static_cast<BuildJob *>(context);
-  const Toolchain &tc = *job->tc;
-  std::vector<std::string> args = {tc.compiler, "-std=c11", "-O2", "-fPIC", "-shared", "-fvisibility=hidden",
+} // namespace
+
+std::vector<std::string> compiler_command(const Toolchain &tc, const std::string &c_file, const std::string &output) {
+  std::vector<std::string> args = {tc.compiler, "-std=c11", "-O3", "-fPIC", "-shared", "-fvisibility=hidden",
                                    "-ffp-contract=off", "-fno-math-errno", "-w"};
   for (const std::string &f : words(TESKC_EXTRA_FLAGS))
     args.push_back(f);
   args.push_back("-I" + tc.include_dir);
   args.push_back("-o");
-  args.push_back(temp_path);
+  args.push_back(output);
   args.push_back("-x");
   args.push_back("c");
-  args.push_back(*job->c_file);
+  args.push_back(c_file);
   args.push_back("-x");
   args.push_back("none");
-  for (const char *a : {"-Wl,--whole-archive"})
-    args.push_back(a);
+  args.push_back("-Wl,--whole-archive");
   args.push_back(tc.lib_dir + "/libteskrt.a");
   args.push_back("-Wl,--no-whole-archive");
   args.push_back("-L" + tc.lib_dir);
@@ -94,6 +92,16 @@ int run_compiler(const char *temp_path, void *context) {
   args.push_back("-lstdc++");
   args.push_back("-lm");
   args.push_back("-ldl");
+  return args;
+}
+
+namespace {
+
+// Runs the compiler without a shell: every path is one argument as it is.
+int run_compiler(const char *temp_path, void *context) {
+  auto *job = static_cast<BuildJob *>(context);
+  const Toolchain &tc = *job->tc;
+  std::vector<std::string> args = compiler_command(tc, *job->c_file, temp_path);
   std::vector<char *> argv;
   for (std::string &a : args)
     argv.push_back(a.data());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace teskc {
 
@@ -18,6 +19,9 @@ struct Toolchain {
 // Finds the runtime beside the running program; on failure returns false
 // and says what is missing in `error`.
 bool find_toolchain(Toolchain &tc, std::string &error);
+
+// The compiler's command line that builds `c_file` into `output`.
+std::vector<std::string> compiler_command(const Toolchain &tc, const std::string &c_file, const std::string &output);
 
 // Compiles `c_file` into the model library `output` (written under a
 // temporary name and renamed into place). Returns false with a message.

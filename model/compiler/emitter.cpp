@@ -103,7 +103,9 @@ private:
     return "l" + str(v) + (var.size == 1 ? std::string() : "[" + offset + "]");
   }
 
-  std::string convert(int type, const std::string &x) const {
+  std::string convert(int type, const std::string &x, bool whole = false) const {
+    if (whole)
+      return type == 5 ? "(unsigned char)" + x : x;
     switch (type) {
     case 0: return "(float)(" + x + ")";
     case 4: return x;
@@ -223,7 +225,27 @@ private:
     static const std::map<Tok, const char *> ops = {{Tok::Assign, " == "}, {Tok::NotEq, " != "},
                                                     {Tok::Less, " < "},    {Tok::LessEq, " <= "},
                                                     {Tok::Greater, " > "}, {Tok::GreaterEq, " >= "}};
-    return "(" + ex(*e.args[0], c) + ops.at(e.op) + ex(*e.args[1], c) + ")";
+    return "(" + operand(*e.args[0], *e.args[1], c) + ops.at(e.op) + operand(*e.args[1], *e.args[0], c) + ")";
+  }
+
+  // Storage type of a plain variable read, or -1 for anything else.
+  int read_type(const Expr &e) const {
+    if (e.is_constant || e.ref != Ref::Variable || (e.kind != ExprKind::Name && e.kind != ExprKind::Index))
+      return -1;
+    int t = m_.vars[e.var].type;
+    return t == 2 || t == 5 ? 1 : t;
+  }
+
+  // An operand of a comparison. Two reads of the same storage kind (two
+  // floats, two whole numbers) compare as they are stored: widening both to
+  // double first would give the same answer, only slower.
+  std::string operand(const Expr &e, const Expr &other, Ctx &c) {
+    int t = read_type(e);
+    if (t >= 0 && t == read_type(other) && t != 4) {
+      const Variable &var = m_.vars[e.var];
+      return element(e.var, e.kind == ExprKind::Index ? offset(e, var, c) : std::string("0"));
+    }
+    return ex(e, c);
   }
 
   std::string binary(const Expr &e, Ctx &c) {
@@ -252,6 +274,17 @@ private:
              int_ex(*e.args[1], c) + ")";
     if (e.kind == ExprKind::Unary && e.op == Tok::Minus && e.args[0]->bounded)
       return "(-" + int_ex(*e.args[0], c) + ")";
+    if (e.kind == ExprKind::Switch && e.args[1]->bounded && e.args[2]->bounded) {
+      std::string pre;
+      Ctx inner = c;
+      inner.pre = &pre;
+      std::string cd = cond(*e.args[0], c);
+      std::string a = int_ex(*e.args[1], inner), b = int_ex(*e.args[2], inner);
+      if (pre.empty())
+        return "(" + cd + " ? " + a + " : " + b + ")";
+    }
+    if (is_condition(e))
+      return cond(e, c);
     return "(int)" + ex(e, c); // a whole number within int range: exact
   }
 
@@ -382,8 +415,12 @@ private:
       ++depth;
     }
     Ctx c{&body, depth, &indices, std::string()};
-    std::string x = ex(value, c);
     int type = var.type;
+    // A whole number known to fit the storage type is stored as it is.
+    bool fits = !rate && value.bounded && type != 0 && type != 4 &&
+                (type == 1 || (type == 5 && value.lo >= 0 && value.hi <= 255) ||
+                 (type == 2 && value.lo >= 0 && value.hi <= 1));
+    std::string x = fits ? int_ex(value, c) : ex(value, c);
     auto lhs = [&](const std::string &off) {
       if (rate)
         return std::string(var.type == 4 ? "MS_dstate_double[" : "MS_dstate_float[") + str(var.state_offset) + " + " +
@@ -393,11 +430,12 @@ private:
     std::string stmt;
     if (eq.indices.empty()) {
       if (var.size == 1) {
-        stmt = pad(depth) + lhs("0") + " = " + convert(type, x) + ";\n";
+        stmt = pad(depth) + lhs("0") + " = " + convert(type, x, fits) + ";\n";
       } else {
         std::string s = temp("b");
-        stmt = pad(depth) + "const double " + s + " = " + x + ";\n" + pad(depth) + "for (int e = 0; e < " +
-               str(var.size) + "; ++e)\n" + pad(depth + 1) + lhs("e") + " = " + convert(type, s) + ";\n";
+        stmt = pad(depth) + "const " + std::string(fits ? "int " : "double ") + s + " = " + x + ";\n" + pad(depth) +
+               "for (int e = 0; e < " + str(var.size) + "; ++e)\n" + pad(depth + 1) + lhs("e") + " = " +
+               convert(type, s, fits) + ";\n";
       }
     } else {
       // The target's offset: its loop indices and fixed numbers.
@@ -412,7 +450,7 @@ private:
         std::string term = stride == 1 ? z : z + " * " + str(stride);
         off = off.empty() ? term : off + " + " + term;
       }
-      stmt = pad(depth) + lhs(off) + " = " + convert(type, x) + ";\n";
+      stmt = pad(depth) + lhs(off) + " = " + convert(type, x, fits) + ";\n";
     }
     bool block = !body.empty() && eq.ranges.empty();
     if (block)
