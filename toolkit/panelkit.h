@@ -122,7 +122,8 @@ typedef int (*G_UI_pr_valid_proc)(const char *filename);
 /* Application and loop                                                   */
 /* ===================================================================== */
 
-/* Initialises the library; the arguments are accepted and ignored.
+/* Initialises the library; of the arguments only the program's name
+ * (argv[0]) is used, as the name the window system knows its windows by.
  * Resets the print settings to their defaults.  Call once, first. */
 PANELKIT_API void G_UI_init_app(int *argc, char **argv);
 
@@ -395,8 +396,10 @@ PANELKIT_API void G_UI_set_pref_pos(G_UI_object object, int x, int y);
  * pointer may be null. */
 PANELKIT_API void G_UI_get_pref_pos(G_UI_object object, int *x, int *y);
 
-/* Does nothing (the icon comes with the program).
- * Kept for older programs; returns at once. */
+/* Sets the name shown for the object's top-level window when it is
+ * iconified; for the main window it is also the class of the program's
+ * windows (set it before the window first shows). The icon picture comes
+ * with the program. */
 PANELKIT_API void G_UI_set_icon_name(G_UI_object object, const char *name);
 
 /* Does nothing (the icon comes with the program).

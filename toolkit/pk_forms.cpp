@@ -3,7 +3,11 @@
 #include "pk_object.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringDecoder>
 
@@ -53,13 +57,42 @@ QString joined_lines(const char *line1, const char *line2, const char *line3) {
   return pk_qstring(text.c_str());
 }
 
-// A modal form that belongs to no window and comes to the front.
+// Without an icon the box still keeps an indent where the icon would sit;
+// the text then spans the columns from the margin, as in every other form.
+void drop_icon_indent(QMessageBox &box) {
+  auto *grid = qobject_cast<QGridLayout *>(box.layout());
+  QLabel *text = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+  if (!grid || !text) return;
+  for (int i = grid->count() - 1; i >= 0; --i) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(i, &row, &column, &rows, &columns);
+    if (row == 0 && column == 0 && grid->itemAt(i)->spacerItem()) delete grid->takeAt(i);
+  }
+  int index = grid->indexOf(text);
+  if (index < 0) return;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(index, &row, &column, &rows, &columns);
+  grid->removeWidget(text);
+  grid->addWidget(text, row, 0, rows, column + columns);
+  grid->activate();
+}
+
+// A modal form that belongs to no window and comes to the front. It has
+// a title bar with a close box only (a form to answer, not a window to
+// minimise or maximise), and its buttons carry their words alone, like
+// the buttons of every other form of the program.
 int run_form(QMessageBox::Icon icon, const char *title, const QString &text,
              QMessageBox::StandardButtons buttons) {
   pk_app();
   QMessageBox box(icon, pk_qstring(title), text, buttons);
+  // Set after the modality, which would reset the hints.
   box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowCloseButtonHint);
+  for (QAbstractButton *button : box.buttons()) button->setIcon(QIcon());
   box.show();
+  // Showing lays the box out afresh; the indent goes after that.
+  if (icon == QMessageBox::NoIcon) drop_icon_indent(box);
   box.raise();
   box.activateWindow();
   return box.exec();

@@ -13,6 +13,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 struct loop_state {
@@ -122,13 +125,16 @@ int events_waiting() {
 
 }  // namespace
 
+// The program's name as the window system knows its windows (the
+// instance part of their class); "panelkit" until G_UI_init_app names it.
+static char g_program_name[64] = "panelkit";
+
 QApplication *pk_app() {
   if (!QCoreApplication::instance()) {
     // The program's own arguments are not handed to Qt: they belong to the
     // program.  QApplication keeps references to these for its lifetime.
     static int argc = 1;
-    static char name[] = "panelkit";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = {g_program_name, nullptr};
     new application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
   }
@@ -138,9 +144,13 @@ QApplication *pk_app() {
 // ---- Application and loop -----------------------------------------------------
 
 void G_UI_init_app(int *argc, char **argv) {
-  (void)argc;
-  (void)argv;
+  if (!QCoreApplication::instance() && argc && *argc > 0 && argv && argv[0] && *argv[0]) {
+    const char *base = strrchr(argv[0], '/');
+    snprintf(g_program_name, sizeof g_program_name, "%s", base ? base + 1 : argv[0]);
+  }
   pk_app();
+  // Desktops that match windows to their desktop entry by name.
+  QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(g_program_name));
   G_UI_reset_pr_setup();
 }
 

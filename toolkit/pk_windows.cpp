@@ -3,6 +3,8 @@
 // top-level window reports.
 #include "pk_object.h"
 
+#include <QCoreApplication>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
@@ -443,8 +445,15 @@ void G_UI_get_pref_pos(G_UI_object object, int *x, int *y) {
 }
 
 void G_UI_set_icon_name(G_UI_object object, const char *name) {
-  (void)object;
-  (void)name;
+  if (!object || !name || object->type == G_UI_TYPE_POPUP) return;
+  QWidget *w = pk_toplevel_widget(object);
+  if (!w) return;
+  // The name the desktop shows for the window when it is iconified.
+  w->setWindowIconText(pk_qstring(name));
+  // The main window's name is also the class of the program's windows
+  // (the desktop groups them under it); it must be set before the first
+  // window shows, which is when the window system reads it.
+  if (object->type == G_UI_TYPE_MAIN_WINDOW) QCoreApplication::setApplicationName(pk_qstring(name));
 }
 
 void G_UI_set_icon_bitmap(G_UI_object object, int width, int height,

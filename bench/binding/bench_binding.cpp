@@ -3,6 +3,7 @@
 // every base step, name lookups and widget reads at a display time.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,23 @@ int main(int argc, char **argv) {
     }
   }
   printf("load and bind with MS_init (ms): %.3f\n", seconds(t0) / loads * 1e3);
+
+  // The same with each load tried first in a helper process, as the
+  // viewer and teskrun do: the cost of starting the program again.
+  for (const char *program : {TESK_BENCH_VIEWER, TESK_BENCH_TESKRUN}) {
+    gui_set_model_probe(program, 0);
+    t0 = Clock::now();
+    for (int i = 0; i < loads; ++i) {
+      if (!gui_load_model(model.c_str(), 1)) {
+        fprintf(stderr, "bench_binding: %s\n", gui_model_load_error());
+        return 1;
+      }
+    }
+    const char *name = strrchr(program, '/');
+    printf("load and bind with the load tried first in %s (ms): %.3f\n", name ? name + 1 : program,
+           seconds(t0) / loads * 1e3);
+  }
+  gui_set_model_probe(nullptr, 0);
 
   const TESK_MODEL_SLOTS &ms = *gui_model_slots();
   ms.MS_set_domain_max(0, 200000);

@@ -164,7 +164,8 @@ public:
 
   Token next() {
     while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
-      if (text_[pos_] == '\n')
+      // A line ends with "\n", "\r\n" or a "\r" alone.
+      if (text_[pos_] == '\n' || (text_[pos_] == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n')))
         line_++;
       pos_++;
     }
@@ -224,12 +225,17 @@ int keyword_type(const Token &t) {
 // token is passed over, so "2.5" in an integer field reads as 2 and
 // "1.5e" as 1.5. A token without such a part is no number.
 
-// A floating number token (identifiers "nan" and "inf" included, as the
-// writer puts non-finite values).
+// A floating number token (identifiers "nan", "inf" and "infinity"
+// included, as the writer puts non-finite values and "-infinity" reads).
 bool is_floating_token(const Token &t) {
-  return t.kind == Tok::Number ||
-         (t.kind == Tok::Ident &&
-          (osport_strcasecmp(t.text.c_str(), "nan") == 0 || osport_strcasecmp(t.text.c_str(), "inf") == 0));
+  if (t.kind == Tok::Number)
+    return true;
+  if (t.kind != Tok::Ident)
+    return false;
+  for (const char *word : {"nan", "inf", "infinity"})
+    if (osport_strcasecmp(t.text.c_str(), word) == 0)
+      return true;
+  return false;
 }
 
 // A floating number in the precision of `convert` (strtod or strtof), so
@@ -239,8 +245,11 @@ template <typename T> bool to_floating(const Token &t, T *out, T (*convert)(cons
     return false;
   const char *s = t.text.c_str();
   char *end;
+  errno = 0;
   T x = convert(s, &end);
-  if (end == s)
+  // Beyond the type's range is refused, as an integer out of range is,
+  // rather than read as an infinity or zero; subnormal numbers read.
+  if (end == s || (errno == ERANGE && (x == 0 || std::isinf(x))))
     return false;
   *out = x;
   return true;
@@ -273,12 +282,25 @@ public:
   int read_all(int n, const int *vars) {
     int stored = 0;
     Token t = lex_.next();
+    Token prev;
     while (t.kind != Tok::End) {
       int type = keyword_type(t);
       if (type < 0) {
+        // A word right before a variable's name stands where its type
+        // keyword belongs: a misspelled one, said, and its entry passed
+        // over like any other that is not read. Other tokens are passed
+        // over silently, as the data of an entry skipped after an error
+        // or for an unknown variable.
+        if (t.kind == Tok::Ident && prev.kind == Tok::Ident && keyword_type(prev) < 0 &&
+            MS_get_var_id(t.text.c_str()) >= 0) {
+          located_ = false;
+          warn("Unknown type keyword", prev.text.c_str(), prev.line);
+        }
+        prev = t;
         t = lex_.next();
         continue;
       }
+      prev = Token();
       stored += read_entry(type, n, vars, t) ? 1 : 0;
     }
     return stored;
@@ -434,6 +456,12 @@ private:
         double time;
         if (!to_double(t, &time))
           return fail("Floating point number expected", t.line);
+        // Interpolation needs times that never go backwards, as the
+        // step-data reader demands too.
+        if (!std::isfinite(time) || (!times.empty() && time < times.back())) {
+          warn("Times not ascending", t.text.c_str(), t.line);
+          return false;
+        }
         t = lex_.next();
         bool first_given = !is_char(t, ',');
         values.resize(values.size() + point);

@@ -374,7 +374,7 @@ bool to_count(double v, int *out)
         *out = 1;
         return true;
     }
-    if (v > INT_MAX / 2) {
+    if (v > MS_MAX_STEPS) {
         *out = 1;
         return false;
     }

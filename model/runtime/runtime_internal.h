@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+struct osport_save; // osport.h
+
 namespace teskrt {
 
 // Variable record of `var`, or null for an index outside the table.
@@ -40,11 +42,12 @@ void store_element(int type, void *data, size_t i, double x);
 
 // ---- saving files ------------------------------------------------------------
 
-// A file the user saves, written under a temporary name beside its target
-// and renamed into place by commit(), so a failed or abandoned write never
-// leaves half a file (the destructor drops what was not committed). A
-// target that is no plain file (a device) or whose folder takes no new
-// file is written in place instead.
+// A file the user saves, by the rule shared by every writer of the system
+// (osport_save_open): a plain file is written under a temporary name
+// beside it and renamed into place by commit(), so a failed or abandoned
+// write never leaves half a file (the destructor drops what was not
+// committed); a pipe, FIFO or device is written in place; "-" is the
+// standard output.
 class SafeFile {
 public:
   explicit SafeFile(const char *target);
@@ -52,15 +55,12 @@ public:
   SafeFile(const SafeFile &) = delete;
   SafeFile &operator=(const SafeFile &) = delete;
   // The stream to write, or null when the file cannot be made.
-  FILE *stream() const { return stream_; }
-  // Closes the file and renames it into place; false when anything failed.
+  FILE *stream() const;
+  // Closes the file and puts it in place; false when anything failed.
   bool commit();
 
 private:
-  std::string target_;
-  std::string temp_;
-  FILE *stream_ = nullptr;
-  bool in_place_ = false;
+  ::osport_save *save_;
 };
 
 // ---- data errors -----------------------------------------------------------

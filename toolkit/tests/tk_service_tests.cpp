@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -185,6 +187,45 @@ TEST(SimpleForms, AnswersAndCloseBoxes) {
     answer_form(c.button, nullptr);
     EXPECT_EQ(c.ask(), c.answer) << (c.button ? c.button : "close box");
   }
+}
+
+// Forms have a close box but no minimise or maximise button, their
+// buttons show words without stock icons, and the About box (no icon)
+// starts its text at the margin instead of leaving room for an icon.
+TEST(SimpleForms, FormsAreDialogsWithPlainButtonsAndNoIconGap) {
+  tk_start();
+  struct Seen {
+    Qt::WindowFlags flags;
+    bool button_icons = false;
+    int text_left = -1, margin = -1;
+  };
+  auto look = [](Seen *seen) {
+    tk_later(30, [=] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen->flags = box->windowFlags();
+      for (QAbstractButton *b : box->buttons()) seen->button_icons |= !b->icon().isNull();
+      if (QLabel *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        seen->text_left = text->geometry().left();
+        seen->margin = box->layout()->contentsMargins().left();
+      }
+      box->close();
+    });
+  };
+  Seen question, about;
+  look(&question);
+  G_UI_show_question(nullptr, "Q", "Sure?", nullptr, nullptr);
+  look(&about);
+  G_UI_show_about(nullptr, "About", "TESK\nRelease 1");
+  for (const Seen *s : {&question, &about}) {
+    EXPECT_FALSE(s->flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(s->flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(s->flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(s->flags & Qt::CustomizeWindowHint);  // tells the window manager the buttons
+    EXPECT_FALSE(s->button_icons);
+  }
+  ASSERT_GE(about.margin, 0);
+  EXPECT_EQ(about.text_left, about.margin);
 }
 
 TEST(SimpleForms, LinesJoinedOnlyAfterASecondLine) {

@@ -365,3 +365,18 @@ TEST(Menus, RightButtonOverADrawingAreaShowsItsPopupInstead) {
 }
 
 }  // namespace
+
+// The main window's icon name is the iconified window's text and the class
+// of the program's windows; a form's icon name is its own.
+TEST(Windows, IconNameNamesTheWindowAndTheProgramsClass) {
+  tk_start();
+  G_UI_object main = G_UI_bgn_main_window(300, 200);
+  G_UI_end_main_window();
+  G_UI_object form = G_UI_bgn_form(100, 100);
+  G_UI_end_form();
+  G_UI_set_icon_name(main, "TESK Viewer");
+  G_UI_set_icon_name(form, "Scenario Manager");
+  EXPECT_EQ(tk_widget(main)->windowIconText(), QStringLiteral("TESK Viewer"));
+  EXPECT_EQ(tk_widget(form)->windowIconText(), QStringLiteral("Scenario Manager"));
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("TESK Viewer"));
+}

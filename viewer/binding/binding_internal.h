@@ -25,6 +25,10 @@ void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Shows the error form through the hook (nothing without one).
 void show_error(const char *line1, const char *line2, const char *line3);
 
+// Unloads the current model library (if any) and keeps the reason of the
+// last failed load.
+void unload_model_library();
+
 // While held, the loader refuses to load or unload: a run is going on
 // inside the current model.
 void hold_model(bool held);

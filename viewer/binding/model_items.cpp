@@ -125,11 +125,12 @@ int progress_handler(int /*step*/) {
 int gui_load_model(const char *path, int same_model) {
   if (!path || !*path || inside_run()) return 0;
   if (!gui_load_model_library(path)) {
-    if (!gui_model_library_loaded()) {
-      // The previous model went with the failed reload.
-      forget_model();
-      BINDING_HOOK(set_model_menus, 0);
-    }
+    // A failed load leaves no model: the old one must not go on under its
+    // name (title, options file) as if the user had not asked for another.
+    binding::unload_model_library();
+    forget_model();
+    BINDING_HOOK(set_model_menus, 0);
+    BINDING_HOOK(set_window_title, nullptr);
     return 0;
   }
   rebuild_after_load(path, same_model);
@@ -154,6 +155,8 @@ int gui_open_model(const char *path) {
       detail = gui_model_load_error();
     binding::print(MSG_LOAD_MODEL_FAILED, detail.c_str());
     binding::show_error(MSG_LOAD_FAILED, detail.c_str(), MSG_TRY_AGAIN);
+    // The views no longer show the old model's data.
+    BINDING_HOOK(redraw_all);
     return 0;
   }
   if (binding::ask(binding::viewer().auto_run, 1)) gui_run_model();

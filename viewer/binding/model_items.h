@@ -26,16 +26,18 @@
 /* Loads the model at `path` and rebuilds what depends on it: MS_init;
    closes the views when `same_model` is 0; the model name, the scenario
    file names, 10 datasets, views, time control, arrows, colormap, options
-   and domain choices (through the hooks). An empty path, a run in
-   progress or a refused library changes nothing and gives 0 (a refused
-   library leaves the previous model loaded, see the loader;
-   gui_model_load_error tells why); 1 on success. Shows nothing itself. */
+   and domain choices (through the hooks). An empty path or a run in
+   progress changes nothing and gives 0. A refused library gives 0 and
+   leaves no model loaded: the previous one is unloaded, the model menus
+   disabled and the title hook called with null (gui_model_load_error
+   tells why). 1 on success. Shows nothing itself. */
 TESK_BINDING_API int gui_load_model(const char *path, int same_model);
 
 /* The Open Model command: gui_load_model (same model when `path` begins
    with the current model name), then the auto-run and a redraw; on failure
    the error form "Failed to load model.", the path with the reason and
-   "Please try again.". Returns gui_load_model's result. */
+   "Please try again.", and a redraw (no model is loaded then). Returns
+   gui_load_model's result. */
 TESK_BINDING_API int gui_open_model(const char *path);
 
 /* Unloads the model (the exit check) and disables the model menus.

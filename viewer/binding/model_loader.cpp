@@ -7,6 +7,7 @@
 #include <link.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -17,6 +18,8 @@
 #define GUI_REMOTE_LIBRARY "libfarlink.so"
 #include "binding_internal.h"
 #include "binding_messages.h"
+#include "library_check.h"
+#include "model_probe.h"
 
 namespace {
 
@@ -26,12 +29,25 @@ typedef int (*connect_fn)(const char *target);
 const char *const kTableSymbol = "MDL_ordinal_table";
 const char *const kRemotePrefix = "xlk:";
 const int kRemotePrefixLength = 4;
+const int kProbeTimeoutMs = 5000;
+const char *const kProbeWord = "--probe-model";
+const int kProbeReasonFd = 3;  // where the helper writes why it refused
+
+// Which file a library was loaded from.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId &o) const { return device == o.device && inode == o.inode; }
+};
 
 struct Loader {
   void *handle = nullptr;       // the loaded library, or none
   connect_fn connect = nullptr;  // ordinal 1 of the remote client while remote
+  FileId file;                   // the file of a local library
   TESK_MODEL_SLOTS slots = {};   // written by successful loads only
   std::string error;
+  std::string probe_program;     // started to try a load first; empty: none
+  int probe_timeout_ms = kProbeTimeoutMs;
 };
 
 Loader &loader() {
@@ -89,26 +105,30 @@ long table_entries(void *table) {
   return static_cast<long>(sym->st_size / sizeof(void *));
 }
 
-// An entry must be an address inside some loaded object: a stray pointer
-// would crash the viewer at its first call.
-bool points_into_loaded_object(void *entry) {
+// An entry must be the address of a function of the library itself: a
+// stray pointer, data or another library's code would crash the viewer at
+// its first call or run code the model never meant.
+bool check_entry(const char *path, const binding::LibraryImage &image, void *entry, int ord) {
   Dl_info info;
-  return dladdr(entry, &info) != 0 && info.dli_fbase != nullptr;
+  if (!entry) {
+    set_error(path, MSG_LIB_MISSING_ORDINAL, ord);
+  } else if (image.holds_code(entry)) {
+    return true;
+  } else if (image.holds(entry, 1)) {
+    set_error(path, MSG_LIB_DATA_ORDINAL, ord);
+  } else if (dladdr(entry, &info) != 0 && info.dli_fbase != nullptr) {
+    set_error(path, MSG_LIB_FOREIGN_ORDINAL, ord);
+  } else {
+    set_error(path, MSG_LIB_STRAY_ORDINAL, ord);
+  }
+  return false;
 }
 
-// Checks entries first..last of the table: present and inside a loaded
-// object. Sets the error and returns false at the first bad one.
-bool check_entries(const char *path, void *const *table, int first, int last) {
-  for (int ord = first; ord <= last; ++ord) {
-    if (!table[ord]) {
-      set_error(path, MSG_LIB_MISSING_ORDINAL, ord);
-      return false;
-    }
-    if (!points_into_loaded_object(table[ord])) {
-      set_error(path, MSG_LIB_STRAY_ORDINAL, ord);
-      return false;
-    }
-  }
+// Checks entries first..last of the table; sets the error and returns
+// false at the first bad one.
+bool check_entries(const char *path, const binding::LibraryImage &image, void *const *table, int first, int last) {
+  for (int ord = first; ord <= last; ++ord)
+    if (!check_entry(path, image, table[ord], ord)) return false;
   return true;
 }
 
@@ -131,20 +151,47 @@ void bind_slots(void *const *table, TESK_MODEL_SLOTS *slots) {
 #undef GUI_BIND_SLOT
 }
 
-// The table of an opened library, checked for presence and size; null
-// with the error set when it cannot be used.
-void *const *find_table(const char *path, void *lib) {
+// The table of an opened library: its own data, of a recorded size large
+// enough for every bound ordinal. Null with the error set when it cannot
+// be used; an entry read past the table's end would be whatever follows.
+void *const *find_table(const char *path, void *lib, const binding::LibraryImage &image) {
   void *sym = dlsym(lib, kTableSymbol);
   if (!sym) {
     set_error(path, MSG_LIB_NO_TABLE);
     return nullptr;
   }
   long entries = table_entries(sym);
-  if (entries >= 0 && entries <= GUI_LAST_BOUND_ORDINAL) {
+  if (entries < 0) {
+    set_error(path, MSG_LIB_TABLE_NO_SIZE);
+    return nullptr;
+  }
+  if (entries <= GUI_LAST_BOUND_ORDINAL) {
     set_error(path, MSG_LIB_SHORT_TABLE, static_cast<int>(entries), GUI_LAST_BOUND_ORDINAL + 1);
     return nullptr;
   }
+  if (!image.holds(sym, (GUI_LAST_BOUND_ORDINAL + 1) * sizeof(void *))) {
+    set_error(path, MSG_LIB_TABLE_OUTSIDE);
+    return nullptr;
+  }
   return static_cast<void *const *>(sym);
+}
+
+// Checks the table and ordinal 1 of an opened library; false with the
+// error set (and the library closed) when it cannot be used. `image`
+// receives the library's segments.
+bool check_opened(const char *path, void *lib, binding::LibraryImage *image, void *const **table_out) {
+  *image = binding::LibraryImage(lib);
+  void *const *table = nullptr;
+  if (!image->found())
+    set_error(path, MSG_LIB_NO_IMAGE);
+  else
+    table = find_table(path, lib, *image);
+  if (!table || !check_entries(path, *image, table, 1, 1)) {
+    dlclose(lib);
+    return false;
+  }
+  *table_out = table;
+  return true;
 }
 
 // The name handed to dlopen for a local model. A name without a "/" would
@@ -154,41 +201,43 @@ std::string local_file(const char *path) {
   return strchr(path, '/') ? std::string(path) : std::string("./") + path;
 }
 
-// True when `path` names the library that is loaded now: opening it again
-// would only hand back the same, still initialised copy.
-bool is_loaded_library(const char *path) {
-  Loader &s = loader();
-  if (!s.handle) return false;
-  void *probe = dlopen(local_file(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (!probe) return false;
-  dlclose(probe);
-  return probe == s.handle;
+// Checks the file before the system loader sees it; false with the error
+// set. The file's identity goes to *id.
+bool check_local_file(const char *path, FileId *id) {
+  struct stat st;
+  if (stat(path, &st) != 0 && errno == ENOENT) {
+    set_error(path, MSG_LIB_NOT_FOUND);
+    return false;
+  }
+  std::string why;
+  if (!binding::check_library_file(path, &why, &id->device, &id->inode)) {
+    set_error(path, MSG_LIB_NOT_SHARED, why.c_str());
+    return false;
+  }
+  return true;
 }
 
-void *open_local(const char *path) {
-  struct stat st;
-  if (stat(path, &st) != 0) {
-    if (errno == ENOENT)
-      set_error(path, MSG_LIB_NOT_FOUND);
-    else
-      set_error(path, MSG_LIB_UNREADABLE, strerror(errno));
-    return nullptr;
+// Binds a local model library whose file passed check_local_file; returns
+// it, or null with the error set. With a probe program the load is tried
+// in a helper process first.
+void *load_local(const char *path, TESK_MODEL_SLOTS *slots, bool probe) {
+  Loader &s = loader();
+  if (probe && !s.probe_program.empty()) {
+    std::string why;
+    if (!binding::probe_model_library(s.probe_program.c_str(), path, s.probe_timeout_ms, &why)) {
+      set_error(path, "%s", why.c_str());
+      return nullptr;
+    }
   }
   std::string file = local_file(path);
   void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) set_error(path, MSG_LIB_NOT_SHARED, dl_reason(file.c_str()).c_str());
-  return lib;
-}
-
-// Binds a local model library; returns it, or null with the error set.
-void *load_local(const char *path, TESK_MODEL_SLOTS *slots) {
-  void *lib = open_local(path);
-  if (!lib) return nullptr;
-  void *const *table = find_table(path, lib);
-  if (!table || !check_entries(path, table, 1, 1)) {
-    dlclose(lib);
+  if (!lib) {
+    set_error(path, MSG_LIB_NOT_SHARED, dl_reason(file.c_str()).c_str());
     return nullptr;
   }
+  void *const *table = nullptr;
+  binding::LibraryImage image(nullptr);
+  if (!check_opened(path, lib, &image, &table)) return nullptr;
   // The version function is called once and not kept.
   int version = reinterpret_cast<version_fn>(table[1])();
   if (version < MDL_INTERFACE_VERSION) {
@@ -196,7 +245,7 @@ void *load_local(const char *path, TESK_MODEL_SLOTS *slots) {
     dlclose(lib);
     return nullptr;
   }
-  if (!check_entries(path, table, 2, GUI_LAST_BOUND_ORDINAL)) {
+  if (!check_entries(path, image, table, 2, GUI_LAST_BOUND_ORDINAL)) {
     dlclose(lib);
     return nullptr;
   }
@@ -212,11 +261,9 @@ void *load_remote(const char *path, const char *target, TESK_MODEL_SLOTS *slots,
     set_error(path, MSG_REMOTE_NOT_FOUND, dl_reason(GUI_REMOTE_LIBRARY).c_str());
     return nullptr;
   }
-  void *const *table = find_table(GUI_REMOTE_LIBRARY, lib);
-  if (!table || !check_entries(GUI_REMOTE_LIBRARY, table, 1, 1)) {
-    dlclose(lib);
-    return nullptr;
-  }
+  void *const *table = nullptr;
+  binding::LibraryImage image(nullptr);
+  if (!check_opened(GUI_REMOTE_LIBRARY, lib, &image, &table)) return nullptr;
   connect_fn fn = reinterpret_cast<connect_fn>(table[1]);
   if (!fn(target)) {
     // The client is told to drop what a half-made connection left.
@@ -224,7 +271,7 @@ void *load_remote(const char *path, const char *target, TESK_MODEL_SLOTS *slots,
     discard(lib, fn);
     return nullptr;
   }
-  if (!check_entries(GUI_REMOTE_LIBRARY, table, 2, GUI_LAST_BOUND_ORDINAL)) {
+  if (!check_entries(GUI_REMOTE_LIBRARY, image, table, 2, GUI_LAST_BOUND_ORDINAL)) {
     discard(lib, fn);
     return nullptr;
   }
@@ -247,22 +294,61 @@ int gui_load_model_library(const char *path) {
     return 1;
   }
   bool remote = strncasecmp(path, kRemotePrefix, kRemotePrefixLength) == 0;
+  FileId file;
+  if (!remote && !check_local_file(path, &file)) return 0;
   // The current model stays until the new one is bound, unless the new one
-  // is the same library: a reload needs a fresh copy, and the remote client
-  // holds one connection at a time.
-  if ((remote && s.connect) || (!remote && is_loaded_library(path))) unload();
+  // is the same library: a reload needs a fresh copy (opening the same
+  // file again would hand back the loaded, initialised one), and the
+  // remote client holds one connection at a time.
+  bool same_file = s.handle && !s.connect && !remote && file == s.file;
+  if ((remote && s.connect) || same_file) unload();
 
   TESK_MODEL_SLOTS slots = {};
   connect_fn connect = nullptr;
   void *lib = remote ? load_remote(path, path + kRemotePrefixLength, &slots, &connect)
-                     : load_local(path, &slots);
+                     : load_local(path, &slots, true);
   if (!lib) return 0;
   unload();
   s.handle = lib;
   s.connect = connect;
+  s.file = file;
   s.slots = slots;
   return 1;
 }
+
+int gui_model_probe_main(int argc, char **argv) {
+  Loader &s = loader();
+  if (argc < 3 || strcmp(argv[1], kProbeWord) != 0) {
+    // Not the helper: the program becomes its own helper.
+    if (s.probe_program.empty()) s.probe_program = "/proc/self/exe";
+    return -1;
+  }
+  // The helper: every check the viewer makes, the load and the version
+  // call, then out. The reason of a refusal goes to the parent, without
+  // the path the parent puts in front itself.
+  const char *path = argv[2];
+  TESK_MODEL_SLOTS slots = {};
+  FileId file;
+  void *lib = check_local_file(path, &file) ? load_local(path, &slots, false) : nullptr;
+  if (lib) {
+    dlclose(lib);
+    return 0;
+  }
+  std::string reason = s.error;
+  std::string prefix = std::string(path) + ": ";
+  if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
+  ssize_t written = write(kProbeReasonFd, reason.data(), reason.size());
+  (void)written;
+  return 1;
+}
+
+void gui_set_model_probe(const char *program, int timeout_ms) {
+  Loader &s = loader();
+  s.probe_program = program ? program : "";
+  s.probe_timeout_ms = timeout_ms > 0 ? timeout_ms : kProbeTimeoutMs;
+}
+
+void binding::unload_model_library() { unload(); }
 
 int gui_model_library_loaded(void) { return loader().handle != nullptr; }
 

@@ -13,7 +13,15 @@
  * ordinals 2 to 74 the same way.
  *
  * A library that cannot be bound is refused and leaves the model that was
- * loaded before in place; gui_model_load_error() tells why.
+ * loaded before in place; gui_model_load_error() tells why. Before the
+ * system loader sees a local model's file, the loader checks that it is a
+ * regular file holding a shared object for this machine that is whole
+ * (every segment, the dynamic section and what it points at inside the
+ * file); after it, that the ordinal table is the library's own with a
+ * recorded size and that every bound ordinal is a function of the library.
+ * In a program that calls gui_model_probe_main, each local load is tried
+ * first in a helper process (the program itself, started again), so that
+ * a library that crashes or hangs the loading takes down only the helper.
  */
 #ifndef TESK_MODEL_LOADER_H
 #define TESK_MODEL_LOADER_H
@@ -129,6 +137,21 @@ TESK_BINDING_API int gui_model_is_remote(void);
    ("" after a success). The text belongs to the loader and stays valid
    until the next load. */
 TESK_BINDING_API const char *gui_model_load_error(void);
+
+/* Call first in main() of a program that loads models. Started as the
+   load helper ("PROGRAM --probe-model PATH"), it loads and binds the
+   library with every check, calls its version function and returns the
+   exit status for main to return: 0 usable, 1 refused (the reason written
+   to descriptor 3). Otherwise it makes the program its own helper
+   (/proc/self/exe, unless gui_set_model_probe chose another) and returns
+   -1: main goes on. */
+TESK_BINDING_API int gui_model_probe_main(int argc, char **argv);
+
+/* The program started to try each local load first (it must hand its
+   arguments to gui_model_probe_main), and how long it may take before
+   the library is refused (timeout_ms <= 0: 5 seconds). A null program
+   loads without a helper. */
+TESK_BINDING_API void gui_set_model_probe(const char *program, int timeout_ms);
 
 /* The model slots. Never null; the entries are those of the last
    successful load and are only to be called while a model is loaded.

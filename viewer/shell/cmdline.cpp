@@ -139,7 +139,7 @@ int gui_parse_command_line(TESK_STARTUP *s, int argc, char **argv)
     bool last = i + 1 >= argc;
     if (starts_with(a, "-varhelp")) {
       s->varhelp = 1;
-    } else if (starts_with(a, "-help")) {
+    } else if (starts_with(a, "-help") || strcmp(a, "--help") == 0) {
       for (const char *line : kUsage) fputs(line, stdout);
       return finish(s, TESK_START_EXIT, 0);
     } else if (starts_with(a, "-view")) {

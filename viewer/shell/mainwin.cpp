@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cmdline.h"
 #include "designer.h"
 #include "mainwin.h"
 #include "model_link.h"
@@ -13,6 +14,7 @@
 #include "tools.h"
 #include "viewfiles.h"
 #include "viewmodel.h"
+#include "viewmodel_link.h"
 #include "window_adapter.h"
 
 void shell_build_menu_bar(G_UI_object main_window);
@@ -43,6 +45,8 @@ void measure_frame()
   g_frame_known = true;
 }
 int g_last_w = -1, g_last_h = -1;
+bool g_started = false;  // start-up has handed over to the event loop
+bool g_drawn = false;    // the main window has been drawn once
 
 // The backup interval in milliseconds for a period in minutes; a period
 // longer than the timer can count is held at its longest.
@@ -96,7 +100,7 @@ void report_first_draw()
 {
   static bool done = false;
   const char *probe = getenv("TESK_STARTUP_PROBE");
-  if (done || !probe || !*probe) return;
+  if (done || !g_started || !probe || !*probe) return;
   done = true;
   fprintf(stderr, "teskvora: first draw\n");
   fflush(stdout);
@@ -105,8 +109,27 @@ void report_first_draw()
   G_UI_exit();
 }
 
+// A press, a popup request or a drag that began on a pane border moves the
+// border or shows the Panel popup; everything else goes to the designer's
+// dispatcher.
 void pointer(int button, int code)
 {
+  TESK_DISPLAY *d = g_display;
+  if (d && d->draw_area && d->shown && d->width > 0 && d->height > 0) {
+    float x = G_UI_get_draw_area_xpos(d->draw_area) / d->width;
+    float y = G_UI_get_draw_area_ypos(d->draw_area) / d->height;
+    if (gui_border_dragging() && (code == 6 || code == 7)) {
+      gui_border_event(gui_state()->current_pane, code, x, y, 0, 0);
+      return;
+    }
+    if (code == 5 || code == 12) {
+      TESK_SCREEN *pane = gui_find_pane(d->shown, x, y);
+      int side = 0, low = 0;
+      if (pane && gui_on_border(pane, x, y, &side, &low) &&
+          gui_border_event(pane, code, x, y, side, low))
+        return;
+    }
+  }
   gui_pointer_event(button, code);
 }
 
@@ -125,11 +148,12 @@ void on_draw_area(G_UI_object area, void *)
     if (g->full_redraw) {
       gui_redraw_all();
       g->full_redraw = 0;
-      report_first_draw();
     } else {
       gui_win_make_current(g_display->window);
       G_UI_copy_backup();
     }
+    g_drawn = true;
+    report_first_draw();
     break;
   case G_UI_REASON_RESIZE: {
     int w = 0, h = 0;
@@ -187,13 +211,21 @@ TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float heigh
   d->window = gui_win_new(nullptr, name);
   d->width = width;
   d->height = height;
+  shell_link_viewmodel();
   d->root = gui_new_pane(kind);
   d->shown = d->root;
   if (d->root) d->root->display = d;
   g->display = d;
   g_display = d;
+  // The first view: a root container over the whole pane, labelled with
+  // the release name; its ids start after the model's variables.
   TESK_VIEW *view = gui_new_view(nullptr);
-  if (view && d->root) gui_open_view(view, d->root);
+  if (view && d->root) {
+    gui_set_max_id(view, 0);
+    gui_set_max_id(view, view->max_id + 1);
+    gui_make_root_container(view, gui_release_name());
+    gui_open_view(view, d->root);
+  }
   return d;
 }
 
@@ -283,16 +315,16 @@ int gui_ask_exit(void)
   shell_stop_run();
   TESK_GUI *g = gui_state();
   gui_stop_autosave();
-  gui_free_all_views();
   gui_release_gizmo_lists();
   g->selected = nullptr;
   g->selected_vn = nullptr;
   g->current_view = nullptr;
   g->current_pane = nullptr;
   if (g->display) {
-    free(g->display->root);
+    gui_free_pane_tree(g->display->root);
     g->display->root = g->display->shown = nullptr;
   }
+  gui_free_view_model();
   g->exiting = 1;
   G_UI_exit();
   return 1;
@@ -325,6 +357,42 @@ void gui_set_busy(int busy)
   int kind = busy ? 1 : 0;
   if (g && g->display && g->display->main_window) G_UI_set_object_cursor(g->display->main_window, kind);
   gui_set_tools_busy(busy);
+}
+
+void gui_show_window_busy(void)
+{
+  TESK_GUI *g = gui_state();
+  if (!g || !g->display || !g->display->main_window) return;
+  G_UI_open_win(g->display->main_window);
+  gui_set_busy(1);
+  while (G_UI_pending_event()) G_UI_next_event();
+}
+
+void gui_set_window_size(int width, int height)
+{
+  if (!g_display || !g_display->main_window || width <= 0 || height <= 0) return;
+  // What the window adds around its drawing area (the menu bar) comes off
+  // the drawing area, so that the whole window has the size asked for.
+  int ow = 0, oh = 0, aw = 0, ah = 0;
+  G_UI_get_object_size(g_display->main_window, &ow, &oh);
+  G_UI_get_object_size(g_display->draw_area, &aw, &ah);
+  int fw = ow > aw ? ow - aw : 0, fh = oh > ah ? oh - ah : 0;
+  int w = width > fw ? width - fw : 1, h = height > fh ? height - fh : 1;
+  g_display->width = (float)w;
+  g_display->height = (float)h;
+  gui_win_set_size(g_display->window, (float)w, (float)h);
+  G_UI_set_object_size(g_display->draw_area, w, h);
+  G_UI_set_object_size(g_display->main_window, width, height);
+  g_last_w = w;
+  g_last_h = h;
+}
+
+void gui_startup_finished(void)
+{
+  g_started = true;
+  // Drawn before a long first run and again after it: that was the first
+  // drawing of the finished start-up.
+  if (g_drawn) report_first_draw();
 }
 
 G_UI_timer gui_autosave_timer(void)

@@ -81,6 +81,15 @@ SHELL_API int gui_redraw_all(void);
 
 /* Busy cursor on or off on the main window and the dialogs. */
 SHELL_API void gui_set_busy(int busy);
+/* Shows the main window at once, drawn with its menu bar and the busy
+ * cursor on, before start-up goes on with a long load and run. */
+SHELL_API void gui_show_window_busy(void);
+/* Gives the whole main window (menu bar included) the size width x height;
+ * the drawing area takes what the menu bar leaves. */
+SHELL_API void gui_set_window_size(int width, int height);
+/* Start-up is done: the next drawing of the main window is the first one
+ * TESK_STARTUP_PROBE reports. */
+SHELL_API void gui_startup_finished(void);
 
 /* Autosave timer of design mode: start (with the period of the options),
  * stop, and change the period in minutes (0 stops it). */
@@ -109,6 +118,9 @@ SHELL_API void gui_set_common_menu_label(int k, const char *label, G_UI_callback
 SHELL_API void gui_hide_common_menu(void);
 /* Prepares the Panel popup for pane: shows exactly the items that apply. */
 SHELL_API void gui_prepare_panel_popup(TESK_SCREEN *pane);
+/* The same, remembering the point (fractions of the drawing area) and the
+ * border side (1 top/bottom, 2 left/right) the chosen item acts on. */
+SHELL_API void gui_prepare_panel_popup_at(TESK_SCREEN *pane, float x, float y, int side);
 
 /* ---- help ------------------------------------------------------------- */
 

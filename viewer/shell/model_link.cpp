@@ -14,6 +14,7 @@
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "scenarios.h"
 #include "startup.h"
 #include "tools.h"
 
@@ -91,17 +92,24 @@ void shell_link_model(void)
   h->set_busy = gui_set_busy;
   h->set_tools_enabled = gui_enable_model_tools;
   h->choose_file = choose_file;
+  h->reset_scenarios = gui_reset_scenarios;
+  h->scenario_dataset = gui_scenario_dataset;
 }
 
-int shell_load_startup_model(const char *path, int autorun)
+int shell_load_startup_model(const char *path, int autorun, int quiet)
 {
   if (!path || !*path) return 0;
   if (!gui_load_model(path, 1)) {
     // The viewer goes on without a model. The box says what the Open Model
-    // command says; the loader's reason goes to standard output.
+    // command says, the path with the loader's reason.
     const char *why = gui_model_load_error();
-    if (why && *why) printf("Error: %s\n", why);
-    gui_error_box("Failed to load model.", path, "Please try again.");
+    const char *detail = why && *why ? why : path;
+    if (quiet) {
+      fprintf(stderr, "teskvora: cannot load model %s\n", detail);
+      return 0;
+    }
+    printf("Error: %s\n", detail);
+    gui_error_box("Failed to load model.", detail, "Please try again.");
     return 0;
   }
   // The first run uses the model's own default handler.
@@ -111,13 +119,8 @@ int shell_load_startup_model(const char *path, int autorun)
 
 int shell_load_startup_scenario(const char *name)
 {
-  if (!gui_model_loaded() || !name) return 0;
-  // The template runs with the name as its single argument ($1), into the
-  // current dataset.
-  char *argv[] = {const_cast<char *>(name), nullptr};
-  if (slots()->MS_load_scenario(gui_scenario_template_file(), 1, argv)) return 1;
-  gui_error_box("Failed to load scenario:", name, "Please check the name or template");
-  return 0;
+  // Into the current dataset, the base scenario's.
+  return gui_load_scenario_data(name);
 }
 
 void shell_open_model(const char *path)

@@ -6,8 +6,10 @@
 
 /* Installs the shell's entries of the binding's viewer hooks. */
 void shell_link_model(void);
-/* Start-up load and first run; returns 1 when a model is loaded. */
-int shell_load_startup_model(const char *path, int autorun);
+/* Start-up load and first run; returns 1 when a model is loaded. A model
+ * that cannot be loaded is reported in an error box with the reason, or,
+ * with quiet set (print mode), only on standard error. */
+int shell_load_startup_model(const char *path, int autorun, int quiet);
 /* Loads scenario name from the model's scenario template into the current
  * dataset (-scen); a failure shows an error box. 1 on success, 0 without a
  * model or on failure. */

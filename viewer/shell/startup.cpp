@@ -10,8 +10,11 @@
 #include "mainwin.h"
 #include "model_link.h"
 #include "notice.h"
+#include "viewmodel.h"
 #include "options.h"
 #include "panelkit.h"
+#include "scenarios.h"
+#include "render.h"
 #include "tools.h"
 #include "viewfiles.h"
 
@@ -67,6 +70,7 @@ void set_up_colours()
   G_UI_init_colormap();
   int n = G_UI_get_num_color();
   if (n != 180) printf("Could not use 180 colors, using %d colors instead\n", n);
+  gui_map_fixed_colors();
 }
 
 }  // namespace
@@ -104,6 +108,8 @@ int gui_viewer_main(int argc, char **argv)
     if (*u) gui_set_unattended(1, strcmp(u, "no") != 0);
   G_UI_set_exitproc(gui_exit_check, nullptr);
   G_UI_init_app(&argc, argv);
+  gui_set_default_scenario(s->default_scenario);
+  gui_reset_scenarios();
   set_up_colours();
   if (s->width <= 0) s->width = G_UI_get_screen_width() - 1;
   if (s->height <= 0) s->height = G_UI_get_screen_height() - 1;
@@ -113,14 +119,32 @@ int gui_viewer_main(int argc, char **argv)
   TESK_GUI *g = gui_init_state();
   TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, (float)s->width, (float)s->height);
   gui_build_main_window(d);
+  gui_set_window_size(s->width, s->height);
+  // Widgets draw through the frame; it must follow the view model's hooks.
+  gui_render_init();
+  gui_set_legends(!s->nolegends);
   G_UI_set_title(d->main_window, "TESK Viewer");
   gui_init_browser_link(s->browser);
   G_UI_set_pref_pos(d->main_window, 0, 0);
   G_UI_open_win(d->main_window);
 
   gui_read_options("");
-  int loaded = shell_load_startup_model(s->model, s->autorun);
+  bool print_mode = s->print_target[0] != '\0';
+  // A long first run must not leave the window black: it is drawn, with
+  // its menu bar, and shows the busy cursor before the model loads.
+  bool shown_early = s->model[0] && !print_mode;
+  if (shown_early) gui_show_window_busy();
+  int loaded = shell_load_startup_model(s->model, s->autorun, print_mode);
   if (!loaded) gui_set_model_title(nullptr);
+  if (shown_early) {
+    gui_set_busy(0);
+    gui_redraw_all();
+  }
+  // Unattended printing of a model that is not there prints nothing.
+  if (print_mode && s->model[0] && !loaded) {
+    gui_startup_free(s);
+    return 1;
+  }
   for (int i = 0; i < s->nviews; i++) gui_load_view_file(s->views[i]);
   for (int i = 0; i < s->nscens; i++) shell_load_startup_scenario(s->scens[i]);
   gui_enable_model_menus(loaded);
@@ -139,6 +163,7 @@ int gui_viewer_main(int argc, char **argv)
   }
   gui_startup_free(s);
   (void)g;
+  gui_startup_finished();
   G_UI_main_loop();
   return 0;
 }

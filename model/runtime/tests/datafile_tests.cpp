@@ -194,15 +194,17 @@ TEST(DataFile, NumbersReadAsFarAsTheyFormANumber) {
   std::string file = dir.file("loose.dat");
   put(file, "integer main.count(t) = [0, 2.5, 10 1e3];\n"
             "byte main.flags[5] = 1 2 3 4 300;\n"
-            "real main.k = 1.5.3;\n");
+            "real main.k = 1.5.3;\n"
+            "real main.inp(t) = [0, infinity, 1, -Infinity, 2, inf];\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(RT_CALL(m(), MS_read_var_data)(file.c_str(), 0, nullptr), 3);
+  EXPECT_EQ(RT_CALL(m(), MS_read_var_data)(file.c_str(), 0, nullptr), 4);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   std::vector<double> times;
   EXPECT_EQ(rt_test::series_values<int>(m(), COUNT, &times), (std::vector<int>{2, 1}));
   EXPECT_EQ(times, (std::vector<double>{0, 10}));
   EXPECT_EQ(rt_test::series_values<unsigned char>(m(), FLAGS), (std::vector<unsigned char>{1, 2, 3, 4, 44}));
   EXPECT_EQ(rt_test::series_values<float>(m(), K), (std::vector<float>{1.5f}));
+  EXPECT_EQ(rt_test::series_values<float>(m(), INP), (std::vector<float>{INFINITY, -INFINITY, INFINITY}));
 }
 
 TEST(DataFile, MalformedEntriesWarnAndChangeNothing) {
@@ -225,8 +227,18 @@ TEST(DataFile, MalformedEntriesWarnAndChangeNothing) {
       {"real main.inp(t) : 3;", {"Expected '=' or ';'"}, 1},
       {"integer main.count(t) = [0, -];", {"Expected value"}, 1},
       {"byte main.flags[5] = 1 2 3 4 .5;", {"Failed to read integer number"}, 1},
+      {"real main.inp(t) = [0, 1e39];", {"Expected value"}, 1},
+      {"real main.inp(t) = 1e-50;", {"Failed to read floating point number"}, 1},
+      {"double main.dd[2](t) = 1 1e400;", {"Failed to read floating point number"}, 1},
+      {"real main.inp(t) = [1e400, 1];", {"Floating point number expected"}, 1},
       {"integer main.count(t) = [0, 1, 2 99999999999];", {"Expected value"}, 1},
       {"real 7 = 1;", {"Identifier expected"}, 1},
+      {"real main.inp(t) = [10, 1, 0, 2, 5, 3];", {"Times not ascending: 0", "Failed to load data: main.inp"}, 1},
+      {"real main.inp(t) = [0, 1, nan, 2];", {"Times not ascending: nan"}, 1},
+      {"real main.inp(t) = [0, 1, -inf, 2];", {"Times not ascending: -inf"}, 1},
+      {"reall main.inp(t) = [0, 1];", {"Unknown type keyword: reall"}, 1},
+      {"real main.k = 2; rael main.inp(t) = 3;", {"Unknown type keyword: rael"}, 2},
+      {"real main.inp(t) = [0, 4, 0, 5];", {}, 2},    // equal times are a step, as in step data
       {"real main.nothere(t) = [0, 1, 2, 3];", {}, 1}, // skipped silently
       {"REAL Main.Inp(T) = [0 4, 1 5];", {}, 2},      // letter case is free
   };
@@ -260,6 +272,11 @@ TEST(DataFile, MalformedEntriesWarnAndChangeNothing) {
     k = *static_cast<float *>(v);
     EXPECT_EQ(k, 7.0f);
   }
+  // Lines ended by a carriage return alone are counted too.
+  put(file, "\r\r\rreal main.inp(t) = [0, x];\r");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RT_CALL(m(), MS_read_var_data)(file.c_str(), 0, nullptr), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(file + ", line 4"), std::string::npos);
   // Only listed variables are read.
   put(file, "real main.k = 1; real main.inp(t) = 9;");
   int only[] = {INP};

@@ -33,7 +33,7 @@ const char kUsage[] =
     "  --list                 print the variables with their types, dimensions,\n"
     "                         domains and levels; without --write or --csv the\n"
     "                         model is then not run\n"
-    "  --help                 print this text\n"
+    "  -h, --help             print this text\n"
     "\n"
     "Variables are named in full, with their module instance (main.X).\n"
     "Options take their value as the next word or after '=' (--end=50).\n"
@@ -72,6 +72,11 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
   *out = RunOptions();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    // The short forms every user tries first.
+    if (arg == "-h" || arg == "-help") {
+      out->help = true;
+      continue;
+    }
     if (!is_option(argv[i])) {
       if (!out->model.empty()) {
         *error = "unexpected argument '" + arg + "'";

@@ -1,11 +1,15 @@
 // The model loader: broken libraries are refused with their reason and
 // leave the loaded model in place; reloads, replacements and remote models.
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,9 @@ TEST_F(Loader, RefusesBrokenLibrariesAndKeepsTheModelItHad) {
       {fixture("stub_null_entry"), "ordinal 74 is missing"},
       {fixture("stub_version2"), "interface version 2 is too old (3 or later needed)"},
       {fixture("stub_stray_entry"), "ordinal 30 points outside every loaded library"},
+      {fixture("stub_data_entry"), "ordinal 30 points at data, not at a function of the library"},
+      {fixture("stub_foreign_entry"), "ordinal 12 points into another library"},
+      {fixture("stub_unsized_table"), "its ordinal table has no recorded size"},
       {text_model, "not a loadable shared library ("},
       {folder_model, "not a loadable shared library ("},
       {dir.file("missing.mdl"), "no such file"},
@@ -112,6 +119,156 @@ TEST_F(Loader, ABareFileNameIsTheFileInTheCurrentFolder) {
   ASSERT_EQ(chdir(previous), 0);
   EXPECT_EQ(loaded, 1) << error;
   EXPECT_TRUE(library_still_mapped(copy));
+}
+
+// A file that is no regular file is refused before anything opens it for
+// the system loader, which would wait for a writer of a FIFO for good.
+TEST_F(Loader, AFifoNamedLikeAModelIsRefusedAtOnce) {
+  TempDir dir;
+  std::string fifo = dir.file("x.mdl");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(gui_load_model_library(fixture("stub_good").c_str()), 1);
+  EXPECT_EQ(gui_load_model_library(fifo.c_str()), 0);
+  EXPECT_EQ(std::string(gui_model_load_error()), fifo + ": not a loadable shared library (a FIFO, not a regular file)");
+  EXPECT_TRUE(gui_model_library_loaded());
+}
+
+// Copies of the sample model cut short anywhere are refused with a reason;
+// the whole copy still loads.
+TEST_F(Loader, TruncatedCopiesOfTheSampleModelAreRefusedAtEveryLength) {
+  TempDir dir;
+  std::string model = binding_test::read_text(binding_test::build_dir() + "/models/trial1.mdl");
+  ASSERT_GT(model.size(), 100000u);
+  std::string copy = dir.file("cut.mdl");
+  std::vector<size_t> lengths = {0, 1, 4, 63, 64, 120, 567, 568, 600, 4096, model.size() - 1};
+  for (size_t n = 700; n < model.size(); n += model.size() / 300) lengths.push_back(n);
+  for (size_t n : lengths) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(binding_test::write_text(copy, model.substr(0, n)));
+    EXPECT_EQ(gui_load_model_library(copy.c_str()), 0);
+    EXPECT_NE(std::string(gui_model_load_error()).find(copy + ": not a loadable shared library ("), std::string::npos)
+        << gui_model_load_error();
+  }
+  ASSERT_TRUE(binding_test::write_text(copy, model));
+  EXPECT_EQ(gui_load_model_library(copy.c_str()), 1) << gui_model_load_error();
+}
+
+// Where the headers of a good library sit, to damage them one at a time.
+struct ElfLayout {
+  std::string bytes;
+  ElfW(Ehdr) *header() { return reinterpret_cast<ElfW(Ehdr) *>(&bytes[0]); }
+  ElfW(Phdr) *segment(unsigned type) {
+    for (int i = 0; i < header()->e_phnum; ++i) {
+      auto *p = reinterpret_cast<ElfW(Phdr) *>(&bytes[header()->e_phoff + i * sizeof(ElfW(Phdr))]);
+      if (p->p_type == type) return p;
+    }
+    return nullptr;
+  }
+  ElfW(Dyn) *dynamic(long tag) {
+    ElfW(Phdr) *d = segment(PT_DYNAMIC);
+    for (size_t off = d->p_offset; off + sizeof(ElfW(Dyn)) <= d->p_offset + d->p_filesz; off += sizeof(ElfW(Dyn))) {
+      auto *e = reinterpret_cast<ElfW(Dyn) *>(&bytes[off]);
+      if (e->d_tag == tag) return e;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(Loader, DamagedElfHeadersAreRefusedBeforeTheSystemLoader) {
+  struct Case {
+    const char *what;
+    std::function<void(ElfLayout &)> damage;
+    const char *reason;
+  } cases[] = {
+      {"signature", [](ElfLayout &e) { e.bytes[1] = 'X'; }, "not an ELF file"},
+      {"32-bit class", [](ElfLayout &e) { e.bytes[EI_CLASS] = ELFCLASS32; }, "built for another kind of machine"},
+      {"byte order", [](ElfLayout &e) { e.bytes[EI_DATA] = ELFDATA2MSB; }, "built for another kind of machine"},
+      {"machine", [](ElfLayout &e) { e.header()->e_machine = EM_SPARC; }, "built for another kind of machine"},
+      {"program", [](ElfLayout &e) { e.header()->e_type = ET_EXEC; }, "not a shared object"},
+      {"no program headers", [](ElfLayout &e) { e.header()->e_phnum = 0; }, "no program headers"},
+      {"program header size", [](ElfLayout &e) { e.header()->e_phentsize = 32; }, "program headers of the wrong size"},
+      {"program headers far away", [](ElfLayout &e) { e.header()->e_phoff = 1ull << 40; },
+       "its program headers lie beyond the end of the file"},
+      {"too many program headers", [](ElfLayout &e) { e.header()->e_phnum = 60000; },
+       "its program headers lie beyond the end of the file"},
+      {"section headers far away", [](ElfLayout &e) { e.header()->e_shoff = 1ull << 40; },
+       "its section headers lie beyond the end of the file"},
+      {"segment past the end", [](ElfLayout &e) { e.segment(PT_LOAD)->p_filesz = 1ull << 30; },
+       "cut short: segment 0 ends at byte"},
+      {"segment offset wraps", [](ElfLayout &e) { e.segment(PT_LOAD)->p_offset = ~0ull - 8; }, "cut short: segment 0"},
+      {"dynamic section outside the image", [](ElfLayout &e) { e.segment(PT_DYNAMIC)->p_vaddr += 1ull << 30; },
+       "lies outside the loaded image"},
+      {"no dynamic section", [](ElfLayout &e) { e.segment(PT_DYNAMIC)->p_type = PT_NOTE + 0x100; },
+       "no dynamic section"},
+      {"string table outside", [](ElfLayout &e) { e.dynamic(DT_STRTAB)->d_un.d_ptr = 1ull << 33; },
+       "dynamic entry 5 points outside the library"},
+      {"string table too long", [](ElfLayout &e) { e.dynamic(DT_STRSZ)->d_un.d_val = 1ull << 31; },
+       "dynamic entry 5 points outside the library"},
+      {"init array outside", [](ElfLayout &e) { e.dynamic(DT_INIT_ARRAY)->d_un.d_ptr = 1ull << 35; },
+       "dynamic entry 25 points outside the library"},
+      {"search path name", [](ElfLayout &e) { e.dynamic(DT_RUNPATH)->d_un.d_val = 1u << 30; },
+       "a library name points outside its string table"},
+      {"no end of the dynamic section",
+       [](ElfLayout &e) {
+         while (ElfW(Dyn) *end = e.dynamic(DT_NULL)) end->d_tag = DT_DEBUG;
+       },
+       "its dynamic section has no end"},
+  };
+  TempDir dir;
+  std::string good = binding_test::read_text(fixture("stub_good"));
+  std::string bad = dir.file("bad.mdl");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ElfLayout e{good};
+    c.damage(e);
+    ASSERT_TRUE(binding_test::write_text(bad, e.bytes));
+    EXPECT_EQ(gui_load_model_library(bad.c_str()), 0);
+    std::string error = gui_model_load_error();
+    EXPECT_NE(error.find(std::string("not a loadable shared library (")), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// With a helper program the load is tried there first: a library that
+// crashes or hangs while it loads is refused and this process goes on.
+class ProbedLoader : public Loader {
+ protected:
+  void SetUp() override { gui_set_model_probe((binding_test::build_dir() + "/bin/teskrun").c_str(), 2000); }
+  void TearDown() override {
+    gui_set_model_probe(nullptr, 0);
+    Loader::TearDown();
+  }
+};
+
+TEST_F(ProbedLoader, ALibraryThatCrashesOrHangsWhileLoadingIsRefused) {
+  ASSERT_EQ(gui_load_model_library(fixture("stub_good").c_str()), 1) << gui_model_load_error();
+  struct Case {
+    const char *name;
+    const char *reason;
+  } cases[] = {
+      // Under AddressSanitizer the helper reports the crash and exits with
+      // a status instead of dying of the signal.
+      {"stub_crash", ": not a usable model library: "},
+      {"stub_hang", ": not a usable model library: loading it took longer than 2 seconds"},
+      {"stub_version2", ": interface version 2 is too old (3 or later needed)"},
+      {"stub_data_entry", ": ordinal 30 points at data, not at a function of the library"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gui_load_model_library(fixture(c.name).c_str()), 0);
+    EXPECT_EQ(std::string(gui_model_load_error()).find(fixture(c.name) + c.reason), 0u) << gui_model_load_error();
+    EXPECT_TRUE(gui_model_library_loaded());
+    EXPECT_FALSE(library_still_mapped(fixture(c.name)));
+  }
+  ASSERT_EQ(gui_load_model_library(fixture("stub_other").c_str()), 1) << gui_model_load_error();
+  EXPECT_TRUE(library_still_mapped(fixture("stub_other")));
+}
+
+TEST_F(ProbedLoader, AHelperThatCannotStartRefusesTheLoadWithTheReason) {
+  gui_set_model_probe("/nonexistent/teskrun", 0);
+  EXPECT_EQ(gui_load_model_library(fixture("stub_good").c_str()), 0);
+  EXPECT_EQ(std::string(gui_model_load_error()),
+            fixture("stub_good") + ": the load check could not be started (No such file or directory)");
 }
 
 class RemoteLoader : public Loader {

@@ -85,7 +85,9 @@ TEST_F(ModelItems, LoadRebuildsWhatDependsOnTheModelInOrder) {
   }
 }
 
-TEST_F(ModelItems, AFailedOpenShowsTheReasonAndKeepsTheModel) {
+// A failed Open Model leaves no model loaded: no title of the old model,
+// no options written under its name, no slot called.
+TEST_F(ModelItems, AFailedOpenShowsTheReasonAndLeavesNoModel) {
   binding_test::TempDir dir;
   std::string text = dir.file("notes.mdl");
   ASSERT_TRUE(binding_test::write_text(text, "not a model"));
@@ -98,17 +100,22 @@ TEST_F(ModelItems, AFailedOpenShowsTheReasonAndKeepsTheModel) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
+    ASSERT_EQ(gui_load_model(trial1().c_str(), 0), 1);
     log.errors.clear();
+    log.calls.clear();
     EXPECT_EQ(gui_open_model(c.path.c_str()), 0);
     ASSERT_EQ(log.errors.size(), 1u);
     std::string expected = "Failed to load model. | " + c.path + ": " + c.reason;
     EXPECT_EQ(log.errors[0].rfind(expected, 0), 0u) << log.errors[0];
     EXPECT_NE(log.errors[0].find(" | Please try again."), std::string::npos);
-    EXPECT_TRUE(gui_model_loaded());
-    EXPECT_EQ(gui_run_model(), 1);
+    EXPECT_FALSE(gui_model_loaded());
+    EXPECT_FALSE(gui_model_library_loaded());
+    EXPECT_STREQ(gui_model_name(), "");
+    EXPECT_EQ(gui_run_model(), 0);
+    EXPECT_TRUE(log.called("set_model_menus(0)"));
+    EXPECT_TRUE(log.called("set_window_title(none)"));
+    EXPECT_TRUE(log.called("redraw_all"));
   }
-  EXPECT_FALSE(log.called("set_model_menus(0)"));
-  EXPECT_FALSE(log.called("close_views"));
 }
 
 TEST_F(ModelItems, ReopeningTheSameModelKeepsViewsAnotherClosesThem) {

@@ -73,7 +73,7 @@ void install_hook_log(HookLog *log) {
   };
   h.close_views = [] { rec("close_views"); };
   h.set_model_menus = [](int on) { rec("set_model_menus(" + std::to_string(on) + ")"); };
-  h.set_window_title = [](const char *name) { rec("set_window_title(" + std::string(name) + ")"); };
+  h.set_window_title = [](const char *name) { rec("set_window_title(" + std::string(name ? name : "none") + ")"); };
   h.reset_scenarios = [] { rec("reset_scenarios"); };
   h.rebuild_views = [](int same) { rec("rebuild_views(" + std::to_string(same) + ")"); };
   h.reset_attribute_dialogs = [] { rec("reset_attribute_dialogs"); };

@@ -130,6 +130,12 @@ TEST(CommandLine, EndingOptions)
             std::string::npos);
   EXPECT_EQ(help.s.autorun, 1);
 
+  // The spelling other programs understand.
+  Parsed dashes({"--help"});
+  EXPECT_EQ(dashes.s.action, TESK_START_EXIT);
+  EXPECT_EQ(dashes.s.exit_status, 0);
+  EXPECT_EQ(dashes.out, help.out);
+
   Parsed version({"-version"});
   EXPECT_EQ(version.s.action, TESK_START_EXIT);
   EXPECT_EQ(version.s.exit_status, 0);

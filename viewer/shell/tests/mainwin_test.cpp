@@ -151,7 +151,7 @@ TEST_F(MainWindow, ShortcutsFollowTheMenuFlags)
       {12, 0, TESK_MODE_DESIGN, 1, "The Layout gizmo is not available yet."},
       {14, 0, TESK_MODE_USE, 0, nullptr},
       {14, 0, TESK_MODE_DESIGN, 1, "Adding widgets is not available yet."},
-      {19, 0, TESK_MODE_USE, 1, "The Scenario Manager is not available yet."},
+      {19, 0, TESK_MODE_USE, 1, nullptr},  // the Scenario Manager opens
       {24, 0, TESK_MODE_USE, 0, nullptr},
       {25, 0, TESK_MODE_USE, 1, "The View Manager is not available yet."},
       {8, 0, TESK_MODE_USE, 0, nullptr},
@@ -237,8 +237,9 @@ TEST_F(MainWindow, DisabledItemsAndPulldownsDoNotRun)
   EXPECT_EQ(gui_menu_command(0), 0);   // a pulldown
   EXPECT_EQ(gui_menu_command(19), 0);  // Copy, off in use mode
   EXPECT_EQ(gui_menu_command(40), 0);
-  EXPECT_EQ(gui_menu_command(27), 1);
-  EXPECT_STREQ(gui_last_notice(), "The Model Manager is not available yet.");
+  std::string before = gui_last_notice();
+  EXPECT_EQ(gui_menu_command(27), 1);  // the Model Manager opens, without a notice
+  EXPECT_EQ(gui_last_notice(), before);
 }
 
 TEST_F(MainWindow, TitleAndAbout)
@@ -316,7 +317,7 @@ bool load_sample_copy(const TempDir &dir, int autorun)
                     dir.path() + "/'";
   if (system(cmd.c_str()) != 0) return false;
   testing::internal::CaptureStdout();
-  int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun);
+  int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun, 0);
   testing::internal::GetCapturedStdout();
   return loaded == 1;
 }
@@ -374,6 +375,51 @@ TEST_F(MainWindow, ZExitAsksFirst)
   EXPECT_EQ(gui_state()->current_view, nullptr);
   EXPECT_EQ(gui_exit_check(nullptr), 1);
   EXPECT_EQ(gui_model_loaded(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// -size gives the whole window, menu bar included; the drawing area takes
+// what is left.
+TEST_F(MainWindow, ASizeForTheWholeWindowLeavesTheMenuBarInside)
+{
+  gui_set_window_size(800, 600);
+  int ow = 0, oh = 0, aw = 0, ah = 0;
+  G_UI_get_object_size(d->main_window, &ow, &oh);
+  G_UI_get_object_size(d->draw_area, &aw, &ah);
+  EXPECT_EQ(ow, 800);
+  EXPECT_EQ(oh, 600);
+  EXPECT_EQ(aw, 800);
+  EXPECT_LT(ah, 600);
+  EXPECT_GT(ah, 500);
+  EXPECT_FLOAT_EQ(d->height, (float)ah);
+}
+
+// Before a long first run the window is on the screen and drawn.
+TEST_F(MainWindow, TheWindowIsDrawnBeforeTheStartUpRun)
+{
+  gui_state()->full_redraw = 1;
+  gui_show_window_busy();
+  EXPECT_EQ(gui_state()->full_redraw, 0);
+  gui_set_busy(0);
+}
+
+}  // namespace
+
+namespace {
+
+// File > Print on a machine without a printer says so and names the way
+// to print into a file.
+TEST_F(MainWindow, PrintWithoutAPrinterSaysSo)
+{
+  setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+  G_UI_set_pr_to_file(0);
+  ASSERT_EQ(gui_menu_command(2), 1);
+  std::string notice = gui_last_notice();
+  EXPECT_EQ(notice.rfind("There is no printer to print on: nothing was printed.\n", 0), 0u) << notice;
+  EXPECT_NE(notice.find("-print FILE.pdf"), std::string::npos) << notice;
 }
 
 }  // namespace

@@ -177,10 +177,34 @@ TEST(Program, AMissingModelLeavesTheViewerRunning)
   ProgramRun r = run({dir.file("none.mdl")}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}},
               dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
-  EXPECT_NE(r.out.find("Failed to load model.\n" + dir.file("none.mdl") + "\nPlease try again.\n"),
+  // The box names the file and why it could not be loaded.
+  EXPECT_NE(r.out.find("Failed to load model.\n" + dir.file("none.mdl") + ": no such file\nPlease try again.\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos);
+}
+
+// Printing without a person to answer: a model that cannot be loaded is
+// one line on standard error, exit status 1 and no file; a library that
+// crashes while it loads is refused the same way, the viewer still alive.
+TEST(Program, PrintModeWithAModelThatCannotBeLoadedPrintsNothing)
+{
+  TempDir dir;
+  std::string crashing = build_dir() + "/testmodels/binding/stub_crash.mdl";
+  struct Case {
+    std::string model, reason;
+  } cases[] = {
+      {dir.file("missing.mdl"), dir.file("missing.mdl") + ": no such file"},
+      {crashing, crashing + ": not a usable model library: "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    ProgramRun r = run({c.model, "-print", dir.file("out.pdf")}, {}, dir);
+    EXPECT_TRUE(exited_with(r.status, 1)) << r.status << r.out << r.err;
+    EXPECT_NE(r.err.find("teskvora: cannot load model " + c.reason), std::string::npos) << r.err;
+    struct stat st;
+    EXPECT_NE(stat(dir.file("out.pdf").c_str(), &st), 0);
+  }
 }
 
 TEST(Program, ScenariosOnTheCommandLineRunTheModelsTemplate)
