@@ -68,7 +68,7 @@ struct BuildJob {
 } // namespace
 
 std::vector<std::string> compiler_command(const Toolchain &tc, const std::string &c_file, const std::string &output) {
-  std::vector<std::string> args = {tc.compiler, "-std=c11", "-O3", "-fPIC", "-shared", "-fvisibility=hidden",
+  std::vector<std::string> args = {tc.compiler, "-std=c11", tc.optimize, "-fPIC", "-shared", "-fvisibility=hidden",
                                    "-ffp-contract=off", "-fno-math-errno", "-w"};
   for (const std::string &f : words(TESKC_EXTRA_FLAGS))
     args.push_back(f);
@@ -88,7 +88,11 @@ std::vector<std::string> compiler_command(const Toolchain &tc, const std::string
   args.push_back("-lstepio");
   args.push_back("-Wl,-rpath," + (tc.rpath.empty() ? tc.lib_dir : tc.rpath));
   args.push_back("-Wl,-Bsymbolic");
+#ifndef TESKC_LINK_LOOSE
+  // A model missing an entry fails to link instead of failing to load. (A
+  // fuzzing build leaves the sanitizers' symbols to the program instead.)
   args.push_back("-Wl,--no-undefined");
+#endif
   args.push_back("-lstdc++");
   args.push_back("-lm");
   args.push_back("-ldl");

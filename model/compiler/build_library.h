@@ -14,6 +14,7 @@ struct Toolchain {
   std::string lib_dir;     // holds libteskrt.a, libosport.so and libstepio.so
   std::string rpath;       // where the library finds libosport.so and libstepio.so
                            // when loaded (default: lib_dir)
+  std::string optimize = "-O3"; // the same results at every level; -O0 builds fastest
 };
 
 // Finds the runtime beside the running program; on failure returns false
