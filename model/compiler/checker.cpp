@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <queue>
 #include <set>
 #include <strings.h>
@@ -1311,9 +1312,9 @@ private:
 
   Source &src_;
   Model m_;
-  std::map<std::string, Global> globals_;
+  std::unordered_map<std::string, Global> globals_;
   std::map<std::string, int> type_names_;
-  std::map<std::string, int> var_names_; // "instance index.name"
+  std::unordered_map<std::string, int> var_names_; // "instance index.name"
   std::vector<ConstValue> consts_;
   std::vector<DimValue> dims_;
   std::vector<int> decl_of_;
