@@ -95,10 +95,6 @@ private:
       src_.error(loc, "'" + name + "' is defined twice (first on line " + std::to_string(it->second.loc.line) + ")");
       return false;
     }
-    if (find_builtin(name) && kind != 2) {
-      src_.error(loc, "'" + name + "' is the name of a built-in function");
-      return false;
-    }
     globals_[name] = {kind, index, loc};
     return true;
   }
@@ -433,9 +429,11 @@ private:
       } else if (globals_.count(d.name)) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
                               std::to_string(globals_[d.name].loc.line) + ")");
-      } else if (find_builtin(d.name)) {
-        src_.error(d.loc, "'" + d.name + "' is the name of a built-in function");
       } else {
+        // A call of a name is a built-in function first, so only a user
+        // function may not share a built-in function's name.
+        if (v.user_function && find_builtin(d.name))
+          src_.error(d.loc, "'" + d.name + "' is the name of a built-in function; call the user function otherwise");
         var_names_[key] = static_cast<int>(m_.vars.size());
       }
       if (d.input)

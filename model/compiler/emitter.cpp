@@ -2,6 +2,7 @@
 
 #include "checker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -765,7 +766,8 @@ private:
       out_ += "  if (initial) {\n" + first + "  }\n";
     out_ += every;
     bool in_initial = false;
-    for (int v : m_.order) {
+    for (size_t pos = 0; pos < m_.order.size(); ++pos) {
+      int v = m_.order[pos];
       const Variable &var = m_.vars[v];
       if (var.user_function)
         continue;
@@ -773,6 +775,12 @@ private:
       if (only_initial != in_initial) {
         out_ += only_initial ? "  if (initial) {\n" : "  }\n";
         in_initial = only_initial;
+      }
+      std::vector<int> group = reduction_group(pos);
+      if (group.size() > 1) {
+        fused_reductions(group, in_initial ? 2 : 1);
+        pos += group.size() - 1;
+        continue;
       }
       for (int k : var.equations) {
         const Equation &eq = m_.program.equations[k];
@@ -794,6 +802,134 @@ private:
       }
     }
     out_ += "}\n\n";
+  }
+
+  // ---- Reductions over the same ranges, side by side -----------------------------
+  // Variables next to each other in the order, each defined by one plain
+  // equation that is a reduction (LAVG(i=1 to N, LMAX(j=1 to M, ...))) of
+  // the same nesting and ranges, share one set of loops: each keeps its
+  // own sums in its own order, so the values are those of separate loops,
+  // but the data is walked once.
+  const Expr *reduction_of(int v) const {
+    const Variable &var = m_.vars[v];
+    if (var.state || var.user_function || var.size != 1 || var.equations.size() != 1)
+      return nullptr;
+    const Equation &eq = m_.program.equations[var.equations[0]];
+    if (!eq.indices.empty() || eq.rhs->is_constant || eq.rhs->kind != ExprKind::Reduce)
+      return nullptr;
+    return eq.rhs.get();
+  }
+
+  static std::vector<const Expr *> levels(const Expr *e) {
+    std::vector<const Expr *> out;
+    while (e && e->kind == ExprKind::Reduce && !e->is_constant) {
+      out.push_back(e);
+      e = e->args[3].get();
+    }
+    return out;
+  }
+
+  static bool same_ranges(const std::vector<const Expr *> &a, const std::vector<const Expr *> &b) {
+    if (a.size() != b.size())
+      return false;
+    for (size_t d = 0; d < a.size(); ++d)
+      if (a[d]->lo != b[d]->lo || a[d]->hi != b[d]->hi)
+        return false;
+    return true;
+  }
+
+  std::vector<int> reduction_group(size_t pos) const {
+    std::vector<int> group;
+    const Expr *first = reduction_of(m_.order[pos]);
+    if (!first)
+      return group;
+    std::vector<const Expr *> shape = levels(first);
+    bool initial = m_.vars[m_.order[pos]].domain < 0;
+    group.push_back(m_.order[pos]);
+    for (size_t k = pos + 1; k < m_.order.size(); ++k) {
+      int v = m_.order[k];
+      const Expr *r = reduction_of(v);
+      if (!r || (m_.vars[v].domain < 0) != initial || !same_ranges(shape, levels(r)))
+        break;
+      bool reads_group = false;
+      for (int d : m_.vars[v].deps)
+        reads_group = reads_group || std::find(group.begin(), group.end(), d) != group.end();
+      if (reads_group)
+        break;
+      group.push_back(v);
+    }
+    return group;
+  }
+
+  static std::string upper(const std::string &s) {
+    std::string u = s;
+    for (char &ch : u)
+      ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    return u;
+  }
+
+  // Adds `x` into the accumulator `r` of a reduction of kind `kind`.
+  std::string accumulate(const std::string &kind, const std::string &r, const std::string &x, const std::string &k,
+                         long long lo, int ind) {
+    if (kind == "LMAX" || kind == "LMIN") {
+      std::string y = temp("e");
+      return pad(ind) + "double " + y + " = " + x + ";\n" + pad(ind) + "if (" + k + " == " + str(lo) + " || " + y +
+             (kind == "LMAX" ? " > " : " < ") + r + ")\n" + pad(ind + 1) + r + " = " + y + ";\n";
+    }
+    return pad(ind) + r + " += " + x + ";\n";
+  }
+
+  void fused_reductions(const std::vector<int> &group, int ind) {
+    size_t n = group.size();
+    std::vector<std::vector<const Expr *>> lv(n);
+    std::vector<std::map<std::string, std::string>> indices(n);
+    std::vector<std::vector<std::string>> acc(n);
+    for (size_t g = 0; g < n; ++g) {
+      lv[g] = levels(reduction_of(group[g]));
+      for (size_t d = 0; d < lv[g].size(); ++d)
+        acc[g].push_back(temp("r"));
+    }
+    size_t depth = lv[0].size();
+    std::vector<std::string> loop(depth);
+    for (size_t d = 0; d < depth; ++d) {
+      loop[d] = temp("k");
+      for (size_t g = 0; g < n; ++g)
+        indices[g][lv[g][d]->args[0]->text] = loop[d];
+    }
+    std::string code = pad(ind) + "{\n";
+    // Opens level d: its accumulators, then its loop.
+    for (size_t d = 0; d < depth; ++d) {
+      int at = ind + 1 + static_cast<int>(d);
+      for (size_t g = 0; g < n; ++g)
+        code += pad(at) + "double " + acc[g][d] + " = 0.0;\n";
+      code += pad(at) + "for (int " + loop[d] + " = " + str(lv[0][d]->lo) + "; " + loop[d] + " <= " +
+              str(lv[0][d]->hi) + "; ++" + loop[d] + ") {\n";
+    }
+    int inner = ind + 1 + static_cast<int>(depth);
+    for (size_t g = 0; g < n; ++g) {
+      std::string pre;
+      Ctx c{&pre, inner, &indices[g], std::string()};
+      std::string x = ex(*lv[g][depth - 1]->args[3], c);
+      code += pre + accumulate(upper(lv[g][depth - 1]->text), acc[g][depth - 1], x, loop[depth - 1],
+                               lv[g][depth - 1]->lo, inner);
+    }
+    // Closes the levels, innermost first: a level's result goes into the
+    // accumulator of the level around it.
+    for (size_t d = depth; d-- > 0;) {
+      int at = ind + 1 + static_cast<int>(d);
+      code += pad(at) + "}\n";
+      for (size_t g = 0; g < n; ++g) {
+        const Expr *r = lv[g][d];
+        if (upper(r->text) == "LAVG" && r->hi >= r->lo)
+          code += pad(at) + acc[g][d] + " = " + acc[g][d] + " / " + num(static_cast<double>(r->hi - r->lo + 1)) +
+                  ";\n";
+        if (d > 0)
+          code += accumulate(upper(lv[g][d - 1]->text), acc[g][d - 1], acc[g][d], loop[d - 1], lv[g][d - 1]->lo, at);
+      }
+    }
+    for (size_t g = 0; g < n; ++g)
+      code += pad(ind + 1) + element(group[g], "0") + " = " + convert(m_.vars[group[g]].type, acc[g][0]) + ";\n";
+    out_ += code + pad(ind) + "}\n";
   }
 
   void saves() {

@@ -76,6 +76,13 @@ const ValueCase value_cases[] = {
       {"main.pick[1]", 0, 7},
       {"main.pick[2]", 0, 0},
       {"main.pick[3]", 0, 25}}},
+    {"reductions over the same ranges side by side", "euler", 0,
+     "input real m[3, 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
+     "real avg;\navg = LAVG(i=1 to 3, LAVG(j=1 to 4, m[i,j]));\n"
+     "real best;\nbest = LMAX(r=1 to 3, LMIN(c=1 to 4, m[r,c]));\n"
+     "real total;\ntotal = LSUM(i=1 to 3, LSUM(j=1 to 4, m[i,j] * SWITCH(j > 2 ? 1 ELSE 0)));\n"
+     "real after;\nafter = LSUM(i=1 to 3, LSUM(j=1 to 4, m[i,j])) - avg;\n",
+     {{"main.avg", 0, 6.5}, {"main.best", 0, 9}, {"main.total", 0, 3 + 4 + 7 + 8 + 11 + 12}, {"main.after", 0, 71.5}}},
     {"SWITCH with equality", "euler", 0,
      "timedomain t = 0 to 4;\n"
      "real s(t);\n"
@@ -186,6 +193,7 @@ const DiagnosticCase diagnostic_cases[] = {
     {"real a;\na = 1 2;\n", "2:7: error: expected ';', found a number"},
     {"dim D = 0;\n", "1:9: error: the size of a dimension must be a whole number of at least 1"},
     {"real f(x);\n", "1:8: error: unknown domain 'x'"},
+    {"domain x = 0 to 1;\nreal exp(x);\nexp(x) = x;\n", "2:6: error: 'exp' is the name of a built-in function"},
     {"domain x = 0 to 1;\nreal f(x);\nf(y) = y;\n", "3:3: error: the argument of 'f' is its domain 'x'"},
     {"domain x = 0 to 1;\nreal f(x);\nf(x) = x;\nreal g(t);\ng = f(1, 2);\n", "5:5: error: 'f' takes 1 argument, 2 given"},
 };
