@@ -9,7 +9,7 @@ TESK_PACKAGES=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6
   libgif-dev fonts-dejavu-core libsodium-dev
-  poppler-utils xdg-utils
+  poppler-utils xdg-utils parallel
 )
 
 tesk_sudo() {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +187,11 @@ int run_block(const RunOptions &options, const SweepPlan &plan, long long first,
       std::fill(b.values.begin(), b.values.end(), values[k]);
       set_series(b.var, b.ntime, b.times.data(), b.values.data());
     }
+    // The model's own random draws (UNIFORM, GAUSS) start where they start
+    // in a process of its own, so that each run is the single run of its
+    // inputs whatever ran before it in this worker.
+    unsigned short start_state[3] = {0, 0, 0};
+    seed48(start_state);
     gui_run_model();
     if (run_interrupted()) break;  // a run cut short by Ctrl+C is not kept
     std::string fault = run_fault(ids, layout);
