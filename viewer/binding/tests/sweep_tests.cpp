@@ -175,12 +175,23 @@ TEST(Sweep, MonteCarloDrawsDoNotDependOnTheSplit) {
               binding_test::read_text(dir.file(std::string("shards/") + stat + ".dat")))
         << stat;
 
-  // The documented GNU parallel line, on this machine's cores.
-  if (shell(dir, "command -v parallel") != 0) GTEST_SKIP() << "GNU parallel is not installed";
-  ASSERT_EQ(shell(dir, "parallel --will-cite " + sh_word(teskrun()) + " " + sh_word(decay()) +
-                           " --sweep mc.plan --out gnu --jobs 1 --shard {}/5 ::: 1 2 3 4 5", &out),
+  // The shipped GNU parallel script, on this machine's cores, and the
+  // Slurm script as one array task of three would run it.
+  std::string scripts = std::string(TESK_SOURCE_DIR) + "/scripts/";
+  std::string env = "TESKRUN=" + sh_word(teskrun()) + " ";
+  ASSERT_EQ(shell(dir, env + "SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_COUNT=3 " +
+                           sh_word(scripts + "sweep-slurm.sh") + " " + sh_word(decay()) + " mc.plan slurm", &out),
             0)
       << out;
+  std::vector<std::string> middle = run_rows(dir.file("slurm"));
+  ASSERT_EQ(middle.size(), 667u);
+  EXPECT_EQ(middle.front(), one[666]);
+  if (shell(dir, "command -v parallel") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  ASSERT_EQ(shell(dir, env + sh_word(scripts + "sweep-parallel.sh") + " " + sh_word(decay()) + " mc.plan gnu 5", &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("merged 2000 of 2000 runs"), std::string::npos) << out;
+  EXPECT_EQ(binding_test::read_text(dir.file("gnu/p95.dat")), binding_test::read_text(dir.file("one/p95.dat")));
   EXPECT_EQ(run_rows(dir.file("gnu")), one);
 }
 
