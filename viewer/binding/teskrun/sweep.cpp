@@ -80,7 +80,14 @@ bool bind_inputs(const SweepPlan &plan, std::vector<BoundInput> *inputs, std::st
 }
 
 bool bind_outputs(const SweepPlan &plan, std::vector<int> *ids, PartLayout *layout, std::string *error) {
-  for (const std::string &name : plan.outputs) {
+  // "output *" keeps every variable.
+  std::vector<std::string> names = plan.outputs;
+  if (names.size() == 1 && names[0] == "*") {
+    names.clear();
+    for (int v = 0, n = ms().MS_get_nvar(); v < n; ++v)
+      if (ms().MS_get_var_type(v) != MS_TYPE_VOID && ms().MS_get_var_size(v) > 0) names.push_back(ms().MS_get_var_name(v));
+  }
+  for (const std::string &name : names) {
     int id = gui_var_id(name.c_str());
     if (id < 0) {
       *error = plan.file + ":" + std::to_string(plan.outputs_line) + ": the model has no variable '" + name + "'";

@@ -28,7 +28,7 @@ namespace {
 const char kTemplateMark[] = "! Statistics of a sweep, written by teskrun --merge.";
 // At most this many bytes of values are read at once: a block of time
 // points of every run, at least one time point.
-const double kReadBudget = 64.0 * 1024 * 1024;
+const double kReadBudget = 4.0 * 1024 * 1024;
 
 int complain(const std::string &message) {
   fprintf(stderr, "teskrun: %s\n", message.c_str());
