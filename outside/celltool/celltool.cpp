@@ -259,6 +259,7 @@ class EditorWindow;
 
 struct TE_editor {
   EditorWindow *window = nullptr;
+  QByteArray message;
   TableModel *model = nullptr;
   void (*callback)(TE_editor *, int) = nullptr;
   void *user_data = nullptr;
@@ -306,6 +307,8 @@ class EditorWindow : public QWidget {
     connect(close, &QPushButton::clicked, this, [this] { report(TE_CLOSED); });
     resize(qMin(120 + width * model->columnCount({}), 900), 420);
   }
+
+  void show_message(const QString &text) { status_->setText(text); }
 
   // The editor is going: later events of the window reach no one.
   void detach() { editor_ = nullptr; }
@@ -390,6 +393,23 @@ void TE_get_data(const TE_editor *editor, void *destination)
 const void *TE_get_data_ptr(const TE_editor *editor)
 {
   return editor && editor->model ? editor->model->bytes() : nullptr;
+}
+
+int TE_edit_cell(TE_editor *editor, long index, const char *text)
+{
+  if (!editor || !editor->model || index < 0 || index >= editor->model->count()) return 0;
+  const int cols = editor->model->columnCount({});
+  const QModelIndex cell = editor->model->index(static_cast<int>(index / cols), static_cast<int>(index % cols));
+  const bool ok = editor->model->setData(cell, QString::fromUtf8(text ? text : ""), Qt::EditRole);
+  editor->window->show_message(editor->model->message());
+  return ok ? 1 : 0;
+}
+
+const char *TE_get_message(const TE_editor *editor)
+{
+  if (!editor || !editor->model) return "";
+  const_cast<TE_editor *>(editor)->message = editor->model->message().toUtf8();
+  return editor->message.constData();
 }
 
 long TE_get_data_count(const TE_editor *editor) { return editor && editor->model ? editor->model->count() : 0; }

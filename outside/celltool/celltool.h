@@ -77,6 +77,14 @@ CELLTOOL_API const void *TE_get_data_ptr(const TE_editor *editor);
 /* Number of values and their size in bytes. */
 CELLTOOL_API long TE_get_data_count(const TE_editor *editor);
 CELLTOOL_API long TE_get_data_size(const TE_editor *editor);
+/* Edits value `index` (row-major, as in the values) as if the user typed
+ * text into its cell. Returns 1 when the value was taken, 0 when it was
+ * refused (read-only table, index outside the table, text the type cannot
+ * hold); the reason then shows under the table. */
+CELLTOOL_API int TE_edit_cell(TE_editor *editor, long index, const char *text);
+/* Why the last edit was refused ("" after an accepted one). Owned by the
+ * editor; valid until the next edit. */
+CELLTOOL_API const char *TE_get_message(const TE_editor *editor);
 /* The descriptor's user_data. */
 CELLTOOL_API void *TE_get_user_data(const TE_editor *editor);
 

@@ -12,6 +12,7 @@
 #include "notice.h"
 #include "panelkit.h"
 #include "scenario_manager.h"
+#include "table_link.h"
 #include "time_control.h"
 #include "window_adapter.h"
 
@@ -63,8 +64,13 @@ void gui_open_scenario_manager(void) { gui_show_scenario_manager(); }
 void gui_open_time_control(void) { G_UI_open_dialog(gui_time_control_object(TESK_TC_DIALOG), 1); }
 void gui_open_print_dialog(void) { gui_feature_unavailable("The Print dialog"); }
 void gui_open_protect_dialog(void) { gui_feature_unavailable("Protecting views"); }
-void gui_open_table_editor(void) { gui_feature_unavailable("The table editor"); }
-void gui_close_table_editor(void) {}
+void gui_open_table_editor(void)
+{
+  TESK_GUI *g = gui_state();
+  if (g && g->selected) gui_show_table(g->selected);
+}
+
+void gui_close_table_editor(void) { gui_table_editor_done(0); }
 
 void gui_open_equation_window(TESK_INSTANCE *instance)
 {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "celltool.h"
@@ -128,6 +129,14 @@ TEST_F(Celltool, TwoDimensionalIntegerTableAndRefusedValues)
   std::vector<int32_t> back(6);
   TE_get_data(e, back.data());
   EXPECT_EQ(back, (std::vector<int32_t>{1, 2147483647, 3, 4, 5, -60}));
+  // The same through the C call, by value index; the reason of a refusal
+  // shows under the table.
+  EXPECT_EQ(TE_edit_cell(e, 3, "40"), 1);
+  EXPECT_EQ(TE_edit_cell(e, 6, "1"), 0);  // past the end
+  EXPECT_EQ(TE_edit_cell(e, 0, "seven"), 0);
+  EXPECT_NE(std::string(TE_get_message(e)).find("Not a whole number"), std::string::npos);
+  EXPECT_EQ(table()->window()->findChild<QLabel *>("te_status")->text().toStdString(), TE_get_message(e));
+  EXPECT_EQ(static_cast<const int32_t *>(TE_get_data_ptr(e))[3], 40);
   TE_destroy_table_editor(e);
 }
 

@@ -1,0 +1,144 @@
+// The View Manager, Print dialog, Viewer Options, Protect View dialog and
+// the table editor link, in this process on the offscreen platform, driven
+// through their controls; the state each control changes is checked in the
+// view model, the toolkit's print settings, the options and the model.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "celltool.h"
+#include "mainwin.h"
+#include "model_items.h"
+#include "model_loader.h"
+#include "notice.h"
+#include "options.h"
+#include "panelkit.h"
+#include "startup.h"
+#include "table_link.h"
+#include "tools.h"
+#include "viewmodel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Dialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    static int argc = 1;
+    static char name[] = "dialog_tests";
+    static char *argv[] = {name, nullptr};
+    G_UI_init_app(&argc, argv);
+    gui_init_state();
+    gui_connect_viewer();
+    TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, 640, 480);
+    gui_build_main_window(d);
+    gui_set_unattended(1, 1);
+    char tmpl[] = "/tmp/tesk-dialogs-XXXXXX";
+    folder = mkdtemp(tmpl);
+    fs::path models = fs::path(getenv("TESK_BUILD_DIR")) / "models";
+    for (const auto &f : fs::directory_iterator(models))
+      if (f.path().filename().string().rfind("trial1", 0) == 0)
+        fs::copy_file(f.path(), fs::path(folder) / f.path().filename());
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder); }
+
+  void SetUp() override
+  {
+    ASSERT_EQ(gui_load_model((folder + "/trial1.mdl").c_str(), 0), 1) << gui_model_load_error();
+    gui_options()->freeze = 0;
+  }
+
+  static TESK_GUI *g() { return gui_state(); }
+  // A widget of model variable `name` in the current view, and its
+  // instance in the current pane.
+  static TESK_INSTANCE *widget_of(const char *name, int item_class, int type)
+  {
+    gui_set_creation_view(g()->current_view, g()->current_pane);
+    TESK_VIEWNODE *n = gui_create_item_named(name, gui_var_id(name), item_class, type, 1, 1, 0.1f, 0.1f,
+                                             0.3f, 0.3f, nullptr);
+    if (!n) return nullptr;
+    gui_domains_from_model(n);
+    gui_dims_from_model(n);
+    n->level = gui_model_slots()->MS_get_var_level(n->id);
+    return gui_lookup_instance(n, g()->current_pane);
+  }
+  // The model's value `index` of variable `name` (real), base dataset.
+  static float model_value(const char *name, long index, int *ntime = nullptr)
+  {
+    int n = 0;
+    double *times = nullptr;
+    void *values = nullptr;
+    gui_model_slots()->MS_set_dataset(0);
+    gui_model_slots()->MS_get_var_data(gui_var_id(name), &n, &times, &values);
+    if (ntime) *ntime = n;
+    return values ? static_cast<const float *>(values)[index] : -1.0f;
+  }
+
+  static std::string folder;
+};
+
+std::string Dialogs::folder;
+
+TEST_F(Dialogs, TableEditorEditsA2DInputAndTheModelTakesIt)
+{
+  // Investment: 3 time points x 5 technologies.
+  TESK_INSTANCE *inst = widget_of("main.Investment", TESK_CLASS_DOMAIN_VAR, TESK_TYPE_GRAPH);
+  ASSERT_NE(inst, nullptr);
+  int ntime = 0;
+  const float before = model_value("main.Investment", 7, &ntime);
+  ASSERT_EQ(ntime, 3);
+  ASSERT_EQ(gui_show_table(inst), 1);
+  TE_editor *e = gui_table_editor();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(TE_get_data_count(e), 15);
+  EXPECT_EQ(TE_edit_cell(e, 7, "1234.5"), 1);
+  EXPECT_EQ(TE_edit_cell(e, 8, "lots"), 0);  // refused: the cell keeps its value
+  EXPECT_EQ(TE_edit_cell(e, 15, "1"), 0);    // past the variable's values
+  EXPECT_FLOAT_EQ(model_value("main.Investment", 7), before);  // nothing written before Apply
+  gui_table_editor_done(TE_APPLY);
+  EXPECT_EQ(gui_table_editor(), nullptr);
+  EXPECT_FLOAT_EQ(model_value("main.Investment", 7), 1234.5f);
+  EXPECT_NE(model_value("main.Investment", 8), -1.0f);
+}
+
+TEST_F(Dialogs, TableEditorClosedOrFrozenLeavesTheModelAlone)
+{
+  TESK_INSTANCE *inst = widget_of("main.FuelPrice", TESK_CLASS_DOMAIN_VAR, TESK_TYPE_GRAPH);
+  ASSERT_NE(inst, nullptr);
+  const float before = model_value("main.FuelPrice", 1);
+  // Closed without applying.
+  ASSERT_EQ(gui_show_table(inst), 1);
+  EXPECT_EQ(TE_edit_cell(gui_table_editor(), 1, "99"), 1);
+  gui_table_editor_done(TE_CLOSED);
+  EXPECT_FLOAT_EQ(model_value("main.FuelPrice", 1), before);
+  // Frozen: the widget holds the edited data, the model does not.
+  gui_options()->freeze = 1;
+  ASSERT_EQ(gui_show_table(inst), 1);
+  EXPECT_EQ(TE_edit_cell(gui_table_editor(), 1, "99"), 1);
+  gui_table_editor_done(TE_APPLY);
+  EXPECT_FLOAT_EQ(model_value("main.FuelPrice", 1), before);
+  const TESK_ITEM_DATA &d = inst->node->data;
+  ASSERT_NE(d.edit, nullptr);
+  EXPECT_EQ(d.edit_count, 4);
+  EXPECT_EQ(d.edit_ntime, 4);
+  EXPECT_FLOAT_EQ(static_cast<const float *>(d.edit)[1], 99.0f);
+  EXPECT_EQ(d.dirty, 1);
+  // A widget that may not edit shows a read-only table.
+  gui_options()->freeze = 0;
+  gui_change_item_input(inst->node, 0);
+  ASSERT_EQ(gui_show_table(inst), 1);
+  EXPECT_EQ(TE_edit_cell(gui_table_editor(), 1, "5"), 0);
+  gui_table_editor_done(TE_CLOSED);
+  // Containers have no table.
+  TESK_INSTANCE *root = gui_lookup_instance(g()->current_view->root, g()->current_pane);
+  EXPECT_EQ(gui_show_table(root), 0);
+}
+
+}  // namespace
