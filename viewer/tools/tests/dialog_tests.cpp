@@ -4,6 +4,7 @@
 // view model, the toolkit's print settings, the options and the model.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "pk_probe.h"
 #include "startup.h"
 #include "table_link.h"
 #include "tools.h"
@@ -139,6 +141,57 @@ TEST_F(Dialogs, TableEditorClosedOrFrozenLeavesTheModelAlone)
   // Containers have no table.
   TESK_INSTANCE *root = gui_lookup_instance(g()->current_view->root, g()->current_pane);
   EXPECT_EQ(gui_show_table(root), 0);
+}
+
+// A printed page rendered back, 3 bytes a pixel.
+struct Page {
+  static const int W = 210, H = 297;  // one pixel a millimetre
+  std::vector<unsigned char> rgb = std::vector<unsigned char>(W * H * 3);
+  bool load(const std::string &file) { return pk_probe_page_rgb(file.c_str(), W, H, rgb.data()) == 1; }
+  // Pixels that are not near white.
+  int inked() const
+  {
+    int n = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) n += rgb[i] + rgb[i + 1] + rgb[i + 2] < 3 * 230;
+    return n;
+  }
+  // Mean difference per channel (0..255) to another page.
+  double difference(const Page &o) const
+  {
+    double sum = 0;
+    for (size_t i = 0; i < rgb.size(); ++i) sum += std::abs(int(rgb[i]) - int(o.rgb[i]));
+    return sum / rgb.size();
+  }
+};
+
+TEST_F(Dialogs, PrintedPdfSvgAndPngShowTheSamePicture)
+{
+  ASSERT_NE(widget_of("main.Investment", TESK_CLASS_DOMAIN_VAR, TESK_TYPE_GRAPH), nullptr);
+  Page pages[3];
+  const char *const names[3] = {"view.pdf", "view.svg", "view.png"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = folder + "/" + names[i];
+    ASSERT_EQ(gui_print_view_to_file(file.c_str()), 1) << file;
+    ASSERT_TRUE(pages[i].load(file)) << file;
+    // The picture fills the printable width of the page: far from blank.
+    EXPECT_GT(pages[i].inked(), Page::W * Page::H / 10) << file;
+  }
+  EXPECT_LT(pages[0].difference(pages[1]), 6.0);
+  EXPECT_LT(pages[0].difference(pages[2]), 6.0);
+  EXPECT_LT(pages[1].difference(pages[2]), 6.0);
+  // Each file is what its name says.
+  auto head = [&](const char *name) {
+    std::string bytes(8, '\0');
+    FILE *f = fopen((folder + "/" + name).c_str(), "rb");
+    if (f) {
+      bytes.resize(fread(&bytes[0], 1, 8, f));
+      fclose(f);
+    }
+    return bytes;
+  };
+  EXPECT_EQ(head("view.pdf").substr(0, 5), "%PDF-");
+  EXPECT_EQ(head("view.png").substr(1, 3), "PNG");
+  EXPECT_NE(head("view.svg").find("<?xml"), std::string::npos);
 }
 
 }  // namespace
