@@ -2,7 +2,10 @@
 // window calls. Dialogs that do not exist yet tell the user so.
 #include "tools.h"
 
+#include <errno.h>
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "binding_hooks.h"
 #include "mainwin.h"
@@ -10,17 +13,81 @@
 #include "model_loader.h"
 #include "model_manager.h"
 #include "notice.h"
+#include "print_dialog.h"
 #include "panelkit.h"
 #include "scenario_manager.h"
 #include "table_link.h"
 #include "time_control.h"
 #include "window_adapter.h"
 
+namespace {
+
+G_UI_help_proc g_help_proc = nullptr;
+
+void forward_help(G_UI_object object, void *spec)
+{
+  if (g_help_proc) g_help_proc(object, spec);
+}
+
+// Skips blanks; true when nothing else follows.
+bool only_blanks(const char *p)
+{
+  while (p && (*p == ' ' || *p == '\t')) ++p;
+  return p && !*p;
+}
+
+}  // namespace
+
+void gui_set_control_help(G_UI_object object, const char *spec)
+{
+  G_UI_set_helpproc(object, forward_help, const_cast<char *>(spec));
+}
+
+void gui_set_dialog_help_proc(G_UI_help_proc proc) { g_help_proc = proc; }
+
+int gui_read_number_field(G_UI_object field, double *out)
+{
+  const char *text = G_UI_get_input_string(field);
+  char *end = nullptr;
+  double v = strtod(text, &end);
+  if (end == text || !only_blanks(end)) {
+    gui_error_box("Error: not a number:", text, "The setting is kept.");
+    return 0;
+  }
+  if (!isfinite(v)) {
+    gui_error_box("Error: the value must be a finite number:", text, "The setting is kept.");
+    return 0;
+  }
+  *out = v;
+  return 1;
+}
+
+int gui_read_int_field(G_UI_object field, int lo, int hi, int *out)
+{
+  const char *text = G_UI_get_input_string(field);
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(text, &end, 10);
+  if (end == text || !only_blanks(end)) {
+    gui_error_box("Error: not a whole number:", text, "The setting is kept.");
+    return 0;
+  }
+  if (errno == ERANGE || v < lo || v > hi) {
+    char range[96];
+    snprintf(range, sizeof range, "Error: the value must lie between %d and %d:", lo, hi);
+    gui_error_box(range, text, "The setting is kept.");
+    return 0;
+  }
+  *out = (int)v;
+  return 1;
+}
+
 void gui_create_tool_dialogs(void)
 {
   gui_create_model_manager();
   gui_create_scenario_manager();
   gui_create_time_control();
+  gui_create_print_dialog();
   gui_viewer_hooks()->fill_domain_choices = gui_fill_model_domains;
   gui_enable_model_tools(gui_model_loaded());
 }
@@ -62,7 +129,7 @@ void gui_open_option_dialog(void) { gui_feature_unavailable("The Option dialog")
 void gui_open_view_manager(void) { gui_feature_unavailable("The View Manager"); }
 void gui_open_scenario_manager(void) { gui_show_scenario_manager(); }
 void gui_open_time_control(void) { G_UI_open_dialog(gui_time_control_object(TESK_TC_DIALOG), 1); }
-void gui_open_print_dialog(void) { gui_feature_unavailable("The Print dialog"); }
+void gui_open_print_dialog(void) { gui_show_print_dialog(); }
 void gui_open_protect_dialog(void) { gui_feature_unavailable("Protecting views"); }
 void gui_open_table_editor(void)
 {
@@ -76,32 +143,4 @@ void gui_open_equation_window(TESK_INSTANCE *instance)
 {
   if (!gui_model_loaded() || !instance) return;
   gui_show_equations(gui_node_name(gui_instance_node(instance)));
-}
-
-namespace {
-// -print names its target on purpose: an existing file is replaced.
-int replace_existing(const char *)
-{
-  return 1;
-}
-}  // namespace
-
-int gui_print_view_to_file(const char *file)
-{
-  TESK_GUI *g = gui_state();
-  if (!file || !*file || !g || !g->display) return 0;
-  G_UI_set_pr_to_file(1);
-  G_UI_set_pr_filename(file);
-  G_UI_set_pr_landscape(0);
-  G_UI_set_pr_valid_func(replace_existing);
-  G_UI_reset_pr_page(g->display->draw_area);
-  gui_win_make_current(g->display->window);
-  g->printing = 1;
-  gui_set_draw_mode(2);
-  int ok = gui_redraw_all();
-  gui_set_draw_mode(1);
-  g->printing = 0;
-  G_UI_set_pr_valid_func(nullptr);
-  if (!ok) printf("Error: could not print into %s\n", file);
-  return ok;
 }

@@ -20,6 +20,7 @@
 #include "options.h"
 #include "panelkit.h"
 #include "pk_probe.h"
+#include "print_dialog.h"
 #include "startup.h"
 #include "table_link.h"
 #include "tools.h"
@@ -192,6 +193,153 @@ TEST_F(Dialogs, PrintedPdfSvgAndPngShowTheSamePicture)
   EXPECT_EQ(head("view.pdf").substr(0, 5), "%PDF-");
   EXPECT_EQ(head("view.png").substr(1, 3), "PNG");
   EXPECT_NE(head("view.svg").find("<?xml"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+const char *g_chosen = nullptr;  // what the print file chooser answers
+int g_choices = 0;
+const char *choose(const char *)
+{
+  ++g_choices;
+  return g_chosen;
+}
+
+class PrintDialog : public Dialogs {
+ protected:
+  void SetUp() override
+  {
+    Dialogs::SetUp();
+    gui_set_print_file_chooser(choose);
+    g_choices = 0;
+    G_UI_reset_pr_setup();
+    G_UI_set_pr_landscape(0);
+    G_UI_set_pr_filename("tesk_image.pdf");
+    gui_show_print_dialog();
+  }
+  void TearDown() override
+  {
+    if (gui_print_dialog_is_open()) use(TESK_PD_CANCEL);
+    gui_set_print_file_chooser(nullptr);
+  }
+  static G_UI_object pd(int which) { return gui_print_dialog_object(which); }
+  static void use(int which) { gui_print_dialog_use(which); }
+  static void click(int which)
+  {
+    G_UI_set_button_state(pd(which), !G_UI_get_button_state(pd(which)));
+    use(which);
+  }
+  static void type(int which, const char *text) { G_UI_set_input_string(pd(which), text); }
+  static std::string field(int which) { return G_UI_get_input_string(pd(which)); }
+  static int ticked(int which) { return G_UI_get_button_state(pd(which)); }
+};
+
+TEST_F(PrintDialog, OpeningShowsTheSettingsAndRadioPairsKeepOneTicked)
+{
+  EXPECT_TRUE(gui_print_dialog_is_open());
+  EXPECT_EQ(field(TESK_PD_LMA), "2.5");
+  EXPECT_EQ(field(TESK_PD_WIDTH), "16.0");
+  EXPECT_EQ(field(TESK_PD_TMA), "2.5");
+  EXPECT_EQ(field(TESK_PD_HEIGHT), "24.7");
+  EXPECT_EQ(ticked(TESK_PD_PORTRAIT), 1);
+  EXPECT_EQ(ticked(TESK_PD_PRINTER), 1);
+  // Clicking the ticked one leaves it ticked and the other clear.
+  click(TESK_PD_PORTRAIT);
+  EXPECT_EQ(ticked(TESK_PD_PORTRAIT), 1);
+  EXPECT_EQ(ticked(TESK_PD_LANDSCAPE), 0);
+  click(TESK_PD_LANDSCAPE);
+  EXPECT_EQ(ticked(TESK_PD_LANDSCAPE), 1);
+  EXPECT_EQ(ticked(TESK_PD_PORTRAIT), 0);
+  click(TESK_PD_TOFILE);
+  EXPECT_EQ(ticked(TESK_PD_TOFILE), 1);
+  EXPECT_EQ(ticked(TESK_PD_PRINTER), 0);
+  // Nothing is stored before Save.
+  EXPECT_EQ(G_UI_get_pr_landscape(), 0);
+  use(TESK_PD_SAVE);
+  EXPECT_EQ(G_UI_get_pr_landscape(), 1);
+  EXPECT_EQ(G_UI_get_pr_to_file(), 1);
+  EXPECT_TRUE(gui_print_dialog_is_open());  // Save keeps the dialog open
+  // Reset: the toolkit's defaults.
+  type(TESK_PD_WIDTH, "10");
+  click(TESK_PD_PORTRAIT);
+  use(TESK_PD_RESET);
+  EXPECT_EQ(field(TESK_PD_LMA), "2.5");
+  EXPECT_EQ(field(TESK_PD_TMA), "2.5");
+  EXPECT_EQ(field(TESK_PD_WIDTH), "16.0");
+  EXPECT_EQ(field(TESK_PD_HEIGHT), "24.7");
+  EXPECT_EQ(ticked(TESK_PD_LANDSCAPE), 1);
+  EXPECT_EQ(ticked(TESK_PD_PRINTER), 1);
+}
+
+TEST_F(PrintDialog, FieldsRefuseWhatThePageCannotHold)
+{
+  struct Case {
+    int which;
+    const char *text;
+    const char *message;  // part of the error shown
+  } cases[] = {
+      {TESK_PD_WIDTH, "wide", "not a number"},
+      {TESK_PD_LMA, "6", "exceed the page width"},
+      {TESK_PD_HEIGHT, "28", "exceed the page height"},
+      {TESK_PD_TMA, "-1", "must not be negative"},
+      {TESK_PD_WIDTH, "0", "above 0"},
+      {TESK_PD_HEIGHT, "nan", "finite"},
+  };
+  for (const Case &c : cases) {
+    type(c.which, c.text);
+    use(TESK_PD_SAVE);
+    EXPECT_NE(std::string(gui_last_notice()).find(c.message), std::string::npos) << c.text << ": " << gui_last_notice();
+    EXPECT_FLOAT_EQ(G_UI_get_pr_lma(), 2.5f) << c.text;
+    EXPECT_FLOAT_EQ(G_UI_get_pr_width(), 16.0f) << c.text;
+    EXPECT_FLOAT_EQ(G_UI_get_pr_tma(), 2.5f) << c.text;
+    EXPECT_FLOAT_EQ(G_UI_get_pr_height(), 24.7f) << c.text;
+    // The fields show the kept settings again.
+    EXPECT_EQ(field(TESK_PD_LMA) + field(TESK_PD_WIDTH) + field(TESK_PD_TMA) + field(TESK_PD_HEIGHT),
+              "2.516.02.524.7")
+        << c.text;
+  }
+  // A geometry that fits is stored.
+  type(TESK_PD_LMA, " 1.0 ");
+  type(TESK_PD_WIDTH, "19");
+  use(TESK_PD_SAVE);
+  EXPECT_FLOAT_EQ(G_UI_get_pr_lma(), 1.0f);
+  EXPECT_FLOAT_EQ(G_UI_get_pr_width(), 19.0f);
+}
+
+TEST_F(PrintDialog, OkPrintsWithTheDialogsValuesWithoutKeepingThem)
+{
+  // Cancelled file choice: nothing printed, the dialog stays open.
+  click(TESK_PD_TOFILE);
+  g_chosen = nullptr;
+  use(TESK_PD_OK);
+  EXPECT_EQ(g_choices, 1);
+  EXPECT_TRUE(gui_print_dialog_is_open());
+  // A chosen file is printed with the new width; the width is not kept.
+  const std::string file = folder + "/dialog.svg";
+  g_chosen = file.c_str();
+  type(TESK_PD_WIDTH, "8");
+  use(TESK_PD_OK);
+  EXPECT_FALSE(gui_print_dialog_is_open());
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FLOAT_EQ(G_UI_get_pr_width(), 16.0f);
+  EXPECT_EQ(G_UI_get_pr_to_file(), 0);
+  EXPECT_STREQ(G_UI_get_pr_filename(), "tesk_image.pdf");
+  gui_show_print_dialog();
+  EXPECT_EQ(field(TESK_PD_WIDTH), "16.0");
+  // After Save and Ok the new width stays.
+  type(TESK_PD_WIDTH, "8");
+  use(TESK_PD_SAVE);
+  click(TESK_PD_TOFILE);
+  use(TESK_PD_OK);
+  gui_show_print_dialog();
+  EXPECT_EQ(field(TESK_PD_WIDTH), "8.0");
+  // Cancel changes nothing.
+  type(TESK_PD_WIDTH, "5");
+  use(TESK_PD_CANCEL);
+  EXPECT_FALSE(gui_print_dialog_is_open());
+  EXPECT_FLOAT_EQ(G_UI_get_pr_width(), 8.0f);
 }
 
 }  // namespace
