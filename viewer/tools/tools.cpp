@@ -18,6 +18,7 @@
 #include "scenario_manager.h"
 #include "table_link.h"
 #include "time_control.h"
+#include "view_manager.h"
 #include "window_adapter.h"
 
 namespace {
@@ -88,12 +89,17 @@ void gui_create_tool_dialogs(void)
   gui_create_scenario_manager();
   gui_create_time_control();
   gui_create_print_dialog();
+  gui_create_view_manager();
   gui_viewer_hooks()->fill_domain_choices = gui_fill_model_domains;
   gui_enable_model_tools(gui_model_loaded());
 }
 
 void gui_init_tool_dialogs(void) {}
-void gui_refresh_tool_dialogs(void) { gui_refresh_scenario_manager(); }
+void gui_refresh_tool_dialogs(void)
+{
+  gui_refresh_scenario_manager();
+  gui_refresh_view_manager();
+}
 void gui_option_dialog_show(const char *, int) {}
 
 void gui_set_tools_busy(int flag)
@@ -101,6 +107,8 @@ void gui_set_tools_busy(int flag)
   G_UI_set_object_cursor(gui_model_manager_object(TESK_MM_DIALOG), flag ? 1 : 0);
   G_UI_set_object_cursor(gui_scenario_manager_object(TESK_SM_DIALOG), flag ? 1 : 0);
   G_UI_set_object_cursor(gui_time_control_object(TESK_TC_DIALOG), flag ? 1 : 0);
+  G_UI_set_object_cursor(gui_print_dialog_object(TESK_PD_DIALOG), flag ? 1 : 0);
+  G_UI_set_object_cursor(gui_view_manager_object(TESK_VM_DIALOG), flag ? 1 : 0);
 }
 
 void gui_enable_model_tools(int enabled)
@@ -126,7 +134,7 @@ void gui_time_settings_changed(void)
 
 void gui_open_model_manager(void) { gui_show_model_manager(); }
 void gui_open_option_dialog(void) { gui_feature_unavailable("The Option dialog"); }
-void gui_open_view_manager(void) { gui_feature_unavailable("The View Manager"); }
+void gui_open_view_manager(void) { gui_show_view_manager(); }
 void gui_open_scenario_manager(void) { gui_show_scenario_manager(); }
 void gui_open_time_control(void) { G_UI_open_dialog(gui_time_control_object(TESK_TC_DIALOG), 1); }
 void gui_open_print_dialog(void) { gui_show_print_dialog(); }

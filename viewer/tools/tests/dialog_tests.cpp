@@ -21,6 +21,7 @@
 #include "panelkit.h"
 #include "pk_probe.h"
 #include "print_dialog.h"
+#include "view_manager.h"
 #include "startup.h"
 #include "table_link.h"
 #include "tools.h"
@@ -340,6 +341,146 @@ TEST_F(PrintDialog, OkPrintsWithTheDialogsValuesWithoutKeepingThem)
   use(TESK_PD_CANCEL);
   EXPECT_FALSE(gui_print_dialog_is_open());
   EXPECT_FLOAT_EQ(G_UI_get_pr_width(), 8.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TESK_VIEW *g_loaded_view = nullptr;
+// Stands in for the view file reader: a new view opened in the pane.
+int load_view(TESK_SCREEN *pane)
+{
+  g_loaded_view = gui_new_view("Loaded");
+  gui_make_root_container(g_loaded_view, "Loaded");
+  return gui_open_view(g_loaded_view, pane);
+}
+int g_saved = 0;
+int save_view(TESK_VIEW *) { return ++g_saved; }
+
+class ViewManager : public Dialogs {
+ protected:
+  void SetUp() override
+  {
+    Dialogs::SetUp();
+    // Three views: the one shown, "Second" and "Third".
+    while (gui_count_views() > 1) gui_unload_view(gui_first_view()->next ? gui_first_view()->next : gui_first_view(), pane());
+    gui_set_view_name(pane()->view, "Main");
+    gui_make_root_container(gui_new_view("Third"), "Third");
+    gui_make_root_container(gui_new_view("Second"), "Second");
+    gui_set_view_file_procs(load_view, save_view);
+    gui_show_view_manager();
+  }
+  void TearDown() override { use(TESK_VM_DISMISS); }
+  static TESK_SCREEN *pane() { return g()->current_pane; }
+  static G_UI_object vm(int which) { return gui_view_manager_object(which); }
+  static void use(int which) { gui_view_manager_use(which); }
+  static std::vector<std::string> listed()
+  {
+    std::vector<std::string> names;
+    for (TESK_VIEW *v = gui_first_view(); v; v = v->next)
+      names.push_back(G_UI_get_list_string(vm(TESK_VM_LIST), (int)names.size()));
+    return names;
+  }
+  static int selected_row()
+  {
+    int n = 0, row = -1;
+    G_UI_get_list_items(vm(TESK_VM_LIST), &n, &row);
+    return n == 1 ? row : -1;
+  }
+  static void click_row(int row)
+  {
+    G_UI_set_list_items(vm(TESK_VM_LIST), 1, &row);
+    use(TESK_VM_LIST);
+  }
+  static void name(const char *text)
+  {
+    G_UI_set_input_string(vm(TESK_VM_NAME), text);
+    use(TESK_VM_NAME);
+  }
+  static std::string field() { return G_UI_get_input_string(vm(TESK_VM_NAME)); }
+};
+
+TEST_F(ViewManager, ListsTheViewsAndShowsTheChosenOne)
+{
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Second", "Third", "Main"}));
+  EXPECT_EQ(selected_row(), 2);
+  EXPECT_EQ(field(), "Main");
+  click_row(1);
+  EXPECT_STREQ(gui_managed_view()->name, "Third");
+  EXPECT_EQ(field(), "Third");
+  EXPECT_STREQ(pane()->view->name, "Main");  // not shown before Select
+  use(TESK_VM_SELECT);
+  EXPECT_STREQ(pane()->view->name, "Third");
+  // Sync Zoom sets the managed view's flag, and the field follows rows.
+  G_UI_set_button_state(vm(TESK_VM_SYNC), 1);
+  use(TESK_VM_SYNC);
+  EXPECT_EQ(gui_find_view("Third")->sync_zoom, 1);
+  click_row(0);
+  EXPECT_EQ(G_UI_get_button_state(vm(TESK_VM_SYNC)), 0);
+  click_row(1);
+  EXPECT_EQ(G_UI_get_button_state(vm(TESK_VM_SYNC)), 1);
+}
+
+TEST_F(ViewManager, RenamesRefusesEmptyNamesAndShowsATakenOne)
+{
+  name("Overview");
+  EXPECT_STREQ(pane()->view->name, "Overview");
+  EXPECT_EQ(listed()[2], "Overview");
+  // An empty name: the form, the old name again.
+  name("");
+  EXPECT_NE(std::string(gui_last_notice()).find("A string should be entered"), std::string::npos);
+  EXPECT_EQ(field(), "Overview");
+  EXPECT_NE(gui_find_view("Overview"), nullptr);
+  // The name of another view shows that view instead of renaming.
+  name("Second");
+  EXPECT_STREQ(pane()->view->name, "Second");
+  EXPECT_NE(gui_find_view("Overview"), nullptr);
+  EXPECT_EQ(gui_count_views(), 3);
+  EXPECT_EQ(field(), "Second");
+}
+
+TEST_F(ViewManager, UnloadAsksAndTheReplacementIsManaged)
+{
+  gui_set_unattended(1, 0);  // No
+  use(TESK_VM_UNLOAD);
+  EXPECT_EQ(gui_count_views(), 3);
+  EXPECT_NE(std::string(gui_last_notice()).find("Unload view\nMain\nAre you sure?"), std::string::npos);
+  gui_set_unattended(1, 1);  // Yes
+  use(TESK_VM_UNLOAD);
+  EXPECT_EQ(gui_count_views(), 2);
+  EXPECT_EQ(gui_find_view("Main"), nullptr);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Second", "Third"}));
+  EXPECT_EQ(gui_managed_view(), pane()->view);
+  EXPECT_EQ(field(), pane()->view->name);
+  use(TESK_VM_UNLOAD);
+  EXPECT_EQ(gui_count_views(), 1);
+  use(TESK_VM_UNLOAD);  // the only view stays
+  EXPECT_EQ(gui_count_views(), 1);
+  EXPECT_NE(std::string(gui_last_notice()).find("only view"), std::string::npos);
+}
+
+TEST_F(ViewManager, LoadAndSaveGoThroughTheViewFiles)
+{
+  use(TESK_VM_LOAD);
+  EXPECT_EQ(pane()->view, g_loaded_view);
+  EXPECT_EQ(gui_managed_view(), g_loaded_view);
+  EXPECT_EQ(field(), "Loaded");
+  EXPECT_EQ(listed()[0], "Loaded");
+  const int before = g_saved;
+  use(TESK_VM_SAVE);
+  EXPECT_EQ(g_saved, before + 1);
+}
+
+TEST_F(ViewManager, OpeningWithoutACurrentPaneDoesNothing)
+{
+  use(TESK_VM_DISMISS);
+  EXPECT_FALSE(gui_view_manager_is_open());
+  TESK_SCREEN *keep = g()->current_pane;
+  g()->current_pane = nullptr;
+  gui_show_view_manager();
+  EXPECT_FALSE(gui_view_manager_is_open());
+  g()->current_pane = keep;
 }
 
 }  // namespace
