@@ -13,6 +13,7 @@
 #include "model_loader.h"
 #include "model_manager.h"
 #include "notice.h"
+#include "options_dialog.h"
 #include "print_dialog.h"
 #include "panelkit.h"
 #include "scenario_manager.h"
@@ -90,6 +91,7 @@ void gui_create_tool_dialogs(void)
   gui_create_time_control();
   gui_create_print_dialog();
   gui_create_view_manager();
+  gui_create_options_dialog();
   gui_viewer_hooks()->fill_domain_choices = gui_fill_model_domains;
   gui_enable_model_tools(gui_model_loaded());
 }
@@ -100,7 +102,9 @@ void gui_refresh_tool_dialogs(void)
   gui_refresh_scenario_manager();
   gui_refresh_view_manager();
 }
-void gui_option_dialog_show(const char *, int) {}
+// A setting changed elsewhere (an options file, a macro): the dialog shows
+// the options as they are now.
+void gui_option_dialog_show(const char *, int) { gui_refresh_options_dialog(); }
 
 void gui_set_tools_busy(int flag)
 {
@@ -109,6 +113,7 @@ void gui_set_tools_busy(int flag)
   G_UI_set_object_cursor(gui_time_control_object(TESK_TC_DIALOG), flag ? 1 : 0);
   G_UI_set_object_cursor(gui_print_dialog_object(TESK_PD_DIALOG), flag ? 1 : 0);
   G_UI_set_object_cursor(gui_view_manager_object(TESK_VM_DIALOG), flag ? 1 : 0);
+  G_UI_set_object_cursor(gui_options_dialog_object(TESK_OD_DIALOG), flag ? 1 : 0);
 }
 
 void gui_enable_model_tools(int enabled)
@@ -133,7 +138,7 @@ void gui_time_settings_changed(void)
 }
 
 void gui_open_model_manager(void) { gui_show_model_manager(); }
-void gui_open_option_dialog(void) { gui_feature_unavailable("The Option dialog"); }
+void gui_open_option_dialog(void) { gui_show_options_dialog(); }
 void gui_open_view_manager(void) { gui_show_view_manager(); }
 void gui_open_scenario_manager(void) { gui_show_scenario_manager(); }
 void gui_open_time_control(void) { G_UI_open_dialog(gui_time_control_object(TESK_TC_DIALOG), 1); }

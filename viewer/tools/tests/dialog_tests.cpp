@@ -22,6 +22,7 @@
 #include "pk_probe.h"
 #include "print_dialog.h"
 #include "view_manager.h"
+#include "options_dialog.h"
 #include "startup.h"
 #include "table_link.h"
 #include "tools.h"
@@ -481,6 +482,99 @@ TEST_F(ViewManager, OpeningWithoutACurrentPaneDoesNothing)
   gui_show_view_manager();
   EXPECT_FALSE(gui_view_manager_is_open());
   g()->current_pane = keep;
+}
+
+}  // namespace
+
+namespace {
+
+class OptionsDialog : public Dialogs {
+ protected:
+  void SetUp() override
+  {
+    Dialogs::SetUp();
+    gui_reset_options();
+    gui_show_options_dialog();
+  }
+  void TearDown() override
+  {
+    use(TESK_OD_OK);
+    gui_reset_options();
+  }
+  static G_UI_object od(int which) { return gui_options_dialog_object(which); }
+  static void use(int which) { gui_options_dialog_use(which); }
+  static void click(int which)
+  {
+    G_UI_set_button_state(od(which), !G_UI_get_button_state(od(which)));
+    use(which);
+  }
+  static void type(int which, const char *text)
+  {
+    G_UI_set_input_string(od(which), text);
+    use(which);
+  }
+  static std::string field(int which) { return G_UI_get_input_string(od(which)); }
+};
+
+TEST_F(OptionsDialog, ControlsSetTheOptionsAndOptionsSaveWritesThem)
+{
+  // The controls show the defaults.
+  EXPECT_EQ(G_UI_get_button_state(od(TESK_OD_FREEZE)), 0);
+  EXPECT_EQ(G_UI_get_button_state(od(TESK_OD_INTERPOLATION)), 1);
+  EXPECT_EQ(G_UI_get_button_state(od(TESK_OD_SINGLE_GIZMO)), 0);
+  EXPECT_EQ(field(TESK_OD_ZOOM), "5");
+  click(TESK_OD_FREEZE);
+  click(TESK_OD_INTERPOLATION);
+  click(TESK_OD_SINGLE_GIZMO);
+  type(TESK_OD_ZOOM, "12");
+  type(TESK_OD_AUTOSAVE, " 0 ");
+  type(TESK_OD_UPDATE, "250");
+  const TESK_OPTIONS &o = *gui_options();
+  EXPECT_EQ(o.freeze, 1);
+  EXPECT_EQ(o.interpolation, 0);
+  EXPECT_EQ(o.singlegizmo, 1);
+  EXPECT_EQ(o.zoom, 12);
+  EXPECT_EQ(o.autosave, 0);
+  EXPECT_EQ(o.update, 250);
+  click(TESK_OD_SINGLE_GIZMO);
+  EXPECT_EQ(o.singlegizmo, 2);  // clear means "any number of gizmos"
+
+  ASSERT_EQ(gui_menu_command(29), 1);  // Options > Save
+  const std::string file = folder + "/trial1.mop";
+  FILE *f = fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr) << file;
+  std::string text(4096, '\0');
+  text.resize(fread(&text[0], 1, text.size(), f));
+  fclose(f);
+  fs::remove(file);
+  for (const char *line : {"freeze=1\n", "singlegizmo=2\n", "interpolation=0\n", "zoom=12\n", "autosave=0\n", "update=250\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
+TEST_F(OptionsDialog, NumberFieldsRefuseTextAndKeepTheOldValue)
+{
+  type(TESK_OD_ZOOM, "7");
+  struct Case {
+    int which;
+    const char *text, *kept, *message;
+  } cases[] = {
+      {TESK_OD_ZOOM, "many", "7", "not a whole number"},
+      {TESK_OD_ZOOM, "3.5", "7", "not a whole number"},
+      {TESK_OD_ZOOM, "", "7", "not a whole number"},
+      {TESK_OD_AUTOSAVE, "-5", "5", "between 0 and"},
+      {TESK_OD_UPDATE, "99999999999", "0", "between 0 and"},
+  };
+  for (const Case &c : cases) {
+    type(c.which, c.text);
+    EXPECT_EQ(field(c.which), c.kept) << c.text;
+    EXPECT_NE(std::string(gui_last_notice()).find(c.message), std::string::npos) << gui_last_notice();
+  }
+  EXPECT_EQ(gui_options()->zoom, 7);
+  EXPECT_EQ(gui_options()->autosave, 5);
+  EXPECT_EQ(gui_options()->update, 0);
+  // A setting applied elsewhere shows in the dialog.
+  gui_apply_option("zoom", "9");
+  EXPECT_EQ(field(TESK_OD_ZOOM), "9");
 }
 
 }  // namespace
