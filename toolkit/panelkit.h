@@ -514,6 +514,10 @@ PANELKIT_API void G_UI_set_input_string(G_UI_object input, const char *text);
  * Valid until the next call; never null. */
 PANELKIT_API const char *G_UI_get_input_string(G_UI_object input);
 
+/* Masks the field's text (masked 1: one mask character per character, for
+ * passwords) or shows it again (0).  The text itself is unchanged. */
+PANELKIT_API void G_UI_set_input_masked(G_UI_object input, int masked);
+
 /* Adds a list with a vertical scroll bar.  Returns it.
  * Single selection at first (G_UI_set_list_policy). */
 PANELKIT_API G_UI_object G_UI_add_list(int x, int y, int width, int height);

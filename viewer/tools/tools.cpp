@@ -15,6 +15,7 @@
 #include "notice.h"
 #include "options_dialog.h"
 #include "print_dialog.h"
+#include "protect_dialog.h"
 #include "panelkit.h"
 #include "scenario_manager.h"
 #include "table_link.h"
@@ -92,6 +93,7 @@ void gui_create_tool_dialogs(void)
   gui_create_print_dialog();
   gui_create_view_manager();
   gui_create_options_dialog();
+  gui_create_protect_dialogs();
   gui_viewer_hooks()->fill_domain_choices = gui_fill_model_domains;
   gui_enable_model_tools(gui_model_loaded());
 }
@@ -143,7 +145,7 @@ void gui_open_view_manager(void) { gui_show_view_manager(); }
 void gui_open_scenario_manager(void) { gui_show_scenario_manager(); }
 void gui_open_time_control(void) { G_UI_open_dialog(gui_time_control_object(TESK_TC_DIALOG), 1); }
 void gui_open_print_dialog(void) { gui_show_print_dialog(); }
-void gui_open_protect_dialog(void) { gui_feature_unavailable("Protecting views"); }
+void gui_open_protect_dialog(void) { gui_protect_view(); }
 void gui_open_table_editor(void)
 {
   TESK_GUI *g = gui_state();

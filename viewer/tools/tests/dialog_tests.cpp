@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "print_dialog.h"
 #include "view_manager.h"
 #include "options_dialog.h"
+#include "protect_dialog.h"
 #include "startup.h"
 #include "table_link.h"
 #include "tools.h"
@@ -575,6 +577,124 @@ TEST_F(OptionsDialog, NumberFieldsRefuseTextAndKeepTheOldValue)
   // A setting applied elsewhere shows in the dialog.
   gui_apply_option("zoom", "9");
   EXPECT_EQ(field(TESK_OD_ZOOM), "9");
+}
+
+}  // namespace
+
+namespace {
+
+class ProtectView : public Dialogs {
+ protected:
+  void SetUp() override
+  {
+    Dialogs::SetUp();
+    view = g()->current_view;
+    gui_set_view_password(view, nullptr);
+    gui_set_view_menus(view, TESK_DEFAULT_VIEW_MASK);
+  }
+  void TearDown() override
+  {
+    if (gui_password_dialog_is_open()) use(TESK_PW_CANCEL);
+    if (gui_protect_dialog_is_open()) use(TESK_PV_CANCEL);
+    gui_set_view_password(view, nullptr);
+    gui_set_view_menus(view, TESK_DEFAULT_VIEW_MASK);
+    gui_apply_view_menus(view);
+  }
+  static G_UI_object pv(int which) { return gui_protect_dialog_object(which); }
+  static void use(int which) { gui_protect_dialog_use(which); }
+  static void type(int which, const char *text)
+  {
+    G_UI_set_input_string(pv(which), text);
+    use(which);
+  }
+  static std::vector<int> selected_rows()
+  {
+    int n = 0;
+    std::vector<int> rows(40);
+    G_UI_get_list_items(pv(TESK_PV_LIST), &n, rows.data());
+    rows.resize(n);
+    return rows;
+  }
+  static void select_rows(std::vector<int> rows) { G_UI_set_list_items(pv(TESK_PV_LIST), (int)rows.size(), rows.data()); }
+  // Sets a password through the dialogs as a user does.
+  static void confirm(const char *password)
+  {
+    type(TESK_PV_PASSWORD, password);
+    ASSERT_TRUE(gui_password_dialog_is_open());
+    EXPECT_STREQ(G_UI_get_title(pv(TESK_PW_DIALOG)), "TESK: Confirm Password");
+    EXPECT_STREQ(G_UI_get_input_string(pv(TESK_PW_FIELD)), "");
+    type(TESK_PW_FIELD, password);
+  }
+
+  TESK_VIEW *view = nullptr;
+};
+
+TEST_F(ProtectView, APasswordAndARestrictedMenu)
+{
+  gui_protect_view();
+  ASSERT_TRUE(gui_protect_dialog_is_open());
+  EXPECT_FALSE(gui_password_dialog_is_open());
+  EXPECT_STREQ(G_UI_get_list_string(pv(TESK_PV_LIST), 0), "-File");
+  EXPECT_STREQ(G_UI_get_list_string(pv(TESK_PV_LIST), 1), " Open Model");
+  std::vector<int> expected;  // the rows the default mask enables
+  for (int i = 0; i < 40; ++i)
+    if (TESK_DEFAULT_VIEW_MASK[i] == 'o') expected.push_back(i);
+  EXPECT_EQ(selected_rows(), expected);
+
+  // A confirmation that differs: the message, the dialog stays open.
+  type(TESK_PV_PASSWORD, "secret");
+  type(TESK_PW_FIELD, "secreT");
+  EXPECT_NE(std::string(gui_last_notice()).find("The password confirmation does not match"), std::string::npos);
+  EXPECT_TRUE(gui_password_dialog_is_open());
+  use(TESK_PW_CANCEL);
+  confirm("secret");
+  EXPECT_FALSE(gui_password_dialog_is_open());
+
+  select_rows({1, 22, 23});  // Open Model, Tools, View Manager
+  use(TESK_PV_OK);
+  EXPECT_FALSE(gui_protect_dialog_is_open());
+  EXPECT_TRUE(gui_view_protected(view));
+  EXPECT_EQ(gui_check_view_password(view, "secret"), 1);
+  EXPECT_STREQ(gui_view_menus(view), "ooxxoxxxxxxxxxxxxxxxxxooxxxxxxxxxxxxxxxo");
+  EXPECT_EQ(gui_menu_item_enabled(23), 1);  // View Manager
+  EXPECT_EQ(gui_menu_item_enabled(24), 0);  // Scenario Manager
+  EXPECT_EQ(gui_menu_command(24), 0);
+  EXPECT_EQ(gui_view_password_digest(view) ? strstr(gui_view_password_digest(view), "secret") : nullptr, nullptr);
+}
+
+TEST_F(ProtectView, AWrongPasswordOpensNothingTheRightOneUnlocks)
+{
+  gui_protect_view();
+  confirm("pass1");
+  select_rows({22, 23});
+  use(TESK_PV_OK);
+  ASSERT_TRUE(gui_view_protected(view));
+
+  gui_protect_view();
+  ASSERT_TRUE(gui_password_dialog_is_open());
+  EXPECT_STREQ(G_UI_get_title(pv(TESK_PW_DIALOG)), "TESK: Unprotect view");
+  const std::string notice = gui_last_notice();
+  type(TESK_PW_FIELD, "pass2");
+  EXPECT_TRUE(gui_password_dialog_is_open());  // no message, nothing opened
+  EXPECT_FALSE(gui_protect_dialog_is_open());
+  EXPECT_EQ(gui_last_notice(), notice);
+  type(TESK_PW_FIELD, "pass1");
+  EXPECT_FALSE(gui_password_dialog_is_open());
+  ASSERT_TRUE(gui_protect_dialog_is_open());
+  EXPECT_EQ(selected_rows(), (std::vector<int>{0, 4, 22, 23, 39}));
+  // Cancel applies the rows but leaves the password.
+  select_rows({22, 24});
+  use(TESK_PV_CANCEL);
+  EXPECT_EQ(gui_check_view_password(view, "pass1"), 1);
+  EXPECT_EQ(gui_menu_item_enabled(24), 1);
+  EXPECT_EQ(gui_menu_item_enabled(23), 0);
+
+  // Unlocked again, an empty password confirmed clears the protection.
+  gui_protect_view();
+  type(TESK_PW_FIELD, "pass1");
+  confirm("");
+  use(TESK_PV_OK);
+  EXPECT_FALSE(gui_view_protected(view));
 }
 
 }  // namespace
