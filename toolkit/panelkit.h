@@ -1109,7 +1109,9 @@ PANELKIT_API void G_UI_set_pr_command(const char *command);
 PANELKIT_API const char *G_UI_get_pr_command(void);
 
 /* Sets whether pages go into the print file (non-zero stores 1).
- * 0 prints on the default printer. */
+ * 0 prints on the default printer.  The file name's extension chooses
+ * the file's format: ".svg" SVG, ".png" a PNG image of the A4 page at
+ * 300 dpi, any other PDF. */
 PANELKIT_API void G_UI_set_pr_to_file(int flag);
 
 /* Returns the to-file flag.
