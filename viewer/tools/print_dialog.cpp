@@ -116,9 +116,11 @@ const char *choose_print_file(const char *current)
 }
 
 // A print file that exists is replaced only when the user agrees.
+int g_declined = 0;
 int ask_replace(const char *file)
 {
-  return gui_question_box("The file exists:", file, "Replace it?");
+  g_declined = !gui_question_box("The file exists:", file, "Replace it?");
+  return !g_declined;
 }
 
 struct saved_settings {
@@ -155,9 +157,7 @@ void print_with_dialog_values()
     G_UI_set_pr_filename(path);
   }
   store_settings();
-  G_UI_set_pr_valid_func(ask_replace);
   gui_print_now();
-  G_UI_set_pr_valid_func(nullptr);
   restore(before);
   close_dialog();
 }
@@ -287,7 +287,11 @@ void gui_print_dialog_use(int which)
 
 int gui_print_now(void)
 {
-  if (redraw_for_print()) return 1;
+  g_declined = 0;
+  G_UI_set_pr_valid_func(ask_replace);
+  const int printed = redraw_for_print();
+  G_UI_set_pr_valid_func(nullptr);
+  if (printed || g_declined) return printed;
   // A page the toolkit refused: the user learns why and what else works.
   if (G_UI_get_pr_to_file())
     gui_error_box("Could not print into the file", G_UI_get_pr_filename(), nullptr);

@@ -277,6 +277,24 @@ TEST_F(PrintDialog, OpeningShowsTheSettingsAndRadioPairsKeepOneTicked)
   EXPECT_EQ(ticked(TESK_PD_PRINTER), 1);
 }
 
+TEST_F(PrintDialog, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
+{
+  const std::string file = folder + "/existing.pdf";
+  FILE *f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("keep", f);
+  fclose(f);
+  G_UI_set_pr_to_file(1);
+  G_UI_set_pr_filename(file.c_str());
+  gui_set_unattended(1, 0);  // No
+  EXPECT_EQ(gui_print_now(), 0);
+  EXPECT_NE(std::string(gui_last_notice()).find("Replace it?"), std::string::npos);
+  EXPECT_EQ(fs::file_size(file), 4u);
+  gui_set_unattended(1, 1);  // Yes
+  EXPECT_EQ(gui_print_now(), 1);
+  EXPECT_GT(fs::file_size(file), 100u);
+}
+
 TEST_F(PrintDialog, FieldsRefuseWhatThePageCannotHold)
 {
   struct Case {
