@@ -16,6 +16,7 @@
 #include "panelkit.h"
 #include "startup.h"
 #include "tools.h"
+#include "viewfiles.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ void dispatch_events()
   while (G_UI_pending_event()) G_UI_next_event();
 }
 
-const char *choose_file(const char *title, const char *filter, const char *name, int)
+const char *choose_file(const char *title, const char *filter, const char *name, int save)
 {
+  if (save) return G_UI_show_save_fileselector(nullptr, title, ".", filter, name);
   return G_UI_show_fileselector(nullptr, title, ".", filter, name);
 }
 
@@ -91,6 +93,7 @@ void shell_link_model(void)
   h->set_busy = gui_set_busy;
   h->set_tools_enabled = gui_enable_model_tools;
   h->choose_file = choose_file;
+  h->read_model_colormap = gui_read_model_colormap;
 }
 
 int shell_load_startup_model(const char *path, int autorun)

@@ -1,8 +1,7 @@
-// First part of the view files: the entry points exist; reading views is
-// not there yet and says so.
-#include "viewfiles.h"
-
+// Entry points whose records are not there yet.
 #include <stdio.h>
+
+#include "viewfiles.h"
 
 void gui_backup_views(void) {}
 

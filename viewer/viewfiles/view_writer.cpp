@@ -1,0 +1,307 @@
+// The writer of view files (.vdf) and interface files (.idf), and the saving
+// procedures. Every file is built in memory, then written through a
+// temporary file that is renamed into place.
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "binding_hooks.h"
+#include "mainwin.h"
+#include "cmdline.h"
+#include "notice.h"
+#include "panelkit.h"
+#include "tools.h"
+#include "vf_text.h"
+#include "viewer_state.h"
+#include "viewfiles.h"
+#include "viewfiles_internal.h"
+#include "viewmodel.h"
+
+namespace {
+
+// A string as one line of the file: a line end inside it would cut the
+// record, so it becomes a blank.
+std::string one_line(const char *s)
+{
+  std::string out = s ? s : "";
+  for (char &c : out)
+    if (c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+bool set(const char *s)
+{
+  return s && *s;
+}
+
+template <class T, class Key>
+void collect(std::vector<T *> &list, T *templ, Key key)
+{
+  if (!templ) return;
+  for (T *t : list)
+    if (one_line(key(t)) == one_line(key(templ))) return;
+  list.insert(list.begin(), templ);  // newest first
+}
+
+// The templates the tree uses, each once, in reverse order of first use.
+struct Used {
+  std::vector<TESK_DOMAIN_TEMPL *> domains;
+  std::vector<TESK_DIM_TEMPL *> dims;
+  std::vector<TESK_RANGE_TEMPL *> ranges;
+};
+
+void collect_tree(TESK_VIEWNODE *node, Used &u)
+{
+  for (; node; node = node->next) {
+    for (int i = 0; i < node->ndomains; i++)
+      collect(u.domains, node->domains[i], [](TESK_DOMAIN_TEMPL *t) { return t->label; });
+    for (int i = 0; i < node->ndims; i++)
+      if (node->dims[i] && !node->dims[i]->scenario)
+        collect(u.dims, node->dims[i], [](TESK_DIM_TEMPL *t) { return t->name; });
+    collect(u.ranges, node->range, [](TESK_RANGE_TEMPL *t) { return t->name; });
+    collect_tree(node->first_child, u);
+  }
+}
+
+void write_domain(std::string &o, const TESK_DOMAIN_TEMPL *d)
+{
+  o += "\n-----------------\nbegin domain\n";
+  vf::append(o, "name: %s\n", one_line(d->name).c_str());
+  vf::append(o, "label: %s\n", one_line(d->label).c_str());
+  vf::append(o, "min: %f\nmax: %f\n", (double)d->min, (double)d->max);
+  vf::append(o, "ndec: %d\nnticks: %d\nformat: %d\n", d->ndec, d->nticks, d->format);
+  if (set(d->unit)) vf::append(o, "unit: %s\n", one_line(d->unit).c_str());
+  o += "end domain\n-----------------\n";
+}
+
+void write_dim(std::string &o, const TESK_DIM_TEMPL *d)
+{
+  o += "\n-----------------\nbegin dimension\n";
+  vf::append(o, "name: %s\nsize: %d\n", one_line(d->name).c_str(), d->size);
+  if (set(d->label)) vf::append(o, "label: %s\n", one_line(d->label).c_str());
+  vf::append(o, "type: %d\nsome: %d\n", d->type, d->some);
+  if (set(d->mapfile)) vf::append(o, "mapfile: %s\n", one_line(d->mapfile).c_str());
+  if (d->type == 1) {
+    o += "labels: |";
+    for (int i = 0; i < d->size; i++) {
+      const char *l = d->labels ? d->labels[i] : nullptr;
+      o += set(l) ? one_line(l) : std::string(" ");
+      o += "|";
+    }
+    o += "\n";
+  }
+  o += "selclass: ";
+  bool all = true;
+  for (int i = 0; i < d->size; i++) all = all && d->selection[i];
+  if (all) {
+    o += "-1\n";
+  } else {
+    for (int i = 0; i < d->size; i++)
+      if (d->selection[i]) vf::append(o, "%d ", i);
+    o += "\n";
+  }
+  o += "lineset: ";
+  if (d->lineset) {
+    for (int i = 0; i < d->size; i++) vf::append(o, "%d ", i);
+    o += "\n";
+  } else {
+    o += "-1\n";
+  }
+  o += "linecol: ";
+  if (d->lineset) {
+    for (int i = 0; i < d->size; i++) vf::append(o, "%d ", d->line_colors[i]);
+    o += "\n";
+  } else {
+    o += "-1\n";
+  }
+  o += "\n";
+  o += "end dimension\n-----------------\n";
+}
+
+void write_range(std::string &o, const TESK_RANGE_TEMPL *r)
+{
+  o += "\n-----------------\nbegin range\n";
+  vf::append(o, "name: %s\n", one_line(r->name).c_str());
+  const char *number = r->format == 2 ? "%1.9e" : "%1.9f";
+  o += "min: " + vf::format(number, (double)r->min) + "\n";
+  o += "max: " + vf::format(number, (double)r->max) + "\n";
+  vf::append(o, "ndec: %d\nnticks: %d\nformat: %d\n", r->ndec, r->nticks, r->format);
+  if (set(r->unit)) vf::append(o, "unit: %s\n", one_line(r->unit).c_str());
+  if (r->qualifiers) {
+    o += "qualifiers:";
+    for (const TESK_QUALIFIER *q = r->qualifiers; q; q = q->next)
+      vf::append(o, " %f %d %s|", q->value, q->color, one_line(q->label).c_str());
+    o += "\n";
+  }
+  o += "end range\n-----------------\n";
+}
+
+void write_node(std::string &o, const TESK_VIEWNODE *n)
+{
+  o += "\n+++++ VIEWNODE +++++\nbegin viewnode\n";
+  vf::append(o, "class: %d\n", n->vclass);
+  vf::append(o, "name: %s\n", one_line(n->name).c_str());
+  vf::append(o, "label: %s\n", set(n->label) ? one_line(n->label).c_str() : "*");
+  vf::append(o, "box:  %f %f %f %f\n", (double)n->x, (double)n->y, (double)n->w, (double)n->h);
+  vf::append(o, "used: %d\ntype: %d\nsubtype: %d\nboxtype: %d\n", n->used, n->type, n->subtype,
+             n->boxtype);
+  vf::append(o, "colors: %d %d\n", n->color1, n->color2);
+  vf::append(o, "lblcolor: %d\nlblsize: %d\nlblstyle: %d\nlblalign: %d\n", n->label_color,
+             n->label_size, n->label_style, n->label_align);
+  vf::append(o, "linecolor: %d\naxiscolor: %d\ninput: %d\nmesh: %d\n", n->line_color,
+             n->axis_color, n->input, n->mesh);
+  if (set(n->helptext)) vf::append(o, "helptext: %s\n", one_line(n->helptext).c_str());
+  if (set(n->picture)) vf::append(o, "picture: %s\n", one_line(n->picture).c_str());
+  if (set(n->texture)) vf::append(o, "texture: %s\n", one_line(n->texture).c_str());
+  if (set(n->macro)) vf::append(o, "macro: %s\n", one_line(n->macro).c_str());
+  vf::append(o, "header: %d %d", n->header, n->header_color);
+  if (set(n->header_texture)) vf::append(o, " %s", one_line(n->header_texture).c_str());
+  o += "\n";
+  if (set(n->overlay)) vf::append(o, "overlay: %s\n", one_line(n->overlay).c_str());
+  switch (n->risk) {
+  case 2: vf::append(o, "risk: %d %f\n", n->risk, (double)n->risk_x); break;
+  case 3: vf::append(o, "risk: %d %f\n", n->risk, (double)n->risk_y); break;
+  case 4: vf::append(o, "risk: %d %f %f\n", n->risk, (double)n->risk_x, (double)n->risk_y); break;
+  default: break;
+  }
+  if (n->ndomains > 0) {
+    vf::append(o, "ndomains: %d\nseldoms: ", n->ndomains);
+    for (int i = 0; i < n->ndomains; i++)
+      if (n->seldoms[i]) vf::append(o, "%d ", i);
+    o += "\ndomains: |";
+    for (int i = 0; i < n->ndomains; i++)
+      o += one_line(n->domains[i] ? n->domains[i]->label : "") + "|";
+    o += "\n";
+  }
+  int ndims = gui_ndims(const_cast<TESK_VIEWNODE *>(n));
+  vf::append(o, "ndimensions: %d\n", ndims);
+  if (ndims > 0) {
+    if (n->vclass != 41) {
+      o += "seldims: ";
+      for (int i = 0; i < ndims; i++)
+        if (n->seldims[i]) vf::append(o, "%d ", i);
+      o += "\n";
+    }
+    o += "dims: |";
+    for (int i = 0; i < ndims; i++) o += one_line(n->dims[i] ? n->dims[i]->name : "") + "|";
+    o += "\n";
+  }
+  if (n->range) vf::append(o, "range: %s\n", one_line(n->range->name).c_str());
+  o += "end viewnode\n+++++ VIEWNODE +++++\n";
+  for (const TESK_VIEWNODE *c = n->first_child; c; c = c->next) write_node(o, c);
+}
+
+const char kViewHeader[] = "\n++++++ TESK VORA VIEW DEFINITION FILE ++++++\n";
+const char kViewFooter[] = "\n++++++ END TESK GUI DEFINITION FILE      ++++++\n";
+
+std::string view_file_text(TESK_VIEW *view)
+{
+  std::string o = kViewHeader;
+  vf::append(o, "++++++ Version %s\t       ++++++\n", gui_release_name());
+  o += gui_view_section_text(view);
+  o += kViewFooter;
+  return o;
+}
+
+std::string file_part(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_part(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string gui_view_section_text(TESK_VIEW *view)
+{
+  std::string o = "\n++++++++ View +++++++\nbegin view\n";
+  vf::append(o, "viewname: %s\n", one_line(view->name).c_str());
+  vf::append(o, "no_of_objects: %d\n", gui_count_objects(view));
+  if (set(view->menus)) vf::append(o, "menus: %s\n", one_line(view->menus).c_str());
+  if (set(view->password)) vf::append(o, "passwd: %s\n", one_line(view->password).c_str());
+  vf::append(o, "maxid: %d\n", view->max_id);
+  Used u;
+  collect_tree(view->root, u);
+  vf::append(o, "\n+++++++++++++++++\nbegin domains\nno_domains: %zu\n", u.domains.size());
+  for (TESK_DOMAIN_TEMPL *d : u.domains) write_domain(o, d);
+  o += "\nend domains\n+++++++++++++++++\n";
+  vf::append(o, "\n+++++++++++++++++\nbegin dimensions\nno_dimensions: %zu\n", u.dims.size());
+  for (TESK_DIM_TEMPL *d : u.dims) write_dim(o, d);
+  o += "\nend dimensions\n+++++++++++++++++\n";
+  vf::append(o, "\n+++++++++++++++++\nbegin ranges\nno_ranges: %zu\n", u.ranges.size());
+  for (TESK_RANGE_TEMPL *r : u.ranges) write_range(o, r);
+  o += "\nend ranges\n+++++++++++++++++\n";
+  o += "\n+++ viewnodes +++\n";
+  if (view->root) write_node(o, view->root);
+  o += "+++ viewnodes +++\n";
+  o += "\nend view\n+++++++++++++++++\n";
+  o += "\n++++++++ END VIEW ++++++++\n";
+  return o;
+}
+
+std::string gui_view_file_text(TESK_VIEW *view)
+{
+  return view_file_text(view);
+}
+
+int gui_write_view(TESK_VIEW *view, FILE *file)
+{
+  if (!view || !file) return 0;
+  std::string text = gui_view_section_text(view);
+  return fwrite(text.data(), 1, text.size(), file) == text.size() ? 1 : 0;
+}
+
+// "Results.VDF" becomes "results.vdf"; only the file's own name is lowered,
+// so the folders it lies in are still found.
+std::string gui_view_save_path(const char *chosen)
+{
+  std::string path = chosen ? chosen : "";
+  size_t name_at = path.find_last_of('/');
+  name_at = name_at == std::string::npos ? 0 : name_at + 1;
+  for (size_t i = name_at; i < path.size(); i++) path[i] = (char)tolower((unsigned char)path[i]);
+  if (path.find(".vdf", name_at) == std::string::npos) path += ".vdf";
+  return path;
+}
+
+int gui_save_view_file(TESK_VIEW *view, const char *chosen)
+{
+  if (!view || !chosen || !*chosen) return 0;
+  std::string path = gui_view_save_path(chosen);
+  if (vf::file_exists(path)) {
+    std::string line = "View " + path + " exists.";
+    if (!gui_question_box_titled("Save TESK View", line.c_str(), "Do you want to overwrite the view?",
+                                 nullptr))
+      return 0;
+  }
+  if (!vf::write_whole_file(path, view_file_text(view))) {
+    gui_error_box("Unable to save View ", path.c_str(), nullptr);
+    return 0;
+  }
+  std::string name = file_part(path);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  gui_rename_view(view, name.c_str());
+  gui_refresh_tool_dialogs();
+  return 1;
+}
+
+const char kViewFilter[] = "Views (*.vdf)\0*.vdf\0";
+
+int gui_save_view(TESK_VIEW *view)
+{
+  if (!view) return 0;
+  TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
+  const char *chosen = h->choose_file ? h->choose_file("Save TESK View", kViewFilter, nullptr, 1)
+                                      : nullptr;
+  if (!chosen || !*chosen) return 0;
+  std::string path = chosen;  // the selector's text lasts only until its next use
+  return gui_save_view_file(view, path.c_str());
+}
