@@ -62,7 +62,7 @@ void collect_tree(TESK_VIEWNODE *node, Used &u)
       if (node->dims[i] && !node->dims[i]->scenario)
         collect(u.dims, node->dims[i], [](TESK_DIM_TEMPL *t) { return t->name; });
     collect(u.ranges, node->range, [](TESK_RANGE_TEMPL *t) { return t->name; });
-    collect_tree(node->first_child, u);
+    collect_tree(node->child, u);
   }
 }
 
@@ -83,7 +83,7 @@ void write_dim(std::string &o, const TESK_DIM_TEMPL *d)
   vf::append(o, "name: %s\nsize: %d\n", one_line(d->name).c_str(), d->size);
   if (set(d->label)) vf::append(o, "label: %s\n", one_line(d->label).c_str());
   vf::append(o, "type: %d\nsome: %d\n", d->type, d->some);
-  if (set(d->mapfile)) vf::append(o, "mapfile: %s\n", one_line(d->mapfile).c_str());
+  if (set(d->map_file)) vf::append(o, "mapfile: %s\n", one_line(d->map_file).c_str());
   if (d->type == 1) {
     o += "labels: |";
     for (int i = 0; i < d->size; i++) {
@@ -104,14 +104,14 @@ void write_dim(std::string &o, const TESK_DIM_TEMPL *d)
     o += "\n";
   }
   o += "lineset: ";
-  if (d->lineset) {
+  if (d->line_set) {
     for (int i = 0; i < d->size; i++) vf::append(o, "%d ", i);
     o += "\n";
   } else {
     o += "-1\n";
   }
   o += "linecol: ";
-  if (d->lineset) {
+  if (d->line_set) {
     for (int i = 0; i < d->size; i++) vf::append(o, "%d ", d->line_colors[i]);
     o += "\n";
   } else {
@@ -142,7 +142,7 @@ void write_range(std::string &o, const TESK_RANGE_TEMPL *r)
 void write_node(std::string &o, const TESK_VIEWNODE *n)
 {
   o += "\n+++++ VIEWNODE +++++\nbegin viewnode\n";
-  vf::append(o, "class: %d\n", n->vclass);
+  vf::append(o, "class: %d\n", n->item_class);
   vf::append(o, "name: %s\n", one_line(n->name).c_str());
   vf::append(o, "label: %s\n", set(n->label) ? one_line(n->label).c_str() : "*");
   vf::append(o, "box:  %f %f %f %f\n", (double)n->x, (double)n->y, (double)n->w, (double)n->h);
@@ -179,7 +179,7 @@ void write_node(std::string &o, const TESK_VIEWNODE *n)
   int ndims = gui_ndims(const_cast<TESK_VIEWNODE *>(n));
   vf::append(o, "ndimensions: %d\n", ndims);
   if (ndims > 0) {
-    if (n->vclass != 41) {
+    if (n->item_class != 41) {
       o += "seldims: ";
       for (int i = 0; i < ndims; i++)
         if (n->seldims[i]) vf::append(o, "%d ", i);
@@ -191,7 +191,7 @@ void write_node(std::string &o, const TESK_VIEWNODE *n)
   }
   if (n->range) vf::append(o, "range: %s\n", one_line(n->range->name).c_str());
   o += "end viewnode\n+++++ VIEWNODE +++++\n";
-  for (const TESK_VIEWNODE *c = n->first_child; c; c = c->next) write_node(o, c);
+  for (const TESK_VIEWNODE *c = n->child; c; c = c->next) write_node(o, c);
 }
 
 const char kViewHeader[] = "\n++++++ TESK VORA VIEW DEFINITION FILE ++++++\n";
@@ -226,7 +226,7 @@ std::string gui_view_section_text(TESK_VIEW *view)
   vf::append(o, "viewname: %s\n", one_line(view->name).c_str());
   vf::append(o, "no_of_objects: %d\n", gui_count_objects(view));
   if (set(view->menus)) vf::append(o, "menus: %s\n", one_line(view->menus).c_str());
-  if (set(view->password)) vf::append(o, "passwd: %s\n", one_line(view->password).c_str());
+  if (set(gui_view_password_digest(view))) vf::append(o, "passwd: %s\n", one_line(gui_view_password_digest(view)).c_str());
   vf::append(o, "maxid: %d\n", view->max_id);
   Used u;
   collect_tree(view->root, u);
@@ -288,7 +288,7 @@ int gui_save_view_file(TESK_VIEW *view, const char *chosen)
   std::string name = file_part(path);
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
-  gui_rename_view(view, name.c_str());
+  gui_set_view_name(view, name.c_str());
   gui_refresh_tool_dialogs();
   return 1;
 }
@@ -304,4 +304,127 @@ int gui_save_view(TESK_VIEW *view)
   if (!chosen || !*chosen) return 0;
   std::string path = chosen;  // the selector's text lasts only until its next use
   return gui_save_view_file(view, path.c_str());
+}
+
+// ---- interfaces -------------------------------------------------------------
+
+namespace {
+
+void write_instances(std::string &o, const TESK_VIEWNODE *n, const TESK_SCREEN *pane)
+{
+  // The root and every node below it, each before its children.
+  std::vector<const TESK_VIEWNODE *> stack{n};
+  while (!stack.empty()) {
+    const TESK_VIEWNODE *v = stack.back();
+    stack.pop_back();
+    const TESK_INSTANCE *i = gui_lookup_instance(v, pane);
+    vf::append(o, "instance: %s|%d|\n", one_line(v->name).c_str(), i ? i->open : 0);
+    std::vector<const TESK_VIEWNODE *> kids;
+    for (const TESK_VIEWNODE *c = v->child; c; c = c->next) kids.push_back(c);
+    for (size_t k = kids.size(); k-- > 0;) stack.push_back(kids[k]);
+  }
+}
+
+void write_panes(std::string &o, const TESK_SCREEN *p)
+{
+  if (!p) return;
+  o += "\n++++++++++++++++++++\nbegin screen\n";
+  vf::append(o, "id: %d\nsplittype: %d\n", p->id, p->split_type);
+  if (p->split_type != 0 && p->first && p->second) {
+    vf::append(o, "splitvalue: %f\n", (double)p->split_value);
+    vf::append(o, "childs: %d %d\n", p->first->id, p->second->id);
+    o += "end screen\n";
+    write_panes(o, p->first);
+    write_panes(o, p->second);
+    return;
+  }
+  if (p->view) {
+    vf::append(o, "view: %s\n", one_line(p->view->name).c_str());
+    if (p->root) {
+      vf::append(o, "root: %s\n", one_line(p->root->name).c_str());
+      write_instances(o, p->root, p);
+    }
+  }
+  o += "end screen\n";
+}
+
+// The name a view takes in an interface saved under base: "<base>_<view>.vdf".
+// A view that carries such a name from an earlier save keeps it, so saving
+// the same interface again does not make the names grow.
+std::string interface_view_name(const std::string &base, const char *view)
+{
+  std::string name = view ? view : "";
+  std::string head = base + "_";
+  if (name.size() > head.size() + 4 && name.compare(0, head.size(), head) == 0 &&
+      name.compare(name.size() - 4, 4, ".vdf") == 0)
+    return name;
+  return head + name + ".vdf";
+}
+
+}  // namespace
+
+std::string gui_interface_layout_text(void)
+{
+  TESK_GUI *g = gui_state();
+  TESK_DISPLAY *d = g ? g->display : nullptr;
+  TESK_SCREEN *root = d ? d->root : nullptr;
+  std::string o = "\n++++++  INTERFACE LAYOUT ++++++\n";
+  vf::append(o, "\nno_of_screens: %d\n", root ? gui_count_panes(root) : 0);
+  write_panes(o, root);
+  o += "\n++++++ END TESK VORA DEFINITION FILE ++++++\n";
+  return o;
+}
+
+int gui_save_interface(const char *path_given)
+{
+  if (!path_given || !*path_given) return 0;
+  std::string path = path_given;
+  std::string base = file_part(path);
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".idf") == 0) base.resize(base.size() - 4);
+  std::string folder = folder_part(path);
+
+  // Every view takes its file's name first, so that the list, the view
+  // files and the layout all carry the same names.
+  std::vector<TESK_VIEW *> views;
+  std::vector<std::string> old_names;
+  for (TESK_VIEW *v = gui_first_view(); v; v = v->next) {
+    views.push_back(v);
+    old_names.push_back(v->name ? v->name : "");
+  }
+  for (TESK_VIEW *v : views) gui_set_view_name(v, interface_view_name(base, v->name).c_str());
+
+  std::string o = "\n++++++ TESK's GUI INTERFACE DEFINITION FILE ++++++\n";
+  vf::append(o, "++++++ Version %s\t       ++++++\n", gui_release_label());
+  o += "\n++++++ VIEW DEFINITION ++++++\n";
+  vf::append(o, "\nbegin views\nno_of_views: %zu\nviews: |", views.size());
+  for (TESK_VIEW *v : views) o += one_line(v->name) + "|";
+  o += "\nend views\n";
+
+  // The view files first, each replaced whole; the interface file last, so
+  // it never lists a view file that was not written.
+  for (TESK_VIEW *v : views) {
+    std::string file = folder + v->name;
+    if (!vf::write_whole_file(file, gui_view_section_text(v))) {
+      gui_error_box("Unable to save interface.", file.c_str(), nullptr);
+      for (size_t i = 0; i < views.size(); i++) gui_set_view_name(views[i], old_names[i].c_str());
+      return 0;
+    }
+  }
+  o += gui_interface_layout_text();
+  if (!vf::write_whole_file(path, o)) {
+    gui_error_box("Unable to save interface.", path.c_str(), nullptr);
+    return 0;
+  }
+  gui_refresh_tool_dialogs();
+  return 1;
+}
+
+int gui_write_views_to(const char *prefix)
+{
+  int written = 0;
+  for (TESK_VIEW *v = gui_first_view(); v; v = v->next) {
+    std::string file = std::string(prefix ? prefix : "") + (v->name ? v->name : "") + ".vdf";
+    written += vf::write_whole_file(file, gui_view_section_text(v));
+  }
+  return written;
 }

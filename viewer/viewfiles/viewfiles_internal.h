@@ -9,5 +9,13 @@
 
 /* The colormap file's text for the toolkit's colormap. */
 std::string gui_colormap_text(void);
+/* The view section of a view / a whole view file (header, section,
+ * footer) / the layout part of an interface for the current panes. */
+std::string gui_view_section_text(TESK_VIEW *view);
+std::string gui_view_file_text(TESK_VIEW *view);
+std::string gui_interface_layout_text(void);
+/* The path "Save view" writes for a chosen one: the file's own name in
+ * lower case, ".vdf" added when it has none. */
+std::string gui_view_save_path(const char *chosen);
 
 #endif
