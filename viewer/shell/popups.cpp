@@ -7,6 +7,7 @@
 #include "designer.h"
 #include "mainwin.h"
 #include "notice.h"
+#include "viewfiles.h"
 #include "viewmodel.h"
 
 namespace {
@@ -92,8 +93,10 @@ void on_panel_item(G_UI_object, void *data)
     break;
   case 1: gui_feature_unavailable("Zooming into a pane"); break;
   case 2: gui_feature_unavailable("Zooming out of a pane"); break;
-  case 6: gui_feature_unavailable("Loading a view"); break;
-  case 7: gui_feature_unavailable("Saving a view"); break;
+  case 6: gui_load_view(pane); break;
+  case 7:
+    if (pane && pane->view) gui_save_view(pane->view);
+    break;
   case 8:
     if (pane) gui_split_pane(pane, 1, *pane->x0 + (*pane->x1 - *pane->x0) * 0.5f);
     gui_redraw_all();
