@@ -10,6 +10,7 @@
 #include "mainwin.h"
 #include "model_link.h"
 #include "notice.h"
+#include "viewmodel.h"
 #include "options.h"
 #include "panelkit.h"
 #include "tools.h"
@@ -67,6 +68,7 @@ void set_up_colours()
   G_UI_init_colormap();
   int n = G_UI_get_num_color();
   if (n != 180) printf("Could not use 180 colors, using %d colors instead\n", n);
+  gui_map_fixed_colors();
 }
 
 }  // namespace

@@ -160,6 +160,18 @@ typedef struct TESK_VIEWMODEL_HOOKS {
   void (*refresh_view_manager)(void);
   /* Refreshes the tool dialogs that show the current view. */
   void (*refresh_tools)(void);
+  /* 1 while data editing through widgets is enabled (default 1). */
+  int (*editing_enabled)(void);
+  /* The release name (the label of a new main view's root container) and
+     the support address named in internal error boxes (settings). */
+  const char *(*release_name)(void);
+  const char *(*support_address)(void);
+  /* Clears the designer's and the tool dialogs' state before the views
+     of another model are closed. */
+  void (*clear_tools_state)(void);
+  /* 1 while a new item waits to be placed by a drag (designer sub-mode
+     1): border events then do nothing (default 0). */
+  int (*placing_item)(void);
 
   /* --- the display record of a pane (empty: 1 x 1 pixels, no window) --- */
   /* Size of the drawing area in pixels. */
@@ -840,6 +852,9 @@ int gui_on_border(TESK_SCREEN *pane, float x, float y, int *side, int *low);
 /* A pointer event on a border (event 5, 6, 7 drag the split; 12 shows the
  * Panel popup). Returns 1 when handled. */
 int gui_border_event(TESK_SCREEN *pane, int event, float x, float y, int side, int low);
+/* 1 while a border drag is going on (its drag and release events go to
+ * gui_border_event wherever the pointer is). */
+int gui_border_dragging(void);
 /* Number of leaves below pane. */
 int gui_count_panes(const TESK_SCREEN *pane);
 /* The leaf pane with the given id, or null. */
@@ -872,7 +887,8 @@ int gui_next_view(TESK_SCREEN *pane);
 int gui_previous_view(TESK_SCREEN *pane);
 
 /* The Panel popup items that act on panes and views, by item number
- * (1 Zoom in, 2 Zoom out, 10 Split view, 11 Add view, 12 Join views):
+ * counted from 1 without separators (1 Zoom in, 2 Zoom out, 8 Split view,
+ * 9 Add view, 10 Join views):
  * acts on pane at the remembered point and side. Returns 1 when done. */
 int gui_panel_command(int item, TESK_SCREEN *pane, float x, float y, int side);
 
