@@ -296,16 +296,20 @@ TESK_VIEW *build_view(const vf::PView &p, const char *name, vf::LoadLists &lists
              p.file.c_str(), p.line, name);
   }
   const TESK_MODEL_SLOTS *s = gui_model_slots();
-  int nvar = s->MS_get_nvar ? s->MS_get_nvar() : 0;
-  gui_set_max_id(view, std::max(p.max_id, nvar));
+  int nvar = gui_model_loaded() && s->MS_get_nvar ? s->MS_get_nvar() : 0;
+  // Widgets that show no variable are numbered from the number of
+  // variables on, and the view's max id stays above them: reading a saved
+  // view again gives the same ids and the same max id.
+  int next_id = nvar;
   for (const vf::PNode &pn : p.nodes) {
     TESK_VIEWNODE *n = make_node(pn, view, in);
     if (!n) continue;
     link_templates(n, pn, lists);
     finish_node(n, pn, pane, in);
-    if (pn.id == -1) n->id = gui_new_id(view);
+    if (pn.id == -1) n->id = next_id++;
     gui_add_vn_to_view(view, n);
   }
+  gui_set_max_id(view, std::max(p.max_id, next_id));
   reverse_children(view->root);
   return view;
 }

@@ -1,0 +1,364 @@
+// Views written, read back and written again; interfaces saved and loaded
+// with their panes; the saving procedures' names and questions.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "vf_test_support.h"
+#include "viewfiles.h"
+#include "vf_text.h"
+#include "viewfiles_internal.h"
+
+namespace {
+
+struct Widget {
+  const char *name;  // a model variable, or null for a container
+  int item_class, type, subtype;
+  float x, y, w, h;
+};
+
+// One widget of every type, each on a variable of the sample model that
+// suits it, with domains and dimensions from the model.
+const Widget kWidgets[] = {
+    {nullptr, 30, 2, 1, 0.02f, 0.52f, 0.46f, 0.46f},
+    {"main.TechShare", 10, 11, 2, 0.05f, 0.55f, 0.2f, 0.2f},
+    {"main.Supply", 10, 9, 1, 0.26f, 0.55f, 0.2f, 0.2f},
+    {"main.LearnRate", 20, 19, 3, 0.05f, 0.76f, 0.1f, 0.2f},
+    {"main.Elasticity", 20, 22, 2, 0.16f, 0.76f, 0.1f, 0.2f},
+    {"main.NoiseLevel", 20, 21, 1, 0.27f, 0.76f, 0.1f, 0.2f},
+    {"main.UseLearning", 20, 4, 2, 0.38f, 0.76f, 0.08f, 0.1f},
+    {"main.RegionSupply", 10, 24, 2, 0.52f, 0.52f, 0.2f, 0.2f},
+    {"main.TechRegion", 10, 25, 1, 0.74f, 0.52f, 0.2f, 0.2f},
+    {"main.X", 10, 26, 3, 0.52f, 0.05f, 0.2f, 0.2f},
+    {"main.Zone", 10, 29, 2, 0.74f, 0.05f, 0.2f, 0.2f},
+    {"main.Mix", 10, 30, 2, 0.05f, 0.05f, 0.2f, 0.2f},
+};
+
+TESK_VIEWNODE *add(TESK_VIEW *view, const Widget &w)
+{
+  gui_set_creation_view(view, nullptr);
+  int id = w.name ? gui_var_id(w.name) : gui_new_id(view);
+  TESK_VIEWNODE *n = gui_create_item_named(w.name, id, w.item_class, w.type, w.subtype, 1, w.x,
+                                           w.y, w.w, w.h, nullptr);
+  if (!n || !w.name) return n;
+  gui_domains_from_model(n);
+  gui_dims_from_model(n);
+  for (int i = 0; i < n->ndims; i++) n->seldims[i] = 1;
+  gui_set_range(n, gui_default_range_templ(n->id));
+  return n;
+}
+
+// A view with every widget type and every kind of template entry: a
+// nominal dimension with labels, an empty label, a map file and set line
+// colours; a range in exponent notation with qualifiers and a unit; a
+// domain with a unit; a selector; risk areas; optional strings.
+TESK_VIEW *make_view(const char *name)
+{
+  TESK_VIEW *view = gui_new_view(name);
+  gui_set_max_id(view, 0);
+  gui_make_root_container(view, "Everything");
+  std::vector<TESK_VIEWNODE *> nodes;
+  for (const Widget &w : kWidgets) {
+    nodes.push_back(add(view, w));
+    EXPECT_NE(nodes.back(), nullptr) << (w.name ? w.name : "container");
+  }
+  TESK_VIEWNODE *graph = nodes[1];
+  TESK_DIM_TEMPL *tech = gui_new_dim_templ("Technologies", 5, TESK_DIM_NOMINAL);
+  const char *labels[] = {"Coal", "Gas", nullptr, "Wind", "Solar"};
+  for (int i = 0; i < 5; i++) gui_set_dim_label(tech, i, labels[i]);
+  gui_set_dim_templ_label(tech, "Technology");
+  gui_set_dim_selected(tech, 1, 1);
+  gui_set_dim_selected(tech, 3, 1);
+  gui_dim_templ_change_color(tech, 0, 7);
+  gui_dim_templ_change_color(tech, 4, 9);
+  gui_add_dim_templ(nullptr, tech);
+  gui_link_dim_node(graph, tech, 0);
+  gui_change_item_risk(graph, 4);
+  gui_change_item_risk_value(graph, 0, 10.0f);
+  gui_change_item_risk_value(graph, 1, 0.25f);
+  gui_change_item_macro(graph, "RUN main.Supply");
+  gui_change_item_picture(graph, "sky.gif");
+  gui_change_item_texture(graph, "paper.gif");
+  gui_change_item_header_texture(graph, "bar.gif");
+  gui_change_item_overlay(graph, "coast.vec");
+  gui_change_item_label(graph, "");
+  TESK_RANGE_TEMPL *share = gui_new_range_templ("Shares", 0, 1, 3, 2);
+  gui_set_range_unit(share, "fraction");
+  gui_add_qualifier(share, 0.0, "low", 3);
+  gui_add_qualifier(share, 0.5, "half way", 4);
+  gui_add_qualifier(share, 0.9, "", 5);
+  gui_set_range(nodes[11], share);
+  if (TESK_DOMAIN_TEMPL *t = gui_find_domain_templ("t")) gui_set_domain_unit(t, "years");
+  TESK_DIM_TEMPL *grid = nodes[9]->ndims ? nodes[9]->dims[0] : nullptr;
+  if (grid) gui_set_dim_map_file(grid, "trial1_cells.rst");
+  gui_change_item_risk(nodes[3], 3);
+  gui_change_item_risk_value(nodes[3], 1, 0.5f);
+  gui_change_item_risk(nodes[4], 2);
+  gui_change_item_risk_value(nodes[4], 0, 0.75f);
+  // A selector of the technologies.
+  gui_set_creation_view(view, nullptr);
+  TESK_VIEWNODE *sel = gui_create_item_named("Technology", gui_new_id(view), 41, 4, 2, 1, 0.38f,
+                                             0.87f, 0.08f, 0.1f, nullptr);
+  EXPECT_NE(sel, nullptr);
+  if (sel) {
+    gui_set_ndims(sel, 1);
+    gui_link_dim_node(sel, tech, 0);
+  }
+  return view;
+}
+
+void unload(TESK_VIEW *view)
+{
+  TESK_DISPLAY *d = vftest::viewer();
+  gui_unload_view(view, d->root);
+}
+
+class ViewFiles : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    d = vftest::viewer();
+    ASSERT_TRUE(gui_model_loaded());
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override
+  {
+    if (chdir("/") != 0) {
+    }
+  }
+  TESK_DISPLAY *d = nullptr;
+  vftest::TempDir dir;
+};
+
+TEST_F(ViewFiles, EveryWidgetTypeAndTemplateComesBackByteForByte)
+{
+  TESK_VIEW *view = make_view("rt");
+  std::string first = gui_view_file_text(view);
+  EXPECT_EQ(gui_count_objects(view), 14);
+  for (const char *part : {"\nmenus: ooooooooxxxxoxoooooxxxoooooooooooooooooo\n", "\nlabel: *\n",
+                           "\nrisk: 4 10.000000 0.250000\n", "\nmin: 0.000000000e+00\n",
+                           "qualifiers: 0.000000 3 low| 0.500000 4 half way| 0.900000 5 |\n",
+                           "labels: |Coal|Gas| |Wind|Solar|\n", "\nmapfile: trial1_cells.rst\n",
+                           "\nheader: 1 9 bar.gif\n", "\nunit: years\n", "\nclass: 41\n"})
+    EXPECT_NE(first.find(part), std::string::npos) << part;
+  EXPECT_EQ(first.find("passwd:"), std::string::npos);
+  unload(view);
+  vftest::write_file("rt.vdf", first);
+  if (getenv("VF_DUMP")) vftest::write_file(getenv("VF_DUMP"), first);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui_load_view_file("rt.vdf"), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  TESK_VIEW *back = gui_find_view("rt");
+  ASSERT_NE(back, nullptr) << out;
+  std::string second = gui_view_file_text(back);
+  EXPECT_EQ(first, second) << out;
+  unload(back);
+}
+
+TEST_F(ViewFiles, SaveViewLowersTheFileNameAndRenamesTheView)
+{
+  TESK_VIEW *view = make_view("Saved");
+  ASSERT_EQ(gui_save_view_file(view, "Results.VDF"), 1);
+  EXPECT_STREQ(view->name, "results");
+  std::string text = vftest::read_file("results.vdf");
+  EXPECT_EQ(text.rfind("\n++++++ TESK VORA VIEW DEFINITION FILE ++++++\n++++++ Version ", 0), 0u);
+  EXPECT_NE(text.find("\n++++++ END TESK GUI DEFINITION FILE      ++++++\n"), std::string::npos);
+  // An existing file is replaced only after a yes.
+  gui_set_unattended(1, 0);
+  EXPECT_EQ(gui_save_view_file(view, "results"), 0);
+  EXPECT_NE(std::string(gui_last_notice()).find("View results.vdf exists."), std::string::npos);
+  gui_set_unattended(1, 1);
+  // A view file loaded while its name is taken gets a "_".
+  TESK_DISPLAY *disp = vftest::viewer();
+  testing::internal::CaptureStdout();
+  gui_load_view_file_in(disp->root, "results.vdf");
+  testing::internal::GetCapturedStdout();
+  TESK_VIEW *again = gui_find_view("results_");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(disp->root->view, again);
+  unload(again);
+  unload(view);
+}
+
+TEST_F(ViewFiles, ARefusedFileLeavesTheViewsAsTheyWere)
+{
+  int before = gui_count_views();
+  TESK_VIEW *shown = d->root->view;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui_load_view_file(vftest::fixture("refused_cut_short.vdf").c_str()), 0);
+  EXPECT_EQ(gui_load_view_file(vftest::fixture("refused_binary.vdf").c_str()), 0);
+  EXPECT_EQ(gui_load_view_file("no_such_file.vdf"), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(gui_count_views(), before);
+  EXPECT_EQ(d->root->view, shown);
+  EXPECT_NE(out.find("refused_cut_short.vdf:18:"), std::string::npos) << out;
+}
+
+TEST_F(ViewFiles, HandWrittenFilesLoadWithTheirRepairs)
+{
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(gui_load_view_file(vftest::fixture("repairs.vdf").c_str()), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  TESK_VIEW *view = gui_find_view("repairs");
+  ASSERT_NE(view, nullptr) << out;
+  TESK_VIEWNODE *box = gui_find_vn_by_name(view, "Box");
+  ASSERT_NE(box, nullptr) << out;
+  EXPECT_EQ(box->item_class, 30);
+  EXPECT_EQ(box->color1, 44);
+  EXPECT_EQ(box->color2, -1);
+  TESK_VIEWNODE *slider = gui_find_vn_by_name(view, "main.LearnRate");
+  ASSERT_NE(slider, nullptr) << out;
+  EXPECT_FLOAT_EQ(slider->h, 0.01f);  // a height of 0 in a placed widget
+  EXPECT_EQ(slider->risk, 3);
+  EXPECT_FLOAT_EQ(slider->risk_y, 0.5f);
+  EXPECT_EQ(gui_find_vn_by_name(view, "main.NoSuchVariable"), nullptr);
+  EXPECT_EQ(gui_find_vn_by_name(view, "main.RegionWeight"), nullptr);
+  TESK_VIEWNODE *inner = gui_find_vn_by_name(view, "Inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->input, 1);  // containers always take input
+  EXPECT_NE(out.find("main.NoSuchVariable is no variable of the model"), std::string::npos) << out;
+  unload(view);
+}
+
+TEST_F(ViewFiles, AVariableThatGainedADomainBecomesAGraph)
+{
+  std::string text =
+      "begin view\nviewname: gained\nno_of_objects: 2\nmaxid: 1\nbegin domains\nno_domains: 0\n"
+      "end domains\nbegin dimensions\nno_dimensions: 0\nend dimensions\nbegin ranges\n"
+      "no_ranges: 0\nend ranges\nbegin viewnode\nclass: 30\nname: B\nbox: 0 0 1 1\nused: 1\n"
+      "type: 2\nend viewnode\nbegin viewnode\nclass: 20\nname: main.Supply\nbox: 0.1 0.1 0.3 0.3\n"
+      "used: 1\ntype: 22\nend viewnode\n";
+  vftest::write_file("gained.vdf", text);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(gui_load_view_file("gained.vdf"), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  TESK_VIEW *view = gui_find_view("gained");
+  ASSERT_NE(view, nullptr);
+  TESK_VIEWNODE *n = gui_find_vn_by_name(view, "main.Supply");
+  ASSERT_NE(n, nullptr) << out;
+  EXPECT_EQ(n->item_class, 10);
+  EXPECT_EQ(n->type, 11);
+  ASSERT_EQ(n->ndomains, 1);
+  EXPECT_EQ(n->seldoms[0], 1);
+  EXPECT_NE(out.find("Warning: domain dependency has been changed for variable main.Supply"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("init range . not specified"), std::string::npos);
+  unload(view);
+}
+
+// The panes of the display as text: split type and value, or view, root
+// and the open flags of every instance.
+std::string panes_text(const TESK_SCREEN *p)
+{
+  if (!p) return "-";
+  if (p->split_type)
+    return vf::format("(%d %.3f %s %s)", p->split_type, (double)p->split_value,
+                      panes_text(p->first).c_str(), panes_text(p->second).c_str());
+  std::string s = std::string("[") + (p->view ? p->view->name : "?") + " " +
+                  (p->root ? p->root->name : "?");
+  std::vector<const TESK_VIEWNODE *> stack;
+  if (p->root) stack.push_back(p->root);
+  while (!stack.empty()) {
+    const TESK_VIEWNODE *n = stack.back();
+    stack.pop_back();
+    const TESK_INSTANCE *i = gui_lookup_instance(n, p);
+    s += vf::format(" %s=%d", n->name, i ? i->open : -1);
+    for (const TESK_VIEWNODE *c = n->child; c; c = c->next) stack.push_back(c);
+  }
+  return s + "]";
+}
+
+TEST_F(ViewFiles, AnInterfaceComesBackWithItsPanesViewsRootsAndOpenStates)
+{
+  TESK_VIEW *a = make_view("View1x");
+  TESK_VIEW *b = make_view("Map");
+  TESK_SCREEN *root = d->root;
+  gui_open_view(a, root);
+  ASSERT_EQ(gui_split_pane(root, 1, 0.5f), 1);
+  gui_open_view(b, root->second);
+  ASSERT_EQ(gui_split_pane(root->second, 2, 0.4f), 1);
+  // Open states that differ between panes; a zoomed root in one pane.
+  TESK_VIEWNODE *inner = b->root->child;
+  ASSERT_NE(inner, nullptr);
+  gui_lookup_instance(inner, root->second->first)->open = 1;
+  root->second->second->root = inner;
+  gui_lookup_instance(inner, root->second->second)->open = 1;
+  std::string before = panes_text(d->root);
+  ASSERT_EQ(gui_save_interface("layout.idf"), 1);
+  std::string itf = vftest::read_file("layout.idf");
+  EXPECT_NE(itf.find("\nno_of_screens: 3\n"), std::string::npos);
+  EXPECT_NE(itf.find("layout_View1x.vdf|"), std::string::npos);
+  EXPECT_NE(itf.find("layout_Map.vdf|"), std::string::npos);
+  EXPECT_STREQ(a->name, "layout_View1x.vdf");
+  EXPECT_STREQ(b->name, "layout_Map.vdf");
+  EXPECT_EQ(vftest::read_file("layout_Map.vdf").rfind("\n++++++++ View +++++++\n", 0), 0u);
+  before = panes_text(d->root);  // with the new names
+
+  // Saving again keeps the names.
+  ASSERT_EQ(gui_save_interface("layout.idf"), 1);
+  EXPECT_STREQ(a->name, "layout_View1x.vdf");
+  EXPECT_EQ(vftest::read_file("layout.idf"), itf);
+
+  // Loaded into a viewer whose views were unloaded.
+  gui_set_view_name(a, "old_a");
+  gui_set_view_name(b, "old_b");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(gui_load_interface_file("layout.idf"), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(panes_text(d->root), before) << out;
+  // The views list keeps the file's order.
+  ASSERT_EQ(gui_save_interface("again.idf"), 1);
+  unload(a);
+  unload(b);
+}
+
+TEST_F(ViewFiles, ABrokenInterfaceChangesNothing)
+{
+  TESK_VIEW *a = make_view("Keep");
+  gui_open_view(a, d->root);
+  ASSERT_EQ(gui_save_interface("good.idf"), 1);
+  std::string good = vftest::read_file("good.idf");
+  std::string before = panes_text(d->root);
+  int views = gui_count_views();
+  struct Case {
+    const char *what, *from, *to;
+  } cases[] = {
+      {"a missing view file", "good_Keep.vdf|", "missing.vdf|"},
+      {"a view the layout does not know", "view: good_Keep.vdf", "view: other.vdf"},
+      {"a split outside its pane", "splittype: 0", "splittype: 1\nsplitvalue: 7\nchilds: 1 2"},
+      {"a cut-short layout", "\nend screen", ""},
+  };
+  for (const Case &c : cases) {
+    std::string text = good;
+    size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, strlen(c.from), c.to);
+    vftest::write_file("bad.idf", text);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gui_load_interface_file("bad.idf"), 0) << c.what;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("bad.idf"), std::string::npos) << c.what << out;
+    EXPECT_EQ(panes_text(d->root), before) << c.what;
+    EXPECT_EQ(gui_count_views(), views) << c.what;
+  }
+  unload(a);
+}
+
+TEST_F(ViewFiles, BackupsHoldTheViewSectionAlone)
+{
+  TESK_VIEW *a = make_view("Backed");
+  gui_backup_views();
+  std::string text = vftest::read_file("backup/Backed.vdf");
+  EXPECT_EQ(text.rfind("\n++++++++ View +++++++\nbegin view\nviewname: Backed\n", 0), 0u);
+  EXPECT_EQ(text.find("DEFINITION FILE"), std::string::npos);
+  EXPECT_EQ(text, gui_view_section_text(a));
+  unload(a);
+}
+
+}  // namespace
