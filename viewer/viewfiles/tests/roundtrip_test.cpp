@@ -267,3 +267,30 @@ TEST_F(ViewFiles, BackupsHoldTheViewSectionAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// The sample interface beside the sample model loads without a complaint
+// and shows its three views in three panes, every widget open.
+TEST_F(ViewFiles, TheSampleInterfaceLoadsCleanly)
+{
+  std::string itf = std::string(getenv("TESK_BUILD_DIR")) + "/models/trial1.idf";
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(gui_load_view_file(itf.c_str()), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+  EXPECT_EQ(out.find("arning"), std::string::npos) << out;
+  EXPECT_EQ(out.find("not specified"), std::string::npos) << out;
+  EXPECT_EQ(gui_count_panes(d->root), 3);
+  std::string panes = panes_text(d->root);
+  for (const char *part : {"[trial1_Supply.vdf Container Container=1", "main.TechShare=1",
+                           "[trial1_Controls.vdf", "main.LearnRate=1", "[trial1_Costs.vdf"})
+    EXPECT_NE(panes.find(part), std::string::npos) << part << "\n" << panes;
+  for (const char *v : {"trial1_Supply.vdf", "trial1_Costs.vdf", "trial1_Controls.vdf"}) {
+    TESK_VIEW *view = gui_find_view(v);
+    ASSERT_NE(view, nullptr) << v;
+    EXPECT_GT(gui_count_objects(view), 3) << v;
+  }
+}
+
+}  // namespace

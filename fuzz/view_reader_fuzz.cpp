@@ -1,0 +1,81 @@
+// Fuzzing the readers of view and interface files: each input is read as a
+// view file into the viewer (with the sample model loaded, so widgets are
+// built, repaired and inserted) and as an interface file, then everything
+// it made is unloaded again. Run it as the README says.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "mainwin.h"
+#include "model_items.h"
+#include "notice.h"
+#include "panelkit.h"
+#include "startup.h"
+#include "vf_parse.h"
+#include "viewer_state.h"
+#include "viewfiles.h"
+#include "viewmodel.h"
+
+namespace {
+
+TESK_VIEW *g_base = nullptr;
+std::string g_file;
+
+void write_input(const uint8_t *data, size_t size)
+{
+  FILE *f = fopen(g_file.c_str(), "wb");
+  if (!f) abort();
+  if (size && fwrite(data, 1, size, f) != size) abort();
+  fclose(f);
+}
+
+// Unloads every view but the base one.
+void unload_others()
+{
+  for (TESK_VIEW *v = gui_first_view(); v;) {
+    TESK_VIEW *next = v->next;
+    if (v != g_base) gui_unload_view(v, nullptr);
+    v = next;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  G_UI_init_app(argc, *argv);
+  G_UI_set_num_color(180);
+  G_UI_create_colormap();
+  gui_init_state();
+  gui_connect_viewer();
+  gui_viewmodel_init();
+  gui_set_unattended(1, 1);
+  const char *model = getenv("TESK_FUZZ_MODEL");
+  if (!gui_load_model(model ? model : TESK_FUZZ_DEFAULT_MODEL, 0)) {
+    fprintf(stderr, "view_reader_fuzz: cannot load the model (set TESK_FUZZ_MODEL)\n");
+    exit(1);
+  }
+  g_base = gui_new_view("base");
+  g_file = "/tmp/view_reader_fuzz." + std::to_string(getpid()) + ".vdf";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  write_input(data, size);
+  gui_load_view_file(g_file.c_str());
+  unload_others();
+  // The same bytes as an interface: its views list, view files named in
+  // it (mostly absent) and its layout, without a display to replace.
+  std::string itf = g_file.substr(0, g_file.size() - 4) + ".idf";
+  rename(g_file.c_str(), itf.c_str());
+  gui_load_interface_file(itf.c_str());
+  unload_others();
+  unlink(itf.c_str());
+  vf::version_text().clear();
+  return 0;
+}
