@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
   gui_init_state();
   gui_connect_viewer();
   gui_viewmodel_init();
+  // A main window, so that interfaces replace a real pane tree.
+  TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, 320, 240);
+  gui_build_main_window(d);
   gui_set_unattended(1, 1);
   const char *model = getenv("TESK_FUZZ_MODEL");
   if (!gui_load_model(model ? model : TESK_FUZZ_DEFAULT_MODEL, 0)) {
@@ -60,7 +64,20 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     exit(1);
   }
   g_base = gui_new_view("base");
-  g_file = "/tmp/view_reader_fuzz." + std::to_string(getpid()) + ".vdf";
+  // A folder of its own with the sample's view files, so that interfaces
+  // naming them get as far as their layout.
+  std::string dir = "/tmp/view_reader_fuzz." + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  for (const char *name : {"trial1_Supply.vdf", "trial1_Costs.vdf", "trial1_Controls.vdf"}) {
+    std::string from = std::string(TESK_FUZZ_SAMPLE_DIR) + "/" + name, to = dir + "/" + name;
+    FILE *in = fopen(from.c_str(), "rb"), *out = fopen(to.c_str(), "wb");
+    int c;
+    while (in && out && (c = getc(in)) != EOF) putc(c, out);
+    if (in) fclose(in);
+    if (out) fclose(out);
+  }
+  if (chdir(dir.c_str()) != 0) exit(1);
+  g_file = "input.vdf";
   return 0;
 }
 
@@ -69,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   write_input(data, size);
   gui_load_view_file(g_file.c_str());
   unload_others();
-  // The same bytes as an interface: its views list, view files named in
-  // it (mostly absent) and its layout, without a display to replace.
+  // The same bytes as an interface: its views list, the view files named
+  // in it and its layout, which replaces the main window's panes.
   std::string itf = g_file.substr(0, g_file.size() - 4) + ".idf";
   rename(g_file.c_str(), itf.c_str());
   gui_load_interface_file(itf.c_str());
