@@ -167,6 +167,18 @@ int write_whole_file(const std::string &path, const std::string &text)
   return gui_replace_file(path.c_str(), write_text, const_cast<std::string *>(&text));
 }
 
+std::string file_part(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_part(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 bool file_exists(const std::string &path)
 {
   struct stat st;

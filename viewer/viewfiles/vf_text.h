@@ -72,6 +72,11 @@ void append(std::string &out, const char *fmt, ...) __attribute__((format(printf
  * into place; returns 1 on success, 0 (the old file untouched) otherwise. */
 int write_whole_file(const std::string &path, const std::string &text);
 
+/* The part of a path after its last "/", and the part up to it ("" or a
+ * folder ending in "/"). */
+std::string file_part(const std::string &path);
+std::string folder_part(const std::string &path);
+
 /* 1 when a file of that name exists. */
 bool file_exists(const std::string &path);
 

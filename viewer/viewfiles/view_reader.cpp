@@ -345,18 +345,6 @@ bool ends_with_nocase(const std::string &s, const char *tail)
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
-std::string file_part(const std::string &path)
-{
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folder_part(const std::string &path)
-{
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string with_slashes(std::string s)
 {
   std::replace(s.begin(), s.end(), '\\', '/');
@@ -419,7 +407,7 @@ int gui_load_view(TESK_SCREEN *pane)
     std::string lower = path;
     for (char &c : lower) c = (char)tolower((unsigned char)c);
     if (lower.find(".vdf") == std::string::npos) path += ".vdf";
-    std::string name = file_part(path);
+    std::string name = vf::file_part(path);
     if (ends_with_nocase(name, ".vdf")) name.resize(name.size() - 4);
     int r = load_single(path, unique_view_name(name), pane ? pane : current_pane());
     if (r != 0) return 1;
@@ -435,7 +423,7 @@ int gui_load_view_file_in(TESK_SCREEN *pane, const char *given)
   std::string lower = path;
   for (char &c : lower) c = (char)tolower((unsigned char)c);
   if (lower.find(".vdf") == std::string::npos) path += ".vdf";
-  std::string name = file_part(path);
+  std::string name = vf::file_part(path);
   size_t dot = name.find('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   int r = load_single(path, unique_view_name(name), pane ? pane : current_pane());
@@ -549,7 +537,7 @@ int gui_load_interface_file(const char *path_given)
   bool ok = vf::read_views_list(in, itf);
   // The view files lie beside the interface; a relative name not found
   // there is looked for in the current folder.
-  std::string folder = folder_part(path);
+  std::string folder = vf::folder_part(path);
   vf::LoadLists lists;
   std::vector<vf::PView> views;
   for (size_t i = 0; ok && i < itf.view_files.size(); i++) {

@@ -206,18 +206,6 @@ std::string view_file_text(TESK_VIEW *view)
   return o;
 }
 
-std::string file_part(const std::string &path)
-{
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folder_part(const std::string &path)
-{
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 std::string gui_view_section_text(TESK_VIEW *view)
@@ -285,7 +273,7 @@ int gui_save_view_file(TESK_VIEW *view, const char *chosen)
     gui_error_box("Unable to save View ", path.c_str(), nullptr);
     return 0;
   }
-  std::string name = file_part(path);
+  std::string name = vf::file_part(path);
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
   gui_set_view_name(view, name.c_str());
@@ -379,9 +367,9 @@ int gui_save_interface(const char *path_given)
 {
   if (!path_given || !*path_given) return 0;
   std::string path = path_given;
-  std::string base = file_part(path);
+  std::string base = vf::file_part(path);
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".idf") == 0) base.resize(base.size() - 4);
-  std::string folder = folder_part(path);
+  std::string folder = vf::folder_part(path);
 
   // Every view takes its file's name first, so that the list, the view
   // files and the layout all carry the same names.
