@@ -54,7 +54,6 @@ TESK_VIEWNODE *add(TESK_VIEW *view, const Item &it)
   if (r && r->min > 0) gui_set_range_limits(r, 0, r->max);
   gui_set_range(n, r);
   if (it.label) gui_change_item_label(n, it.label);
-  n->header_color = 5;
   return n;
 }
 
@@ -62,8 +61,9 @@ TESK_VIEW *make(const char *name, const char *title, const std::vector<Item> &it
 {
   TESK_VIEW *view = gui_new_view(name);
   gui_set_max_id(view, 0);
+  // A light grey ground under the widgets instead of the bright default.
   TESK_VIEWNODE *root = gui_make_root_container(view, title);
-  (void)root;
+  if (root) gui_change_item_color1(root, 8);
   for (const Item &it : items) add(view, it);
   return view;
 }
