@@ -294,3 +294,47 @@ TEST_F(ViewFiles, TheSampleInterfaceLoadsCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+std::string protected_view_file(const std::string &passwd_line)
+{
+  return "begin view\nviewname: p\nno_of_objects: 1\nmenus: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxoxxxxxxxxx\n" +
+         passwd_line +
+         "maxid: 1\nbegin domains\nno_domains: 0\nend domains\nbegin dimensions\nno_dimensions: 0\n"
+         "end dimensions\nbegin ranges\nno_ranges: 0\nend ranges\nbegin viewnode\nclass: 30\n"
+         "name: B\nbox: 0 0 1 1\nused: 1\ntype: 2\nend viewnode\n";
+}
+
+// A protected view keeps its password as a digest through a save, and the
+// older ten-character form of a file is turned into one.
+TEST_F(ViewFiles, PasswordsTravelAsDigests)
+{
+  TESK_VIEW *view = vftest::make_view("locked");
+  ASSERT_EQ(gui_set_view_password(view, "secret"), 1);
+  std::string text = gui_view_file_text(view);
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_NE(text.find("\npasswd: $"), std::string::npos);
+  unload(view);
+  vftest::write_file("locked.vdf", text);
+  ASSERT_EQ(gui_load_view_file("locked.vdf"), 1);
+  TESK_VIEW *back = gui_find_view("locked");
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(gui_check_view_password(back, "secret"));
+  EXPECT_FALSE(gui_check_view_password(back, "Secret"));
+  EXPECT_TRUE(gui_view_file_text(back) == text);
+  unload(back);
+
+  std::string old = "passwd: ";
+  const char *plain = "open####";  // "open", then "#" up to ten bytes
+  for (int i = 0; i < 10; i++) old += (char)((i < 8 ? plain[i] : '#') ^ i);
+  vftest::write_file("old.vdf", protected_view_file(old + "\n"));
+  ASSERT_EQ(gui_load_view_file("old.vdf"), 1);
+  TESK_VIEW *older = gui_find_view("old");
+  ASSERT_NE(older, nullptr);
+  EXPECT_TRUE(gui_check_view_password(older, "open"));
+  EXPECT_STREQ(older->menus, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxoxxxxxxxxx");
+  unload(older);
+}
+
+}  // namespace
