@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "binding_hooks.h"
 #include "vf_test_support.h"
 #include "viewfiles.h"
 #include "viewfiles_internal.h"
@@ -83,6 +84,20 @@ TEST_F(ColormapFile, NoKeepsTheSavedFile)
   gui_set_unattended(1, 1);
   EXPECT_EQ(gui_save_colormap(), 1);
   EXPECT_EQ(vftest::read_file(dir.file("m.mcm")), gui_colormap_text());
+}
+
+}  // namespace
+
+namespace {
+
+// A model load reads "<model>.mcm" through the binding's hook.
+TEST_F(ColormapFile, TheModelLoadHookReadsTheModelsFile)
+{
+  vftest::write_file(dir.file("m.mcm"), "colors: 1\n   40    1   2   3\n");
+  G_UI_map_color(40, 0, 0, 0);
+  ASSERT_NE(gui_viewer_hooks()->read_model_colormap, nullptr);
+  gui_viewer_hooks()->read_model_colormap(dir.file("m").c_str());
+  EXPECT_EQ(entry(40).b, 3);
 }
 
 }  // namespace
