@@ -267,6 +267,11 @@ Step read_dimension(LineReader &in, LoadLists &lists)
         in.problem("In dim -size");
         return Step::fail;
       }
+      if (lists.elements + size > kMaxElements) {
+        in.problem(format("Error: more than %ld dimension elements in one read", kMaxElements));
+        return Step::fail;
+      }
+      lists.elements += size;
       d.size = size;
       d.labels.assign((size_t)size, std::string());
       for (int i = 0; i < size; i++) d.labels[(size_t)i] = format("%d", i + 1);
@@ -884,6 +889,11 @@ bool read_view_section(LineReader &in, LoadLists &lists, PView &view, const Mode
       view.line = in.line_no();
       continue;
     }
+    if (k == "begin" && begun) {
+      // A header without its max id: the templates begin here.
+      in.unread();
+      break;
+    }
     bool maxid = key_is(k, "maxid:") || key_is(k, "max_id:");
     bool header_key = key_is(k, "viewname:") || key_is(k, "menus:") || key_is(k, "no_of_objects:") ||
                       key_is(k, "passwd:");
@@ -921,7 +931,7 @@ bool read_view_section(LineReader &in, LoadLists &lists, PView &view, const Mode
       items++;
     } else if (maxid) {
       int v;
-      if (int_after(t, 1, &v)) view.max_id = v;
+      if (int_after(t, 1, &v)) view.max_id = std::min(std::max(v, -1), kMaxId);
       items++;
       break;
     }

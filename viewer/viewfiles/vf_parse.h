@@ -20,6 +20,9 @@ constexpr int kMaxDimSize = 1 << 20;   /* elements of one dimension */
 constexpr int kMaxNodeArrays = 256;    /* domains or dimensions of one widget */
 constexpr int kMaxObjects = 5000;      /* widgets of one view */
 constexpr int kMaxScreens = 256;       /* panes of one interface */
+constexpr int kMaxViews = 256;         /* view files of one interface */
+constexpr long kMaxElements = 1 << 22; /* dimension elements of one read */
+constexpr int kMaxId = 1 << 30;        /* largest max id taken from a file */
 
 struct PDomain {
   int line = 0;
@@ -119,6 +122,7 @@ struct PView {
  * lookup takes the latest entry of the name, as a list with the newest
  * template at its head would. */
 struct LoadLists {
+  long elements = 0;  /* dimension elements read so far */
   std::vector<PDomain> domains;
   std::vector<PDim> dims;
   std::vector<PRange> ranges;

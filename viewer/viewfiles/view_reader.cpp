@@ -483,11 +483,24 @@ bool check_subtree(const vf::PInterface &itf, size_t &at, float x0, float y0, fl
          check_subtree(itf, at, x0, v, x1, y1, names, depth + 1);
 }
 
+void skip_subtree(Layout &l)
+{
+  if (l.at >= l.itf->screens.size()) return;
+  if (l.itf->screens[l.at++].splittype == 0) return;
+  skip_subtree(l);
+  skip_subtree(l);
+}
+
 void apply_subtree(Layout &l, TESK_SCREEN *pane)
 {
   const vf::PScreen &s = l.itf->screens[l.at++];
   if (s.splittype != 0) {
-    if (!gui_split_pane(pane, s.splittype, s.splitvalue) || !pane->first || !pane->second) return;
+    if (!gui_split_pane(pane, s.splittype, s.splitvalue) || !pane->first || !pane->second) {
+      // The pane stays whole; its two subtrees are passed over.
+      skip_subtree(l);
+      skip_subtree(l);
+      return;
+    }
     apply_subtree(l, pane->first);
     apply_subtree(l, pane->second);
     return;
@@ -540,8 +553,15 @@ int gui_load_interface_file(const char *path_given)
   std::string folder = vf::folder_part(path);
   vf::LoadLists lists;
   std::vector<vf::PView> views;
+  if (itf.view_files.size() > (size_t)vf::kMaxViews) {
+    printf("%s: Error: an interface of more than %d views\n", path.c_str(), vf::kMaxViews);
+    ok = false;
+  }
+  std::vector<std::string> seen;
   for (size_t i = 0; ok && i < itf.view_files.size(); i++) {
     std::string name = with_slashes(itf.view_files[i]);
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;  // listed twice
+    seen.push_back(name);
     std::string file = name;
     if (name[0] != '/' && !folder.empty() && vf::file_exists(folder + name)) file = folder + name;
     if (!vf::file_exists(file)) {

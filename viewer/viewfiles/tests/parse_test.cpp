@@ -136,6 +136,8 @@ TEST(ViewParse, RefusesBrokenFilesNamingFileAndLine)
       {"refused_wrong_number.vdf", "refused_wrong_number.vdf:10: In domain - min"},
       {"refused_long_line.vdf", "refused_long_line.vdf:2: Error: line longer than 65536"},
       {"refused_binary.vdf", "refused_binary.vdf:"},
+      {"refused_too_many_elements.vdf", "refused_too_many_elements.vdf:28: Error: more than 4194304 "
+                                        "dimension elements in one read"},
   };
   for (const Case &c : cases) {
     Read r = read(c.file);
@@ -163,6 +165,26 @@ TEST(ViewParse, OlderFilesWithoutHeaderLinesGiveWidgetsWithoutHeaders)
   ASSERT_TRUE(ok);
   ASSERT_EQ(view.nodes.size(), 1u);
   EXPECT_TRUE(view.nodes[0].header_off);
+}
+
+TEST(ViewParse, AHeaderWithoutMaxIdEndsAtTheTemplates)
+{
+  std::string text =
+      "begin view\nviewname: short\nno_of_objects: 1\nbegin domains\nno_domains: 0\nend domains\n"
+      "begin dimensions\nno_dimensions: 0\nend dimensions\nbegin ranges\nno_ranges: 0\n"
+      "end ranges\nbegin viewnode\nclass: 30\nname: B\nbox: 0 0 1 1\nused: 1\ntype: 2\n"
+      "end viewnode\n";
+  FILE *f = fmemopen((void *)text.data(), text.size(), "rb");
+  vf::LineReader in(f, "short.vdf");
+  vf::LoadLists lists;
+  vf::PView view;
+  testing::internal::CaptureStdout();
+  bool ok = vf::read_view_section(in, lists, view, fake_model());
+  std::string out = testing::internal::GetCapturedStdout();
+  fclose(f);
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(view.max_id, -1);
+  EXPECT_EQ(view.nodes.size(), 1u);
 }
 
 TEST(ViewParse, InterfaceLayoutNeedsItsNumbers)
