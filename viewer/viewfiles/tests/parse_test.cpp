@@ -185,6 +185,17 @@ TEST(ViewParse, AHeaderWithoutMaxIdEndsAtTheTemplates)
   EXPECT_TRUE(ok) << out;
   EXPECT_EQ(view.max_id, -1);
   EXPECT_EQ(view.nodes.size(), 1u);
+
+  // A max id that new ids would run over is held lower.
+  std::string huge = "begin view\nviewname: h\nno_of_objects: 0\nmaxid: 2147483647\n";
+  f = fmemopen((void *)huge.data(), huge.size(), "rb");
+  vf::LineReader in2(f, "huge.vdf");
+  vf::PView view2;
+  testing::internal::CaptureStdout();
+  vf::read_view_section(in2, lists, view2, fake_model());
+  testing::internal::GetCapturedStdout();
+  fclose(f);
+  EXPECT_EQ(view2.max_id, vf::kMaxId);
 }
 
 TEST(ViewParse, InterfaceLayoutNeedsItsNumbers)
