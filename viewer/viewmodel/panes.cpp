@@ -68,41 +68,49 @@ void vm_free_zoom_stack(TESK_ZOOM_ENTRY **stack)
 
 // ---- coordinates ---------------------------------------------------------
 
-float gui_frac_to_pixel_x(const TESK_SCREEN *pane, float f)
+namespace {
+
+// One axis of the display: the shown pane's edges s0, s1 (fractions of the
+// tree) and the drawing area's size along it in pixels.
+struct Axis {
+  float s0, s1, size;
+};
+
+Axis axis(const TESK_SCREEN *pane, bool x)
 {
   float W, H;
   vm_display_size(pane, &W, &H);
   const TESK_SCREEN *s = vm_display_shown(pane);
-  float s0 = s ? ext(s->x0) : 0, s1 = s ? ext(s->x1) : 1;
-  return s1 > s0 ? (f - s0) / (s1 - s0) * W : f * W;
+  Axis a = {0, 1, x ? W : H};
+  if (s) {
+    a.s0 = x ? ext(s->x0) : ext(s->y0);
+    a.s1 = x ? ext(s->x1) : ext(s->y1);
+  }
+  if (!(a.s1 > a.s0)) {
+    a.s0 = 0;
+    a.s1 = 1;
+  }
+  return a;
 }
 
-float gui_frac_to_pixel_y(const TESK_SCREEN *pane, float f)
+float to_pixel(const TESK_SCREEN *pane, bool x, float f)
 {
-  float W, H;
-  vm_display_size(pane, &W, &H);
-  const TESK_SCREEN *s = vm_display_shown(pane);
-  float s0 = s ? ext(s->y0) : 0, s1 = s ? ext(s->y1) : 1;
-  return s1 > s0 ? (f - s0) / (s1 - s0) * H : f * H;
+  Axis a = axis(pane, x);
+  return (f - a.s0) / (a.s1 - a.s0) * a.size;
 }
 
-float gui_pixel_to_frac_x(const TESK_SCREEN *pane, float p)
+float to_frac(const TESK_SCREEN *pane, bool x, float p)
 {
-  float W, H;
-  vm_display_size(pane, &W, &H);
-  const TESK_SCREEN *s = vm_display_shown(pane);
-  float s0 = s ? ext(s->x0) : 0, s1 = s ? ext(s->x1) : 1;
-  return p / W * (s1 - s0) + s0;
+  Axis a = axis(pane, x);
+  return p / a.size * (a.s1 - a.s0) + a.s0;
 }
 
-float gui_pixel_to_frac_y(const TESK_SCREEN *pane, float p)
-{
-  float W, H;
-  vm_display_size(pane, &W, &H);
-  const TESK_SCREEN *s = vm_display_shown(pane);
-  float s0 = s ? ext(s->y0) : 0, s1 = s ? ext(s->y1) : 1;
-  return p / H * (s1 - s0) + s0;
-}
+}  // namespace
+
+float gui_frac_to_pixel_x(const TESK_SCREEN *pane, float f) { return to_pixel(pane, true, f); }
+float gui_frac_to_pixel_y(const TESK_SCREEN *pane, float f) { return to_pixel(pane, false, f); }
+float gui_pixel_to_frac_x(const TESK_SCREEN *pane, float p) { return to_frac(pane, true, p); }
+float gui_pixel_to_frac_y(const TESK_SCREEN *pane, float p) { return to_frac(pane, false, p); }
 
 void gui_pane_pixel_box(const TESK_SCREEN *pane, float *x, float *y, float *w, float *h)
 {
@@ -176,7 +184,10 @@ int gui_open_view(TESK_VIEW *view, TESK_SCREEN *pane)
     printf("ERROR !!!!! open view with NULL DISPLAY\n");
     return 0;
   }
-  if (pane->split_type) return 0;  // only leaves show views
+  if (pane->split_type) {
+    printf("gui_open_view: Trying to open a view in a split screen\n");
+    return 0;
+  }
   if (pane->view) gui_close_view_in_pane(pane->view, pane);
   vm_set_selection(nullptr);
   TESK_PANE_ENTRY *e = (TESK_PANE_ENTRY *)vm_calloc(1, sizeof *e, "a pane entry");
@@ -466,30 +477,25 @@ void rubber(const float r[4])
   if (vm_hooks().rubber_rect) vm_hooks().rubber_rect(r[0], r[1], r[2], r[3]);
 }
 
+// Widens *v to the largest (most 1) or smallest (most 0) split value of
+// the given axis below p.
+void nested_splits(const TESK_SCREEN *p, int type, float *v, bool most)
+{
+  if (!p || !p->split_type) return;
+  if (p->split_type == type && (most ? p->split_value > *v : p->split_value < *v))
+    *v = p->split_value;
+  nested_splits(p->first, type, v, most);
+  nested_splits(p->second, type, v, most);
+}
+
 // The range an edge value may take: inside the pane that owns it (whose
 // split value it is) and beyond every nested split of the same axis.
 void edge_limits(TESK_SCREEN *owner, int type, float *lo, float *hi)
 {
   *lo = type == TESK_SPLIT_X ? ext(owner->x0) : ext(owner->y0);
   *hi = type == TESK_SPLIT_X ? ext(owner->x1) : ext(owner->y1);
-  struct Walk {
-    static void max_split(const TESK_SCREEN *p, int type, float *v)
-    {
-      if (!p || !p->split_type) return;
-      if (p->split_type == type && p->split_value > *v) *v = p->split_value;
-      max_split(p->first, type, v);
-      max_split(p->second, type, v);
-    }
-    static void min_split(const TESK_SCREEN *p, int type, float *v)
-    {
-      if (!p || !p->split_type) return;
-      if (p->split_type == type && p->split_value < *v) *v = p->split_value;
-      min_split(p->first, type, v);
-      min_split(p->second, type, v);
-    }
-  };
-  Walk::max_split(owner->first, type, lo);
-  Walk::min_split(owner->second, type, hi);
+  nested_splits(owner->first, type, lo, true);
+  nested_splits(owner->second, type, hi, false);
 }
 
 TESK_SCREEN *owner_of(TESK_SCREEN *p, const float *ref)
@@ -577,7 +583,8 @@ namespace {
 
 void draw_subtree(TESK_INSTANCE *inst, TESK_SCREEN *pane)
 {
-  gui_send_event(inst, TESK_EV_DRAW, 0, 0);
+  if (vm_hooks().draw_instance) vm_hooks().draw_instance(inst);
+  else gui_send_event(inst, TESK_EV_DRAW, 0, 0);
   if (!inst->open) return;
   for (TESK_VIEWNODE *c = inst->node->child; c; c = c->next) {
     TESK_INSTANCE *ci = gui_lookup_instance(c, pane);
@@ -606,6 +613,23 @@ bool visible(TESK_INSTANCE *inst, TESK_SCREEN *pane)
     if (!fi || !fi->open) return false;
   }
   return false;
+}
+
+// Draws an instance with its open descendants in its pane on a page that
+// keeps what the area shows. Returns 0 when the page was refused.
+bool draw_on_page(TESK_INSTANCE *inst, TESK_SCREEN *pane)
+{
+  if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
+  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) return false;
+  float x, y, w, h;
+  gui_pane_pixel_box(pane, &x, &y, &w, &h);
+  float v[4];
+  G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
+  G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
+  draw_subtree(inst, pane);
+  G_UI_set_viewport(v[0], v[1], v[2], v[3]);
+  if (vm_hooks().end_page) vm_hooks().end_page();
+  return true;
 }
 
 }  // namespace
@@ -639,7 +663,7 @@ void gui_redraw_pane(TESK_SCREEN *pane)
 {
   if (!pane) return;
   if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(1)) return;
+  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) return;
   gui_draw_pane(pane);
   if (vm_hooks().end_page) vm_hooks().end_page();
 }
@@ -648,16 +672,7 @@ void gui_redraw_instance(TESK_INSTANCE *instance)
 {
   TESK_SCREEN *pane = instance ? vm_entry_pane(instance->entry) : nullptr;
   if (!pane || !pane->root || !visible(instance, pane)) return;
-  if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(1)) return;
-  float x, y, w, h;
-  gui_pane_pixel_box(pane, &x, &y, &w, &h);
-  float v[4];
-  G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
-  G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
-  draw_subtree(instance, pane);
-  G_UI_set_viewport(v[0], v[1], v[2], v[3]);
-  if (vm_hooks().end_page) vm_hooks().end_page();
+  draw_on_page(instance, pane);
 }
 
 // ---- zoom ----------------------------------------------------------------
@@ -706,16 +721,7 @@ void animate(TESK_SCREEN *pane, TESK_VIEWNODE *root, const float a[4], const flo
     root->y = a[1] + (b[1] - a[1]) * f;
     root->w = a[2] + (b[2] - a[2]) * f;
     root->h = a[3] + (b[3] - a[3]) * f;
-    if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
-    if (vm_hooks().bgn_page && !vm_hooks().bgn_page(1)) break;
-    float x, y, w, h;
-    gui_pane_pixel_box(pane, &x, &y, &w, &h);
-    float v[4];
-    G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
-    G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
-    draw_subtree(inst, pane);
-    G_UI_set_viewport(v[0], v[1], v[2], v[3]);
-    if (vm_hooks().end_page) vm_hooks().end_page();
+    if (!draw_on_page(inst, pane)) break;
   }
   root->x = saved[0];
   root->y = saved[1];

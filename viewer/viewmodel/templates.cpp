@@ -33,6 +33,16 @@ int label_cmp(const char *a, const char *b)
   return strcmp(a ? a : "", b ? b : "");
 }
 
+// Frees a whole list linked through next with the list's free function.
+template <class T> void free_list(T **list, void (*free_one)(T *))
+{
+  while (list && *list) {
+    T *next = (*list)->next;
+    free_one(*list);
+    *list = next;
+  }
+}
+
 void append_b(char **name)
 {
   size_t n = *name ? strlen(*name) : 0;
@@ -224,11 +234,7 @@ void gui_release_domain_templ(TESK_DOMAIN_TEMPL *t)
 
 void gui_free_domain_list(TESK_DOMAIN_TEMPL **list)
 {
-  while (list && *list) {
-    TESK_DOMAIN_TEMPL *next = (*list)->next;
-    gui_free_domain_templ(*list);
-    *list = next;
-  }
+  free_list(list, gui_free_domain_templ);
 }
 
 void gui_free_domain_templs(void)
@@ -564,17 +570,22 @@ TESK_RANGE_TEMPL *gui_new_range_templ(const char *name, float min, float max, in
   return gui_new_range_templ_in(nullptr, name, min, max, ndec, format);
 }
 
+void gui_default_range_limits(double *lo, double *hi)
+{
+  if (*lo >= 0 && *hi < 1) {
+    *lo = 0;
+    *hi = 1;
+  } else if (*hi > 0) {
+    *hi *= 1.1;
+  }
+}
+
 TESK_RANGE_TEMPL *gui_default_range_templ(int var)
 {
   if (!gui_model_loaded() || var < 0 || var >= slots()->MS_get_nvar()) return nullptr;
   double lo = 0, hi = 0;
   gui_var_min_max(var, &lo, &hi);
-  if (lo >= 0 && hi < 1) {
-    lo = 0;
-    hi = 1;
-  } else if (hi > 0) {
-    hi *= 1.1;
-  }
+  gui_default_range_limits(&lo, &hi);
   int type = slots()->MS_get_var_type(var);
   int ndec = (type == 0 || type == 4) ? 2 : 0;
   return gui_new_range_templ(slots()->MS_get_var_name(var), (float)lo, (float)hi, ndec, 1);
@@ -775,11 +786,7 @@ void gui_release_range_templ(TESK_RANGE_TEMPL *t)
 
 void gui_free_range_list(TESK_RANGE_TEMPL **list)
 {
-  while (list && *list) {
-    TESK_RANGE_TEMPL *next = (*list)->next;
-    gui_free_range_templ(*list);
-    *list = next;
-  }
+  free_list(list, gui_free_range_templ);
 }
 
 void gui_free_range_templs(void)

@@ -187,7 +187,9 @@ typedef struct TESK_VIEWMODEL_HOOKS {
      toolkit's current one). */
   void (*make_current)(TESK_DISPLAY *display);
   /* Begins and ends a page on the current window; bgn_page returns 0 when
-     the page was refused (then nothing is drawn or ended). */
+     the page was refused (then nothing is drawn or ended). Kind 1 clears
+     the area first; the view model redraws a pane or a widget on a page of
+     kind 0, over what the area shows. */
   int (*bgn_page)(int kind);
   void (*end_page)(void);
   /* Redraws the whole pane tree (gui_redraw_all of the main window). */
@@ -197,6 +199,11 @@ typedef struct TESK_VIEWMODEL_HOOKS {
   /* Draws a pane's frame in the pane's pixel box (default: box type 2
      with a 5-pixel border drawn plainly). Render installs the frame. */
   void (*draw_pane_frame)(TESK_SCREEN *pane, float x, float y, float w, float h);
+  /* Draws one instance (its frame, its content through the node's event
+     procedure, its label band) in the current pane viewport. Empty: the
+     node's event procedure gets the draw event alone. The drawing frame
+     installs this; the pane drawing then still walks the children. */
+  void (*draw_instance)(TESK_INSTANCE *instance);
   /* Draws the dependency arrows of a pane (arrow mode not 0). */
   void (*draw_arrows)(TESK_SCREEN *pane);
   /* Shows the Panel popup for pane at the point (fractions) with the
@@ -425,6 +432,9 @@ TESK_RANGE_TEMPL *gui_alloc_range_templ(const char *name, float min, float max, 
 /* The default range of a model variable (from its data), linked at the
  * head of the viewer's list; null without a model. */
 TESK_RANGE_TEMPL *gui_default_range_templ(int var);
+/* The limits a default range gives data between lo and hi: 0..1 for
+ * data in [0, 1), else hi raised by 10% when it is positive. */
+void gui_default_range_limits(double *lo, double *hi);
 /* A copy under a new name with unit, limits, decimals, ticks, format and
  * all qualifiers; not linked, count 0. */
 TESK_RANGE_TEMPL *gui_copy_range_templ(const TESK_RANGE_TEMPL *t, const char *name);

@@ -439,19 +439,16 @@ TESK_INSTANCE *gui_hit_instance_box(float px, float py, TESK_SCREEN *pane)
 TESK_INSTANCE *gui_hit_instance(float x, float y, TESK_SCREEN *pane)
 {
   if (!pane || !pane->root) return nullptr;
-  // Area fractions to pixels of the pane, then to the root's box space.
+  // Area fractions to pixels, then to the root's box space.
   float W, H;
   vm_display_size(pane, &W, &H);
-  TESK_SCREEN *shown = vm_display_shown(pane);
-  float fx = shown ? x * (*shown->x1 - *shown->x0) + *shown->x0 : x;
-  float fy = shown ? y * (*shown->y1 - *shown->y0) + *shown->y0 : y;
   float px, py, pw, ph;
   gui_pane_pixel_box(pane, &px, &py, &pw, &ph);
   float t = pane->tolerance;
   float aw = pw - 2 * t, ah = ph - 2 * t;
   const TESK_VIEWNODE *r = pane->root;
-  float bx = aw > 0 ? r->x + (gui_frac_to_pixel_x(pane, fx) - px - t) / aw * r->w : r->x;
-  float by = ah > 0 ? r->y + (gui_frac_to_pixel_y(pane, fy) - py - t) / ah * r->h : r->y;
+  float bx = aw > 0 ? r->x + (x * W - px - t) / aw * r->w : r->x;
+  float by = ah > 0 ? r->y + (y * H - py - t) / ah * r->h : r->y;
   return gui_hit_instance_box(bx, by, pane);
 }
 
@@ -470,22 +467,24 @@ bool conflicts(const TESK_VIEWNODE *n, float x, float y, float w, float h)
   return ranges_overlap(n->x, n->x + n->w, x, x + w) && ranges_overlap(n->y, n->y + n->h, y, y + h);
 }
 
-bool list_ok(const TESK_VIEWNODE *placed, const TESK_VIEWNODE *first, float x, float y, float w,
-             float h)
+// only_first: the list is the start node alone (the top level).
+bool list_ok(const TESK_VIEWNODE *placed, const TESK_VIEWNODE *first, bool only_first, float x,
+             float y, float w, float h)
 {
+  const TESK_VIEWNODE *end = only_first && first ? first->next : nullptr;
   // The node whose inside holds the box's first corner: a container is
   // entered, any other widget refuses the box. Every node of the list is
   // tested, so a box inside a later container is checked against that
   // container's children too.
-  for (const TESK_VIEWNODE *n = first; n; n = n->next) {
+  for (const TESK_VIEWNODE *n = first; n != end; n = n->next) {
     if (n == placed) continue;
     if (n->x < x && x < n->x + n->w && n->y < y && y < n->y + n->h) {
       if (!is_container(n)) return false;
-      if (!list_ok(placed, n->child, x, y, w, h)) return false;
+      if (!list_ok(placed, n->child, false, x, y, w, h)) return false;
       break;
     }
   }
-  for (const TESK_VIEWNODE *n = first; n; n = n->next)
+  for (const TESK_VIEWNODE *n = first; n != end; n = n->next)
     if (n != placed && conflicts(n, x, y, w, h)) return false;
   return true;
 }
@@ -497,13 +496,9 @@ int gui_placement_ok(TESK_VIEWNODE *node, int, float x, float y, float w, float 
 {
   if (node && !node->father) return 0;
   if (x <= 0 || x + w >= 1 || y <= 0 || y + h >= 1) return 1;
-  // At the top level only the start node itself is the list.
-  if (!start) return 1;
-  TESK_VIEWNODE *saved = start->next;
-  start->next = nullptr;
-  bool ok = list_ok(node, start, x, y, w, h);
-  start->next = saved;
-  return ok ? 1 : 0;
+  // At the top level the list is the start node itself (a pane's root may
+  // be a zoomed-in container with siblings).
+  return list_ok(node, start, true, x, y, w, h) ? 1 : 0;
 }
 
 namespace {

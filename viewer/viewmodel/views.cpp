@@ -230,6 +230,11 @@ int gui_add_vn_to_view(TESK_VIEW *view, TESK_VIEWNODE *node)
 int gui_throw_vn2trash(TESK_VIEWNODE *node, TESK_VIEW *view)
 {
   if (!node) return 0;
+  if (view && node->view != view) {
+    // A node of another view is not in this one.
+    printf("ERROR: gui_throw_vn2trash, widget not found!!!!!\n");
+    return 0;
+  }
   if (!node->father) {
     printf("Error: gui_throw_vn2trash, FATHER == NULL\n");
     return 0;
