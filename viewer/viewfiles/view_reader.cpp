@@ -535,6 +535,14 @@ void apply_subtree(Layout &l, TESK_SCREEN *pane)
 
 }  // namespace
 
+namespace {
+
+// Reads the interface from f (named path in messages; its view files are
+// looked for in folder, then the current folder) and applies it.
+int load_interface(FILE *f, const std::string &path, const std::string &folder);
+
+}  // namespace
+
 int gui_load_interface_file(const char *path_given)
 {
   if (!path_given || !*path_given) return 0;
@@ -544,13 +552,26 @@ int gui_load_interface_file(const char *path_given)
     printf("ERROR CANNOT OPEN FILE %s\n", path.c_str());
     return 0;
   }
+  int r = load_interface(f, path, vf::folder_part(path));
+  fclose(f);
+  return r;
+}
+
+int gui_load_interface(FILE *file)
+{
+  return file ? load_interface(file, "interface", std::string()) : 0;
+}
+
+namespace {
+
+int load_interface(FILE *f, const std::string &path, const std::string &folder)
+{
   vf::LineReader in(f, path);
   vf::PInterface itf;
   itf.file = path;
   bool ok = vf::read_views_list(in, itf);
   // The view files lie beside the interface; a relative name not found
   // there is looked for in the current folder.
-  std::string folder = vf::folder_part(path);
   vf::LoadLists lists;
   std::vector<vf::PView> views;
   if (itf.view_files.size() > (size_t)vf::kMaxViews) {
@@ -586,7 +607,6 @@ int gui_load_interface_file(const char *path_given)
     views.push_back(std::move(pv));
   }
   if (ok) ok = vf::read_layout(in, itf);
-  fclose(f);
   std::vector<std::string> names;
   for (const vf::PView &v : views) names.push_back(v.name);
   if (ok) {
@@ -632,3 +652,5 @@ int gui_load_interface_file(const char *path_given)
   redraw();
   return 1;
 }
+
+}  // namespace

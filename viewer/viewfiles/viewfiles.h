@@ -52,6 +52,9 @@ int gui_load_view_file(const char *path);
  * replaces the main window's. A file that cannot be read whole changes
  * nothing. Returns 0/1. */
 int gui_load_interface_file(const char *path);
+/* The same from an open file (its view files in the current folder);
+ * the file stays open. */
+int gui_load_interface(FILE *file);
 
 /* ---- colormap files and backups -------------------------------------- */
 
