@@ -127,6 +127,7 @@ void box(const LineReader &in, const char *l1, const char *l2, const char *l3)
   if (l2) joined += std::string(" / ") + l2;
   if (l3) joined += std::string(" / ") + l3;
   in.problem(joined);
+  box_shown() = true;
   if (l3) gui_error_box(l1, l2, last.c_str());
   else if (l2) gui_error_box(l1, last.c_str(), nullptr);
   else gui_error_box(last.c_str(), nullptr, nullptr);

@@ -54,6 +54,19 @@ void LineReader::problem(const std::string &text) const
   std::string t = text;
   while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
   printf("%s:%d: %s\n", name_.c_str(), line_no_, t.c_str());
+  last_problem() = format("%s:%d: %s", name_.c_str(), line_no_, t.c_str());
+}
+
+std::string &last_problem()
+{
+  static std::string text;
+  return text;
+}
+
+bool &box_shown()
+{
+  static bool shown = false;
+  return shown;
 }
 
 std::vector<std::string> tokens(const std::string &line, const char *separators)
@@ -147,6 +160,17 @@ void append(std::string &out, const char *fmt, ...)
   va_start(ap, fmt);
   vappend(out, fmt, ap);
   va_end(ap);
+}
+
+void report(const char *fmt, ...)
+{
+  std::string text;
+  va_list ap;
+  va_start(ap, fmt);
+  vappend(text, fmt, ap);
+  va_end(ap);
+  printf("%s\n", text.c_str());
+  last_problem() = text;
 }
 
 namespace {

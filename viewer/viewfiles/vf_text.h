@@ -43,6 +43,14 @@ class LineReader {
   bool failed_ = false;
 };
 
+/* The last problem printed by any reader ("file:line: text"), and a flag
+ * that an error box was shown since it was last cleared. */
+std::string &last_problem();
+/* Prints a problem line (printf format, without its line end) on standard
+ * output and keeps it as the last problem. */
+void report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+bool &box_shown();
+
 /* Blank-separated tokens (blank, tab, newline, carriage return). */
 std::vector<std::string> tokens(const std::string &line, const char *separators = " \t\n\r");
 

@@ -372,7 +372,12 @@ int load_single(const std::string &path, const std::string &name, TESK_SCREEN *p
   gui_set_busy(1);
   vf::LoadLists lists;
   vf::PView pv;
+  vf::box_shown() = false;
+  vf::last_problem().clear();
   bool ok = read_view_file(path, lists, pv);
+  // A refused file is told in a box once, with its first problem's place.
+  if (!ok && !vf::box_shown())
+    gui_error_box("Unable to load view definition file", path.c_str(), vf::last_problem().c_str());
   if (ok) {
     Made m;
     make_templates(lists, m);
@@ -460,20 +465,20 @@ bool check_subtree(const vf::PInterface &itf, size_t &at, float x0, float y0, fl
                    const std::vector<std::string> &names, int depth)
 {
   if (at >= itf.screens.size() || depth > 64) {
-    printf("%s: Error: the layout ends inside the pane tree\n", itf.file.c_str());
+    vf::report("%s: Error: the layout ends inside the pane tree", itf.file.c_str());
     return false;
   }
   const vf::PScreen &s = itf.screens[at++];
   if (s.splittype == 0) {
     if (s.has_view && std::find(names.begin(), names.end(), s.view) == names.end()) {
-      printf("%s:%d: Serious Error: view not found\n", itf.file.c_str(), s.line);
+      vf::report("%s:%d: Serious Error: view not found", itf.file.c_str(), s.line);
       return false;
     }
     return true;
   }
   float v = s.splitvalue;
   if (s.splittype == 1 ? !(v - x0 >= 0.1f && v - x0 <= 0.9f && v < x1) : !(v > y0 && v < y1)) {
-    printf("%s:%d: Error: split value %f lies outside its pane\n", itf.file.c_str(), s.line, (double)v);
+    vf::report("%s:%d: Error: split value %f lies outside its pane", itf.file.c_str(), s.line, (double)v);
     return false;
   }
   if (s.splittype == 1)
@@ -515,18 +520,18 @@ void apply_subtree(Layout &l, TESK_SCREEN *pane)
       pane->root = root;
       if (TESK_INSTANCE *i = gui_lookup_instance(root, pane)) i->open = 1;
     } else {
-      printf("%s:%d: Error: viewnode %s not found\n", l.itf->file.c_str(), s.line, s.root.c_str());
+      vf::report("%s:%d: Error: viewnode %s not found", l.itf->file.c_str(), s.line, s.root.c_str());
     }
   }
   for (const auto &inst : s.instances) {
     TESK_VIEWNODE *n = gui_find_vn_by_name(view, inst.first.c_str());
     if (!n) {
-      printf("%s:%d: Error: viewnode %s not found\n", l.itf->file.c_str(), s.line, inst.first.c_str());
+      vf::report("%s:%d: Error: viewnode %s not found", l.itf->file.c_str(), s.line, inst.first.c_str());
       continue;
     }
     TESK_INSTANCE *i = gui_lookup_instance(n, pane);
     if (!i) {
-      printf("%s:%d: Error: inst not found for %s.\n", l.itf->file.c_str(), s.line, inst.first.c_str());
+      vf::report("%s:%d: Error: inst not found for %s.", l.itf->file.c_str(), s.line, inst.first.c_str());
       continue;
     }
     i->open = inst.second ? 1 : 0;
@@ -566,6 +571,8 @@ namespace {
 
 int load_interface(FILE *f, const std::string &path, const std::string &folder)
 {
+  vf::box_shown() = false;
+  vf::last_problem().clear();
   vf::LineReader in(f, path);
   vf::PInterface itf;
   itf.file = path;
@@ -575,7 +582,7 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
   vf::LoadLists lists;
   std::vector<vf::PView> views;
   if (itf.view_files.size() > (size_t)vf::kMaxViews) {
-    printf("%s: Error: an interface of more than %d views\n", path.c_str(), vf::kMaxViews);
+    vf::report("%s: Error: an interface of more than %d views", path.c_str(), vf::kMaxViews);
     ok = false;
   }
   std::vector<std::string> seen;
@@ -586,7 +593,7 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     std::string file = name;
     if (name[0] != '/' && !folder.empty() && vf::file_exists(folder + name)) file = folder + name;
     if (!vf::file_exists(file)) {
-      printf("ERROR CANNOT OPEN FILE %s\n", file.c_str());
+      vf::report("ERROR CANNOT OPEN FILE %s", file.c_str());
       ok = false;
       break;
     }
@@ -595,13 +602,14 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
       std::string where = "Aborting load operation (" + file + ")";
       gui_error_box("Error occured during reading view", "Please check your View Definition File",
                     where.c_str());
+      vf::box_shown() = true;
       ok = false;
       break;
     }
     bool twice = false;
     for (const vf::PView &v : views) twice = twice || v.name == pv.name;
     if (twice) {
-      printf("%s: Warning: a second view named %s is left out\n", file.c_str(), pv.name.c_str());
+      vf::report("%s: Warning: a second view named %s is left out", file.c_str(), pv.name.c_str());
       continue;
     }
     views.push_back(std::move(pv));
@@ -614,11 +622,13 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     ok = check_subtree(itf, at, 0, 0, 1, 1, names, 0);
   }
   if (ok && views.empty()) {
-    printf("%s: Error: the interface lists no view\n", path.c_str());
+    vf::report("%s: Error: the interface lists no view", path.c_str());
     ok = false;
   }
   if (!ok) {
-    printf("%s: the interface was not loaded; the views stay as they were\n", path.c_str());
+    vf::report("%s: the interface was not loaded; the views stay as they were", path.c_str());
+    if (!vf::box_shown())
+      gui_error_box("Unable to load interface", path.c_str(), vf::last_problem().c_str());
     return 0;
   }
 

@@ -102,6 +102,10 @@ TEST_F(ViewFiles, ARefusedFileLeavesTheViewsAsTheyWere)
   EXPECT_EQ(gui_count_views(), before);
   EXPECT_EQ(d->root->view, shown);
   EXPECT_NE(out.find("refused_cut_short.vdf:18:"), std::string::npos) << out;
+  // The user is told in a box, with the file and the place.
+  EXPECT_NE(std::string(gui_last_notice()).find("Unable to load view definition file"),
+            std::string::npos);
+  EXPECT_NE(std::string(gui_last_notice()).find("refused_binary.vdf"), std::string::npos);
 }
 
 TEST_F(ViewFiles, HandWrittenFilesLoadWithTheirRepairs)
