@@ -342,3 +342,45 @@ TEST_F(ViewFiles, PasswordsTravelAsDigests)
 }
 
 }  // namespace
+
+namespace {
+
+template <class T>
+int length(T *t)
+{
+  int n = 0;
+  for (; t; t = t->next) n++;
+  return n;
+}
+
+// Loading and unloading again and again leaves no templates behind.
+TEST_F(ViewFiles, LoadingAgainAndAgainKeepsTheTemplateListsBounded)
+{
+  std::string itf = std::string(getenv("TESK_BUILD_DIR")) + "/models/trial1.idf";
+  std::string view = std::string(getenv("TESK_BUILD_DIR")) + "/models/trial1_Supply.vdf";
+  int sizes[2][3] = {};
+  for (int round = 0; round < 12; round++) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(gui_load_view_file(itf.c_str()), 1);
+    ASSERT_EQ(gui_load_view_file(view.c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    // Everything but one view goes again.
+    TESK_VIEW *keep = gui_find_view("trial1_Supply");
+    ASSERT_NE(keep, nullptr);
+    for (TESK_VIEW *v = gui_first_view(); v;) {
+      TESK_VIEW *next = v->next;
+      if (v != keep) gui_unload_view(v, d->root);
+      v = next;
+    }
+    if (round == 1 || round == 11) {
+      int *s = sizes[round == 1 ? 0 : 1];
+      s[0] = length(*gui_dim_list());
+      s[1] = length(*gui_range_list());
+      s[2] = length(*gui_domain_list());
+    }
+    gui_set_view_name(keep, "kept");
+  }
+  for (int k = 0; k < 3; k++) EXPECT_EQ(sizes[0][k], sizes[1][k]) << k;
+}
+
+}  // namespace
