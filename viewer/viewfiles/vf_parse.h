@@ -18,7 +18,8 @@ namespace vf {
 /* Limits that keep a hostile file from taking unbounded memory or stack. */
 constexpr int kMaxDimSize = 1 << 20;   /* elements of one dimension */
 constexpr int kMaxNodeArrays = 256;    /* domains or dimensions of one widget */
-constexpr int kMaxObjects = 5000;      /* widgets of one view */
+constexpr int kMaxObjects = 50000;     /* widgets of one view */
+constexpr int kMaxDepth = 256;         /* containers inside containers */
 constexpr int kMaxScreens = 256;       /* panes of one interface */
 constexpr int kMaxViews = 256;         /* view files of one interface */
 constexpr long kMaxElements = 1 << 22; /* dimension elements of one read */

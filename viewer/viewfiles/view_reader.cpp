@@ -307,7 +307,16 @@ TESK_VIEW *build_view(const vf::PView &p, const char *name, vf::LoadLists &lists
     link_templates(n, pn, lists);
     finish_node(n, pn, pane, in);
     if (pn.id == -1) n->id = next_id++;
-    gui_add_vn_to_view(view, n);
+    if (!gui_add_vn_to_view(view, n)) continue;
+    // Containers nested without end would make every walk of the tree
+    // deep; a widget that far down is left out.
+    int depth = 0;
+    for (TESK_VIEWNODE *f = n->father; f; f = f->father) depth++;
+    if (depth > vf::kMaxDepth) {
+      printf("%s:%d: Error: %s lies inside more than %d containers: the widget is left out\n",
+             p.file.c_str(), pn.line, pn.name.c_str(), vf::kMaxDepth);
+      gui_throw_vn2trash(n, view);
+    }
   }
   gui_set_max_id(view, std::max(p.max_id, next_id));
   reverse_children(view->root);

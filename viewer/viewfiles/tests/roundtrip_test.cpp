@@ -384,3 +384,29 @@ TEST_F(ViewFiles, LoadingAgainAndAgainKeepsTheTemplateListsBounded)
 }
 
 }  // namespace
+
+namespace {
+
+// Containers nested without end stop at a depth every walk of the tree
+// can take.
+TEST_F(ViewFiles, DeeplyNestedContainersAreCut)
+{
+  std::string text =
+      "begin view\nviewname: deep\nno_of_objects: 300\nmaxid: 1\nbegin domains\nno_domains: 0\n"
+      "end domains\nbegin dimensions\nno_dimensions: 0\nend dimensions\nbegin ranges\n"
+      "no_ranges: 0\nend ranges\n";
+  for (int i = 0; i < 300; i++)
+    text += "begin viewnode\nclass: 30\nname: C" + std::to_string(i) +
+            "\nbox: 0 0 1 1\nused: 1\ntype: 2\nend viewnode\n";
+  vftest::write_file("deep.vdf", text);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(gui_load_view_file("deep.vdf"), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  TESK_VIEW *view = gui_find_view("deep");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(gui_count_objects(view), 257);
+  EXPECT_NE(out.find("C257 lies inside more than 256 containers"), std::string::npos) << out.substr(0, 2000);
+  unload(view);
+}
+
+}  // namespace
