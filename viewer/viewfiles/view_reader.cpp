@@ -648,6 +648,8 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
   TESK_DISPLAY *d = g ? g->display : nullptr;
   TESK_SCREEN *root = nullptr;
   if (d) {
+    // Nothing may keep pointing into the panes that go.
+    if (TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks(); h->set_selection) h->set_selection(nullptr);
     if (d->root) gui_free_pane_tree(d->root);
     root = gui_new_pane(2);
     root->display = d;
