@@ -45,6 +45,13 @@ void unload_others()
 
 }  // namespace
 
+// Fontconfig keeps the fonts it loads for the life of the process; the
+// first label of a new size loads one, which is not a leak of the readers.
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -76,8 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (in) fclose(in);
     if (out) fclose(out);
   }
-  if (chdir(dir.c_str()) != 0) exit(1);
-  g_file = "input.vdf";
+  // The input lies beside them: an interface finds its view files there.
+  g_file = dir + "/input.vdf";
   return 0;
 }
 
