@@ -32,6 +32,16 @@ std::string one_line(const char *s)
   return out;
 }
 
+// A name that is also an item of a "|" list: a bar inside it would split
+// it, so it becomes "_" wherever the name is written.
+std::string in_list(const char *s)
+{
+  std::string out = one_line(s);
+  for (char &c : out)
+    if (c == '|') c = '_';
+  return out;
+}
+
 bool set(const char *s)
 {
   return s && *s;
@@ -42,7 +52,7 @@ void collect(std::vector<T *> &list, T *templ, Key key)
 {
   if (!templ) return;
   for (T *t : list)
-    if (one_line(key(t)) == one_line(key(templ))) return;
+    if (in_list(key(t)) == in_list(key(templ))) return;
   list.insert(list.begin(), templ);  // newest first
 }
 
@@ -70,7 +80,7 @@ void write_domain(std::string &o, const TESK_DOMAIN_TEMPL *d)
 {
   o += "\n-----------------\nbegin domain\n";
   vf::append(o, "name: %s\n", one_line(d->name).c_str());
-  vf::append(o, "label: %s\n", one_line(d->label).c_str());
+  vf::append(o, "label: %s\n", in_list(d->label).c_str());
   vf::append(o, "min: %f\nmax: %f\n", (double)d->min, (double)d->max);
   vf::append(o, "ndec: %d\nnticks: %d\nformat: %d\n", d->ndec, d->nticks, d->format);
   if (set(d->unit)) vf::append(o, "unit: %s\n", one_line(d->unit).c_str());
@@ -80,15 +90,15 @@ void write_domain(std::string &o, const TESK_DOMAIN_TEMPL *d)
 void write_dim(std::string &o, const TESK_DIM_TEMPL *d)
 {
   o += "\n-----------------\nbegin dimension\n";
-  vf::append(o, "name: %s\nsize: %d\n", one_line(d->name).c_str(), d->size);
-  if (set(d->label)) vf::append(o, "label: %s\n", one_line(d->label).c_str());
+  vf::append(o, "name: %s\nsize: %d\n", in_list(d->name).c_str(), d->size);
+  if (set(d->label)) vf::append(o, "label: %s\n", in_list(d->label).c_str());
   vf::append(o, "type: %d\nsome: %d\n", d->type, d->some);
   if (set(d->map_file)) vf::append(o, "mapfile: %s\n", one_line(d->map_file).c_str());
   if (d->type == 1) {
     o += "labels: |";
     for (int i = 0; i < d->size; i++) {
       const char *l = d->labels ? d->labels[i] : nullptr;
-      o += set(l) ? one_line(l) : std::string(" ");
+      o += set(l) ? in_list(l) : std::string(" ");
       o += "|";
     }
     o += "\n";
@@ -133,7 +143,7 @@ void write_range(std::string &o, const TESK_RANGE_TEMPL *r)
   if (r->qualifiers) {
     o += "qualifiers:";
     for (const TESK_QUALIFIER *q = r->qualifiers; q; q = q->next)
-      vf::append(o, " %f %d %s|", q->value, q->color, one_line(q->label).c_str());
+      vf::append(o, " %f %d %s|", q->value, q->color, in_list(q->label).c_str());
     o += "\n";
   }
   o += "end range\n-----------------\n";
@@ -173,7 +183,7 @@ void write_node(std::string &o, const TESK_VIEWNODE *n)
       if (n->seldoms[i]) vf::append(o, "%d ", i);
     o += "\ndomains: |";
     for (int i = 0; i < n->ndomains; i++)
-      o += one_line(n->domains[i] ? n->domains[i]->label : "") + "|";
+      o += in_list(n->domains[i] ? n->domains[i]->label : "") + "|";
     o += "\n";
   }
   int ndims = gui_ndims(const_cast<TESK_VIEWNODE *>(n));
@@ -186,7 +196,7 @@ void write_node(std::string &o, const TESK_VIEWNODE *n)
       o += "\n";
     }
     o += "dims: |";
-    for (int i = 0; i < ndims; i++) o += one_line(n->dims[i] ? n->dims[i]->name : "") + "|";
+    for (int i = 0; i < ndims; i++) o += in_list(n->dims[i] ? n->dims[i]->name : "") + "|";
     o += "\n";
   }
   if (n->range) vf::append(o, "range: %s\n", one_line(n->range->name).c_str());
@@ -306,7 +316,7 @@ void write_instances(std::string &o, const TESK_VIEWNODE *n, const TESK_SCREEN *
     const TESK_VIEWNODE *v = stack.back();
     stack.pop_back();
     const TESK_INSTANCE *i = gui_lookup_instance(v, pane);
-    vf::append(o, "instance: %s|%d|\n", one_line(v->name).c_str(), i ? i->open : 0);
+    vf::append(o, "instance: %s|%d|\n", in_list(v->name).c_str(), i ? i->open : 0);
     std::vector<const TESK_VIEWNODE *> kids;
     for (const TESK_VIEWNODE *c = v->child; c; c = c->next) kids.push_back(c);
     for (size_t k = kids.size(); k-- > 0;) stack.push_back(kids[k]);
@@ -341,8 +351,8 @@ void write_panes(std::string &o, const TESK_SCREEN *p)
 // the same interface again does not make the names grow.
 std::string interface_view_name(const std::string &base, const char *view)
 {
-  std::string name = view ? view : "";
-  std::string head = base + "_";
+  std::string name = in_list(view);
+  std::string head = in_list(base.c_str()) + "_";
   if (name.size() > head.size() + 4 && name.compare(0, head.size(), head) == 0 &&
       name.compare(name.size() - 4, 4, ".vdf") == 0)
     return name;

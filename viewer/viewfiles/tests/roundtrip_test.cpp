@@ -49,7 +49,8 @@ TEST_F(ViewFiles, EveryWidgetTypeAndTemplateComesBackByteForByte)
                            "\nrisk: 4 10.000000 0.250000\n", "\nmin: 0.000000000e+00\n",
                            "qualifiers: 0.000000 3 low| 0.500000 4 half way| 0.900000 5 |\n",
                            "labels: |Coal|Gas| |Wind|Solar|\n", "\nmapfile: trial1_cells.rst\n",
-                           "\nheader: 1 9 bar.gif\n", "\nunit: years\n", "\nclass: 41\n"})
+                           "\nheader: 1 9 bar.gif\n", "\nunit: years\n", "\nclass: 41\n",
+                           "\nname: Tech_nologies\n", "\ndims: |Tech_nologies|\n"})
     EXPECT_NE(first.find(part), std::string::npos) << part;
   EXPECT_EQ(first.find("passwd:"), std::string::npos);
   unload(view);

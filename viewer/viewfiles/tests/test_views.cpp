@@ -49,7 +49,8 @@ TESK_VIEWNODE *add_widget(TESK_VIEW *view, const Widget &w)
 // A view with every widget type and every kind of template entry: a
 // nominal dimension with labels, an empty label, a map file and set line
 // colours; a range in exponent notation with qualifiers and a unit; a
-// domain with a unit; a selector; risk areas; optional strings.
+// domain with a unit; a selector; risk areas; optional strings; a name
+// with a bar in it.
 }  // namespace
 
 TESK_VIEW *vftest::make_view(const char *name)
@@ -63,7 +64,7 @@ TESK_VIEW *vftest::make_view(const char *name)
     if (!nodes.back()) printf("make_view: %s not made\n", w.name ? w.name : "container");
   }
   TESK_VIEWNODE *graph = nodes[1];
-  TESK_DIM_TEMPL *tech = gui_new_dim_templ("Technologies", 5, TESK_DIM_NOMINAL);
+  TESK_DIM_TEMPL *tech = gui_new_dim_templ("Tech|nologies", 5, TESK_DIM_NOMINAL);  // a bar, as a user may type
   const char *labels[] = {"Coal", "Gas", nullptr, "Wind", "Solar"};
   for (int i = 0; i < 5; i++) gui_set_dim_label(tech, i, labels[i]);
   gui_set_dim_templ_label(tech, "Technology");
