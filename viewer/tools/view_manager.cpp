@@ -10,14 +10,15 @@
 #include "model_manager.h"
 #include "notice.h"
 #include "tools.h"
+#include "viewfiles.h"
 
 namespace {
 
 G_UI_object g_vm[TESK_VM_COUNT];
 int g_open = 0;
 TESK_VIEW *g_managed = nullptr;
-int (*g_load)(TESK_SCREEN *pane) = nullptr;
-int (*g_save)(TESK_VIEW *view) = nullptr;
+int (*g_load)(TESK_SCREEN *pane) = gui_load_view;
+int (*g_save)(TESK_VIEW *view) = gui_save_view;
 
 // The list is left as it is from this many views on.
 const int kMaxListed = 256;
@@ -108,10 +109,6 @@ void load()
 {
   TESK_SCREEN *pane = current_pane();
   if (!pane) return;
-  if (!g_load) {
-    gui_feature_unavailable("Loading view files");
-    return;
-  }
   if (!g_load(pane)) return;
   g_managed = pane->view;
   refresh();
@@ -120,10 +117,6 @@ void load()
 void save()
 {
   if (!loaded(g_managed)) return;
-  if (!g_save) {
-    gui_feature_unavailable("Saving view files");
-    return;
-  }
   g_save(g_managed);
   refresh();
 }
@@ -230,8 +223,8 @@ G_UI_object gui_view_manager_object(int which)
 
 void gui_set_view_file_procs(int (*load_proc)(TESK_SCREEN *pane), int (*save_proc)(TESK_VIEW *view))
 {
-  g_load = load_proc;
-  g_save = save_proc;
+  g_load = load_proc ? load_proc : gui_load_view;
+  g_save = save_proc ? save_proc : gui_save_view;
 }
 
 void gui_view_manager_use(int which)

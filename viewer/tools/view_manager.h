@@ -32,9 +32,9 @@ G_UI_object gui_view_manager_object(int which);
 /* What the control does when the user uses it (a row clicked, Enter in
  * the name field, the toggle clicked, a button pressed). */
 void gui_view_manager_use(int which);
-/* The view file procedures of Load... and Save...: load a chosen view file
- * into a pane (0 on cancel or failure) and save a view to a chosen file.
- * Until they are set the buttons say that view files are not available. */
+/* Replaces the view file procedures of Load... and Save... (which let the
+ * user choose the file: gui_load_view and gui_save_view); null restores
+ * them. For scripts and tests. */
 void gui_set_view_file_procs(int (*load)(TESK_SCREEN *pane), int (*save)(TESK_VIEW *view));
 
 #ifdef __cplusplus

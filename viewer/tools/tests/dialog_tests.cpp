@@ -23,6 +23,7 @@
 #include "pk_probe.h"
 #include "print_dialog.h"
 #include "view_manager.h"
+#include "viewfiles.h"
 #include "options_dialog.h"
 #include "protect_dialog.h"
 #include "startup.h"
@@ -368,16 +369,10 @@ TEST_F(PrintDialog, OkPrintsWithTheDialogsValuesWithoutKeepingThem)
 
 namespace {
 
-TESK_VIEW *g_loaded_view = nullptr;
-// Stands in for the view file reader: a new view opened in the pane.
-int load_view(TESK_SCREEN *pane)
-{
-  g_loaded_view = gui_new_view("Loaded");
-  gui_make_root_container(g_loaded_view, "Loaded");
-  return gui_open_view(g_loaded_view, pane);
-}
-int g_saved = 0;
-int save_view(TESK_VIEW *) { return ++g_saved; }
+// The view file procedures with a fixed file instead of the selector.
+std::string g_view_file;
+int load_view(TESK_SCREEN *pane) { return gui_load_view_file_in(pane, g_view_file.c_str()); }
+int save_view(TESK_VIEW *view) { return gui_save_view_file(view, g_view_file.c_str()); }
 
 class ViewManager : public Dialogs {
  protected:
@@ -481,16 +476,26 @@ TEST_F(ViewManager, UnloadAsksAndTheReplacementIsManaged)
   EXPECT_NE(std::string(gui_last_notice()).find("only view"), std::string::npos);
 }
 
-TEST_F(ViewManager, LoadAndSaveGoThroughTheViewFiles)
+TEST_F(ViewManager, SaveAndLoadGoThroughViewFiles)
 {
-  use(TESK_VM_LOAD);
-  EXPECT_EQ(pane()->view, g_loaded_view);
-  EXPECT_EQ(gui_managed_view(), g_loaded_view);
-  EXPECT_EQ(field(), "Loaded");
-  EXPECT_EQ(listed()[0], "Loaded");
-  const int before = g_saved;
+  // Save the managed view: it takes the file's name.
+  g_view_file = folder + "/saved_view.vdf";
+  fs::remove(g_view_file);
+  TESK_VIEW *saved = gui_managed_view();
   use(TESK_VM_SAVE);
-  EXPECT_EQ(g_saved, before + 1);
+  ASSERT_TRUE(fs::exists(g_view_file));
+  EXPECT_EQ(field(), saved->name);
+  // Loading it again opens it in the current pane as the managed view.
+  click_row(0);
+  use(TESK_VM_SELECT);
+  ASSERT_NE(pane()->view, saved);
+  const int before = gui_count_views();
+  use(TESK_VM_LOAD);
+  EXPECT_EQ(gui_count_views(), before + 1);
+  EXPECT_EQ(gui_managed_view(), pane()->view);
+  EXPECT_NE(pane()->view, saved);
+  EXPECT_EQ(field(), pane()->view->name);
+  EXPECT_EQ(listed().size(), (size_t)gui_count_views());
 }
 
 TEST_F(ViewManager, OpeningWithoutACurrentPaneDoesNothing)
