@@ -3,7 +3,9 @@
 
 #include "draw_area.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 namespace {
 
@@ -41,4 +43,23 @@ int pk_probe_save_png(G_UI_object area, const char *file)
       }
     }
   return out.save(QString::fromLocal8Bit(file), "PNG") ? 1 : 0;
+}
+
+int pk_probe_mouse(G_UI_object area, int kind, int x, int y)
+{
+  if (!area || !area->draw || !area->draw->widget) return 0;
+  QEvent::Type type;
+  Qt::MouseButton button = Qt::LeftButton;
+  Qt::MouseButtons held = Qt::LeftButton;
+  switch (kind) {
+  case 5: type = QEvent::MouseButtonPress; break;
+  case 6: type = QEvent::MouseMove, button = Qt::NoButton; break;
+  case 7: type = QEvent::MouseButtonRelease, held = Qt::NoButton; break;
+  default: return 0;
+  }
+  QWidget *w = area->draw->widget;
+  const QPointF local(x, area->draw->height - 1 - y);
+  QMouseEvent event(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &event);
+  return 1;
 }

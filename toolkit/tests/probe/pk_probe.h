@@ -20,6 +20,12 @@ int pk_probe_index(G_UI_object area, int x, int y);
  * a PNG file. 1 when written, else 0. */
 int pk_probe_save_png(G_UI_object area, const char *file);
 
+/* Sends the area a left-button pointer event as the window system would:
+ * kind 5 press, 6 move with the button held, 7 release, at drawing point
+ * (x, y) (origin bottom-left). The area's callback hears it at once. 1
+ * when sent, 0 for an area without a widget or another kind. */
+int pk_probe_mouse(G_UI_object area, int kind, int x, int y);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,355 @@
+// Charts and valuators on the sample model, drawn offscreen and read back
+// pixel by pixel; their pointer rules driven by toolkit events through the
+// run-mode dispatch, which writes the model's inputs and reruns it.
+#include "render_fixture.h"
+
+#include "item_data.h"
+#include "model_items.h"
+#include "model_loader.h"
+#include "time_control.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void display_size(TESK_DISPLAY *, float *w, float *h)
+{
+  *w = RenderTest::W;
+  *h = RenderTest::H;
+}
+
+G_UI_object g_area = nullptr;
+TESK_SCREEN *g_pane = nullptr;
+
+int bgn_page(int kind) { return G_UI_bgn_page(kind); }
+void end_page() { G_UI_end_page(); }
+void redraw_all()
+{
+  if (!g_pane || !G_UI_bgn_page(0)) return;
+  gui_draw_pane(g_pane);
+  G_UI_end_page();
+}
+
+// The drawing area's pointer events in use mode: the instance under the
+// press gets them through the run-mode dispatch.
+void on_area(G_UI_object area, void *)
+{
+  int event = 0;
+  switch (G_UI_get_reason(area)) {
+  case G_UI_REASON_BUTTON_PRESS: event = TESK_EV_PRESS; break;
+  case G_UI_REASON_DRAG: event = TESK_EV_DRAG; break;
+  case G_UI_REASON_BUTTON_RELEASE: event = TESK_EV_RELEASE; break;
+  default: return;
+  }
+  const float x = G_UI_get_draw_area_xpos(area) / RenderTest::W;
+  const float y = G_UI_get_draw_area_ypos(area) / RenderTest::H;
+  gui_run_event(gui_hit_instance(x, y, g_pane), x, y, event);
+}
+
+class Charts : public RenderTest {
+ protected:
+  static void SetUpTestSuite()
+  {
+    render_test_colors();
+    gui_viewmodel_init();
+    gui_create_time_control();
+    const std::string path = std::string(std::getenv("TESK_BUILD_DIR")) + "/models/trial1.mdl";
+    ASSERT_EQ(gui_load_model(path.c_str(), 1), 1) << gui_model_load_error();
+  }
+  static void TearDownTestSuite() { gui_unload_model(); }
+
+  void SetUp() override
+  {
+    RenderTest::SetUp();
+    TESK_VIEWMODEL_HOOKS *vh = gui_viewmodel_hooks();
+    vh->display_size = display_size;
+    vh->bgn_page = bgn_page;
+    vh->end_page = end_page;
+    gui_viewer_hooks()->redraw_all = redraw_all;
+    // Every test starts from the model's own inputs and a fresh run.
+    gui_model_slots()->MS_init();
+    ASSERT_EQ(gui_run_model(), 1);
+    view_ = gui_new_view("Charts");
+    gui_make_root_container(view_, "Charts");
+    pane_ = g_pane = gui_new_pane(2);
+    ASSERT_EQ(gui_open_view(view_, pane_), 1);
+    gui_set_creation_view(view_, pane_);
+    g_area = area_;
+    G_UI_set_callback(area_, on_area, nullptr);
+  }
+  void TearDown() override
+  {
+    RenderTest::TearDown();
+    G_UI_set_callback(area_, nullptr, nullptr);
+    gui_set_creation_view(nullptr, nullptr);
+    gui_free_pane_tree(pane_);
+    g_pane = nullptr;
+    gui_free_all_views();
+    *gui_viewmodel_hooks() = TESK_VIEWMODEL_HOOKS{};
+    gui_render_init();
+  }
+
+  // A widget of a model variable with the model's templates and a range of
+  // its own from lo to hi with `decimals`.
+  TESK_VIEWNODE *widget(const char *name, int type, int subtype, float lo, float hi,
+                        int decimals = 2)
+  {
+    const int var = gui_var_id(name);
+    int nd = 0, *doms = nullptr;
+    gui_model_slots()->MS_get_var_domains(var, &nd, &doms);
+    TESK_VIEWNODE *n = gui_create_widget(nd > 0 ? TESK_CLASS_DOMAIN_VAR : TESK_CLASS_VARIABLE,
+                                         type, 1, 0.05f, 0.05f, 0.9f, 0.85f, name);
+    EXPECT_NE(n, nullptr);
+    if (!n) return nullptr;
+    gui_change_item_subtype(n, subtype);
+    gui_domains_from_model(n);
+    gui_dims_from_model(n);
+    for (int d = 0; d < n->ndims; d++) gui_set_dim_selected(n->dims[d], -1, 1);
+    if (n->ndims > 0) n->seldims[0] = 1;
+    std::string range = std::string(name) + "_test";
+    gui_set_range(n, gui_new_range_templ(range.c_str(), lo, hi, decimals, TESK_FORMAT_DECIMAL));
+    return n;
+  }
+
+  void draw()
+  {
+    page();
+    gui_draw_pane(pane_);
+    finish();
+  }
+
+  // The node's content area and the graph plot inside it.
+  void content(const TESK_VIEWNODE *n, float c[4]) const
+  {
+    gui_node_pixel_box(n, pane_, &c[0], &c[1], &c[2], &c[3]);
+    gui_label_layout(&c[0], &c[1], &c[2], &c[3], n);
+  }
+
+  // Values of a variable's elements at time t in the current dataset.
+  static std::vector<double> stored(const char *name, double t)
+  {
+    const int var = gui_var_id(name);
+    int ntime = 0, nelem = 0;
+    double *times = nullptr;
+    void *values = nullptr;
+    std::vector<double> out;
+    if (!gui_model_slots()->MS_get_var_sel_data(var, t, t, nullptr, &ntime, &nelem, &times, &values))
+      return out;
+    const int type = gui_model_slots()->MS_get_var_type(var);
+    for (int i = 0; i < nelem; i++) out.push_back(gui_element_value(values, type, i));
+    return out;
+  }
+
+  // Writes values into an input through a widget's edited copy.
+  static void set_input(TESK_VIEWNODE *n, const std::vector<double> &values)
+  {
+    ASSERT_EQ(gui_start_edit(n, nullptr), 1);
+    const int type = gui_model_slots()->MS_get_var_type(gui_var_id(n->name));
+    for (size_t i = 0; i < values.size(); i++)
+      gui_set_data_value(n, type, GUI_TARGET_EDIT, (long)i, values[i]);
+    ASSERT_EQ(gui_write_back(n, nullptr), 1);
+  }
+
+  // The height in pixels of the run of colour `color` in column x, from
+  // row y0 upwards.
+  int run_height(int color, int x, int y0) const
+  {
+    int y = y0;
+    while (y < H && at(x, y) != color) y++;
+    int h = 0;
+    while (y + h < H && at(x, y + h) == color) h++;
+    return h;
+  }
+
+  // Checks every bar of a one-dimensional chart against its value.
+  void expect_bars(TESK_VIEWNODE *n, const std::vector<double> &values)
+  {
+    float c[4], plot[4];
+    content(n, c);
+    gui_plot_rect(c, gui_layout_graph, plot);
+    const int nb = (int)values.size();
+    for (int j = 0; j < nb; j++) {
+      const int x = (int)(plot[0] + (j + 0.5f) * plot[2] / nb);
+      const float expected = (float)(values[(size_t)j] / (n->range->max - n->range->min)) * plot[3];
+      // The bar's face lies inside its 1-pixel outline.
+      EXPECT_NEAR(run_height(n->dims[0]->line_colors[j], x, (int)plot[1]) + 2, expected, 2.0)
+          << "bar " << j;
+    }
+  }
+
+  TESK_VIEW *view_ = nullptr;
+  TESK_SCREEN *pane_ = nullptr;
+};
+
+TEST_F(Charts, BarHeightsMatchTheirValuesOnTheAxis)
+{
+  TESK_VIEWNODE *n = widget("main.TechLearn", TESK_TYPE_BAR_CHART, 1, 0, 0.5f);
+  ASSERT_NE(n, nullptr);
+  set_input(n, {0.05, 0.1, 0.2, 0.3, 0.45});
+  draw();
+  shot("bars");
+  expect_bars(n, {0.05, 0.1, 0.2, 0.3, 0.45});
+  // A range from -5 starts the bars at the zero line, one from 5 at the
+  // bottom of the plot.
+  float c[4], plot[4];
+  content(n, c);
+  gui_plot_rect(c, gui_layout_graph, plot);
+  const int x0 = (int)(plot[0] + 0.5f * plot[2] / 5);
+  gui_set_range_limits(n->range, -0.5f, 0.5f);
+  draw();
+  int y = (int)plot[1];
+  while (y < H && at(x0, y) != n->dims[0]->line_colors[0]) y++;
+  EXPECT_NEAR(y, plot[1] + 0.5f * plot[3], 2.5);
+}
+
+TEST_F(Charts, BarHeightsAtTheDisplayTimeEqualTheStoredValues)
+{
+  TESK_VIEWNODE *n = widget("main.TechShare", TESK_TYPE_BAR_CHART, 1, 0, 1);
+  ASSERT_NE(n, nullptr);
+  gui_viewer_hooks()->set_display_time(37, 1);
+  ASSERT_DOUBLE_EQ(gui_viewer_hooks()->get_display_time(), 37);
+  draw();
+  shot("bars_t37");
+  // The label names the time shown.
+  char label[128];
+  gui_label_text(gui_lookup_instance(n, pane_), pane_, label, sizeof label);
+  EXPECT_STREQ(label, "TechShare - 37");
+  const std::vector<double> at37 = stored("main.TechShare", 37);
+  ASSERT_EQ(at37.size(), 5u);
+  expect_bars(n, at37);
+  // Another time shows other heights.
+  gui_viewer_hooks()->set_display_time(80, 1);
+  draw();
+  const std::vector<double> at80 = stored("main.TechShare", 80);
+  ASSERT_NE(at37, at80);
+  expect_bars(n, at80);
+}
+
+TEST_F(Charts, PieSectorsFollowTheShares)
+{
+  TESK_VIEWNODE *n = widget("main.TechLearn", TESK_TYPE_PIE_CHART, 1, 0, 1);
+  ASSERT_NE(n, nullptr);
+  gui_set_dim_selected(n->dims[0], 3, 0);
+  gui_set_dim_selected(n->dims[0], 4, 0);
+  set_input(n, {1, -1, 2});  // 25 %, 25 % and 50 %
+  draw();
+  shot("pie");
+  float c[4], plot[4];
+  content(n, c);
+  gui_plot_rect(c, gui_layout_graph, plot);
+  const float cx = plot[0] + 1 + (plot[2] - 2) / 2, cy = plot[1] + 1 + (plot[3] - 2) / 2;
+  const float d = std::min(plot[2], plot[3]) - 2, r = 0.5f * (d / 2 - 0.075f * d / 2);
+  // Sector k runs from `from` to `to` degrees counter-clockwise from the x axis.
+  const struct {
+    int cls;
+    double from, to;
+  } sectors[] = {{0, 0, 90}, {1, 90, 180}, {2, 180, 360}};
+  for (const auto &s : sectors)
+    for (double a : {s.from + 6, (s.from + s.to) / 2, s.to - 6}) {
+      const int x = (int)std::lround(cx + r * std::cos(a * M_PI / 180));
+      const int y = (int)std::lround(cy + r * std::sin(a * M_PI / 180));
+      EXPECT_EQ(at(x, y), n->dims[0]->line_colors[s.cls]) << "class " << s.cls << " at " << a;
+    }
+}
+
+TEST_F(Charts, ASlidersKnobSitsAtItsValue)
+{
+  for (int style : {1, 2}) {
+    for (double v : {0.1, 0.5, 0.9}) {
+      TESK_VIEWNODE *n = widget("main.LearnRate", TESK_TYPE_SLIDER, style, 0, 1);
+      ASSERT_NE(n, nullptr);
+      set_input(n, {v});
+      page();
+      gui_draw_pane(pane_);
+      float c[4];
+      content(n, c);  // with the page open: a slider's label band is measured
+      finish();
+      shot(style == 1 ? "slider_vertical" : "slider_horizontal");
+      const bool vertical = style == 1;
+      // The knob is what differs from the trough's face along its middle
+      // line (inside the trough's bevel).
+      std::vector<int> hits;
+      const int across = (int)(vertical ? c[0] + c[2] / 2 : c[1] + c[3] / 2);
+      const int len = (int)(vertical ? c[3] : c[2]);
+      for (int k = 6; k < len - 6; k++) {
+        const int p = (int)(vertical ? c[1] : c[0]) + k;
+        if ((vertical ? at(across, p) : at(p, across)) != n->color1) hits.push_back(p);
+      }
+      ASSERT_FALSE(hits.empty()) << "style " << style << " value " << v;
+      const float start = vertical ? c[1] : c[0], inner = len - 6;
+      const float knob = inner * 0.08f;
+      const float expected = start + 3 + (float)v * (inner - knob) + knob / 2;
+      EXPECT_NEAR((hits.front() + hits.back()) / 2.0, expected, 2.0) << "style " << style << " value " << v;
+      gui_throw_vn2trash(n, view_);
+    }
+  }
+}
+
+// A pointer drag through toolkit events: press on the knob, drag to each
+// point, release at the last one.
+void drag(G_UI_object area, int x0, int y0, const std::vector<std::pair<int, int>> &path)
+{
+  pk_probe_mouse(area, 5, x0, y0);
+  for (const auto &p : path) pk_probe_mouse(area, 6, p.first, p.second);
+  pk_probe_mouse(area, 7, path.back().first, path.back().second);
+}
+
+TEST_F(Charts, DraggingASliderSetsTheInputWithinItsRangeAndReruns)
+{
+  TESK_VIEWNODE *n = widget("main.LearnRate", TESK_TYPE_SLIDER, 2, 0, 0.5f, 1);
+  ASSERT_NE(n, nullptr);
+  draw();
+  const double learn_before = stored("main.LearnExp", 0).at(0);
+  float c[4];
+  page();
+  content(n, c);
+  finish();
+  const int y = (int)(c[1] + c[3] / 2);
+  const float inner = c[2] - 6;
+  const double before = stored("main.LearnRate", 0).at(0);
+  const int knob_x = (int)(c[0] + 3 + gui_value_fraction(n, before) * 0.92f * inner + 0.04f * inner);
+  // 28.57 % of the way: the stored value has the one decimal shown.
+  const int x_2857 = (int)std::lround(c[0] + 3 + 0.04f * inner + 0.2857f * 0.92f * inner);
+  drag(area_, knob_x, y, {{knob_x + 10, y}, {x_2857, y}});
+  double v = stored("main.LearnRate", 0).at(0);
+  EXPECT_NEAR(v, 0.1, 1e-6);  // 0.2857 x 0.5 = 0.143, shown and stored as 0.1
+  EXPECT_NE(stored("main.LearnExp", 0).at(0), learn_before);  // the rerun's result
+  // Dragged far beyond the widget and even the area: the range's maximum.
+  drag(area_, x_2857, y, {{W - 1, y}, {W + 200, H + 100}});
+  EXPECT_DOUBLE_EQ(stored("main.LearnRate", 0).at(0), 0.5);
+  drag(area_, W - 30, y, {{-300, y}});
+  EXPECT_DOUBLE_EQ(stored("main.LearnRate", 0).at(0), 0.0);
+  // The edited copy went with the release.
+  EXPECT_EQ(n->data.edit, nullptr);
+}
+
+TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
+{
+  TESK_VIEWNODE *n = widget("main.SubsidyOn", TESK_TYPE_BUTTON, 1, 0, 1, 0);
+  ASSERT_NE(n, nullptr);
+  gui_change_item_color2(n, 3);  // the face of a pressed (on) button
+  draw();
+  const double on = stored("main.SubsidyOn", 0).at(0);
+  const double tmax = 50;
+  const double cost = stored("main.SubsidyCost", tmax).at(0);
+  float c[4];
+  content(n, c);
+  const int x = (int)(c[0] + c[2] / 2), y = (int)(c[1] + 0.5f * c[3]);
+  const int face_x = (int)(c[0] + c[2] / 5);
+  EXPECT_EQ(at(face_x, y), on != 0 ? 3 : n->line_color);
+  drag(area_, x, y, {{x, y}});
+  EXPECT_EQ(stored("main.SubsidyOn", 0).at(0), on != 0 ? 0 : 1);
+  EXPECT_GT(std::fabs(stored("main.SubsidyCost", tmax).at(0) - cost), 0.1 * cost);
+  draw();
+  shot("button");
+  EXPECT_EQ(at(face_x, y), on != 0 ? n->line_color : 3);
+  drag(area_, x, y, {{x, y}});
+  EXPECT_EQ(stored("main.SubsidyOn", 0).at(0), on);
+  // The model's noise makes reruns differ a little.
+  EXPECT_NEAR(stored("main.SubsidyCost", tmax).at(0), cost, 1e-3 * cost);
+}
+
+}  // namespace
