@@ -15,10 +15,12 @@
 
 namespace {
 
+float g_width = RenderTest::W, g_height = RenderTest::H;
+
 void display_size(TESK_DISPLAY *, float *w, float *h)
 {
-  *w = RenderTest::W;
-  *h = RenderTest::H;
+  *w = g_width;
+  *h = g_height;
 }
 
 G_UI_object g_area = nullptr;
@@ -44,8 +46,8 @@ void on_area(G_UI_object area, void *)
   case G_UI_REASON_BUTTON_RELEASE: event = TESK_EV_RELEASE; break;
   default: return;
   }
-  const float x = G_UI_get_draw_area_xpos(area) / RenderTest::W;
-  const float y = G_UI_get_draw_area_ypos(area) / RenderTest::H;
+  const float x = G_UI_get_draw_area_xpos(area) / g_width;
+  const float y = G_UI_get_draw_area_ypos(area) / g_height;
   gui_run_event(gui_hit_instance(x, y, g_pane), x, y, event);
 }
 
@@ -78,6 +80,7 @@ class Charts : public RenderTest {
     ASSERT_EQ(gui_open_view(view_, pane_), 1);
     gui_set_creation_view(view_, pane_);
     g_area = area_;
+    g_width = W, g_height = H;
     G_UI_set_callback(area_, on_area, nullptr);
   }
   void TearDown() override
@@ -95,13 +98,15 @@ class Charts : public RenderTest {
   // A widget of a model variable with the model's templates and a range of
   // its own from lo to hi with `decimals`.
   TESK_VIEWNODE *widget(const char *name, int type, int subtype, float lo, float hi,
-                        int decimals = 2)
+                        int decimals = 2, const float *box = nullptr)
   {
+    static const float whole[4] = {0.05f, 0.05f, 0.9f, 0.85f};
+    if (!box) box = whole;
     const int var = gui_var_id(name);
     int nd = 0, *doms = nullptr;
     gui_model_slots()->MS_get_var_domains(var, &nd, &doms);
     TESK_VIEWNODE *n = gui_create_widget(nd > 0 ? TESK_CLASS_DOMAIN_VAR : TESK_CLASS_VARIABLE,
-                                         type, 1, 0.05f, 0.05f, 0.9f, 0.85f, name);
+                                         type, 1, box[0], box[1], box[2], box[3], name);
     EXPECT_NE(n, nullptr);
     if (!n) return nullptr;
     gui_change_item_subtype(n, subtype);
@@ -350,6 +355,64 @@ TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
   EXPECT_EQ(stored("main.SubsidyOn", 0).at(0), on);
   // The model's noise makes reruns differ a little.
   EXPECT_NEAR(stored("main.SubsidyCost", tmax).at(0), cost, 1e-3 * cost);
+}
+
+// Every kind side by side in a larger area, as a user sees them; each
+// draws its own content (written to $TESK_RENDER_SHOTS as gallery.png).
+TEST_F(Charts, EveryKindDrawsInsideItsFrame)
+{
+  static G_UI_object big = nullptr;
+  if (!big) {
+    big = G_UI_bgn_draw_area(900, 600);
+    G_UI_end_draw_area();
+  }
+  area_ = big;
+  g_width = 900, g_height = 600;
+  G_UI_set_draw_area(area_);
+  G_UI_enable_backup();
+  struct Kind {
+    const char *name;
+    int type, subtype;
+    float lo, hi;
+    int decimals;
+    float box[4];
+  } kinds[] = {
+      {"main.TechShare", TESK_TYPE_BAR_CHART, 1, 0, 1, 2, {0.01f, 0.48f, 0.32f, 0.45f}},
+      {"main.TechRegion", TESK_TYPE_BAR_CHART, 2, 0, 60, 0, {0.34f, 0.48f, 0.32f, 0.45f}},
+      {"main.TechShare", TESK_TYPE_PIE_CHART, 1, 0, 1, 1, {0.67f, 0.48f, 0.32f, 0.45f}},
+      {"main.LearnRate", TESK_TYPE_SLIDER, 2, 0, 0.5f, 2, {0.01f, 0.30f, 0.32f, 0.16f}},
+      {"main.LearnRate", TESK_TYPE_VALUE_SLIDER, 6, 0, 0.5f, 2, {0.34f, 0.30f, 0.32f, 0.16f}},
+      {"main.StartYear", TESK_TYPE_TEXT, 1, 1990, 2030, 0, {0.67f, 0.30f, 0.15f, 0.16f}},
+      {"main.SubsidyOn", TESK_TYPE_BUTTON, 2, 0, 1, 0, {0.84f, 0.30f, 0.15f, 0.16f}},
+      {"main.Price", TESK_TYPE_DIAL, 1, 0, 100, 1, {0.01f, 0.01f, 0.2f, 0.27f}},
+      {"main.Price", TESK_TYPE_DIAL, 2, 0, 100, 1, {0.22f, 0.01f, 0.2f, 0.27f}},
+      {"main.Price", TESK_TYPE_DIAL, 3, 0, 100, 1, {0.43f, 0.01f, 0.2f, 0.27f}},
+      {"main.LearnRate", TESK_TYPE_SLIDER, 5, 0, 0.5f, 2, {0.64f, 0.01f, 0.08f, 0.27f}},
+      {"main.LearnRate", TESK_TYPE_VALUE_SLIDER, 3, 0, 0.5f, 2, {0.73f, 0.01f, 0.08f, 0.27f}},
+      {"main.UseLearning", TESK_TYPE_BUTTON, 1, 0, 1, 0, {0.82f, 0.01f, 0.17f, 0.27f}},
+  };
+  std::vector<TESK_VIEWNODE *> nodes;
+  for (const Kind &k : kinds) {
+    TESK_VIEWNODE *n = widget(k.name, k.type, k.subtype, k.lo, k.hi, k.decimals, k.box);
+    ASSERT_NE(n, nullptr) << k.name;
+    gui_change_item_color2(n, 0);
+    nodes.push_back(n);
+  }
+  gui_viewer_hooks()->set_display_time(37, 1);
+  draw();
+  shot("gallery");
+  // Each widget's content holds colours other than its faces (0 and 9).
+  for (size_t i = 0; i < nodes.size(); i++) {
+    float c[4];
+    content(nodes[i], c);
+    int other = 0;
+    for (int y = (int)c[1]; y < (int)(c[1] + c[3]); y += 2)
+      for (int x = (int)c[0]; x < (int)(c[0] + c[2]); x += 2) {
+        const int v = at(x, y);
+        other += v != 0 && v != 9;
+      }
+    EXPECT_GT(other, 10) << kinds[i].name << " type " << kinds[i].type;
+  }
 }
 
 }  // namespace
