@@ -357,6 +357,54 @@ TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
   EXPECT_NEAR(stored("main.SubsidyCost", tmax).at(0), cost, 1e-3 * cost);
 }
 
+TEST_F(Charts, DraggingADialFollowsTheAngleAroundItsCentre)
+{
+  TESK_VIEWNODE *n = widget("main.LearnRate", TESK_TYPE_DIAL, 1, 0, 0.5f, 2);
+  ASSERT_NE(n, nullptr);
+  draw();
+  float c[4];
+  content(n, c);
+  const int cx = (int)(c[0] + c[2] / 2), cy = (int)(c[1] + c[3] / 2);
+  const int r = (int)(0.4f * std::min(c[2], c[3]));
+  // Straight up is the middle of the range, lower left its minimum, lower
+  // right its maximum; the gap below the centre and points beyond the
+  // ends stay at the ends.
+  const struct {
+    int dx, dy;
+    double value;
+  } cases[] = {{0, r, 0.25}, {-r, -r, 0.0}, {r, -r, 0.5}, {-r, -2 * r, 0.0}, {r, -3 * r, 0.5},
+               {r, 0, 0.42}};
+  for (const auto &k : cases) {
+    drag(area_, cx, cy + r / 2, {{cx + k.dx / 2, cy + k.dy / 2}, {cx + k.dx, cy + k.dy}});
+    EXPECT_NEAR(stored("main.LearnRate", 0).at(0), k.value, 0.011) << k.dx << " " << k.dy;
+  }
+}
+
+TEST_F(Charts, ATextWidgetTakesTheChosenInteger)
+{
+  TESK_VIEWNODE *n = widget("main.StartYear", TESK_TYPE_TEXT, 1, 1990, 2030, 0);
+  ASSERT_NE(n, nullptr);
+  static std::vector<std::string> offered;
+  TESK_RENDER_HOOKS hooks = *gui_render_hooks();
+  hooks.choose = [](const char *title, const char *const *items, int count) {
+    offered.assign(items, items + count);
+    offered.insert(offered.begin(), title);
+    return 15;
+  };
+  gui_set_render_hooks(&hooks);
+  draw();
+  float c[4];
+  content(n, c);
+  drag(area_, (int)(c[0] + c[2] / 2), (int)(c[1] + c[3] / 2), {{(int)(c[0] + c[2] / 2), (int)(c[1] + c[3] / 2)}});
+  hooks.choose = nullptr;
+  gui_set_render_hooks(&hooks);
+  ASSERT_EQ(offered.size(), 42u);
+  EXPECT_EQ(offered[0], "Choice");
+  EXPECT_EQ(offered[1], "1990");
+  EXPECT_EQ(offered[41], "2030");
+  EXPECT_EQ(stored("main.StartYear", 0).at(0), 2005);
+}
+
 // Every kind side by side in a larger area, as a user sees them; each
 // draws its own content (written to $TESK_RENDER_SHOTS as gallery.png).
 TEST_F(Charts, EveryKindDrawsInsideItsFrame)
