@@ -365,6 +365,9 @@ typedef struct TESK_RENDER_HOOKS {
   /* Opens the table editor on a widget's variable (default: none; the
      widget popups then leave "Edit table..." out). */
   void (*edit_table)(TESK_VIEWNODE *node);
+  /* Runs a widget's macro text after a pointer release in use mode
+     (default: nothing). */
+  void (*run_macro)(TESK_INSTANCE *instance, const char *macro);
 } TESK_RENDER_HOOKS;
 void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks);
 /* The installed hooks (never null). */
@@ -463,7 +466,8 @@ int gui_for_each_combination(const TESK_VIEWNODE *node, int skip, TESK_COMBINATI
  * x, y in fractions of the drawing area) on an instance: the widget's
  * event procedure; when it reports changed data, the edited copy is
  * written into the model and the widget redrawn; then, unless the model is
- * frozen, the model reruns and every view is redrawn. Drag and release go
+ * frozen, the model reruns and every view is redrawn. A release in use
+ * mode also runs the widget's macro (run_macro hook). Drag and release go
  * to the instance that took the press, wherever the pointer is. Returns 1
  * when the model was rerun. */
 int gui_run_event(TESK_INSTANCE *instance, float x, float y, int event);

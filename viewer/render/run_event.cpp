@@ -4,6 +4,7 @@
 
 #include "item_data.h"
 #include "model_items.h"
+#include "model_loader.h"
 
 namespace {
 
@@ -40,13 +41,19 @@ int gui_run_event(TESK_INSTANCE *instance, float x, float y, int event)
     if (written) gui_redraw_item(n);
   }
   const TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
-  if (changed != 1 && !written) return 0;
-  if (h->frozen && h->frozen()) {
-    // The input changed without a rerun: the widget remembers it.
-    n->data.dirty = 1;
-    return 0;
-  }
-  gui_select_pane_dataset(pane);
+  const bool rerun = (changed == 1 || written) && !(h->frozen && h->frozen());
+  // Changed while the model is frozen: the widget remembers it.
+  if ((changed == 1 || written) && !rerun) n->data.dirty = 1;
+  // The macro may change the views: nothing of the widget or its pane is
+  // used after it.
+  const int dataset = pane ? pane->scenario : 0;
+  const TESK_VIEWMODEL_HOOKS *vh = gui_viewmodel_hooks();
+  const TESK_RENDER_HOOKS *rh = gui_render_hooks();
+  if (event == TESK_EV_RELEASE && !(vh->design_mode && vh->design_mode()) && n->macro &&
+      *n->macro && rh->run_macro)
+    rh->run_macro(instance, n->macro);
+  if (!rerun) return 0;
+  if (gui_model_loaded()) gui_model_slots()->MS_set_dataset(dataset);
   if (h->set_busy) h->set_busy(1);
   gui_run_model();
   if (h->set_busy) h->set_busy(0);
