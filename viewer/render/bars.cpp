@@ -12,16 +12,6 @@ namespace {
 
 enum { SIDE_BY_SIDE = 1, STACKED = 2 };
 
-// The bar dimension: the first dimension selected for the x axis, or the
-// first dimension when none is (as a new bar chart selects it).
-int bar_dimension(const TESK_VIEWNODE *n)
-{
-  if (n->ndims <= 0 || !n->dims) return -1;
-  for (int d = 0; d < n->ndims; d++)
-    if (n->seldims && n->seldims[d] && n->dims[d] && !n->dims[d]->scenario) return d;
-  return n->dims[0] && !n->dims[0]->scenario ? 0 : -1;
-}
-
 struct Chart {
   TESK_VIEWNODE *node;
   int bar;                 // the bar dimension
@@ -135,7 +125,7 @@ void draw(const TESK_FRAME *f, int mode)
   TESK_VIEWNODE *n = f->node;
   Chart c{};
   c.node = n;
-  c.bar = bar_dimension(n);
+  c.bar = gui_display_dimension(n);
   if (c.bar < 0) return;
   const TESK_DIM_TEMPL *t = n->dims[c.bar];
   for (int i = 0; i < t->size; i++)

@@ -25,16 +25,6 @@ struct Rows {
 
 bool selector(const TESK_VIEWNODE *n) { return n->item_class == TESK_CLASS_SELECTOR; }
 
-// The button dimension: the first dimension selected for display, or the
-// first dimension.
-int button_dimension(const TESK_VIEWNODE *n)
-{
-  if (n->ndims <= 0 || !n->dims) return -1;
-  for (int d = 0; d < n->ndims; d++)
-    if (n->seldims && n->seldims[d] && n->dims[d] && !n->dims[d]->scenario) return d;
-  return n->dims[0] && !n->dims[0]->scenario ? 0 : -1;
-}
-
 Rows rows_of(const TESK_VIEWNODE *n)
 {
   Rows r;
@@ -44,7 +34,7 @@ Rows rows_of(const TESK_VIEWNODE *n)
     for (int c = 0; c < n->dims[0]->size; c++) r.classes.push_back(c);
     return r;
   }
-  r.dim = button_dimension(n);
+  r.dim = gui_display_dimension(n);
   if (r.dim < 0) {
     r.classes.push_back(-1);
     return r;
@@ -75,8 +65,6 @@ long offset_of(const TESK_VIEWNODE *n, int dim, int cls)
   return (cls - gui_dim_first_selected(n->dims[dim])) * stride;
 }
 
-int var_type(const TESK_VIEWNODE *n) { return gui_model_slots()->MS_get_var_type(gui_var_id(n->name)); }
-
 // The on state of every row.
 std::vector<int> states_of(TESK_VIEWNODE *n, const Rows &r, TESK_SCREEN *pane)
 {
@@ -89,7 +77,7 @@ std::vector<int> states_of(TESK_VIEWNODE *n, const Rows &r, TESK_SCREEN *pane)
   gui_select_pane_dataset(pane);
   if (!gui_read_vn_data(n, nullptr, gui_widget_time(n)) || !n->data.values) return on;
   const long count = (long)n->data.nelem;
-  const int type = var_type(n);
+  const int type = gui_node_var_type(n);
   for (size_t i = 0; i < r.classes.size(); i++) {
     const long k = offset_of(n, r.dim, r.classes[i]);
     if (k >= 0 && k < count) on[i] = gui_element_value(n->data.values, type, k) != 0;
@@ -185,7 +173,7 @@ int press(TESK_INSTANCE *instance, float x, float y)
     return 0;
   }
   if (!gui_start_edit(n, pane)) return 0;
-  const int type = var_type(n);
+  const int type = gui_node_var_type(n);
   const long count = n->data.edit_count;
   if (n->subtype == RADIO && r.dim >= 0) {
     const TESK_DIM_TEMPL *t = n->dims[r.dim];

@@ -79,15 +79,6 @@ void pointer(const TESK_VIEWNODE *n, const Face &d, double f)
   }
 }
 
-bool reference_value(const TESK_VIEWNODE *n, double *v)
-{
-  if (!n->ref_values || n->ref_count <= 0 || !gui_model_loaded()) return false;
-  const int var = gui_var_id(n->name);
-  if (var < 0) return false;
-  *v = gui_element_value(n->ref_values, gui_model_slots()->MS_get_var_type(var), 0);
-  return true;
-}
-
 void draw(const TESK_FRAME *f)
 {
   TESK_VIEWNODE *n = f->node;
@@ -105,7 +96,7 @@ void draw(const TESK_FRAME *f)
   G_UI_draw_circle(d.cx, d.cy, d.R);
 
   double ref = 0;
-  const bool has_ref = reference_value(n, &ref);
+  const bool has_ref = gui_reference_value(n, &ref);
   if (has_ref && n->subtype != FILLED) needle(d, needle_angle(gui_value_fraction(n, ref)), 1);
   const double frac = have ? gui_value_fraction(n, v) : 0;
   if (have) pointer(n, d, frac);

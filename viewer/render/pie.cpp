@@ -53,21 +53,13 @@ void free_pie(TESK_VIEWNODE *n)
   n->private_data = nullptr;
 }
 
-int pie_dimension(const TESK_VIEWNODE *n)
-{
-  if (n->ndims <= 0 || !n->dims) return -1;
-  for (int d = 0; d < n->ndims; d++)
-    if (n->seldims && n->seldims[d] && n->dims[d] && !n->dims[d]->scenario) return d;
-  return n->dims[0] && !n->dims[0]->scenario ? 0 : -1;
-}
-
 // Angles in degrees to radians, with the factor the labels are placed by.
 constexpr double kRad = 0.01747737222222222;
 
 void draw(const TESK_FRAME *f, bool legend)
 {
   TESK_VIEWNODE *n = f->node;
-  const int dim = pie_dimension(n);
+  const int dim = gui_display_dimension(n);
   if (dim < 0) return;
   static const float kLayout[4] = {0.15f, 0.10f, 0.73f, 0.73f};
   Pie *p = static_cast<Pie *>(n->private_data);

@@ -403,6 +403,9 @@ void gui_select_pane_dataset(const TESK_SCREEN *pane);
  * shows the values at the display time. */
 double gui_widget_time(const TESK_VIEWNODE *node);
 
+/* The storage type of the node's variable, -1 for none. */
+int gui_node_var_type(const TESK_VIEWNODE *node);
+
 /* Reads the node's data for gui_widget_time with the index vector
  * (null: the templates' own ranges) and gives the first value in *value.
  * 0 when there are no data (nothing in *value). */
@@ -435,6 +438,14 @@ int gui_start_edit(TESK_VIEWNODE *node, TESK_SCREEN *pane);
 int gui_edit_value(TESK_INSTANCE *instance, double value);
 /* Frees a widget's edited copy without writing it. */
 void gui_drop_edit(TESK_VIEWNODE *node);
+
+/* The dimension a chart lays out along x (bars, sectors, button rows):
+ * the first dimension selected for display, else the first dimension; -1
+ * for a node without dimensions. */
+int gui_display_dimension(const TESK_VIEWNODE *node);
+
+/* The first value of the node's reference copy in *value; 0 without one. */
+int gui_reference_value(const TESK_VIEWNODE *node, double *value);
 
 /* 1 when the node's first domain is the time domain: its content changes
  * with the display time. */

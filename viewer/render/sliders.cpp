@@ -162,16 +162,6 @@ void draw_value_box(const TESK_VIEWNODE *n, const Rect &v, int boxtype, const ch
   gui_draw_text(TESK_TEXT_CENTER, v.x, v.y, v.w, v.h, n->label_color, size, n->label_style, text);
 }
 
-// The first value of the reference copy, when there is one.
-bool reference_value(const TESK_VIEWNODE *n, double *v)
-{
-  if (!n->ref_values || n->ref_count <= 0 || !gui_model_loaded()) return false;
-  const int var = gui_var_id(n->name);
-  if (var < 0) return false;
-  *v = gui_element_value(n->ref_values, gui_model_slots()->MS_get_var_type(var), 0);
-  return true;
-}
-
 void draw(const TESK_FRAME *f)
 {
   TESK_VIEWNODE *n = f->node;
@@ -194,13 +184,11 @@ void draw(const TESK_FRAME *f)
   g_troughs[f->instance] = l.t;
   gui_draw_box(n->boxtype, l.t.x, l.t.y, l.t.w, l.t.h, n->color1, 3, nullptr);
   double r = 0;
-  const bool ref = reference_value(n, &r);
+  const bool ref = gui_reference_value(n, &r);
   if (ref) draw_reference(n, l.t, gui_value_fraction(n, r));
   if (have) draw_knob(n, l.t, gui_value_fraction(n, v));
   if (ref && filled(style_of(n))) draw_reference(n, l.t, gui_value_fraction(n, r));
 }
-
-int var_type(const TESK_VIEWNODE *n) { return gui_model_slots()->MS_get_var_type(gui_var_id(n->name)); }
 
 // The value under the pointer (pixels) on the trough.
 double value_at(const TESK_VIEWNODE *n, const Rect &t, float px, float py)
@@ -242,7 +230,7 @@ int text_press(TESK_INSTANCE *instance)
   TESK_VIEWNODE *n = instance->node;
   const TESK_RANGE_TEMPL *r = n->range;
   const bool qualified = r && r->nqual > 0;
-  if (!gui_model_loaded() || (!qualified && var_type(n) != MS_TYPE_INTEGER)) return 0;
+  if (!gui_model_loaded() || (!qualified && gui_node_var_type(n) != MS_TYPE_INTEGER)) return 0;
   if (!gui_start_edit(n, instance->entry ? instance->entry->pane : nullptr)) return 0;
   std::vector<std::string> labels;
   std::vector<double> values;
@@ -270,7 +258,7 @@ int text_press(TESK_INSTANCE *instance)
   }
   std::printf("Text_menu %d\n", k);
   if (qualified) std::printf("newval: %f\n", values[(size_t)k]);
-  gui_set_data_value(n, var_type(n), GUI_TARGET_EDIT, 0, values[(size_t)k]);
+  gui_set_data_value(n, gui_node_var_type(n), GUI_TARGET_EDIT, 0, values[(size_t)k]);
   return 1;
 }
 

@@ -25,13 +25,19 @@ double gui_widget_time(const TESK_VIEWNODE *node)
   return h->get_display_time ? h->get_display_time() : 0;
 }
 
+int gui_node_var_type(const TESK_VIEWNODE *node)
+{
+  const int var = node && gui_model_loaded() ? gui_var_id(node->name) : -1;
+  return var >= 0 ? gui_model_slots()->MS_get_var_type(var) : -1;
+}
+
 int gui_widget_value(TESK_VIEWNODE *node, const int *indices, double *value)
 {
   if (!node || !gui_model_loaded()) return 0;
   if (!gui_read_vn_data(node, indices, gui_widget_time(node))) return 0;
   const TESK_ITEM_DATA &d = node->data;
   if (!d.values || d.nelem <= 0) return 0;
-  *value = gui_element_value(d.values, gui_model_slots()->MS_get_var_type(gui_var_id(node->name)), 0);
+  *value = gui_element_value(d.values, gui_node_var_type(node), 0);
   return 1;
 }
 
@@ -160,6 +166,23 @@ int gui_write_back(TESK_VIEWNODE *node, const int *indices)
   return result;
 }
 
+int gui_display_dimension(const TESK_VIEWNODE *node)
+{
+  if (!node || node->ndims <= 0 || !node->dims) return -1;
+  for (int d = 0; d < node->ndims; d++)
+    if (node->seldims && node->seldims[d] && node->dims[d] && !node->dims[d]->scenario) return d;
+  return node->dims[0] && !node->dims[0]->scenario ? 0 : -1;
+}
+
+int gui_reference_value(const TESK_VIEWNODE *node, double *value)
+{
+  if (!node || !node->ref_values || node->ref_count <= 0 || !gui_model_loaded()) return 0;
+  const int var = gui_var_id(node->name);
+  if (var < 0) return 0;
+  *value = gui_element_value(node->ref_values, gui_model_slots()->MS_get_var_type(var), 0);
+  return 1;
+}
+
 int gui_node_time_dependent(const TESK_VIEWNODE *node)
 {
   if (!node || node->ndomains <= 0 || !node->domains || !node->domains[0]) return 0;
@@ -179,7 +202,7 @@ int gui_edit_value(TESK_INSTANCE *instance, double value)
 {
   TESK_VIEWNODE *n = instance ? instance->node : nullptr;
   if (!n || !n->data.edit) return 0;
-  const int type = gui_model_slots()->MS_get_var_type(gui_var_id(n->name));
+  const int type = gui_node_var_type(n);
   if (gui_element_value(n->data.edit, type, 0) == value) return 0;
   gui_set_data_value(n, type, GUI_TARGET_EDIT, 0, value);
   gui_select_pane_dataset(instance->entry ? instance->entry->pane : nullptr);
