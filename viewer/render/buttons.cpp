@@ -191,7 +191,7 @@ int press(TESK_INSTANCE *instance, float x, float y)
   // A radio button pressed turns its value on; the others were cleared.
   const double now = n->subtype == RADIO ? 1 : (was != 0 ? 0 : 1);
   gui_set_data_value(n, type, GUI_TARGET_EDIT, k, now);
-  return 1;
+  return gui_end_edit(instance, true);
 }
 
 int button_event(TESK_INSTANCE *instance, int event, float x, float y)

@@ -187,8 +187,7 @@ int dial_event(TESK_INSTANCE *instance, int event, float x, float y)
   case TESK_EV_RELEASE:
     if (g_drag != instance) return 0;
     g_drag = nullptr;
-    if (!g_changed) gui_drop_edit(instance->node);
-    return g_changed ? 1 : 0;
+    return gui_end_edit(instance, g_changed);
   case TESK_EV_POPUP:
     return gui_widget_popup(instance, x, y);
   default:

@@ -365,9 +365,6 @@ typedef struct TESK_RENDER_HOOKS {
   /* Opens the table editor on a widget's variable (default: none; the
      widget popups then leave "Edit table..." out). */
   void (*edit_table)(TESK_VIEWNODE *node);
-  /* Runs a widget's macro text after a pointer release in use mode
-     (default: nothing). */
-  void (*run_macro)(TESK_INSTANCE *instance, const char *macro);
 } TESK_RENDER_HOOKS;
 void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks);
 /* The installed hooks (never null). */
@@ -384,7 +381,17 @@ void gui_set_legends(int on);
 
 /* Registers the event procedures of bar charts, pie charts, buttons,
  * sliders, value sliders, text widgets and dials (gui_render_init calls
- * it). */
+ * it).
+ *
+ * Their pointer events (5 press, 6 drag, 7 release, x and y in fractions
+ * of the drawing area) come from the run-mode dispatch, which sends drag
+ * and release to the instance that took the press. An input widget edits
+ * through the node's edited copy: the press makes it, each drag step
+ * writes the new value into the copy and the model's data and redraws the
+ * widget, and the event that ends the edit writes the copy back, frees it
+ * and returns 1, after which the dispatch reruns the model. A value set
+ * this way never leaves the range template's limits, wherever the pointer
+ * goes. */
 void gui_register_charts(void);
 /* The families one by one. */
 void gui_register_sliders(void);
@@ -436,6 +443,11 @@ int gui_start_edit(TESK_VIEWNODE *node, TESK_SCREEN *pane);
  * the model's data, and redraws the instance; nothing when the copy holds
  * it already. 1 when the value changed. */
 int gui_edit_value(TESK_INSTANCE *instance, double value);
+/* Ends an edit: with `changed` the edited copy is written into the model
+ * (in the pane's dataset), freed and the widget redrawn in every pane,
+ * and 1 returned (the model is to be rerun); otherwise the copy is just
+ * freed and 0 returned. */
+int gui_end_edit(TESK_INSTANCE *instance, int changed);
 /* Frees a widget's edited copy without writing it. */
 void gui_drop_edit(TESK_VIEWNODE *node);
 
@@ -472,16 +484,6 @@ int gui_widget_popup(TESK_INSTANCE *instance, float x, float y);
 typedef void (*TESK_COMBINATION_VISIT)(const int *indices, int k, void *context);
 int gui_for_each_combination(const TESK_VIEWNODE *node, int skip, TESK_COMBINATION_VISIT visit,
                              void *context);
-
-/* The run-mode dispatch of a pointer event (5 press, 6 drag, 7 release;
- * x, y in fractions of the drawing area) on an instance: the widget's
- * event procedure; when it reports changed data, the edited copy is
- * written into the model and the widget redrawn; then, unless the model is
- * frozen, the model reruns and every view is redrawn. A release in use
- * mode also runs the widget's macro (run_macro hook). Drag and release go
- * to the instance that took the press, wherever the pointer is. Returns 1
- * when the model was rerun. */
-int gui_run_event(TESK_INSTANCE *instance, float x, float y, int event);
 
 /* Writes a widget's edited copy into the model over the selected classes
  * (or, with an index vector, the single class of each dimension) and frees

@@ -259,7 +259,7 @@ int text_press(TESK_INSTANCE *instance)
   std::printf("Text_menu %d\n", k);
   if (qualified) std::printf("newval: %f\n", values[(size_t)k]);
   gui_set_data_value(n, gui_node_var_type(n), GUI_TARGET_EDIT, 0, values[(size_t)k]);
-  return 1;
+  return gui_end_edit(instance, true);
 }
 
 int slider_event(TESK_INSTANCE *instance, int event, float x, float y)
@@ -292,9 +292,7 @@ int slider_event(TESK_INSTANCE *instance, int event, float x, float y)
   case TESK_EV_RELEASE:
     if (g_drag != instance) return 0;
     g_drag = nullptr;
-    // A press without a change needs no rerun.
-    if (!g_changed) gui_drop_edit(instance->node);
-    return g_changed ? 1 : 0;
+    return gui_end_edit(instance, g_changed);
   case TESK_EV_POPUP:
     return gui_widget_popup(instance, x, y);
   default:

@@ -219,3 +219,17 @@ void gui_register_charts(void)
   gui_register_sliders();
   gui_register_dials();
 }
+
+int gui_end_edit(TESK_INSTANCE *instance, int changed)
+{
+  TESK_VIEWNODE *n = instance ? instance->node : nullptr;
+  if (!n) return 0;
+  if (!changed || !n->data.edit) {
+    gui_drop_edit(n);
+    return 0;
+  }
+  gui_select_pane_dataset(instance->entry ? instance->entry->pane : nullptr);
+  if (!gui_write_back(n, nullptr)) return 0;
+  gui_redraw_item(n);
+  return 1;
+}

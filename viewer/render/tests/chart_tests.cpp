@@ -1,6 +1,6 @@
 // Charts and valuators on the sample model, drawn offscreen and read back
-// pixel by pixel; their pointer rules driven by toolkit events through the
-// run-mode dispatch, which writes the model's inputs and reruns it.
+// pixel by pixel; their pointer rules driven by toolkit events, which
+// write the model's inputs, after which the model reruns.
 #include "render_fixture.h"
 
 #include "item_data.h"
@@ -35,8 +35,23 @@ void redraw_all()
   G_UI_end_page();
 }
 
-// The drawing area's pointer events in use mode: the instance under the
-// press gets them through the run-mode dispatch.
+// What the view window's use-mode dispatch does with a pointer event: the
+// instance under the press gets the press, its drag and its release; a
+// widget that reports changed data has written them, and the model reruns.
+TESK_INSTANCE *g_grabbed = nullptr;
+
+void use_event(TESK_INSTANCE *instance, float x, float y, int event)
+{
+  if (event == TESK_EV_PRESS) g_grabbed = instance;
+  TESK_INSTANCE *to = g_grabbed;
+  if (event == TESK_EV_RELEASE) g_grabbed = nullptr;
+  if (to && gui_send_event(to, event, x, y) == 1) {
+    gui_select_pane_dataset(g_pane);
+    gui_run_model();
+    redraw_all();
+  }
+}
+
 void on_area(G_UI_object area, void *)
 {
   int event = 0;
@@ -48,7 +63,7 @@ void on_area(G_UI_object area, void *)
   }
   const float x = G_UI_get_draw_area_xpos(area) / g_width;
   const float y = G_UI_get_draw_area_ypos(area) / g_height;
-  gui_run_event(gui_hit_instance(x, y, g_pane), x, y, event);
+  use_event(gui_hit_instance(x, y, g_pane), x, y, event);
 }
 
 class Charts : public RenderTest {
