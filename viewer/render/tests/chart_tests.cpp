@@ -248,6 +248,46 @@ TEST_F(Charts, BarHeightsAtTheDisplayTimeEqualTheStoredValues)
   expect_bars(n, at80);
 }
 
+// A variable of two dimensions: per class of the first, one bar per class
+// of the second, side by side left to right, or stacked to their sum; the
+// bars take the second dimension's colours.
+TEST_F(Charts, BarsOfTwoDimensionsStandSideBySideOrStack)
+{
+  for (int style : {1, 2}) {
+    const double hi = style == 1 ? 100 : 300;
+    TESK_VIEWNODE *n = widget("main.TechRegion", TESK_TYPE_BAR_CHART, style, 0, (float)hi, 0);
+    ASSERT_NE(n, nullptr);
+    gui_viewer_hooks()->set_display_time(50, 1);
+    draw();
+    shot(style == 1 ? "bars_side_by_side" : "bars_stacked");
+    const std::vector<double> v = stored("main.TechRegion", 50);  // [5][4], row-major
+    ASSERT_EQ(v.size(), 20u);
+    float c[4], plot[4];
+    content(n, c);
+    gui_plot_rect(c, gui_layout_graph, plot);
+    const float slot = plot[2] / 5;
+    for (int j = 0; j < 5; j++) {
+      double sum = 0;
+      for (int r = 0; r < 4; r++) {
+        sum += v[(size_t)(j * 4 + r)];
+        if (style != 1) continue;
+        const int x = (int)(plot[0] + j * slot + (r + 0.5f) * slot / 4);
+        const float expected = (float)(v[(size_t)(j * 4 + r)] / hi) * plot[3];
+        EXPECT_NEAR(run_height(n->dims[1]->line_colors[r], x, (int)plot[1]) + 2, expected, 2.0)
+            << "class " << j << " region " << r;
+      }
+      if (style != 2) continue;
+      // The stack ends where the plot's back colour starts again.
+      const int x = (int)(plot[0] + (j + 0.5f) * slot);
+      int y = (int)plot[1] + 1;
+      while (y < plot[1] + plot[3] && at(x, y) != n->color2) y++;
+      ASSERT_LT(sum, hi);
+      EXPECT_NEAR(y - plot[1], sum / hi * plot[3], 3.0) << "class " << j;
+    }
+    gui_throw_vn2trash(n, view_);
+  }
+}
+
 TEST_F(Charts, PieSectorsFollowTheShares)
 {
   TESK_VIEWNODE *n = widget("main.TechLearn", TESK_TYPE_PIE_CHART, 1, 0, 1);
@@ -418,6 +458,49 @@ TEST_F(Charts, ATextWidgetTakesTheChosenInteger)
   EXPECT_EQ(offered[1], "1990");
   EXPECT_EQ(offered[41], "2030");
   EXPECT_EQ(stored("main.StartYear", 0).at(0), 2005);
+}
+
+TEST_F(Charts, PopupsOfferWhatAppliesAndActOnTheChoice)
+{
+  TESK_VIEWNODE *slider = widget("main.LearnRate", TESK_TYPE_SLIDER, 2, 0, 1);
+  static const float half[4] = {0.1f, 0.1f, 0.3f, 0.3f};
+  TESK_VIEWNODE *button = widget("main.SubsidyOn", TESK_TYPE_BUTTON, 1, 0, 1, 0, half);
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(button, nullptr);
+  static std::vector<std::string> offered;
+  static std::string answer;
+  TESK_RENDER_HOOKS hooks = *gui_render_hooks();
+  hooks.choose = [](const char *title, const char *const *items, int count) {
+    offered.assign(1, title);
+    int chosen = -1;
+    for (int i = 0; i < count; i++) {
+      offered.push_back(items[i] ? items[i] : "-");
+      if (items[i] && answer == items[i]) chosen = i;
+    }
+    return chosen;
+  };
+  gui_set_render_hooks(&hooks);
+  auto popup = [&](TESK_VIEWNODE *n, const char *choose) {
+    answer = choose;
+    gui_send_event(gui_lookup_instance(n, pane_), TESK_EV_POPUP, 0.5f, 0.5f);
+    std::string all;
+    for (const std::string &o : offered) all += (all.empty() ? "" : "|") + o;
+    return all;
+  };
+  EXPECT_EQ(popup(button, ""), "Button|Close|Zoom in|Reset");
+  EXPECT_EQ(popup(slider, "Set reference"),
+            "Slider|Close|Zoom in|-|Reset|Load...|Save...|-|Set reference|Unset reference");
+  EXPECT_GT(slider->ref_count, 0);
+  popup(slider, "Unset reference");
+  EXPECT_EQ(slider->ref_count, 0);
+  popup(slider, "Close");
+  EXPECT_EQ(gui_lookup_instance(slider, pane_)->open, 0);
+  EXPECT_EQ(popup(slider, "Zoom in"),
+            "Slider|Open|Zoom in|-|Reset|Load...|Save...|-|Set reference|Unset reference");
+  EXPECT_EQ(pane_->root, slider);
+  EXPECT_EQ(popup(slider, ""), "Slider|Close|Zoom out|-|Reset|Load...|Save...|-|Set reference|Unset reference");
+  hooks.choose = nullptr;
+  gui_set_render_hooks(&hooks);
 }
 
 // Every kind side by side in a larger area, as a user sees them; each
