@@ -288,6 +288,44 @@ TEST_F(Charts, BarsOfTwoDimensionsStandSideBySideOrStack)
   }
 }
 
+// With the scenarios shown as bars of their own a two-dimensional variable
+// has three dimensions: its bars are hatched in a region's and the
+// scenario's colours, outlined in black.
+TEST_F(Charts, BarsOfThreeDimensionsAreHatchedInTheirColours)
+{
+  TESK_VIEWNODE *n = widget("main.TechRegion", TESK_TYPE_BAR_CHART, 1, 0, 100, 0);
+  ASSERT_NE(n, nullptr);
+  TESK_DIM_TEMPL *scen = gui_new_dim_templ("Scenario_Charts_test", 1, TESK_DIM_NOMINAL);
+  gui_add_dim_templ(nullptr, scen);
+  scen->scenario = 1;
+  gui_set_dim_selected(scen, 0, 1);
+  gui_dim_templ_change_color(scen, 0, 7);
+  gui_set_ndims(n, 3);
+  gui_link_dim_node(n, scen, 2);
+  for (int c = 1; c < 5; c++) gui_set_dim_selected(n->dims[0], c, 0);  // one class: wide bars
+  gui_viewer_hooks()->set_display_time(50, 1);
+  draw();
+  shot("bars_hatched");
+  const std::vector<double> v = stored("main.TechRegion", 50);
+  float c[4], plot[4];
+  content(n, c);
+  gui_plot_rect(c, gui_layout_graph, plot);
+  for (int r = 0; r < 4; r++) {
+    const float w = plot[2] / 4;
+    const int x0 = (int)(plot[0] + r * w) + 4, x1 = (int)(plot[0] + (r + 1) * w) - 4;
+    const int y1 = (int)(plot[1] + v[(size_t)r] / 100 * plot[3]) - 4;
+    ASSERT_GT(y1, (int)plot[1] + 8) << "region " << r;
+    const int inside = (x1 - x0 + 1) * (y1 - (int)plot[1] - 4 + 1);
+    const int own = count(n->dims[1]->line_colors[r], x0, (int)plot[1] + 4, x1, y1);
+    const int scenario = count(7, x0, (int)plot[1] + 4, x1, y1);
+    EXPECT_GT(own, inside / 4) << "region " << r;
+    EXPECT_GT(scenario, inside / 4) << "region " << r;
+    EXPECT_EQ(own + scenario, inside) << "region " << r;
+    // The outline along the bar's top.
+    EXPECT_EQ(at((int)(plot[0] + (r + 0.5f) * w), (int)(plot[1] + v[(size_t)r] / 100 * plot[3]) - 1), 1);
+  }
+}
+
 TEST_F(Charts, PieSectorsFollowTheShares)
 {
   TESK_VIEWNODE *n = widget("main.TechLearn", TESK_TYPE_PIE_CHART, 1, 0, 1);
