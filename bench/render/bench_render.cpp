@@ -12,7 +12,7 @@
 //   bench_render --sliders N  drags the slider of the drag step to and fro
 //                           for N seconds, rerunning the sample model
 //
-// Then a slider drag step on the sample model (bench_slider.cpp).
+// First of all, a slider drag step on the sample model (bench_slider.cpp).
 #include "bench_slider.h"
 #include "panelkit.h"
 #include "render.h"
@@ -318,6 +318,7 @@ int main(int argc, char **argv)
     return 0;
   }
 
+  bench_slider_drag(area, kWidth, kHeight, 0);
   const int repeat = 5;
   std::vector<double> a, b, ratio;
   page(draw_view_directly);
@@ -335,6 +336,5 @@ int main(int argc, char **argv)
   std::printf("view_frame_ms %.3f\n", median(a));
   std::printf("view_direct_ms %.3f\n", median(b));
   std::printf("view_ratio %.3f\n", median(ratio));
-  bench_slider_drag(area, kWidth, kHeight, 0);
   return 0;
 }

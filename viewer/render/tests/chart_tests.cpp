@@ -390,9 +390,9 @@ TEST_F(Charts, ASlidersKnobSitsAtItsValue)
 // point, release at the last one.
 void drag(G_UI_object area, int x0, int y0, const std::vector<std::pair<int, int>> &path)
 {
-  pk_probe_mouse(area, 5, x0, y0);
-  for (const auto &p : path) pk_probe_mouse(area, 6, p.first, p.second);
-  pk_probe_mouse(area, 7, path.back().first, path.back().second);
+  pk_probe_mouse(area, 0, 1, 0, x0, y0);
+  for (const auto &p : path) pk_probe_mouse(area, 1, 1, 0, p.first, p.second);
+  pk_probe_mouse(area, 2, 1, 0, path.back().first, path.back().second);
 }
 
 TEST_F(Charts, DraggingASliderSetsTheInputWithinItsRangeAndReruns)
