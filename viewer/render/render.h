@@ -473,6 +473,11 @@ int gui_choose_item(const char *title, const char *const *items, int count);
  * chosen item's effect. Returns 1 when an item was chosen. */
 int gui_widget_popup(TESK_INSTANCE *instance, float x, float y);
 
+/* Carries out a common widget popup item, named by its label: "Open",
+ * "Close", "Zoom in", "Zoom out", "Reset", "Load...", "Save...", "Set
+ * reference", "Unset reference", "Edit table...". 0 for another label. */
+int gui_widget_command(TESK_INSTANCE *instance, const char *item);
+
 /* Calls visit for every combination of the selected classes of the node's
  * dimensions, leaving out dimension `skip` (-1: none; its entry is -1):
  * the last dimension outermost and each dimension's classes from the

@@ -69,8 +69,6 @@ bool shows_scenarios(const TESK_VIEWNODE *n)
   return last && last->scenario && last->some;
 }
 
-enum Command { OPEN, CLOSE, ZOOM_IN, ZOOM_OUT, RESET, LOAD, SAVE, SET_REF, UNSET_REF, TABLE };
-
 }  // namespace
 
 int gui_choose_item(const char *title, const char *const *items, int count)
@@ -79,70 +77,56 @@ int gui_choose_item(const char *title, const char *const *items, int count)
   return h->choose ? h->choose(title, items, count) : toolkit_choose(title, items, count);
 }
 
+int gui_widget_command(TESK_INSTANCE *instance, const char *item)
+{
+  TESK_VIEWNODE *n = instance ? instance->node : nullptr;
+  TESK_SCREEN *pane = instance && instance->entry ? instance->entry->pane : nullptr;
+  if (!n || !item) return 0;
+  const std::string c = item;
+  if (c == "Open" || c == "Close") {
+    gui_open_instance(instance, c == "Open");
+  } else if (c == "Zoom in") {
+    gui_zoom_in(instance, 1);
+  } else if (c == "Zoom out") {
+    gui_zoom_out(instance, 1);
+  } else if (c == "Reset") {
+    gui_reset_command(n);
+  } else if (c == "Load...") {
+    gui_load_vn_data(n);
+  } else if (c == "Save...") {
+    gui_save_vn_data(n);
+  } else if (c == "Set reference") {
+    gui_select_pane_dataset(pane);
+    if (gui_read_vn_data(n, nullptr, gui_widget_time(n)) && gui_set_reference(n)) gui_redraw_item(n);
+  } else if (c == "Unset reference") {
+    gui_unset_reference(n);
+    gui_redraw_item(n);
+  } else if (c == "Edit table...") {
+    if (!gui_render_hooks()->edit_table) return 0;
+    gui_render_hooks()->edit_table(n);
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
 int gui_widget_popup(TESK_INSTANCE *instance, float, float)
 {
   TESK_VIEWNODE *n = instance ? instance->node : nullptr;
   TESK_SCREEN *pane = instance && instance->entry ? instance->entry->pane : nullptr;
   if (!n || !pane) return 0;
   std::vector<const char *> items;
-  std::vector<int> commands;  // -1 for a separator
-  auto add = [&](const char *label, int command) {
-    items.push_back(label);
-    commands.push_back(command);
-  };
-  add(instance->open ? "Close" : "Open", instance->open ? CLOSE : OPEN);
+  items.push_back(instance->open ? "Close" : "Open");
   const bool top = n->view && n == n->view->root;
-  if (!top) {
-    if (n == pane->root) add("Zoom out", ZOOM_OUT);
-    else add("Zoom in", ZOOM_IN);
-  }
+  if (!top) items.push_back(n == pane->root ? "Zoom out" : "Zoom in");
   if (n->type == TESK_TYPE_BUTTON) {
-    add("Reset", RESET);
+    items.push_back("Reset");
   } else {
-    add(nullptr, -1);
-    add("Reset", RESET);
-    add("Load...", LOAD);
-    add("Save...", SAVE);
-    add(nullptr, -1);
-    add("Set reference", SET_REF);
-    add("Unset reference", UNSET_REF);
-    if (!shows_scenarios(n) && gui_render_hooks()->edit_table) add("Edit table...", TABLE);
+    for (const char *item : {(const char *)nullptr, "Reset", "Load...", "Save...",
+                             (const char *)nullptr, "Set reference", "Unset reference"})
+      items.push_back(item);
+    if (!shows_scenarios(n) && gui_render_hooks()->edit_table) items.push_back("Edit table...");
   }
   const int k = gui_choose_item(title_of(n->type), items.data(), (int)items.size());
-  if (k < 0 || k >= (int)commands.size() || commands[(size_t)k] < 0) return 0;
-  switch (commands[(size_t)k]) {
-  case OPEN:
-  case CLOSE:
-    gui_open_instance(instance, commands[(size_t)k] == OPEN);
-    break;
-  case ZOOM_IN:
-    gui_zoom_in(instance, 1);
-    break;
-  case ZOOM_OUT:
-    gui_zoom_out(instance, 1);
-    break;
-  case RESET:
-    gui_reset_command(n);
-    break;
-  case LOAD:
-    gui_load_vn_data(n);
-    break;
-  case SAVE:
-    gui_save_vn_data(n);
-    break;
-  case SET_REF:
-    gui_select_pane_dataset(pane);
-    if (gui_read_vn_data(n, nullptr, gui_widget_time(n)) && gui_set_reference(n)) gui_redraw_item(n);
-    break;
-  case UNSET_REF:
-    gui_unset_reference(n);
-    gui_redraw_item(n);
-    break;
-  case TABLE:
-    gui_render_hooks()->edit_table(n);
-    break;
-  default:
-    break;
-  }
-  return 1;
+  return k >= 0 && k < (int)items.size() && gui_widget_command(instance, items[(size_t)k]);
 }
