@@ -3,6 +3,8 @@
 // on a categorical x axis and the range's value axis.
 #include "render.h"
 
+#include "item_data.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -169,6 +171,123 @@ void draw(const TESK_FRAME *f, int mode)
   if (mode == 1) gui_draw_legend(n, c.bar, c.plot);
 }
 
+// ---- editing the bars with the pointer ----
+
+// The bar chart being edited (one edit at a time).
+TESK_INSTANCE *g_editing = nullptr;
+
+void say(const char *line1, const char *line2)
+{
+  const TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  if (h->show_error) h->show_error(line1, line2, nullptr);
+}
+
+// Whether the chart may be edited: an input shown here, at most one
+// dimension with several classes to choose, and a bar dimension.
+bool editable(const TESK_VIEWNODE *n)
+{
+  if (!gui_input_allowed(n) || gui_display_dimension(n) < 0) return false;
+  int some = 0;
+  for (int d = 0; d < n->ndims; d++) some += n->dims[d] && n->dims[d]->some;
+  return some <= 1;
+}
+
+// The pointer as fractions of the chart's plot.
+bool plot_fractions(TESK_INSTANCE *instance, float x, float y, float *fx, float *fy)
+{
+  TESK_SCREEN *pane = instance->entry ? instance->entry->pane : nullptr;
+  float c[4], plot[4];
+  if (!pane || !gui_node_pixel_box(instance->node, pane, &c[0], &c[1], &c[2], &c[3])) return false;
+  gui_label_layout(&c[0], &c[1], &c[2], &c[3], instance->node);
+  gui_plot_rect(c, gui_layout_graph, plot);
+  if (plot[2] <= 0 || plot[3] <= 0) return false;
+  *fx = (gui_frac_to_pixel_x(pane, x) - plot[0]) / plot[2];
+  *fy = (gui_frac_to_pixel_y(pane, y) - plot[1]) / plot[3];
+  return true;
+}
+
+// The element of bar k, counting the bar dimension's selected classes
+// upwards and, inside each, the other dimensions' combinations with the
+// first dimension outermost: one index per dimension.
+std::vector<int> bar_element(const TESK_VIEWNODE *n, int bar, int k)
+{
+  std::vector<std::vector<int>> classes((size_t)n->ndims);
+  for (int d = 0; d < n->ndims; d++) {
+    const TESK_DIM_TEMPL *t = n->dims[d];
+    if (t->scenario && !t->some) {
+      classes[(size_t)d].push_back(-1);
+      continue;
+    }
+    for (int c = 0; c < t->size; c++)
+      if (t->selection[c]) classes[(size_t)d].push_back(c);
+  }
+  std::vector<int> order{bar};
+  for (int d = 0; d < n->ndims; d++)
+    if (d != bar) order.push_back(d);
+  std::vector<int> index((size_t)n->ndims, -1);
+  // k as digits of the class counts, the first dimension in the order most
+  // significant.
+  for (int i = (int)order.size() - 1; i >= 0; i--) {
+    const std::vector<int> &cs = classes[(size_t)order[(size_t)i]];
+    if (cs.empty()) return {};
+    index[(size_t)order[(size_t)i]] = cs[(size_t)(k % (int)cs.size())];
+    k /= (int)cs.size();
+  }
+  return index;
+}
+
+int edit_press(TESK_INSTANCE *instance, float x, float y)
+{
+  TESK_VIEWNODE *n = instance->node;
+  if (g_editing || !instance->open || !editable(n)) return 0;
+  float fx, fy;
+  if (!plot_fractions(instance, x, y, &fx, &fy) || fx < 0 || fx > 1 || fy < 0 || fy > 1) return 0;
+  if (n->subtype == STACKED) {
+    say("Can not handle editing stacked charts.", nullptr);
+    return 0;
+  }
+  const TESK_DIM_TEMPL *last = n->dims[n->ndims - 1];
+  if (last && last->scenario && last->some) {
+    say("Can not edit multiple scenarios.", "Please select one scenario.");
+    return 0;
+  }
+  g_editing = instance;
+  return 0;
+}
+
+// A drag step: the value under the pointer goes into the bar's element of
+// the model at once, and the chart shows it.
+int edit_drag(TESK_INSTANCE *instance, float x, float y)
+{
+  TESK_VIEWNODE *n = instance->node;
+  float fx, fy;
+  if (g_editing != instance || !plot_fractions(instance, x, y, &fx, &fy)) return 0;
+  fx = std::clamp(fx, 0.0f, 1.0f), fy = std::clamp(fy, 0.0f, 1.0f);
+  const int bars = gui_node_nselected(n);
+  if (bars <= 0) return 0;
+  const int k = std::clamp((int)(bars * fx), 0, bars - 1);
+  double lo, hi;
+  gui_range_limits(n, &lo, &hi);
+  const double v = std::clamp(gui_displayed_value(n, lo + fy * (hi - lo)), std::min(lo, hi),
+                              std::max(lo, hi));
+  const std::vector<int> index = bar_element(n, gui_display_dimension(n), k);
+  if (index.empty()) return 0;
+  gui_select_pane_dataset(instance->entry ? instance->entry->pane : nullptr);
+  if (!gui_read_vn_data(n, index.data(), gui_widget_time(n)) || !gui_copy_vn_data(n, GUI_TARGET_EDIT))
+    return 0;
+  gui_set_data_value(n, gui_node_var_type(n), GUI_TARGET_EDIT, 0, v);
+  if (gui_write_back(n, index.data())) gui_redraw_instance(instance);
+  return 0;
+}
+
+int edit_release(TESK_INSTANCE *instance)
+{
+  if (g_editing != instance) return 0;
+  g_editing = nullptr;
+  gui_redraw_item(instance->node);
+  return 1;
+}
+
 int bar_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
   switch (event) {
@@ -184,10 +303,15 @@ int bar_event(TESK_INSTANCE *instance, int event, float x, float y)
     draw(f, 1);
     return 1;
   }
+  case TESK_EV_PRESS:
+    return instance && instance->node ? edit_press(instance, x, y) : 0;
+  case TESK_EV_DRAG:
+    return instance && instance->node ? edit_drag(instance, x, y) : 0;
+  case TESK_EV_RELEASE:
+    return instance && instance->node ? edit_release(instance) : 0;
   case TESK_EV_POPUP:
     return gui_widget_popup(instance, x, y);
   default:
-    // Editing the bars with the pointer comes with the chart editing.
     return 0;
   }
 }

@@ -424,6 +424,38 @@ TEST_F(Charts, DraggingASliderSetsTheInputWithinItsRangeAndReruns)
   EXPECT_EQ(n->data.edit, nullptr);
 }
 
+// Bars are edited by dragging: the bar under the pointer takes the value
+// at the pointer's height; a stacked chart refuses with its message.
+TEST_F(Charts, DraggingOverABarChartEditsTheBarUnderThePointer)
+{
+  TESK_VIEWNODE *n = widget("main.TechLearn", TESK_TYPE_BAR_CHART, 1, 0, 1);
+  ASSERT_NE(n, nullptr);
+  gui_set_dim_selected(n->dims[0], 4, 0);  // four classes
+  const std::vector<double> before = stored("main.TechLearn", 0);
+  draw();
+  float c[4], plot[4];
+  content(n, c);
+  gui_plot_rect(c, gui_layout_graph, plot);
+  auto px = [&](float f) { return (int)std::lround(plot[0] + f * plot[2]); };
+  auto py = [&](float f) { return (int)std::lround(plot[1] + f * plot[3]); };
+  drag(area_, px(0.6f), py(0.5f), {{px(0.6f), py(0.6f)}, {px(0.62f), py(0.7f)}});
+  std::vector<double> after = stored("main.TechLearn", 0);
+  EXPECT_NEAR(after.at(2), 0.70, 0.011);  // the third class, to two decimals
+  for (int i : {0, 1, 3, 4}) EXPECT_EQ(after.at((size_t)i), before.at((size_t)i)) << i;
+  // Dragged above the plot: the range's maximum.
+  drag(area_, px(0.1f), py(0.5f), {{px(0.1f), py(3.0f)}});
+  EXPECT_DOUBLE_EQ(stored("main.TechLearn", 0).at(0), 1.0);
+
+  static std::vector<std::string> said;
+  gui_viewmodel_hooks()->show_error = [](const char *a, const char *, const char *) { said.push_back(a); };
+  gui_change_item_subtype(n, 2);
+  draw();
+  drag(area_, px(0.9f), py(0.5f), {{px(0.9f), py(0.2f)}});
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Can not handle editing stacked charts.");
+  EXPECT_EQ(stored("main.TechLearn", 0).at(3), before.at(3));
+}
+
 TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
 {
   TESK_VIEWNODE *n = widget("main.SubsidyOn", TESK_TYPE_BUTTON, 1, 0, 1, 0);
