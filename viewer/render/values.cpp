@@ -203,7 +203,12 @@ int gui_edit_value(TESK_INSTANCE *instance, double value)
   TESK_VIEWNODE *n = instance ? instance->node : nullptr;
   if (!n || !n->data.edit) return 0;
   const int type = gui_node_var_type(n);
-  if (gui_element_value(n->data.edit, type, 0) == value) return 0;
+  // Compared as the storage type holds it, so that a float that already
+  // holds the value counts as unchanged.
+  const double stored = type == MS_TYPE_REAL     ? (double)(float)value
+                        : type == MS_TYPE_DOUBLE ? value
+                                                 : std::trunc(value);
+  if (gui_element_value(n->data.edit, type, 0) == stored) return 0;
   gui_set_data_value(n, type, GUI_TARGET_EDIT, 0, value);
   gui_select_pane_dataset(instance->entry ? instance->entry->pane : nullptr);
   gui_write_edit(n, nullptr);
