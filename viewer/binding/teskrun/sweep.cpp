@@ -316,6 +316,14 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
   SweepPlan plan;
   std::string error;
   if (!read_sweep_plan(options.sweep, &plan, &error)) return complain(error);
+  // The inputs and outputs are checked here, before a folder is made or
+  // a worker starts.
+  {
+    std::vector<BoundInput> inputs;
+    std::vector<int> ids;
+    PartLayout layout;
+    if (!bind_inputs(plan, &inputs, &error) || !bind_outputs(plan, &ids, &layout, &error)) return complain(error);
+  }
   mkdir(options.sweep_out.c_str(), 0777);
   struct stat st;
   if (stat(options.sweep_out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
@@ -333,13 +341,6 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
   jobs = std::max(1LL, std::min(jobs, end - first));
   if (jobs == 1) return run_block(options, plan, first, end);
 
-  // The inputs and outputs are checked once here, before any worker starts.
-  {
-    std::vector<BoundInput> inputs;
-    std::vector<int> ids;
-    PartLayout layout;
-    if (!bind_inputs(plan, &inputs, &error) || !bind_outputs(plan, &ids, &layout, &error)) return complain(error);
-  }
   std::vector<pid_t> pids;
   std::vector<std::pair<long long, long long>> blocks;
   for (long long j = 0; j < jobs; ++j) {
