@@ -205,6 +205,14 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
     *error = out->sweep.empty() ? "--out needs --sweep PLAN" : "--sweep needs --out DIR";
     return false;
   }
+  if (!out->sweep.empty() && !out->outputs.empty()) {
+    *error = "a sweep keeps the variables its plan names (output ...), not --write or --csv";
+    return false;
+  }
+  if (out->sweep.empty() && (out->jobs || out->shard_n > 1 || out->runs_first >= 0)) {
+    *error = "--jobs and --shard go with --sweep";
+    return false;
+  }
   if (!out->merge.empty() && (!out->model.empty() || !out->sweep.empty())) {
     *error = "--merge takes only the folder of a sweep";
     return false;

@@ -264,6 +264,18 @@ TEST(Sweep, FailedRunsAreRecordedAndLeftOut) {
   // The maximum over the two good runs at t = 0.5: exp(-0.25).
   std::string max = binding_test::read_text(dir.file("res/max.dat"));
   EXPECT_NE(max.find("0.778800"), std::string::npos) << max;
+
+  // A run-time error (a learning rate of 2 stops trial1 at its start), on
+  // a worker of its own.
+  ASSERT_TRUE(binding_test::write_text(dir.file("rte.plan"), "input main.LearnRate = 2, 0.2\noutput main.Supply\n"));
+  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(trial1()) + " --sweep rte.plan --out rte --jobs 2", &out), 0)
+      << out;
+  rows = run_rows(dir.file("rte"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].rfind("0,failed,2,the run stopped at t = 0 before its end", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[1].rfind("1,ok,0.2,", 0), 0u) << rows[1];
+  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " --merge rte", &out), 0) << out;
+  EXPECT_NE(out.find("merged 1 of 2 runs into rte: 1 failed"), std::string::npos) << out;
 }
 
 }  // namespace
