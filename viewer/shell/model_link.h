@@ -6,6 +6,9 @@
 
 /* Installs the shell's entries of the binding's viewer hooks. */
 void shell_link_model(void);
+/* Installs the hooks of the hypertext part (forms, questions, scenario
+ * load, Print dialog). */
+void shell_link_hypertext(void);
 /* Start-up load and first run; returns 1 when a model is loaded. A model
  * that cannot be loaded is reported in an error box with the reason, or,
  * with quiet set (print mode), only on standard error. */

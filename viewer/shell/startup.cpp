@@ -53,6 +53,7 @@ void gui_connect_viewer(void)
   // The time keys of a model's file act on the loaded model through the
   // binding: the effects carry no model entries.
   shell_link_model();
+  shell_link_hypertext();
   gui_set_option_effects(&e);
 }
 
@@ -156,5 +157,6 @@ int gui_viewer_main(int argc, char **argv)
   (void)g;
   gui_startup_finished();
   G_UI_main_loop();
+  gui_close_browser_link();
   return 0;
 }
