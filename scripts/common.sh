@@ -8,7 +8,7 @@ TESK_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6
-  libgif-dev fonts-dejavu-core
+  libgif-dev fonts-dejavu-core libsodium-dev
   poppler-utils xdg-utils
 )
 

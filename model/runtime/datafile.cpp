@@ -1,6 +1,7 @@
 // Variable data files: the text format written and read by the runtime,
 // and writing one variable's series through the step-data library.
 #include "runtime_internal.h"
+#include "text_numbers.h"
 
 #include "osport.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace teskrt;
+using tesk_text::BufferedText;
 
 // While a command reads what the runtime writes into its pipe, a command
 // that ends early must not end this process with SIGPIPE: the signal is
@@ -64,87 +66,90 @@ const char *keyword_of(int type) {
   }
 }
 
-// Shortest text of a number that reads back to the same value: the file
-// stays readable ("0.1") and loses nothing.
-void format_number(char *buf, size_t cap, double x, bool single) {
-  if (!std::isfinite(x)) {
-    std::snprintf(buf, cap, "%s", std::isnan(x) ? "nan" : x > 0 ? "inf" : "-inf");
-    return;
-  }
-  for (int digits = single ? 6 : 15; digits <= (single ? 9 : 17); digits++) {
-    std::snprintf(buf, cap, "%.*g", digits, x);
-    if (single ? std::strtof(buf, nullptr) == static_cast<float>(x) : std::strtod(buf, nullptr) == x)
-      return;
-  }
+// Numbers in the shortest text that reads back to the same value, so the
+// file stays readable ("0.1") and loses nothing; "%g"'s layout with at
+// least 6 digits for reals and 15 for doubles, as the files always had.
+void put_number(BufferedText &out, double x, bool single) {
+  if (std::isnan(x))
+    out.put("nan");
+  else
+    out.put_real(x, single, single ? 6 : 15);
 }
 
-void write_value(FILE *f, int type, const void *data, size_t i) {
-  char num[40];
+void write_value(BufferedText &out, int type, const void *data, size_t i) {
+  out.put(' ');
   switch (type) {
   case MS_TYPE_REAL:
-    format_number(num, sizeof num, static_cast<const float *>(data)[i], true);
-    std::fprintf(f, " %s", num);
+    put_number(out, static_cast<const float *>(data)[i], true);
     break;
   case MS_TYPE_DOUBLE:
-    format_number(num, sizeof num, static_cast<const double *>(data)[i], false);
-    std::fprintf(f, " %s", num);
+    put_number(out, static_cast<const double *>(data)[i], false);
     break;
   case MS_TYPE_BYTE:
-    std::fprintf(f, " %4d", static_cast<const unsigned char *>(data)[i]);
+    out.put_int(static_cast<const unsigned char *>(data)[i], 4);
     break;
   default:
-    std::fprintf(f, " %d", static_cast<const int *>(data)[i]);
+    out.put_int(static_cast<const int *>(data)[i]);
   }
 }
 
-void write_entry(FILE *f, int var) {
+void write_entry(BufferedText &out, int var) {
   TESK_VARIABLE *v = MS_var(var);
-  std::fprintf(f, "%s %s", keyword_of(v->type), v->name ? v->name : "");
+  out.put(keyword_of(v->type));
+  out.put(' ');
+  out.put(v->name ? v->name : "");
   if (v->ndim > 0) {
-    std::fputc('[', f);
-    for (int k = 0; k < v->ndim; k++)
-      std::fprintf(f, k ? ", %1d" : "%1d", v->dim_size[k]);
-    std::fputc(']', f);
+    out.put('[');
+    for (int k = 0; k < v->ndim; k++) {
+      if (k)
+        out.put(", ");
+      out.put_int(v->dim_size[k]);
+    }
+    out.put(']');
   }
-  if (v->domain >= 0)
-    std::fprintf(f, "(%s)", MS_get_domain_name(v->domain) ? MS_get_domain_name(v->domain) : "");
+  if (v->domain >= 0) {
+    const char *domain = MS_get_domain_name(v->domain);
+    out.put('(');
+    out.put(domain ? domain : "");
+    out.put(')');
+  }
   int n = 0;
   double *times = nullptr;
   void *values = nullptr;
   MS_get_var_data(var, &n, &times, &values);
   size_t size = static_cast<size_t>(v->size > 0 ? v->size : 0);
   if (n == 1) {
-    std::fputs(" = ", f);
+    out.put(" = ");
     if (size > 6)
-      std::fputs("\n\t", f);
+      out.put("\n\t");
     for (size_t e = 0; e < size; e++) {
-      write_value(f, v->type, values, e);
+      write_value(out, v->type, values, e);
       if (e + 1 < size) {
-        std::fputc(',', f);
+        out.put(',');
         if ((e + 1) % 6 == 0)
-          std::fputs("\n\t", f);
+          out.put("\n\t");
       }
     }
   } else if (n > 1) {
-    std::fputs(" = [", f);
-    char num[40];
+    out.put(" = [");
     for (int k = 0; k < n; k++) {
-      format_number(num, sizeof num, times[k], false);
-      std::fprintf(f, "\n\t%s,", num);
+      out.put("\n\t");
+      put_number(out, times[k], false);
+      out.put(',');
       int items = 1;
       for (size_t e = 0; e < size; e++) {
-        write_value(f, v->type, values, static_cast<size_t>(k) * size + e);
+        write_value(out, v->type, values, static_cast<size_t>(k) * size + e);
         bool very_last = k == n - 1 && e + 1 == size;
         if (!very_last) {
-          std::fputc(',', f);
+          out.put(',');
           if (++items % 6 == 0)
-            std::fputs("\n\t", f);
+            out.put("\n\t");
         }
       }
     }
-    std::fputc(']', f);
+    out.put(']');
   }
-  std::fputs(";\n\n", f);
+  out.put(";\n\n");
 }
 
 // ---- reading --------------------------------------------------------------------
@@ -164,7 +169,8 @@ public:
 
   Token next() {
     while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
-      if (text_[pos_] == '\n')
+      // A line ends with "\n", "\r\n" or a "\r" alone.
+      if (text_[pos_] == '\n' || (text_[pos_] == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n')))
         line_++;
       pos_++;
     }
@@ -224,12 +230,17 @@ int keyword_type(const Token &t) {
 // token is passed over, so "2.5" in an integer field reads as 2 and
 // "1.5e" as 1.5. A token without such a part is no number.
 
-// A floating number token (identifiers "nan" and "inf" included, as the
-// writer puts non-finite values).
+// A floating number token (identifiers "nan", "inf" and "infinity"
+// included, as the writer puts non-finite values and "-infinity" reads).
 bool is_floating_token(const Token &t) {
-  return t.kind == Tok::Number ||
-         (t.kind == Tok::Ident &&
-          (osport_strcasecmp(t.text.c_str(), "nan") == 0 || osport_strcasecmp(t.text.c_str(), "inf") == 0));
+  if (t.kind == Tok::Number)
+    return true;
+  if (t.kind != Tok::Ident)
+    return false;
+  for (const char *word : {"nan", "inf", "infinity"})
+    if (osport_strcasecmp(t.text.c_str(), word) == 0)
+      return true;
+  return false;
 }
 
 // A floating number in the precision of `convert` (strtod or strtof), so
@@ -239,8 +250,11 @@ template <typename T> bool to_floating(const Token &t, T *out, T (*convert)(cons
     return false;
   const char *s = t.text.c_str();
   char *end;
+  errno = 0;
   T x = convert(s, &end);
-  if (end == s)
+  // Beyond the type's range is refused, as an integer out of range is,
+  // rather than read as an infinity or zero; subnormal numbers read.
+  if (end == s || (errno == ERANGE && (x == 0 || std::isinf(x))))
     return false;
   *out = x;
   return true;
@@ -273,12 +287,25 @@ public:
   int read_all(int n, const int *vars) {
     int stored = 0;
     Token t = lex_.next();
+    Token prev;
     while (t.kind != Tok::End) {
       int type = keyword_type(t);
       if (type < 0) {
+        // A word right before a variable's name stands where its type
+        // keyword belongs: a misspelled one, said, and its entry passed
+        // over like any other that is not read. Other tokens are passed
+        // over silently, as the data of an entry skipped after an error
+        // or for an unknown variable.
+        if (t.kind == Tok::Ident && prev.kind == Tok::Ident && keyword_type(prev) < 0 &&
+            MS_get_var_id(t.text.c_str()) >= 0) {
+          located_ = false;
+          warn("Unknown type keyword", prev.text.c_str(), prev.line);
+        }
+        prev = t;
         t = lex_.next();
         continue;
       }
+      prev = Token();
       stored += read_entry(type, n, vars, t) ? 1 : 0;
     }
     return stored;
@@ -434,6 +461,12 @@ private:
         double time;
         if (!to_double(t, &time))
           return fail("Floating point number expected", t.line);
+        // Interpolation needs times that never go backwards, as the
+        // step-data reader demands too.
+        if (!std::isfinite(time) || (!times.empty() && time < times.back())) {
+          warn("Times not ascending", t.text.c_str(), t.line);
+          return false;
+        }
         t = lex_.next();
         bool first_given = !is_char(t, ',');
         values.resize(values.size() + point);
@@ -481,21 +514,23 @@ int write_var_data(const char *file, int n, const int *vars) {
   }
   int written = 0;
   int nvar = MS_get_nvar();
+  BufferedText text(out.stream());
   if (n > 0) {
     for (int i = 0; i < n; i++)
       if (vars && var_or_null(vars[i])) {
-        write_entry(out.stream(), vars[i]);
+        write_entry(text, vars[i]);
         written++;
       }
   } else {
     for (int i = 0; i < nvar; i++) {
       const TESK_VARIABLE *v = MS_var(i);
       if (v && (n == 0 || v->level == 0)) {
-        write_entry(out.stream(), i);
+        write_entry(text, i);
         written++;
       }
     }
   }
+  text.flush();
   if (!out.commit()) {
     MS_warning("Could not write", file);
     return 0;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+struct osport_save; // osport.h
+
 namespace teskrt {
 
 // Variable record of `var`, or null for an index outside the table.
@@ -40,11 +42,12 @@ void store_element(int type, void *data, size_t i, double x);
 
 // ---- saving files ------------------------------------------------------------
 
-// A file the user saves, written under a temporary name beside its target
-// and renamed into place by commit(), so a failed or abandoned write never
-// leaves half a file (the destructor drops what was not committed). A
-// target that is no plain file (a device) or whose folder takes no new
-// file is written in place instead.
+// A file the user saves, by the rule shared by every writer of the system
+// (osport_save_open): a plain file is written under a temporary name
+// beside it and renamed into place by commit(), so a failed or abandoned
+// write never leaves half a file (the destructor drops what was not
+// committed); a pipe, FIFO or device is written in place; "-" is the
+// standard output.
 class SafeFile {
 public:
   explicit SafeFile(const char *target);
@@ -52,15 +55,12 @@ public:
   SafeFile(const SafeFile &) = delete;
   SafeFile &operator=(const SafeFile &) = delete;
   // The stream to write, or null when the file cannot be made.
-  FILE *stream() const { return stream_; }
-  // Closes the file and renames it into place; false when anything failed.
+  FILE *stream() const;
+  // Closes the file and puts it in place; false when anything failed.
   bool commit();
 
 private:
-  std::string target_;
-  std::string temp_;
-  FILE *stream_ = nullptr;
-  bool in_place_ = false;
+  ::osport_save *save_;
 };
 
 // ---- data errors -----------------------------------------------------------
@@ -83,9 +83,35 @@ void adopt_series(TESK_VARIABLE *v, int ntime, double *times, void *values);
 // Frees the current dataset's series of `v`, leaving it without data.
 void clear_series(TESK_VARIABLE *v);
 
+// Time lists shared by several series: the sample times of a run, one list
+// per time domain and dataset, which every computed variable of the domain
+// points to. hold_times takes one more reference on a list from malloc
+// (null is ignored); release_times drops one and frees the list with the
+// last, and frees a list that is not shared at once. Series arrays are
+// given back through release_times only.
+void hold_times(double *list);
+void release_times(double *times);
+// `times` when the series owns it alone, else null after dropping the
+// series' reference: the caller then needs an array of its own.
+double *take_own_times(double *times);
+
 // Tells the store that the current dataset's times of `v` were rewritten
 // in place (the store keeps a search aid beside them). Returns nothing.
 void series_times_changed(const TESK_VARIABLE *v);
+
+// ---- the run plan -------------------------------------------------------------
+
+// Announces the engine's even time grid for the next MS_init_save_hist:
+// base step i lies at tmin + i * dt and history point k of domain d at
+// base step k * step_mult[d] (the array stays valid for the run).
+void announce_history_grid(double tmin, double dt, const int *step_mult);
+
+// Bytes of result and history storage a run will allocate, from the
+// model's size functions and the plan's counts per time domain.
+double planned_storage_bytes(int ndomain, const int *nsample, const int *nhist);
+
+// Bytes of the current dataset's results that a new run reuses.
+double reusable_storage_bytes(int ndomain);
 
 // ---- step-data records ---------------------------------------------------------
 

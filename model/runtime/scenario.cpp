@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,7 @@ private:
     bool parse_flags(const std::string &text, Flags *flags);
     bool flags_and_close(Flags *flags);
     bool expand(const std::string &text, bool command, std::string *out);
+    int run_command(const std::string &command, int out_fd);
     bool file_path(const std::string &name, std::string *out);
     void read_variables(FILE *f);
     bool write_variables(FILE *f, const char *mode); // false: a series failed
@@ -79,6 +81,8 @@ private:
     std::string header_text_;
     bool have_header_ = false;
     bool file_seen_ = false;
+    // The values a command expanded last refers to, as "NAME=value".
+    std::vector<std::string> command_vars_;
 
     // The token just read.
     Tok tok_ = Tok::end;
@@ -225,23 +229,16 @@ void skip_header_comments(FILE *f)
         ungetc(c, f);
 }
 
-// Quotes a value for /bin/sh so that it stays one literal word.
-std::string shell_quote(const std::string &v)
-{
-    std::string q = "'";
-    for (char c : v) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    q += "'";
-    return q;
-}
-
+// In a command an inserted value is never put into the command text, where
+// the shell would parse it (quotes mean nothing inside a here-document):
+// the text gets a reference to a variable of the command's own environment
+// that holds the value ("$TESK_ARG1" for $1, "$TESK_ENV1" for the first
+// $(NAME)), and the shell takes that as one literal word in every context.
 bool Template::expand(const std::string &text, bool command, std::string *out)
 {
     out->clear();
+    command_vars_.clear();
+    int env_values = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c != '$') {
@@ -281,8 +278,13 @@ bool Template::expand(const std::string &text, bool command, std::string *out)
             *out += n; // any other character after $ is kept, the $ dropped
             ++i;
         }
-        if (inserted)
-            *out += command ? shell_quote(value) : value;
+        if (inserted && !command) {
+            *out += value;
+        } else if (inserted) {
+            std::string var = n == '(' ? "TESK_ENV" + std::to_string(++env_values) : std::string("TESK_ARG") + n;
+            *out += "\"$" + var + "\"";
+            command_vars_.push_back(var + "=" + value);
+        }
         if (out->size() > max_expanded) {
             error("Expanded text too long", text.c_str());
             return false;
@@ -537,6 +539,17 @@ bool Template::command_argument(std::string *command)
     return true;
 }
 
+// Runs an expanded command with the values it refers to in its
+// environment; returns the wait status, -1 when it could not start.
+int Template::run_command(const std::string &command, int out_fd)
+{
+    std::vector<const char *> vars;
+    for (const std::string &v : command_vars_)
+        vars.push_back(v.c_str());
+    vars.push_back(nullptr);
+    return osport_run(command.c_str(), vars.data(), out_fd);
+}
+
 void Template::statement_header()
 {
     std::string command;
@@ -556,37 +569,31 @@ void Template::statement_header()
             return;
         // The command's output, kept in a temporary file for this execution,
         // becomes the comment block at the head of every FILE written.
-        FILE *tmp = tmpfile();
-        if (!tmp) {
+        FILE *raw = tmpfile();
+        if (!raw) {
             error("Can not create temporary file");
             return;
         }
-        FILE *p = osport_popen(expanded.c_str(), "r");
-        if (!p) {
-            fclose(tmp);
+        if (run_command(expanded, fileno(raw)) == -1) {
+            fclose(raw);
             error("Can not execute command", expanded.c_str());
             return;
         }
+        rewind(raw);
+        header_text_.clear();
         int c, prev = '\n';
-        while ((c = getc(p)) != EOF) {
+        while ((c = getc(raw)) != EOF) {
             if (prev == '\n') {
-                fputc('!', tmp);
+                header_text_ += '!';
                 if (c != '\n')
-                    fputc(' ', tmp);
+                    header_text_ += ' ';
             }
-            fputc(c, tmp);
+            header_text_ += static_cast<char>(c);
             prev = c;
         }
         if (prev != '\n')
-            fputc('\n', tmp);
-        osport_pclose(p);
-        rewind(tmp);
-        header_text_.clear();
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, tmp)) > 0)
-            header_text_.append(buf, n);
-        fclose(tmp);
+            header_text_ += '\n';
+        fclose(raw);
         have_header_ = true;
     }
     if (!expect_punct(')', "Expected ')'"))
@@ -606,9 +613,7 @@ void Template::statement_run()
         std::string expanded;
         if (!expand(command, true, &expanded))
             return;
-        fflush(nullptr);
-        int status = system(expanded.c_str());
-        (void)status;
+        run_command(expanded, -1);
     }
     expect_punct(';', "Expected ';'");
 }

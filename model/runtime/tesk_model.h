@@ -88,6 +88,12 @@
 #define MS_INIT_FILE 2    /* init_data: name of a step-data file */
 #define MS_INIT_PROGRAM 3 /* init_data: command whose output is step data */
 
+/* Most base steps (and steps of one domain, and base steps between two
+   samples) a run can plan; time settings that need more are refused with
+   the run-time error "Too many time steps for the time settings of the
+   run". */
+#define MS_MAX_STEPS (2147483647 / 2)
+
 /* Default progress handler interval. */
 #define MS_DEFAULT_HANDLER_EVERY 10000
 

@@ -2,11 +2,18 @@
 #define _GNU_SOURCE
 #include "osport.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <math.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 OSPORT_API FILE *osport_fopen(const char *path, const char *mode) {
   if (!path || !mode || !*path)
@@ -43,6 +50,51 @@ OSPORT_API int osport_pclose(FILE *stream) {
   return pclose(stream);
 }
 
+OSPORT_API int osport_run(const char *command, const char *const *vars, int out_fd) {
+  if (!command)
+    return -1;
+  size_t nvars = 0, nenv = 0;
+  while (vars && vars[nvars])
+    nvars++;
+  while (environ[nenv])
+    nenv++;
+  const char **env = malloc((nenv + nvars + 1) * sizeof *env);
+  if (!env)
+    return -1;
+  size_t n = 0;
+  for (size_t i = 0; i < nenv; i++) {
+    int replaced = 0;
+    for (size_t k = 0; k < nvars && !replaced; k++) {
+      const char *eq = strchr(vars[k], '=');
+      size_t len = eq ? (size_t)(eq - vars[k]) : strlen(vars[k]);
+      replaced = strncmp(environ[i], vars[k], len) == 0 && environ[i][len] == '=';
+    }
+    if (!replaced)
+      env[n++] = environ[i];
+  }
+  for (size_t k = 0; k < nvars; k++)
+    env[n++] = vars[k];
+  env[n] = NULL;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out_fd >= 0 && out_fd != STDOUT_FILENO)
+    posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+  char *argv[] = {(char *)"sh", (char *)"-c", (char *)command, NULL};
+  pid_t pid;
+  fflush(NULL);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, NULL, argv, (char *const *)env);
+  posix_spawn_file_actions_destroy(&actions);
+  free(env);
+  if (rc != 0)
+    return -1;
+  int status;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      return -1;
+  return status;
+}
+
 OSPORT_API int osport_strcasecmp(const char *a, const char *b) {
   if (!a || !b)
     return a == b ? 0 : (a ? 1 : -1);
@@ -67,4 +119,189 @@ OSPORT_API int osport_getcurdir(char *buffer) {
     return 0;
   }
   return 1;
+}
+
+/* ---- saving a file -------------------------------------------------------- */
+
+enum save_kind { SAVE_REPLACE, SAVE_IN_PLACE, SAVE_STDOUT };
+
+struct osport_save {
+  enum save_kind kind;
+  FILE *stream;
+  char *target; /* the file a SAVE_REPLACE renames onto */
+  char *temp;   /* its temporary file */
+};
+
+/* The file that `path` ends at through symbolic links, as a name of its
+   own (malloc); a dangling link gives the name it points at. */
+static char *link_end(const char *path) {
+  char *cur = strdup(path);
+  for (int hops = 0; cur && hops < 40; hops++) {
+    struct stat st;
+    if (lstat(cur, &st) != 0 || !S_ISLNK(st.st_mode))
+      return cur;
+    char buf[OSPORT_PATH_MAX];
+    ssize_t n = readlink(cur, buf, sizeof buf - 1);
+    if (n < 0 || n == (ssize_t)sizeof buf - 1) {
+      free(cur);
+      if (n >= 0)
+        errno = ENAMETOOLONG;
+      return NULL;
+    }
+    buf[n] = '\0';
+    char *next;
+    const char *slash = strrchr(cur, '/');
+    if (buf[0] == '/' || !slash) {
+      next = strdup(buf);
+    } else {
+      size_t dir = (size_t)(slash - cur) + 1;
+      next = malloc(dir + (size_t)n + 1);
+      if (next) {
+        memcpy(next, cur, dir);
+        memcpy(next + dir, buf, (size_t)n + 1);
+      }
+    }
+    free(cur);
+    cur = next;
+  }
+  if (cur) {
+    free(cur);
+    errno = ELOOP;
+  }
+  return NULL;
+}
+
+static osport_save *new_save(enum save_kind kind, FILE *stream) {
+  osport_save *save = calloc(1, sizeof *save);
+  if (!save) {
+    if (stream)
+      fclose(stream);
+    errno = ENOMEM;
+    return NULL;
+  }
+  save->kind = kind;
+  save->stream = stream;
+  return save;
+}
+
+static osport_save *open_in_place(const char *path) {
+  FILE *f = osport_fopen(path, "w");
+  return f ? new_save(SAVE_IN_PLACE, f) : NULL;
+}
+
+OSPORT_API osport_save *osport_save_open(const char *path, const char *mode) {
+  if (!path || !*path || !mode || mode[0] != 'w') {
+    errno = EINVAL;
+    return NULL;
+  }
+  if (strcmp(path, "-") == 0) {
+    /* A stream of its own on the standard output, so that closing it
+       leaves the process's standard output open; what was printed
+       before goes out first. */
+    fflush(stdout);
+    int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    FILE *f = fd >= 0 ? fdopen(fd, "w") : NULL;
+    if (!f) {
+      if (fd >= 0)
+        close(fd);
+      return NULL;
+    }
+    return new_save(SAVE_STDOUT, f);
+  }
+  struct stat st;
+  int exists = stat(path, &st) == 0;
+  /* A pipe, FIFO or device cannot be replaced by a file without breaking
+     whoever reads it: it gets the data itself. */
+  if (exists && !S_ISREG(st.st_mode))
+    return open_in_place(path);
+
+  char *target = link_end(path);
+  if (!target)
+    return NULL;
+  const char *slash = strrchr(target, '/');
+  size_t dir = slash ? (size_t)(slash - target) + 1 : 0;
+  size_t len = strlen(target);
+  char *temp = malloc(len + 10);
+  if (!temp) {
+    free(target);
+    errno = ENOMEM;
+    return NULL;
+  }
+  /* ".name.XXXXXX" in the target's folder, so the rename stays within
+     one file system and a listing does not show it. */
+  memcpy(temp, target, dir);
+  temp[dir] = '.';
+  memcpy(temp + dir + 1, target + dir, len - dir);
+  memcpy(temp + len + 1, ".XXXXXX", 8);
+  int fd = mkostemp(temp, O_CLOEXEC);
+  if (fd < 0) {
+    int saved = errno;
+    free(temp);
+    free(target);
+    /* A folder that takes no new file still lets its owner's file be
+       saved, in place, when the file itself may be written. */
+    if (saved == EACCES && exists && access(path, W_OK) == 0)
+      return open_in_place(path);
+    errno = saved;
+    return NULL;
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+  FILE *f = fdopen(fd, "w");
+  osport_save *save = f ? new_save(SAVE_REPLACE, f) : NULL;
+  if (!save) {
+    int saved = errno;
+    if (!f)
+      close(fd);
+    unlink(temp);
+    free(temp);
+    free(target);
+    errno = saved;
+    return NULL;
+  }
+  save->target = target;
+  save->temp = temp;
+  return save;
+}
+
+OSPORT_API FILE *osport_save_stream(const osport_save *save) { return save ? save->stream : NULL; }
+
+OSPORT_API const char *osport_save_temp_path(const osport_save *save) {
+  return save && save->kind == SAVE_REPLACE ? save->temp : NULL;
+}
+
+OSPORT_API int osport_save_close(osport_save *save, int keep) {
+  if (!save) {
+    errno = EINVAL;
+    return 0;
+  }
+  int ok = keep != 0;
+  int saved = 0;
+  if (ok && (fflush(save->stream) != 0 || ferror(save->stream))) {
+    ok = 0;
+    saved = errno ? errno : EIO;
+  }
+  /* On disk before it takes the old file's place. */
+  if (ok && save->kind == SAVE_REPLACE && fsync(fileno(save->stream)) != 0 && errno != EINVAL) {
+    ok = 0;
+    saved = errno;
+  }
+  if (fclose(save->stream) != 0 && ok) {
+    ok = 0;
+    saved = errno;
+  }
+  if (save->kind == SAVE_REPLACE) {
+    if (ok && rename(save->temp, save->target) != 0) {
+      ok = 0;
+      saved = errno;
+    }
+    if (!ok)
+      unlink(save->temp);
+    free(save->temp);
+    free(save->target);
+  }
+  free(save);
+  errno = saved;
+  return ok;
 }

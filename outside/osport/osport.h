@@ -34,6 +34,15 @@ OSPORT_API FILE *osport_popen(const char *command, const char *mode);
    Returns the command's wait status, or -1 on failure. */
 OSPORT_API int osport_pclose(FILE *stream);
 
+/* Runs `command` through /bin/sh -c and waits for it to end. The entries
+   of `vars` ("NAME=value", ended by a null pointer; null for none) are
+   added to the command's environment, in place of variables of the same
+   names, so a command can take outside values as "$NAME" without the
+   shell ever reading them as code. The command's standard output goes to
+   `out_fd`, or stays the process's own when it is -1. Returns the
+   command's wait status, or -1 when it cannot be started. */
+OSPORT_API int osport_run(const char *command, const char *const *vars, int out_fd);
+
 /* Compares two texts ignoring letter case (ASCII). Returns 0 when equal,
    otherwise the sign of the first difference. Null sorts before text. */
 OSPORT_API int osport_strcasecmp(const char *a, const char *b);
@@ -53,6 +62,41 @@ OSPORT_API int osport_chdir(const char *path);
    hold OSPORT_PATH_MAX bytes. Returns 1 on success; 0 on failure (path
    longer than the buffer, or removed), with an empty text written. */
 OSPORT_API int osport_getcurdir(char *buffer);
+
+/* ---- saving a file ------------------------------------------------------
+
+   Every file the system saves goes through these calls, so that one rule
+   holds for all of them:
+   - "-" is the standard output;
+   - an existing target that is no regular file (a pipe, a FIFO, a
+     character device) is written in place, as it stands;
+   - otherwise the data goes into a temporary file beside the target,
+     which takes the target's place only when the whole write succeeded;
+     through symbolic links the file they end at is the one replaced (a
+     dangling link names the file to make) and the links stay; a replaced
+     file keeps its rights, a new one gets those the umask gives. */
+
+typedef struct osport_save osport_save;
+
+/* Starts saving `path` with a write mode of fopen ("w" or "wb"). Returns
+   the handle (end it with osport_save_close), or null with errno set when
+   nothing can be written there. */
+OSPORT_API osport_save *osport_save_open(const char *path, const char *mode);
+
+/* The stream to write; it belongs to the handle. */
+OSPORT_API FILE *osport_save_stream(const osport_save *save);
+
+/* The name of the temporary file behind the stream, for a writer that
+   opens the file by name itself; null when the stream writes its target
+   directly (standard output, a pipe, a device). */
+OSPORT_API const char *osport_save_temp_path(const osport_save *save);
+
+/* Ends the save and frees the handle. With `keep` non-zero the data is
+   flushed to disk and put in place; returns 1 when every write and the
+   renaming succeeded, else 0 with errno set (the target is then as it was
+   before, unless it is written in place). With `keep` 0 the temporary
+   file is removed and 0 is returned. */
+OSPORT_API int osport_save_close(osport_save *save, int keep);
 
 #ifdef __cplusplus
 }

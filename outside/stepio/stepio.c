@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,7 +30,11 @@ static int nchannels;
 
 static int element_size(int type) { return type == 4 ? 8 : type == 5 ? 1 : 4; }
 
-static int valid_type(int type) { return type == 0 || type == 1 || type == 2 || type == 4 || type == 5; }
+static int valid_type(long type) { return type == 0 || type == 1 || type == 2 || type == 4 || type == 5; }
+
+/* A name or domain as the text form can hold it: no line end inside. The
+   binary form takes the same, so every series read can be saved again. */
+static int valid_name(const char *s) { return !strpbrk(s, "\n\r"); }
 
 STEPIO_API long MD_step_size(const MD_header *h) {
   if (!h || !valid_type(h->type) || h->ndim < 0 || h->ndim > MD_MAX_DIMS)
@@ -110,12 +115,13 @@ static size_t read_le(FILE *f, void *data, long n, int size) {
 
 /* ---- text reading ------------------------------------------------------ */
 
-/* Reads one line without its newline into buf; 0 at end or when too long. */
+/* Reads one line without its newline into buf; 0 at end, when too long
+   or when it holds a NUL, which would cut it short. */
 static int read_line(FILE *f, char *buf, size_t cap) {
   size_t n = 0;
   int c;
   while ((c = getc(f)) != EOF && c != '\n') {
-    if (n + 1 >= cap)
+    if (n + 1 >= cap || c == '\0')
       return 0;
     buf[n++] = (char)c;
   }
@@ -128,7 +134,8 @@ static int read_line(FILE *f, char *buf, size_t cap) {
 }
 
 /* Reads the next blank-separated token; '#' comments run to the end of
-   the line. Returns 1, or 0 at the end of the stream (or a token too long). */
+   the line. Returns 1, or 0 at the end of the stream (or a token too long,
+   or one holding a NUL). */
 static int read_token(FILE *f, char *buf, size_t cap) {
   int c;
   for (;;) {
@@ -145,7 +152,7 @@ static int read_token(FILE *f, char *buf, size_t cap) {
   }
   size_t n = 0;
   while (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-    if (n + 1 >= cap)
+    if (n + 1 >= cap || c == '\0')
       return 0;
     buf[n++] = (char)c;
     c = getc(f);
@@ -154,11 +161,16 @@ static int read_token(FILE *f, char *buf, size_t cap) {
   return 1;
 }
 
+/* A number beyond its type's range is refused, as an integer is, rather
+   than taken as an infinity or zero; "inf" itself and the smallest
+   (subnormal) numbers read as written. */
+static int out_of_range(double v) { return errno == ERANGE && (v == 0 || isinf(v)); }
+
 static int parse_double(const char *s, double *out) {
   char *end;
   errno = 0;
   double v = strtod(s, &end);
-  if (end == s || *end)
+  if (end == s || *end || out_of_range(v))
     return 0;
   *out = v;
   return 1;
@@ -178,8 +190,9 @@ static int parse_long(const char *s, long *out) {
 static int parse_element(int type, const char *s, void *values, long i) {
   if (type == 0) {
     char *end;
+    errno = 0;
     float v = strtof(s, &end);
-    if (end == s || *end)
+    if (end == s || *end || out_of_range(v))
       return 0;
     ((float *)values)[i] = v;
     return 1;
@@ -204,7 +217,8 @@ static int parse_element(int type, const char *s, void *values, long i) {
 static int read_text_header(FILE *f, MD_header *h) {
   char line[2 * MD_NAME_SIZE + 16];
   memset(h, 0, sizeof *h);
-  if (!read_line(f, line, sizeof line) || strncmp(line, "name ", 5) != 0 || strlen(line + 5) >= MD_NAME_SIZE)
+  if (!read_line(f, line, sizeof line) || strncmp(line, "name ", 5) != 0 || strlen(line + 5) >= MD_NAME_SIZE ||
+      !valid_name(line + 5))
     return 0;
   strcpy(h->name, line + 5);
   if (!read_line(f, line, sizeof line) || strncmp(line, "domain", 6) != 0)
@@ -214,13 +228,13 @@ static int read_text_header(FILE *f, MD_header *h) {
     d++;
   else if (*d)
     return 0;
-  if (strlen(d) >= MD_NAME_SIZE)
+  if (strlen(d) >= MD_NAME_SIZE || !valid_name(d))
     return 0;
   strcpy(h->domain, d);
   char tok[64];
   long v;
   if (!read_token(f, tok, sizeof tok) || strcmp(tok, "type") || !read_token(f, tok, sizeof tok) ||
-      !parse_long(tok, &v) || !valid_type((int)v))
+      !parse_long(tok, &v) || !valid_type(v))
     return 0;
   h->type = (int)v;
   if (!read_token(f, tok, sizeof tok) || strcmp(tok, "dims") || !read_token(f, tok, sizeof tok) ||
@@ -235,13 +249,25 @@ static int read_text_header(FILE *f, MD_header *h) {
   return 1;
 }
 
+static int zero_padded(const char *field) {
+  size_t n = strnlen(field, MD_NAME_SIZE);
+  if (n == MD_NAME_SIZE)
+    return 0;
+  for (size_t i = n; i < MD_NAME_SIZE; i++)
+    if (field[i])
+      return 0;
+  return 1;
+}
+
 static int read_binary_header(FILE *f, MD_header *h) {
   memset(h, 0, sizeof *h);
   int32_t fields[2];
   if (fread(h->name, 1, MD_NAME_SIZE, f) != MD_NAME_SIZE || fread(h->domain, 1, MD_NAME_SIZE, f) != MD_NAME_SIZE)
     return 0;
-  h->name[MD_NAME_SIZE - 1] = '\0';
-  h->domain[MD_NAME_SIZE - 1] = '\0';
+  /* Each field is its text, then zeros to the end: a field without a
+     terminator, or with more after it, is no name the writer makes. */
+  if (!zero_padded(h->name) || !zero_padded(h->domain) || !valid_name(h->name) || !valid_name(h->domain))
+    return 0;
   if (read_le(f, fields, 2, 4) != sizeof fields)
     return 0;
   h->type = fields[0];
@@ -334,7 +360,7 @@ STEPIO_API int MD_open(FILE *stream, MD_header *header, const char *mode) {
     h = *header;
     h.name[MD_NAME_SIZE - 1] = '\0';
     h.domain[MD_NAME_SIZE - 1] = '\0';
-    if (memchr(h.name, '\n', strlen(h.name)) || memchr(h.domain, '\n', strlen(h.domain)))
+    if (!valid_name(h.name) || !valid_name(h.domain))
       return 0;
   }
   long nelem = MD_step_size(&h);

@@ -37,9 +37,14 @@
  * one stream: a reader opens the next one where the last one ended.
  *
  * A reader recognises the form itself (mode "r"). A step cut short, a
- * missing end mark, a malformed number or a value outside its type ends
- * the reading like the end mark does, and MD_failed then tells the two
- * apart.
+ * missing end mark, a malformed number or a value outside its type (an
+ * integer beyond 32 bits, a real or double beyond its range, which would
+ * otherwise read as an infinity or zero) ends the reading like the end
+ * mark does, and MD_failed then tells the two apart. A header is refused
+ * when a type code is no storage type, or when a name or domain holds a
+ * line end or (in either form) a NUL, which would cut it short: names
+ * with line ends are refused by the writer too, so every series read can
+ * be written again.
  */
 #ifndef STEPIO_H
 #define STEPIO_H

@@ -60,6 +60,18 @@ typedef struct TESK_VIEWER_HOOKS {
      table (default: the scenario number itself). */
   int (*scenario_dataset)(int scenario);
 
+  /* --- scenarios (scenarios.h) --- */
+  /* The dataset the current pane shows (default 0). */
+  int (*pane_dataset)(void);
+  /* Makes the current pane show `dataset`. */
+  void (*show_pane_dataset)(int dataset);
+  /* Every pane of the current view that shows dataset `from` shows `to`. */
+  void (*replace_pane_dataset)(int from, int to);
+  /* The scenario table changed: refresh the Scenario Manager's list, the
+     Model Manager's scenario choice and the scenario dimension templates
+     of every pane. */
+  void (*scenarios_changed)(void);
+
   /* --- viewer options (empty: the default named) --- */
   /* Handler interval of runs in base steps, option "update" (default 0:
      no handler, the views are redrawn after the run only). */
@@ -88,6 +100,10 @@ typedef struct TESK_VIEWER_HOOKS {
   void (*dispatch_events)(void);
   /* Redraws every view. */
   void (*redraw_all)(void);
+  /* Redraws the time-dependent content of every open widget instance of
+     every pane at the display time (redraw event 8), all on one page.
+     While it is empty the time control redraws through redraw_all. */
+  void (*redraw_time)(void);
   /* Redraws one widget in every pane that shows it. */
   void (*redraw_node)(struct TESK_VIEWNODE *node);
   /* Switches the busy state (busy cursor on the main window and the

@@ -47,4 +47,28 @@
 #define MSG_LOAD_VARIABLE_FAILED "Failed to load variable %s"
 #define MSG_SAVE_VARIABLE_FAILED "Failed to save variable %s"
 
+/* Scenarios. */
+#define MSG_NO_FREE_DATASLOT "Error: No free dataslot!!!!\n"
+#define MSG_SCEN_DATASET_INDEX "Error: Finding Dataset for Scenario %d\nIndex out of bounds.\n"
+#define MSG_DATASET_SCEN_INDEX "Error finding scenario for dataset %d\nIndex out of bounds\n"
+#define MSG_SCEN_FOLDER_LOST "Error: could not return to the current folder after a scenario template\n"
+#define MSG_SCEN_EMPTY_NAME_1 "Can not load scenario with empty"
+#define MSG_SCEN_EMPTY_NAME_2 "name. Please enter a unique name"
+#define MSG_SCEN_EMPTY_NAME_3 "in the scenario manager."
+#define MSG_SCEN_LIMIT_1 "Cannot load scenario. The maximum number"
+#define MSG_SCEN_LIMIT_2 "of loaded scenarios is reached."
+#define MSG_SCEN_LIMIT_3 "Please unload another scenario."
+#define MSG_SCEN_LOAD_FAILED "Failed to load scenario:"
+#define MSG_SCEN_SAVE_FAILED "Failed to save scenario:"
+#define MSG_SCEN_CHECK "Please check the name or template"
+#define MSG_SAVE_INPUTS_FAILED "Failed to save scenario %s."
+
+/* The scenario description file. */
+#define MSG_SCEN_FILE_SYNTAX "Syntax error in scenario file:"
+#define MSG_SCEN_FILE_MISSING "Missing AUTHOR"
+#define MSG_SCEN_FILE_COLOUR "COLOR needs a colour index from 0 to 255"
+#define MSG_SCEN_FILE_LONG_LINE "Line longer than 1024 characters"
+#define MSG_SCEN_FILE_OPEN_1 "Unable to open scenario description file"
+#define MSG_SCEN_FILE_OPEN_2 "Please check the permission rights."
+
 #endif

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +20,17 @@ TESK_OPTION_EFFECTS g_effects = {};
 
 const char *const kTimeKeys[TESK_TIME_COUNT] = {"t.min", "t.max", "t.sample",
                                                 "t.step", "t.error"};
+
+const int kLastMethod = MS_METHOD_VARIABLE;  // methods are 0 ... this
+
+// While a file is read, its start and end wait here and are applied
+// together at its end: a file that moves the whole range (a start beyond
+// the old end) reads back whatever order its lines are in.
+struct PendingRange {
+  bool has_min = false, has_max = false;
+  double min = 0, max = 0;
+};
+PendingRange *g_pending = nullptr;
 
 bool starts_with(const char *text, const char *prefix)
 {
@@ -46,6 +58,19 @@ double leading_real(const char *value)
 bool model_loaded()
 {
   return g_effects.model_loaded ? g_effects.model_loaded() != 0 : gui_model_loaded() != 0;
+}
+
+// A message of the reader: standard output, unless the program takes it.
+void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *fmt, ...)
+{
+  char line[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (g_effects.print_line) g_effects.print_line(line);
+  else printf("%s\n", line);
 }
 
 void show_error(const char *l1, const char *l2)
@@ -119,8 +144,8 @@ int apply_time_key(const char *key, const char *value)
     if (!starts_with(key, "t.method")) return 0;
     // The number's integer part; a number no int holds names no method.
     double m = leading_real(value);
-    if (!(m > INT_MIN - 1.0 && m < INT_MAX + 1.0)) {
-      printf("Error: t.method: not a method number: %s\n", value);
+    if (!(m > -1.0 && m < kLastMethod + 1.0)) {
+      say("Error: t.method: not a method number: %s", value);
       return 1;
     }
     set_method((int)m);
@@ -130,7 +155,22 @@ int apply_time_key(const char *key, const char *value)
   double v = leading_real(value);
   // "nan" and "inf" read as numbers, but no time setting can take them.
   if (!isfinite(v)) {
-    printf("Error: %s: not a finite number: %s\n", kTimeKeys[which], value);
+    say("Error: %s: not a finite number: %s", kTimeKeys[which], value);
+    return 1;
+  }
+  // A step or sample interval of 0 or below would make no run at all.
+  if ((which == TESK_TIME_STEP || which == TESK_TIME_SAMPLE) && !(v > 0)) {
+    say("Error: %s: must be above 0: %s", kTimeKeys[which], value);
+    return 1;
+  }
+  if (g_pending && which == TESK_TIME_MIN) {
+    g_pending->has_min = true;
+    g_pending->min = v;
+    return 1;
+  }
+  if (g_pending && which == TESK_TIME_MAX) {
+    g_pending->has_max = true;
+    g_pending->max = v;
     return 1;
   }
   if (which == TESK_TIME_MIN && !(v <= get_time(TESK_TIME_MAX))) {
@@ -146,6 +186,50 @@ int apply_time_key(const char *key, const char *value)
   return 1;
 }
 
+// Applies a file's start and end together: each is checked against the
+// other's new value, and they are set in the order that never puts the
+// start after the end.
+void apply_range(const PendingRange &r)
+{
+  if (!r.has_min && !r.has_max) return;
+  double old_min = get_time(TESK_TIME_MIN), old_max = get_time(TESK_TIME_MAX);
+  bool set_min = r.has_min, set_max = r.has_max;
+  if (set_min && !(r.min <= (set_max ? r.max : old_max))) {
+    show_error("Error: mimimum value exceeded current", "maximum value for simulated domain");
+    set_min = false;
+  }
+  if (set_max && !(r.max >= (set_min ? r.min : old_min))) {
+    show_error("Error: maximum value ", nullptr);
+    set_max = false;
+  }
+  if (set_max && (!set_min || r.min > old_max)) {
+    set_time(TESK_TIME_MAX, r.max);
+    time_changed();
+    set_max = false;
+  }
+  if (set_min) {
+    set_time(TESK_TIME_MIN, r.min);
+    time_changed();
+  }
+  if (set_max) {
+    set_time(TESK_TIME_MAX, r.max);
+    time_changed();
+  }
+}
+
+// A number as "%g" writes it, with as many digits as it takes to read
+// back exactly: "0.0001" and "12.5" stay as they were, 1234567 is no
+// longer cut to 1.23457e+06.
+void write_number(FILE *fp, double v)
+{
+  char buf[40];
+  for (int digits = 6; digits <= 17; digits++) {
+    snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (strtod(buf, nullptr) == v) break;
+  }
+  fputs(buf, fp);
+}
+
 // Splits one line (newline already removed) into key and value. Returns 0
 // with the message printed when the line has no key or no value.
 int split_line(char *line, char **key, char **value)
@@ -153,12 +237,12 @@ int split_line(char *line, char **key, char **value)
   char *p = line;
   while (*p == '=') p++;
   if (!*p) {
-    printf("syntax error:invalid line.\n");
+    say("syntax error:invalid line.");
     return 0;
   }
   char *eq = strchr(p, '=');
   if (!eq || !eq[1]) {
-    printf("argument expected\n");
+    say("argument expected");
     return 0;
   }
   *eq = '\0';
@@ -190,7 +274,11 @@ int write_settings(const char *temp_path, void *context)
   const char *base = strrchr(name, '/');
   base = base ? base + 1 : name;
   if (model_loaded() && *name && !starts_with(base, "teskvora")) {
-    for (int i = 0; i < TESK_TIME_COUNT; i++) fprintf(fp, "%s=%g\n", kTimeKeys[i], get_time(i));
+    for (int i = 0; i < TESK_TIME_COUNT; i++) {
+      fprintf(fp, "%s=", kTimeKeys[i]);
+      write_number(fp, get_time(i));
+      fputc('\n', fp);
+    }
     fprintf(fp, "t.method=%d\n", get_method());
   }
   int ok = !ferror(fp);
@@ -263,6 +351,8 @@ int gui_read_options(const char *name)
     return 0;
   }
 
+  PendingRange range;
+  g_pending = &range;
   char line[1025];
   while (fgets(line, sizeof line, fp)) {
     size_t len = strlen(line);
@@ -283,6 +373,8 @@ int gui_read_options(const char *name)
     if (!split_line(line, &key, &value)) break;
     gui_apply_option(key, value);
   }
+  g_pending = nullptr;
+  if (model_loaded()) apply_range(range);
   fclose(fp);
   return 1;
 }

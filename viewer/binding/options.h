@@ -63,6 +63,9 @@ typedef struct TESK_OPTION_EFFECTS {
   void (*time_changed)(void);
   /* an error box of up to three lines (null lines are left out) */
   void (*show_error)(const char *l1, const char *l2, const char *l3);
+  /* a message line of the reader, without its newline (null: printed on
+   * standard output) */
+  void (*print_line)(const char *line);
 } TESK_OPTION_EFFECTS;
 
 /* Installs the effects table (copied). Null clears every effect. */
@@ -71,13 +74,18 @@ TESK_BINDING_API void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects)
 /* ---- files ------------------------------------------------------------- */
 
 /* Reads "teskvora.mop" when name is empty, else "<name>.mop", and applies
- * each setting in file order. A malformed line is reported on standard
- * output and ends the reading; the settings before it stay applied.
+ * each setting in file order; the start and end of the time domain are
+ * applied together at the end of the file, so that a file may move the
+ * whole range. A malformed line is reported on standard output and ends
+ * the reading; the settings before it stay applied. A step or sample
+ * interval of 0 or below, a time that is not finite and a method the
+ * engine does not have are refused with a message.
  * Returns 0 for a null name or a file that cannot be opened, else 1. */
 TESK_BINDING_API int gui_read_options(const char *name);
 
 /* Writes the same file: the six settings, then, when a model is loaded and
- * the file is not the global one, the six time settings of domain 0. The
+ * the file is not the global one, the six time settings of domain 0 (each
+ * time in the shortest "%g" form that reads back exactly). The
  * file is written under a temporary name and renamed into place. Returns 0
  * when it cannot be written (the old file is then left as it was), else 1. */
 TESK_BINDING_API int gui_write_options(const char *name);

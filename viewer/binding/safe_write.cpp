@@ -1,64 +1,74 @@
-// Replacing a user's file through a temporary file in the same folder.
+// Replacing a user's file by the rule every writer of the system shares
+// (osport_save_open), for writers that open the file by name.
 #include "safe_write.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "osport.h"
+
+namespace {
+
+// Copies the whole of file `from` into `to`; false on a read or write error.
+bool copy_into(const char *from, FILE *to) {
+  FILE *in = fopen(from, "rbe");
+  if (!in) return false;
+  char buf[65536];
+  size_t n;
+  bool ok = true;
+  while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, to) == n;
+  ok = ok && !ferror(in);
+  fclose(in);
+  return ok;
+}
+
+// A writer that opens its file by name writes a target with no temporary
+// file beside it (standard output, a pipe, a device) through a scratch
+// file, copied into the target when complete.
+int write_through_scratch(osport_save *save, int (*write)(const char *, void *), void *context) {
+  const char *tmpdir = getenv("TMPDIR");
+  std::string scratch = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/tesk-save.XXXXXX";
+  int fd = mkostemp(&scratch[0], O_CLOEXEC);
+  if (fd < 0) return 0;
+  close(fd);
+  errno = 0;
+  int result = write(scratch.c_str(), context);
+  int saved = errno;
+  if (result && !copy_into(scratch.c_str(), osport_save_stream(save))) {
+    result = 0;
+    saved = errno ? errno : EIO;
+  }
+  unlink(scratch.c_str());
+  errno = saved;
+  return result;
+}
+
+}  // namespace
 
 int gui_replace_file(const char *path, int (*write)(const char *temp_path, void *context), void *context) {
   if (!path || !*path || !write) {
     errno = EINVAL;
     return 0;
   }
-  std::string target(path);
-  if (char *real = realpath(path, nullptr)) {
-    target = real;
-    free(real);
+  osport_save *save = osport_save_open(path, "w");
+  if (!save) return 0;
+  int result;
+  if (const char *temp = osport_save_temp_path(save)) {
+    errno = 0;  // a writer that fails without a system error leaves it 0
+    result = write(temp, context);
+  } else {
+    result = write_through_scratch(save, write, context);
   }
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // A new file made the ordinary way gets the rights the user's umask
-  // gives; an existing file's rights are carried over.
-  std::string temp;
-  int fd = -1;
-  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = folder + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return 0;
-  }
-  if (fd < 0) return 0;
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  close(fd);
-
-  errno = 0;  // a writer that fails without a system error leaves it 0
-  int result = write(temp.c_str(), context);
-  if (result) {
-    // On disk before it takes the old file's place.
-    int synced = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (synced >= 0) {
-      fsync(synced);
-      close(synced);
-    }
-  }
-  if (!result) {
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    return 0;
-  }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    int saved = errno;
-    unlink(temp.c_str());
+  int saved = errno;
+  if (!osport_save_close(save, result != 0)) {
+    if (result) return 0;  // errno tells why the file could not be put in place
     errno = saved;
     return 0;
   }
   return result;
 }
-

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cmdline.h"
 #include "designer.h"
 #include "mainwin.h"
 #include "model_link.h"
@@ -13,6 +14,7 @@
 #include "tools.h"
 #include "viewfiles.h"
 #include "viewmodel.h"
+#include "viewmodel_link.h"
 #include "window_adapter.h"
 
 void shell_build_menu_bar(G_UI_object main_window);
@@ -107,8 +109,27 @@ void report_first_draw()
   G_UI_exit();
 }
 
+// A press, a popup request or a drag that began on a pane border moves the
+// border or shows the Panel popup; everything else goes to the designer's
+// dispatcher.
 void pointer(int button, int code)
 {
+  TESK_DISPLAY *d = g_display;
+  if (d && d->draw_area && d->shown && d->width > 0 && d->height > 0) {
+    float x = G_UI_get_draw_area_xpos(d->draw_area) / d->width;
+    float y = G_UI_get_draw_area_ypos(d->draw_area) / d->height;
+    if (gui_border_dragging() && (code == 6 || code == 7)) {
+      gui_border_event(gui_state()->current_pane, code, x, y, 0, 0);
+      return;
+    }
+    if (code == 5 || code == 12) {
+      TESK_SCREEN *pane = gui_find_pane(d->shown, x, y);
+      int side = 0, low = 0;
+      if (pane && gui_on_border(pane, x, y, &side, &low) &&
+          gui_border_event(pane, code, x, y, side, low))
+        return;
+    }
+  }
   gui_pointer_event(button, code);
 }
 
@@ -190,13 +211,21 @@ TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float heigh
   d->window = gui_win_new(nullptr, name);
   d->width = width;
   d->height = height;
+  shell_link_viewmodel();
   d->root = gui_new_pane(kind);
   d->shown = d->root;
   if (d->root) d->root->display = d;
   g->display = d;
   g_display = d;
+  // The first view: a root container over the whole pane, labelled with
+  // the release name; its ids start after the model's variables.
   TESK_VIEW *view = gui_new_view(nullptr);
-  if (view && d->root) gui_open_view(view, d->root);
+  if (view && d->root) {
+    gui_set_max_id(view, 0);
+    gui_set_max_id(view, view->max_id + 1);
+    gui_make_root_container(view, gui_release_name());
+    gui_open_view(view, d->root);
+  }
   return d;
 }
 
@@ -286,16 +315,16 @@ int gui_ask_exit(void)
   shell_stop_run();
   TESK_GUI *g = gui_state();
   gui_stop_autosave();
-  gui_free_all_views();
   gui_release_gizmo_lists();
   g->selected = nullptr;
   g->selected_vn = nullptr;
   g->current_view = nullptr;
   g->current_pane = nullptr;
   if (g->display) {
-    free(g->display->root);
+    gui_free_pane_tree(g->display->root);
     g->display->root = g->display->shown = nullptr;
   }
+  gui_free_view_model();
   g->exiting = 1;
   G_UI_exit();
   return 1;

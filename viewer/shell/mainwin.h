@@ -118,6 +118,9 @@ SHELL_API void gui_set_common_menu_label(int k, const char *label, G_UI_callback
 SHELL_API void gui_hide_common_menu(void);
 /* Prepares the Panel popup for pane: shows exactly the items that apply. */
 SHELL_API void gui_prepare_panel_popup(TESK_SCREEN *pane);
+/* The same, remembering the point (fractions of the drawing area) and the
+ * border side (1 top/bottom, 2 left/right) the chosen item acts on. */
+SHELL_API void gui_prepare_panel_popup_at(TESK_SCREEN *pane, float x, float y, int side);
 
 /* ---- help ------------------------------------------------------------- */
 

@@ -14,6 +14,7 @@
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "scenarios.h"
 #include "startup.h"
 #include "tools.h"
 
@@ -91,6 +92,8 @@ void shell_link_model(void)
   h->set_busy = gui_set_busy;
   h->set_tools_enabled = gui_enable_model_tools;
   h->choose_file = choose_file;
+  h->reset_scenarios = gui_reset_scenarios;
+  h->scenario_dataset = gui_scenario_dataset;
 }
 
 int shell_load_startup_model(const char *path, int autorun, int quiet)
@@ -116,13 +119,8 @@ int shell_load_startup_model(const char *path, int autorun, int quiet)
 
 int shell_load_startup_scenario(const char *name)
 {
-  if (!gui_model_loaded() || !name) return 0;
-  // The template runs with the name as its single argument ($1), into the
-  // current dataset.
-  char *argv[] = {const_cast<char *>(name), nullptr};
-  if (slots()->MS_load_scenario(gui_scenario_template_file(), 1, argv)) return 1;
-  gui_error_box("Failed to load scenario:", name, "Please check the name or template");
-  return 0;
+  // Into the current dataset, the base scenario's.
+  return gui_load_scenario_data(name);
 }
 
 void shell_open_model(const char *path)

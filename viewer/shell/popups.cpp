@@ -39,6 +39,10 @@ struct Popup {
 };
 Popup g_popups[TESK_POPUP_COUNT];
 TESK_SCREEN *g_panel_pane = nullptr;
+// Where the Panel popup was asked for: the point (fractions of the drawing
+// area) and the border side.
+float g_panel_x = 0, g_panel_y = 0;
+int g_panel_side = 0;
 
 void on_panel_item(G_UI_object, void *data);
 
@@ -90,16 +94,11 @@ void on_panel_item(G_UI_object, void *data)
     if (pane) pane->arrow_mode = (int)((intptr_t)data - 3);
     if (g->double_buffer) gui_redraw_all();
     break;
-  case 1: gui_feature_unavailable("Zooming into a pane"); break;
-  case 2: gui_feature_unavailable("Zooming out of a pane"); break;
+  case 1: case 2: case 8: case 9: case 10:
+    gui_panel_command((int)(intptr_t)data, pane, g_panel_x, g_panel_y, g_panel_side);
+    break;
   case 6: gui_feature_unavailable("Loading a view"); break;
   case 7: gui_feature_unavailable("Saving a view"); break;
-  case 8:
-    if (pane) gui_split_pane(pane, 1, *pane->x0 + (*pane->x1 - *pane->x0) * 0.5f);
-    gui_redraw_all();
-    break;
-  case 9: gui_feature_unavailable("Adding a view"); break;
-  case 10: gui_feature_unavailable("Joining views"); break;
   case 11: gui_default_view(pane); break;
   case 12: gui_redraw_all(); break;
   default: break;
@@ -155,12 +154,20 @@ void gui_hide_common_menu(void)
 
 void gui_prepare_panel_popup(TESK_SCREEN *pane)
 {
+  gui_prepare_panel_popup_at(pane, 0.5f, 0.5f, 0);
+}
+
+void gui_prepare_panel_popup_at(TESK_SCREEN *pane, float x, float y, int side)
+{
   g_panel_pane = pane;
+  g_panel_x = x;
+  g_panel_y = y;
+  g_panel_side = side;
   Popup &p = g_popups[TESK_POPUP_PANEL];
   if (p.items.size() < 12) return;
   for (G_UI_object item : p.items) G_UI_hide_object(item);
   TESK_GUI *g = gui_state();
-  bool zoomed = g && g->display && g->display->shown != g->display->root;
+  bool zoomed = gui_pane_zoomed() || (g && g->display && g->display->shown != g->display->root);
   bool parent = pane && pane->parent;
   auto show = [&](int k) { G_UI_show_object(p.items[(size_t)k - 1]); };
   int mode = pane ? pane->arrow_mode : 0;

@@ -19,32 +19,12 @@ bool design()
   return gui_get_mode() == TESK_MODE_DESIGN;
 }
 
-// The view after (step 1) or before (step -1) the current pane's view in the
-// list of views, wrapping around.
-TESK_VIEW *neighbour_view(TESK_VIEW *current, int step)
-{
-  TESK_VIEW *first = gui_first_view();
-  if (!first) return nullptr;
-  if (step > 0) return (current && current->next) ? current->next : first;
-  TESK_VIEW *prev = nullptr, *last = first;
-  for (TESK_VIEW *v = first; v; v = v->next) {
-    if (v->next == current) prev = v;
-    last = v;
-  }
-  return (current == first || !prev) ? last : prev;
-}
-
+// Opens the view after (step 1) or before (step -1) the current pane's view
+// in the list of views, wrapping around.
 int open_neighbour(int step)
 {
   TESK_GUI *g = gui_state();
-  TESK_SCREEN *pane = g->current_pane;
-  if (!pane) return 0;
-  TESK_VIEW *v = neighbour_view(pane->view, step);
-  if (!v || v == pane->view) return 0;
-  if (!gui_open_view(v, pane)) return 0;
-  gui_redraw_all();
-  gui_refresh_tool_dialogs();
-  return 1;
+  return step > 0 ? gui_next_view(g->current_pane) : gui_previous_view(g->current_pane);
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include "mainwin.h"
 #include "model_link.h"
 #include "notice.h"
+#include "viewmodel.h"
 #include "options.h"
 #include "panelkit.h"
+#include "scenarios.h"
+#include "render.h"
 #include "tools.h"
 #include "viewfiles.h"
 
@@ -68,6 +71,7 @@ void set_up_colours()
   G_UI_init_colormap();
   int n = G_UI_get_num_color();
   if (n != 180) printf("Could not use 180 colors, using %d colors instead\n", n);
+  gui_map_fixed_colors();
 }
 
 }  // namespace
@@ -105,6 +109,8 @@ int gui_viewer_main(int argc, char **argv)
     if (*u) gui_set_unattended(1, strcmp(u, "no") != 0);
   G_UI_set_exitproc(gui_exit_check, nullptr);
   G_UI_init_app(&argc, argv);
+  gui_set_default_scenario(s->default_scenario);
+  gui_reset_scenarios();
   set_up_colours();
   if (s->width <= 0) s->width = G_UI_get_screen_width() - 1;
   if (s->height <= 0) s->height = G_UI_get_screen_height() - 1;
@@ -115,6 +121,9 @@ int gui_viewer_main(int argc, char **argv)
   TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, (float)s->width, (float)s->height);
   gui_build_main_window(d);
   gui_set_window_size(s->width, s->height);
+  // Widgets draw through the frame; it must follow the view model's hooks.
+  gui_render_init();
+  gui_set_legends(!s->nolegends);
   G_UI_set_title(d->main_window, "TESK Viewer");
   gui_init_browser_link(s->browser);
   G_UI_set_pref_pos(d->main_window, 0, 0);

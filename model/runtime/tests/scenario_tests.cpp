@@ -303,6 +303,25 @@ TEST_F(Scenario, OutsideValuesCannotChangeWhatACommandDoes)
     EXPECT_FALSE(exists("injected_arg"));
     EXPECT_FALSE(exists("injected_env"));
 
+    // Inside a here-document quotes mean nothing: a value is still never
+    // read as code there, in RUN or HEADER, from an argument or the
+    // environment.
+    setenv("TESK_TEST_NOTE", "$(touch canary_env)`touch canary_tick`", 1);
+    const char *here_documents[] = {
+        "RUN(\"cat > o1 <<EOF\n$1\nEOF\");",
+        "RUN(\"cat > o1 <<EOF\n$(TESK_TEST_NOTE)\nEOF\");",
+        "HEADER(\"cat <<EOF\n$1 $(TESK_TEST_NOTE)\nEOF\");\nFILE(\"h.scn\") = main.k;",
+    };
+    for (const char *tpl : here_documents) {
+        SCOPED_TRACE(tpl);
+        ASSERT_EQ(run(tpl, true, &err, {"$(touch canary_arg)"}), 1) << err;
+        EXPECT_FALSE(exists("canary_arg"));
+        EXPECT_FALSE(exists("canary_env"));
+        EXPECT_FALSE(exists("canary_tick"));
+    }
+    EXPECT_NE(read_file("o1").find("$(touch canary_env)`touch canary_tick`"), std::string::npos);
+    EXPECT_NE(read_file("h.scn").find("$(touch canary_arg)"), std::string::npos);
+
     // RUN with "r" only runs in load direction.
     ASSERT_EQ(run("RUN(\"touch ran\", \"r\");", true), 1);
     EXPECT_FALSE(exists("ran"));

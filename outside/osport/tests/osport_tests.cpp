@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +89,127 @@ TEST(Osport, PipesRunThroughTheShell) {
   EXPECT_EQ(osport_popen("true", "x"), nullptr);
   unlink(out.c_str());
   rmdir(dir.c_str());
+}
+
+std::string slurp(const std::string &path) {
+  std::string text;
+  if (FILE *f = fopen(path.c_str(), "rb")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+      text.append(buf, n);
+    fclose(f);
+  }
+  return text;
+}
+
+void put(const std::string &path, const char *text) {
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text, f);
+  fclose(f);
+}
+
+// Writes `text` to `path` through a save and ends it with `keep`.
+int save_text(const std::string &path, const char *text, int keep = 1) {
+  osport_save *save = osport_save_open(path.c_str(), "w");
+  if (!save)
+    return -1;
+  fputs(text, osport_save_stream(save));
+  return osport_save_close(save, keep);
+}
+
+int entries(const std::string &dir) {
+  int n = 0;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+    closedir(d);
+  }
+  return n;
+}
+
+TEST(OsportSave, PlainFilesAreReplacedWholeAndLinksKept) {
+  std::string dir = temp_dir();
+  std::string file = dir + "/data.txt", link = dir + "/link.txt", dangling = dir + "/dangling.txt";
+  put(file, "old\n");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("data.txt", link.c_str()), 0); // relative, as users make them
+  ASSERT_EQ(symlink("made.txt", dangling.c_str()), 0);
+
+  // An abandoned save leaves the old file and no temporary file.
+  EXPECT_EQ(save_text(file, "half", 0), 0);
+  EXPECT_EQ(slurp(file), "old\n");
+  EXPECT_EQ(entries(dir), 3);
+
+  // Through a link the file it points at is replaced, with its rights.
+  EXPECT_EQ(save_text(link, "new\n"), 1);
+  EXPECT_EQ(slurp(file), "new\n");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A dangling link names the file to make, and stays a link.
+  EXPECT_EQ(save_text(dangling, "made\n"), 1);
+  ASSERT_EQ(lstat(dangling.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp(dir + "/made.txt"), "made\n");
+  EXPECT_EQ(entries(dir), 4);
+
+  EXPECT_EQ(osport_save_open((dir + "/missing/x.txt").c_str(), "w"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(osport_save_open(dir.c_str(), "w"), nullptr); // a folder is no file to write
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+TEST(OsportSave, PipesFifosAndStandardOutputAreWrittenInPlace) {
+  std::string dir = temp_dir();
+  // A FIFO keeps being one, and its reader gets the data.
+  std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  osport_save *save = osport_save_open(fifo.c_str(), "w");
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(osport_save_temp_path(save), nullptr);
+  fputs("through the fifo\n", osport_save_stream(save));
+  EXPECT_EQ(osport_save_close(save, 1), 1);
+  char buf[64] = {0};
+  EXPECT_EQ(read(reader, buf, sizeof buf - 1), 17);
+  EXPECT_STREQ(buf, "through the fifo\n");
+  close(reader);
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // "-" and a link to the standard output (as /dev/stdout is) write into
+  // the pipe the standard output is, and leave the link alone.
+  std::string link = dir + "/stdout";
+  ASSERT_EQ(symlink("/proc/self/fd/1", link.c_str()), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  fflush(stdout);
+  int kept_stdout = dup(1);
+  ASSERT_EQ(dup2(pipe_fds[1], 1), 1);
+  int dash = save_text("-", "dash\n");
+  int linked = save_text(link, "link\n");
+  dup2(kept_stdout, 1);
+  close(kept_stdout);
+  close(pipe_fds[1]);
+  EXPECT_EQ(dash, 1);
+  EXPECT_EQ(linked, 1);
+  std::string got;
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0)
+    got.append(buf, static_cast<size_t>(n));
+  close(pipe_fds[0]);
+  EXPECT_EQ(got, "dash\nlink\n");
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(entries(dir), 2);
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 } // namespace

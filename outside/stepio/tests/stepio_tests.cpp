@@ -201,6 +201,54 @@ TEST(Stepio, DamagedFilesAreToldApartFromTheirEnd) {
   EXPECT_EQ(read_all("TESKSTEP text 1 \nname a\ndomain\ntype 0\ndims 0\nend\n").first, -1);
 }
 
+// What a reader would otherwise take for something else is refused: a
+// type code beyond 32 bits, a number beyond its type's range, a NUL or a
+// line end inside a name.
+TEST(Stepio, NothingIsMisread) {
+  using namespace std::string_literals;
+  const std::string text = "TESKSTEP text 1\nname a\ndomain\n";
+  const struct {
+    std::string bytes;
+    std::pair<int, int> expected;  // steps read and failure; -1: no header
+  } cases[] = {
+      {text + "type 4294967296\ndims 0\nend\n", {-1, 1}},
+      {text + "type 4294967300\ndims 0\nend\n", {-1, 1}},
+      {text + "type 0\ndims 0\nstep 0 1e39\nend\n", {0, 1}},
+      {text + "type 0\ndims 0\nstep 0 -1e39\nend\n", {0, 1}},
+      {text + "type 0\ndims 0\nstep 0 1e-50\nend\n", {0, 1}},
+      {text + "type 4\ndims 0\nstep 0 1e400\nend\n", {0, 1}},
+      {text + "type 4\ndims 0\nstep 0 1e-400\nend\n", {0, 1}},
+      {text + "type 4\ndims 0\nstep 1e400 1\nend\n", {0, 1}},
+      {text + "type 1\ndims 0\nstep 0 4294967296\nend\n", {0, 1}},
+      // The smallest numbers, zero and the infinities read as written.
+      {text + "type 0\ndims 0\nstep 0 1.40129846e-45\nstep 1 -inf\nstep 2 0\nend\n", {3, 0}},
+      {text + "type 4\ndims 0\nstep 0 4.9406564584124654e-324\nstep 1 1e-400x\nend\n", {1, 1}},
+      {"TESKSTEP text 1\nname a\0b\ndomain\ntype 0\ndims 0\nend\n"s, {-1, 1}},
+      {"TESKSTEP text 1\nname a\ndomain t\0u\ntype 0\ndims 0\nend\n"s, {-1, 1}},
+      {"TESKSTEP text 1\nname a\ndomain\ntype 0\ndims 0\nstep 0 1\0 2\nend\n"s, {0, 1}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(read_all(c.bytes), c.expected);
+  }
+  // Binary names: a line end (which the writer refuses), no terminator,
+  // or bytes after it.
+  std::string binary = two_steps("wb");
+  const size_t name = strlen("TESKSTEP binary 1\n");
+  ASSERT_EQ(read_all(binary), std::make_pair(2, 0));
+  for (size_t at : {name + 2, name + 100, name + 255, name + 256 + 255}) {
+    std::string damaged = binary;
+    damaged[at] = at == name + 2 ? '\n' : 'x';
+    EXPECT_EQ(read_all(damaged).first, -1) << at;
+  }
+  FILE *f = tmpfile();
+  for (const char *bad : {"main\nv", "main.v\r"}) {
+    MD_header h = make_header(bad, "", 0, {});
+    EXPECT_EQ(MD_open(f, &h, "wb"), 0);
+  }
+  fclose(f);
+}
+
 TEST(Stepio, RefusesBadModesHeadersAndHandles) {
   FILE *f = tmpfile();
   MD_header h = make_header("main.v", "", 3, {});

@@ -1,6 +1,8 @@
 // Parsing the command line of teskrun.
 #include "run_options.h"
 
+#include "text_numbers.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,9 @@ const char kUsage[] =
     "  --step DT              integration step (above 0)\n"
     "  --sample DT            sample interval of the stored results (above 0)\n"
     "  --method M             euler, rk2, rk4 or rk5 (or the codes 0 to 3)\n"
+    "  --max-memory SIZE      most memory a run's results may take (512M, 4G; K, M,\n"
+    "                         G, T count in 1024s); a run needing more is refused.\n"
+    "                         Default: TESK_MAX_MEMORY, else the memory available\n"
     "\n"
     "Data:\n"
     "  --read FILE.dat        read a data file into the model before the run\n"
@@ -33,7 +38,7 @@ const char kUsage[] =
     "  --list                 print the variables with their types, dimensions,\n"
     "                         domains and levels; without --write or --csv the\n"
     "                         model is then not run\n"
-    "  --help                 print this text\n"
+    "  -h, --help             print this text\n"
     "\n"
     "Variables are named in full, with their module instance (main.X).\n"
     "Options take their value as the next word or after '=' (--end=50).\n"
@@ -72,6 +77,11 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
   *out = RunOptions();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    // The short forms every user tries first.
+    if (arg == "-h" || arg == "-help") {
+      out->help = true;
+      continue;
+    }
     if (!is_option(argv[i])) {
       if (!out->model.empty()) {
         *error = "unexpected argument '" + arg + "'";
@@ -128,6 +138,12 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
         return false;
       }
       out->has_method = true;
+    } else if (name == "--max-memory") {
+      double bytes = 0;
+      if (!take_value(&out->max_memory) || !tesk_text::parse_memory_size(out->max_memory.c_str(), &bytes)) {
+        *error = "--max-memory needs a size such as 512M or 4G";
+        return false;
+      }
     } else if (name == "--read") {
       std::string file;
       if (!take_value(&file) || file.empty()) {

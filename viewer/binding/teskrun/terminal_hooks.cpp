@@ -12,6 +12,7 @@
 #include "model_items.h"
 #include "model_loader.h"
 #include "options.h"
+#include "progress_bar.h"
 
 namespace teskrun {
 
@@ -22,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 // A bar appears only for runs that take longer than this.
 const double kBarDelaySeconds = 1.0;
 const double kBarRefreshSeconds = 0.1;
-const int kBarWidth = 30;
 
 volatile sig_atomic_t g_interrupt = 0;
 
@@ -30,6 +30,7 @@ struct RunState {
   Clock::time_point started;
   Clock::time_point last_drawn;
   bool bar_shown = false;
+  size_t bar_length = 0;  // characters of the line drawn last
   bool on_terminal = false;
   double tmin = 0, tmax = 0;
   double reached = 0;
@@ -46,19 +47,19 @@ void draw_bar(double t) {
   double fraction = span > 0 ? (t - g_run.tmin) / span : 1.0;
   if (fraction < 0) fraction = 0;
   if (fraction > 1) fraction = 1;
-  int filled = static_cast<int>(fraction * kBarWidth + 0.5);
-  char bar[kBarWidth + 1];
-  memset(bar, '#', static_cast<size_t>(filled));
-  memset(bar + filled, '-', static_cast<size_t>(kBarWidth - filled));
-  bar[kBarWidth] = '\0';
-  fprintf(stderr, "\rteskrun: [%s] %3d%%  t = %-12g", bar, static_cast<int>(fraction * 100), t);
+  // Asked at every drawing, so a resized terminal gets a fitting line.
+  std::string line = progress_line(terminal_columns(STDERR_FILENO), fraction, t);
+  // Blanks over what is left of a longer line drawn before.
+  size_t pad = g_run.bar_length > line.size() ? g_run.bar_length - line.size() : 0;
+  fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
   fflush(stderr);
+  g_run.bar_length = line.size() + pad;
   g_run.bar_shown = true;
 }
 
 void clear_bar() {
   if (!g_run.bar_shown) return;
-  fprintf(stderr, "\r%*s\r", kBarWidth + 40, "");
+  fprintf(stderr, "\r%*s\r", static_cast<int>(g_run.bar_length), "");
   fflush(stderr);
   g_run.bar_shown = false;
 }
@@ -113,6 +114,8 @@ void install_terminal_hooks() {
   // A refused time setting of the options file is told like any message.
   TESK_OPTION_EFFECTS effects = {};
   effects.show_error = hook_show_error;
+  // Its other messages too: standard output may be carrying a CSV ("-").
+  effects.print_line = [](const char *line) { fprintf(stderr, "teskrun: %s\n", line); };
   gui_set_option_effects(&effects);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -22,8 +23,14 @@ const int kExitFailure = 1;
 const int kExitBadOption = 2;
 const int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
+// Every failure is one line: a control character that came in with a
+// name (a line feed in an argument or a file name) is shown as '?', and
+// cannot break the line or send the terminal a command.
 int fail(const std::string &message, int status = kExitFailure) {
-  fprintf(stderr, "teskrun: %s\n", message.c_str());
+  std::string line = message;
+  for (char &c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  fprintf(stderr, "teskrun: %s\n", line.c_str());
   return status;
 }
 
@@ -53,6 +60,36 @@ bool apply_time_settings(const teskrun::RunOptions &o, std::string *error) {
   return true;
 }
 
+// The time settings a run cannot plan (more steps than the engine takes)
+// are refused before the run, as a bad option: nothing is run or written.
+bool check_step_count(std::string *error) {
+  int nd = ms().MS_get_ndomain();
+  if (nd < 1) return true;
+  double dt = 0;
+  for (int d = 0; d < nd; ++d) {
+    double s = ms().MS_get_domain_step(d);
+    if (d == 0 || s < dt) dt = s;
+  }
+  if (!(dt > 0)) return true;  // the engine takes a step of its own then
+  double tmin = ms().MS_get_tmin(), tmax = ms().MS_get_tmax();
+  double span = tmax > tmin ? tmax - tmin : 0;
+  double steps = span / dt + 1.5, per_sample = ms().MS_get_domain_sample(0) / dt + 0.5;
+  char line[240];
+  if (!(steps <= MS_MAX_STEPS)) {
+    snprintf(line, sizeof line, "the step %g makes %.3g steps from t = %g to %g, more than a run can take (%d)", dt,
+             steps, tmin, tmax, MS_MAX_STEPS);
+  } else if (!(per_sample <= MS_MAX_STEPS)) {
+    snprintf(line, sizeof line, "the sample interval %g is more than %d steps of %g", ms().MS_get_domain_sample(0),
+             MS_MAX_STEPS, dt);
+  } else {
+    return true;
+  }
+  *error = line;
+  return false;
+}
+
+// Reads the data files; the first that cannot be read whole fails the run
+// with one line: where in the file and what the reader found.
 bool read_data_files(const teskrun::RunOptions &o, std::string *error) {
   for (const std::string &file : o.reads) {
     FILE *probe = fopen(file.c_str(), "r");
@@ -61,7 +98,42 @@ bool read_data_files(const teskrun::RunOptions &o, std::string *error) {
       return false;
     }
     fclose(probe);
-    if (ms().MS_read_var_data(file.c_str(), 0, nullptr) == 0) {
+    // The reader's warnings go to standard error, a few lines for each
+    // faulty entry; they are caught and told in one line.
+    FILE *caught = tmpfile();
+    int saved = caught ? dup(STDERR_FILENO) : -1;
+    fflush(stderr);
+    if (saved >= 0) dup2(fileno(caught), STDERR_FILENO);
+    int read = ms().MS_read_var_data(file.c_str(), 0, nullptr);
+    fflush(stderr);
+    std::vector<std::string> lines;
+    if (saved >= 0) {
+      dup2(saved, STDERR_FILENO);
+      close(saved);
+      rewind(caught);
+      char buf[2048];
+      while (fgets(buf, sizeof buf, caught)) {
+        std::string text = buf;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        if (!text.empty()) lines.push_back(text);
+      }
+    }
+    if (caught) fclose(caught);
+    if (!lines.empty()) {
+      // "Error in data file: FILE, line N" opens the report of an entry.
+      const std::string opening = "Error in data file: ";
+      std::string message;
+      size_t k = 0;
+      if (lines[0].rfind(opening, 0) == 0) message = lines[k++].substr(opening.size()) + ":";
+      for (; k < lines.size() && lines[k].rfind(opening, 0) != 0; ++k) message += " " + lines[k] + ";";
+      if (!message.empty() && message.back() == ';') message.pop_back();
+      size_t more = 0;
+      for (; k < lines.size(); ++k) more += lines[k].rfind(opening, 0) == 0;
+      if (more) message += " (and " + std::to_string(more) + " more faulty " + (more == 1 ? "entry" : "entries") + ")";
+      *error = message;
+      return false;
+    }
+    if (read == 0) {
       *error = file + ": no variable of the model could be read from it";
       return false;
     }
@@ -71,12 +143,18 @@ bool read_data_files(const teskrun::RunOptions &o, std::string *error) {
 
 // A file can be written when its folder takes new files and the name is
 // not a folder; checked before the run so that a long run is not wasted.
+// The standard output ("-"), a pipe, a FIFO or a device is written in
+// place, and an existing file that may be written is too, where its folder
+// takes no new file.
 bool check_writable(const std::string &path, std::string *error) {
+  if (path == "-") return true;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     *error = "cannot write " + path + ": it is a folder";
     return false;
   }
+  if (exists && (!S_ISREG(st.st_mode) || access(path.c_str(), W_OK) == 0)) return true;
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   if (access(folder.c_str(), W_OK | X_OK) != 0) {
@@ -120,6 +198,15 @@ bool run_cut_short(double *stopped_at, double *end) {
   return *stopped_at < *end;
 }
 
+// A run refused before its first step (its storage would not fit) stores
+// no time point at all.
+bool run_stored_nothing() {
+  int clock = gui_clock_variable();
+  int n = 0;
+  double *times = nullptr;
+  return clock >= 0 && !(ms().MS_get_var_time(clock, &n, &times) && n > 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -135,12 +222,14 @@ int main(int argc, char **argv) {
     return 0;
   }
 
+  // The runtime inside the model reads the limit from the environment.
+  if (!options.max_memory.empty()) setenv("TESK_MAX_MEMORY", options.max_memory.c_str(), 1);
   teskrun::install_terminal_hooks();
   teskrun::catch_interrupt();
   if (!gui_load_model(options.model.c_str(), 0)) return fail(std::string("cannot load model ") + gui_model_load_error());
 
   std::vector<std::vector<int>> output_vars;
-  if (!apply_time_settings(options, &error)) return fail(error, kExitBadOption);
+  if (!apply_time_settings(options, &error) || !check_step_count(&error)) return fail(error, kExitBadOption);
   if (!read_data_files(options, &error) || !resolve_outputs(options, &output_vars, &error)) return fail(error);
 
   if (options.list) teskrun::list_variables(stdout);
@@ -157,6 +246,8 @@ int main(int argc, char **argv) {
             teskrun::last_time_reached());
   double stopped_at = 0, end = 0;
   bool cut_short = !interrupted && run_cut_short(&stopped_at, &end);
+  // Files the user has are not replaced by empty ones.
+  if (cut_short && run_stored_nothing()) return fail("the run computed nothing, so no file was written");
 
   for (size_t k = 0; k < options.outputs.size(); ++k) {
     const teskrun::RunOutput &out = options.outputs[k];

@@ -1,6 +1,7 @@
 // Replacing a user's file: only after a complete write, through links, with
 // the old file's rights, and never leaving a temporary file behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,25 @@ TEST(SafeWrite, ReplacesOnlyAfterACompleteWrite) {
 
   EXPECT_EQ(gui_replace_file(dir.file("missing/x.txt").c_str(), write_new, nullptr), 0);
   EXPECT_NE(errno, 0);
+}
+
+// A writer that opens its file by name still reaches a FIFO's reader, with
+// the whole data, and the FIFO stays one.
+TEST(SafeWrite, AFifoGetsTheDataInPlace) {
+  binding_test::TempDir dir;
+  std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(gui_replace_file(fifo.c_str(), write_new, nullptr), 1);
+  char buf[16] = {0};
+  EXPECT_EQ(read(reader, buf, sizeof buf - 1), 4);
+  EXPECT_STREQ(buf, "new\n");
+  close(reader);
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(dir.path()), 1);
 }
 
 }  // namespace

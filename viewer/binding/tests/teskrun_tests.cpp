@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "binding_fixtures.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "progress_bar.h"
 
 extern char **environ;
 
@@ -210,6 +212,7 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
       {{trial1(), "--csv", dir.file("no/such/folder/out.csv"), "main.Supply"}, 1, "teskrun: cannot write"},
       {{trial1(), "--write", dir.path(), "main.Supply"}, 1, "teskrun: cannot write " + dir.path() + ": it is a folder"},
       {{trial1(), "--read", dir.file("absent.dat")}, 1, "teskrun: cannot read " + dir.file("absent.dat")},
+      {{trial1(), "--csv", keep, "main.Sup\nply\x1b[2J"}, 1, "teskrun: unknown variable 'main.Sup?ply?[2J'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
@@ -235,6 +238,96 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   EXPECT_EQ(help.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u);
 }
 
+// What a new user tries first: the short help options, a faulty data file
+// and a step too small for any run each get one line, and nothing runs or
+// is written when the answer is no.
+TEST(Teskrun, EveryAnswerIsOneLineOnStandardError) {
+  TempDir dir;
+  std::string faulty = dir.file("faulty.dat"), csv = dir.file("out.csv");
+  ASSERT_TRUE(binding_test::write_text(faulty, "real main.Demand_i = 800;\nreall main.Demand_i = 5;\n"
+                                               "real main.DemandGrowth = [10, 1, 0, 2];\n"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {{trial1(), "--read", faulty, "--csv", csv}, 1,
+       "teskrun: " + faulty + ", line 2: Unknown type keyword: reall (and 1 more faulty entry)\n"},
+      {{trial1(), "--step", "1e-9", "--csv", csv, "main.Supply"}, 2,
+       "teskrun: the step 1e-09 makes 1e+11 steps from t = 0 to 100, more than a run can take (1073741823)\n"},
+      {{trial1(), "--step", "1e-3", "--sample", "1e10", "--csv", csv, "main.Supply"}, 2,
+       "teskrun: the sample interval 1e+10 is more than 1073741823 steps of 0.001\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.err);
+    Result r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(access(csv.c_str(), F_OK), -1) << "no file is written";
+  }
+  for (const char *help : {"-h", "-help", "--help"}) {
+    Result r = run(dir, {help});
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_EQ(r.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u) << help;
+    EXPECT_EQ(r.err, "") << help;
+  }
+}
+
+// The progress line fits the terminal: never as wide as its width, the
+// bar narrowed and then left out as the terminal narrows.
+TEST(Teskrun, ProgressLineFitsTheTerminal) {
+  struct Case {
+    int columns;
+    std::string line;
+  } cases[] = {
+      {120, "teskrun: [###############---------------]  50%  t = 50"},
+      {50, "teskrun: [########-------]  50%  t = 50"},
+      {40, "teskrun: [###--]  50%  t = 50"},
+      {38, "teskrun:  50%  t = 50"},
+      {12, "teskrun:  5"},
+      {1, ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(teskrun::progress_line(c.columns, 0.5, 50), c.line) << c.columns;
+    EXPECT_LT(teskrun::progress_line(c.columns, 1.0, 12345.678).size(), static_cast<size_t>(c.columns));
+  }
+}
+
+// Output into a pipe: "-" and a link to the standard output (as /dev/stdout
+// is; a link of the test's own, so that a fault cannot replace the
+// system's) reach the reader, and the link stays.
+TEST(Teskrun, OutputReachesAPipeThroughDashAndLinks) {
+  TempDir dir;
+  std::string link = dir.file("stdout");
+  ASSERT_EQ(symlink("/proc/self/fd/1", link.c_str()), 0);
+  struct Case {
+    const char *option, *target, *expected_start;
+  } cases[] = {
+      {"--csv", "-", "time,main.Supply\n0,"},
+      {"--csv", link.c_str(), "time,main.Supply\n0,"},
+      {"--write", "-", "real main.Supply(t) = ["},
+      {"--write", link.c_str(), "real main.Supply(t) = ["},
+  };
+  for (const Case &c : cases) {
+    std::string out = dir.file("piped.txt");
+    std::string command = "'" + teskrun() + "' '" + trial1() + "' --end 3 " + c.option + " '" + c.target +
+                          "' main.Supply | cat > '" + out + "'; exit ${PIPESTATUS:-0}";
+    EXPECT_EQ(system(("/bin/bash -c \"" + command + "\"").c_str()), 0) << c.option << " " << c.target;
+    EXPECT_EQ(binding_test::read_text(out).rfind(c.expected_start, 0), 0u) << c.option << " " << c.target;
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+  // The options file's messages keep off the standard output it carries.
+  std::string model = dir.file("trial1.mdl");
+  ASSERT_EQ(symlink(trial1().c_str(), model.c_str()), 0);
+  ASSERT_TRUE(binding_test::write_text(dir.file("trial1.mop"), "t.step=0\n"));
+  Result r = run(dir, {model, "--end", "2", "--csv", "-", "main.Supply"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("time,main.Supply\n0,", 0), 0u) << r.out;
+  EXPECT_NE(r.err.find("teskrun: Error: t.step: must be above 0: 0\n"), std::string::npos) << r.err;
+}
+
 TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
   TempDir dir;
   std::string csv = dir.file("long.csv");
@@ -257,6 +350,33 @@ TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
     EXPECT_EQ(std::stod(rows[row][0]), (row - 1) * 1e4);
     EXPECT_FALSE(rows[row][1].empty());
   }
+}
+
+// The limit of --max-memory is the runtime's TESK_MAX_MEMORY: a run whose
+// results would take more is refused before it starts, and the files it
+// would have written are left as they were.
+TEST(Teskrun, MaxMemoryRefusesARunThatWouldNotFit) {
+  TempDir dir;
+  std::string keep = dir.file("keep.csv");
+  ASSERT_TRUE(binding_test::write_text(keep, "old content\n"));
+  Result refused = run(dir, {trial1(), "--max-memory", "20M", "--step", "0.01", "--sample", "0.01", "--csv", keep});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Run refused: its results would need 46.1 MiB of memory, and TESK_MAX_MEMORY allows "
+                             "20.0 MiB; store fewer samples"),
+            std::string::npos)
+      << refused.err;
+  ASSERT_EQ(refused.own_lines.size(), 1u) << refused.err;
+  EXPECT_EQ(refused.own_lines[0], "teskrun: the run computed nothing, so no file was written");
+  EXPECT_EQ(binding_test::read_text(keep), "old content\n");
+
+  Result fits = run(dir, {trial1(), "--max-memory=20M", "--csv", keep, "main.Supply"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(read_csv(keep).size(), 102u);
+
+  Result bad = run(dir, {trial1(), "--max-memory", "plenty"});
+  EXPECT_EQ(bad.status, 2);
+  ASSERT_EQ(bad.own_lines.size(), 1u) << bad.err;
+  EXPECT_EQ(bad.own_lines[0].rfind("teskrun: --max-memory needs a size such as 512M or 4G", 0), 0u);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(MainWindow, ShortcutsFollowTheMenuFlags)
       {12, 0, TESK_MODE_DESIGN, 1, "The Layout gizmo is not available yet."},
       {14, 0, TESK_MODE_USE, 0, nullptr},
       {14, 0, TESK_MODE_DESIGN, 1, "Adding widgets is not available yet."},
-      {19, 0, TESK_MODE_USE, 1, "The Scenario Manager is not available yet."},
+      {19, 0, TESK_MODE_USE, 1, nullptr},  // the Scenario Manager opens
       {24, 0, TESK_MODE_USE, 0, nullptr},
       {25, 0, TESK_MODE_USE, 1, "The View Manager is not available yet."},
       {8, 0, TESK_MODE_USE, 0, nullptr},
@@ -237,8 +237,9 @@ TEST_F(MainWindow, DisabledItemsAndPulldownsDoNotRun)
   EXPECT_EQ(gui_menu_command(0), 0);   // a pulldown
   EXPECT_EQ(gui_menu_command(19), 0);  // Copy, off in use mode
   EXPECT_EQ(gui_menu_command(40), 0);
-  EXPECT_EQ(gui_menu_command(27), 1);
-  EXPECT_STREQ(gui_last_notice(), "The Model Manager is not available yet.");
+  std::string before = gui_last_notice();
+  EXPECT_EQ(gui_menu_command(27), 1);  // the Model Manager opens, without a notice
+  EXPECT_EQ(gui_last_notice(), before);
 }
 
 TEST_F(MainWindow, TitleAndAbout)

@@ -165,6 +165,14 @@ TEST_F(Options, TimeKeysApplyOnlyWithAModel)
   EXPECT_EQ(model.method, 2);
   EXPECT_EQ(out, "Error: t.method: not a method number: nan\nError: t.method: not a method number: -inf\n"
                  "Error: t.method: not a method number: 1e10\n");
+  // nor methods the engine does not have, and steps that make no run
+  out = read("t.method=7\nt.method=-1\nt.step=0\nt.step=-0.5\nt.sample=0\n");
+  EXPECT_EQ(model.method, 2);
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_STEP], 0.125);
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_SAMPLE], 0.25);
+  EXPECT_EQ(out, "Error: t.method: not a method number: 7\nError: t.method: not a method number: -1\n"
+                 "Error: t.step: must be above 0: 0\nError: t.step: must be above 0: -0.5\n"
+                 "Error: t.sample: must be above 0: 0\n");
 }
 
 TEST_F(Options, TimeRangeIsCheckedInFileOrder)
@@ -186,6 +194,17 @@ TEST_F(Options, TimeRangeIsCheckedInFileOrder)
   EXPECT_EQ(model.t[TESK_TIME_MIN], 10);
   EXPECT_EQ(model.t[TESK_TIME_MAX], 20);
   EXPECT_EQ(model.errors.size(), 2u);
+  // and so does a new start first: one file's range is applied whole
+  read("t.min=150\nt.max=300\n");
+  EXPECT_EQ(model.t[TESK_TIME_MIN], 150);
+  EXPECT_EQ(model.t[TESK_TIME_MAX], 300);
+  EXPECT_EQ(model.errors.size(), 2u);
+  // a start after the file's own end is still refused
+  read("t.min=400\nt.max=350\n");
+  EXPECT_EQ(model.t[TESK_TIME_MIN], 150);
+  EXPECT_EQ(model.t[TESK_TIME_MAX], 350);
+  ASSERT_EQ(model.errors.size(), 3u);
+  EXPECT_EQ(model.errors[2], "Error: mimimum value exceeded current|maximum value for simulated domain");
 }
 
 TEST_F(Options, WrittenFilesReadBack)
@@ -200,11 +219,11 @@ TEST_F(Options, WrittenFilesReadBack)
   // a model's file carries the time settings as well
   model.loaded = true;
   model.t[TESK_TIME_MAX] = 12.5;
-  model.method = 4;
+  model.method = 3;
   EXPECT_EQ(gui_write_options(dir.file("trial1").c_str()), 1);
   EXPECT_EQ(read_file(dir.file("trial1.mop")),
             "freeze=1\nsinglegizmo=1\ninterpolation=0\nzoom=9\nautosave=3\nupdate=25\n"
-            "t.min=0\nt.max=12.5\nt.sample=1\nt.step=0.5\nt.error=0.0001\nt.method=4\n");
+            "t.min=0\nt.max=12.5\nt.sample=1\nt.step=0.5\nt.error=0.0001\nt.method=3\n");
   // even with a model, the global file keeps to the viewer settings
   in_dir(dir.path(), [] { EXPECT_EQ(gui_write_options(""), 1); });
   EXPECT_EQ(read_file(dir.file("teskvora.mop")).find("t.min"), std::string::npos);
@@ -216,7 +235,20 @@ TEST_F(Options, WrittenFilesReadBack)
   EXPECT_EQ(o->zoom, 9);
   EXPECT_EQ(o->update, 25);
   EXPECT_EQ(model.t[TESK_TIME_MAX], 12.5);
-  EXPECT_EQ(model.method, 4);
+  EXPECT_EQ(model.method, 3);
+
+  // Times read back exactly, in the plain form, whatever their digits;
+  // a range beyond the old end too.
+  const double times[TESK_TIME_COUNT] = {1234567, 2345678.25, 0.1, 1.0 / 3.0, 1e-300};
+  for (int i = 0; i < TESK_TIME_COUNT; i++) model.t[i] = times[i];
+  EXPECT_EQ(gui_write_options(dir.file("trial1").c_str()), 1);
+  EXPECT_NE(read_file(dir.file("trial1.mop")).find("t.min=1234567\nt.max=2345678.25\nt.sample=0.1\n"),
+            std::string::npos);
+  double old[TESK_TIME_COUNT] = {0, 100, 1, 1, 1};
+  for (int i = 0; i < TESK_TIME_COUNT; i++) model.t[i] = old[i];
+  EXPECT_EQ(gui_read_options(dir.file("trial1").c_str()), 1);
+  for (int i = 0; i < TESK_TIME_COUNT; i++) EXPECT_EQ(model.t[i], times[i]) << i;
+  EXPECT_TRUE(model.errors.empty());
 }
 
 TEST_F(Options, FailedWriteLeavesTheOldFileAndNoLitter)

@@ -1,0 +1,332 @@
+// Times one page of a view of 200 widgets, each a framed box with its
+// label band and a pair of axes with ticks, tick labels and titles, drawn
+// through the widget frame; and the same boxes, bands, lines and texts
+// drawn straight through panelkit with everything worked out beforehand.
+// Prints each time (median of several runs, milliseconds of processor time
+// per page) and the ratio frame / direct, one figure per line.
+//
+//   bench_render            the figures
+//   bench_render --show N   shows the view in a window for N seconds
+//   bench_render --demo N   shows twelve larger widgets, one of each kind of
+//                           frame, for N seconds (to look at the text)
+#include "panelkit.h"
+#include "render.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <time.h>
+
+namespace {
+
+constexpr int kWidth = 1250, kHeight = 880;
+constexpr int kCols = 20, kRows = 10;  // 200 widgets
+constexpr int kRuns = 11;
+
+double now_ms()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+const char *const kNames[] = {"Demand", "Supply~fossil", "Renewables", "Cost", "CumLearn",
+                              "Reserves", "Price", "Share"};
+
+struct Widget {
+  TESK_VIEWNODE node = {};
+  TESK_INSTANCE inst = {};
+  float box[4];
+  TESK_AXIS x = {}, y = {};
+  int legend = 0;
+};
+
+std::vector<Widget> g_widgets;
+
+// The event procedure of the widgets: axes over the content area.
+int graph_event(TESK_INSTANCE *instance, int event, float, float)
+{
+  const TESK_FRAME *f = gui_frame_for(instance);
+  if (event != TESK_EV_DRAW || !f) return 0;
+  const Widget *w = reinterpret_cast<const Widget *>(f->node);
+  float plot[4];
+  gui_plot_rect(f->content, gui_layout_graph, plot);
+  gui_draw_axes(f->node, f->content, plot, &w->x, &w->y, 1);
+  if (w->legend) gui_draw_legend(f->node, -1, plot);
+  return 1;
+}
+
+void make_view()
+{
+  g_widgets.resize(kCols * kRows);
+  const float cw = (float)kWidth / kCols, ch = (float)kHeight / kRows;
+  for (int i = 0; i < kCols * kRows; i++) {
+    Widget &w = g_widgets[i];
+    TESK_VIEWNODE &n = w.node;
+    n.type = TESK_TYPE_GRAPH;
+    n.handler = graph_event;
+    n.boxtype = i % 3 == 0 ? TESK_BOX_UP : i % 3 == 1 ? TESK_BOX_ROUNDED : TESK_BOX_BORDER;
+    n.header = 1;
+    n.color1 = 9, n.color2 = 0, n.header_color = 57;
+    n.axis_color = 1, n.label_color = 1;
+    n.label_size = 6, n.label_align = 1;
+    n.fitted_size[0] = n.fitted_size[1] = 6;
+    n.border_width = 2.0f;
+    n.risk = 1;
+    n.texture_handle = n.header_texture_handle = -1;
+    n.label = const_cast<char *>(kNames[i % 8]);
+    w.inst.open = 1;
+    w.inst.node = &n;
+    w.box[0] = (i % kCols) * cw + 1, w.box[1] = (i / kCols) * ch + 1;
+    w.box[2] = cw - 2, w.box[3] = ch - 2;
+    w.x = TESK_AXIS{0, 100, 5, 0, 1, 0, nullptr, 0, "t"};
+    w.y = TESK_AXIS{-50, (float)(100 + 37 * i), 5, 0, 1, 0, nullptr, 0, "PJ*1000"};
+  }
+}
+
+void draw_view_through_frame()
+{
+  for (Widget &w : g_widgets) gui_draw_instance_box(&w.inst, nullptr, w.box);
+}
+
+// What the frame draws, worked out once: the same figures as plain calls.
+struct Text {
+  float x, y;
+  int font, halign;
+  std::string s;
+};
+struct Plain {
+  int boxtype;
+  float box[4], band[4], plot[4];
+  float zx, zy;
+  std::vector<float> xticks, yticks;
+  std::vector<Text> texts;
+};
+std::vector<Plain> g_plain;
+
+void work_out_plain()
+{
+  for (const Widget &w : g_widgets) {
+    Plain p;
+    p.boxtype = w.node.boxtype;
+    std::memcpy(p.box, w.box, sizeof p.box);
+    float c[4] = {w.box[0], w.box[1], w.box[2], w.box[3]};
+    gui_label_layout(&c[0], &c[1], &c[2], &c[3], &w.node);
+    p.band[0] = c[0], p.band[1] = c[1] + c[3], p.band[2] = c[2], p.band[3] = w.box[3] * 0.1f;
+    gui_plot_rect(c, gui_layout_graph, p.plot);
+    p.zx = p.plot[0];
+    p.zy = p.plot[1] + p.plot[3] * 50.0f / (w.y.max + 50);
+    TESK_TICK t[64];
+    int tick_font = gui_label_font(0, w.node.fitted_size[0]);
+    int nx = gui_axis_ticks(&w.x, p.plot[0], p.plot[2], 1, t, 64);
+    for (int k = 0; k < nx; k++) {
+      p.xticks.push_back(t[k].pos);
+      p.texts.push_back(Text{t[k].pos, p.plot[1] - 5, tick_font, 2, t[k].label});
+    }
+    int ny = gui_axis_ticks(&w.y, p.plot[1], p.plot[3], 0.001f, t, 64);
+    for (int k = 0; k < ny; k++) {
+      p.yticks.push_back(t[k].pos);
+      p.texts.push_back(Text{p.plot[0] - 5, t[k].pos, tick_font, 3, t[k].label});
+    }
+    int title_font = gui_label_font(0, std::min(w.node.fitted_size[0], w.node.fitted_size[1]));
+    p.texts.push_back(Text{p.plot[0] + p.plot[2] + 2, p.plot[1], title_font, 1, "t"});
+    p.texts.push_back(Text{p.plot[0], p.plot[1] + p.plot[3] * 1.09f, title_font, 2, "PJ*1000"});
+    std::string label = w.node.label;
+    std::replace(label.begin(), label.end(), '~', ' ');
+    p.texts.push_back(Text{p.band[0] + p.band[2] / 2, p.band[1] + p.band[3] / 2,
+                           gui_label_font(0, 3), 2, label});
+    g_plain.push_back(p);
+  }
+}
+
+void line(float x0, float y0, float x1, float y1)
+{
+  G_UI_bgn_line();
+  G_UI_add_point(x0, y0);
+  G_UI_add_point(x1, y1);
+  G_UI_end_line();
+}
+
+void draw_view_directly()
+{
+  for (const Plain &p : g_plain) {
+    const float x = p.box[0], y = p.box[1], r = x + p.box[2] - 1, t = y + p.box[3] - 1;
+    G_UI_set_viewport(x, y, r, t);
+    gui_draw_box(p.boxtype, x, y, p.box[2], p.box[3], 9, 2.0f, nullptr);
+    G_UI_set_draw_color(0);
+    G_UI_fill_rect(p.plot[0] - 1, p.plot[1] - 1, p.plot[0] + p.plot[2] + 1, p.plot[1] + p.plot[3] + 1);
+    G_UI_set_draw_color(1);
+    G_UI_set_line_width(2);
+    line(p.plot[0], p.zy - 1, p.plot[0] + p.plot[2], p.zy - 1);
+    line(p.zx, p.plot[1], p.zx, p.plot[1] + p.plot[3]);
+    for (float tx : p.xticks) line(tx, p.zy, tx, p.zy - 5);
+    for (float ty : p.yticks) line(p.zx, ty, p.zx - 5, ty);
+    G_UI_set_line_width(1);
+    G_UI_set_draw_color(57);
+    G_UI_fill_rect(p.band[0], p.band[1], p.band[0] + p.band[2] - 1, p.band[1] + p.band[3] - 1);
+    G_UI_set_draw_color(1);
+    for (const Text &s : p.texts) {
+      G_UI_set_draw_font(s.font);
+      G_UI_set_string_align(s.halign, s.halign == 2 ? 4 : 2);
+      G_UI_draw_string(s.x, s.y, s.s.c_str());
+    }
+  }
+  G_UI_set_viewport(0, 0, kWidth - 1, kHeight - 1);
+}
+
+// ---- the demonstration view ----------------------------------------------
+
+std::vector<Widget> g_demo;
+char *g_regions[4] = {const_cast<char *>("North"), const_cast<char *>("East"),
+                      const_cast<char *>("South"), const_cast<char *>("West")};
+int g_selected[4] = {1, 1, 0, 1};
+int g_colors[4] = {2, 3, 4, 7};
+TESK_DIM_TEMPL g_region_dim;
+TESK_DIM_TEMPL *g_region_dims[1] = {&g_region_dim};
+int g_region_sel[1] = {1};
+
+void make_demo()
+{
+  g_region_dim.name = const_cast<char *>("Region");
+  g_region_dim.label = const_cast<char *>("Region");
+  g_region_dim.size = 4;
+  g_region_dim.labels = g_regions;
+  g_region_dim.selection = g_selected;
+  g_region_dim.line_colors = g_colors;
+  g_region_dim.type = TESK_DIM_NOMINAL;
+  g_region_dim.some = 1;
+  struct Kind {
+    const char *label;
+    int boxtype, align, open;
+    float x0, x1, y0, y1;
+    int format, decimals, mesh, risk, categorical, legend;
+  } kinds[] = {
+      {"Energy demand", TESK_BOX_UP, 1, 1, 0, 100, 0, 5000, 1, 0, 0, 1, 0, 0},
+      {"Price index", TESK_BOX_ROUNDED, 2, 1, -1, 1, -1, 1, 1, 1, 1, 1, 0, 0},
+      {"Depletion risk", TESK_BOX_SHADOW, 1, 1, 0, 50, 0, 10, 1, 0, 0, 3, 0, 0},
+      {"Supply by region", TESK_BOX_FRAME, 1, 1, 0, 3, 0, 400, 1, 0, 1, 1, 1, 1},
+      {"Cost", TESK_BOX_BORDER, 3, 1, 0, 30, 0, 2.5f, 1, 1, 0, 1, 0, 0},
+      {"Share", TESK_BOX_FLAT, 4, 1, 0, 1, 0, 100, 1, 1, 0, 1, 0, 0},
+      {"Energy~supply", TESK_BOX_UP, 1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0},
+      {"Covered by its label", TESK_BOX_RSHADOW, 5, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0},
+      {"Emissions", TESK_BOX_DOWN, 1, 1, 0, 4e-12f, 0, 3e-9f, 2, 1, 0, 1, 0, 0},
+      {"Reserves", TESK_BOX_RFLAT, 1, 1, 0, 3e30f, 0, 1e20f, 2, 0, 0, 1, 0, 0},
+      {"Constant", TESK_BOX_UP, 1, 1, 5, 5, 2, 2, 1, 1, 0, 1, 0, 0},
+      {"Learning risk", TESK_BOX_UP, 1, 1, 0, 100, 0, 1, 1, 1, 0, 2, 0, 0},
+  };
+  g_demo.resize(12);
+  const float cw = (float)kWidth / 4, ch = (float)kHeight / 3;
+  for (int i = 0; i < 12; i++) {
+    const Kind &k = kinds[i];
+    Widget &w = g_demo[i];
+    TESK_VIEWNODE &n = w.node;
+    n.type = TESK_TYPE_GRAPH;
+    n.handler = graph_event;
+    n.boxtype = k.boxtype;
+    n.header = 1;
+    n.color1 = 9, n.color2 = 0, n.header_color = 57;
+    n.axis_color = 1, n.label_color = 1;
+    n.label_size = 6, n.label_align = k.align;
+    n.fitted_size[0] = n.fitted_size[1] = 6;
+    n.border_width = 2.0f;
+    n.mesh = k.mesh;
+    n.risk = k.risk;
+    n.risk_x = 60, n.risk_y = 6;
+    n.texture_handle = n.header_texture_handle = -1;
+    n.label = const_cast<char *>(k.label);
+    if (k.legend) n.dims = g_region_dims, n.seldims = g_region_sel, n.ndims = 1;
+    w.legend = k.legend;
+    w.inst.open = k.open;
+    w.inst.node = &n;
+    w.box[0] = (i % 4) * cw + 4, w.box[1] = kHeight - (i / 4 + 1) * ch + 4;
+    w.box[2] = cw - 8, w.box[3] = ch - 8;
+    w.x = TESK_AXIS{k.x0, k.x1, 5, k.decimals, k.format, k.categorical,
+                    k.categorical ? g_regions : nullptr, k.categorical ? 4 : 0, "t"};
+    w.y = TESK_AXIS{k.y0, k.y1, 6, k.decimals, k.format, 0, nullptr, 0,
+                    i == 0 ? "PJ*1000" : "value"};
+  }
+}
+
+void draw_demo()
+{
+  for (Widget &w : g_demo) gui_draw_instance_box(&w.inst, nullptr, w.box);
+}
+
+void page(void (*draw)())
+{
+  G_UI_bgn_page(1);
+  draw();
+  G_UI_end_page();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  const bool demo = argc > 2 && std::strcmp(argv[1], "--demo") == 0;
+  int show = argc > 2 && (demo || std::strcmp(argv[1], "--show") == 0) ? std::atoi(argv[2]) : 0;
+  if (!show) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  G_UI_init_app(nullptr, nullptr);
+  G_UI_set_mode_colormap(0);
+  G_UI_set_num_color(180);
+  G_UI_disable_feedback();
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  gui_map_fixed_colors();
+
+  G_UI_object area = G_UI_bgn_draw_area(kWidth, kHeight);
+  G_UI_end_draw_area();
+  G_UI_open_win(area);
+  while (G_UI_pending_event()) G_UI_next_event();
+  G_UI_set_draw_area(area);
+  G_UI_enable_double_buffer();
+
+  make_view();
+  make_demo();
+  page(draw_view_through_frame);  // also fits the sizes the plain drawing uses
+  G_UI_bgn_page(0);
+  work_out_plain();
+  G_UI_end_page();
+
+  if (show) {
+    const double end = time(nullptr) + show;
+    while (time(nullptr) < end) {
+      G_UI_set_draw_area(area);
+      page(demo ? draw_demo : draw_view_through_frame);
+      for (int i = 0; i < 20 && G_UI_pending_event(); i++) G_UI_next_event();
+      struct timespec pause = {0, 50 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    return 0;
+  }
+
+  const int repeat = 5;
+  std::vector<double> a, b, ratio;
+  page(draw_view_directly);
+  for (int r = 0; r < kRuns; r++) {
+    double t0 = now_ms();
+    for (int i = 0; i < repeat; i++) page(draw_view_through_frame);
+    double t1 = now_ms();
+    for (int i = 0; i < repeat; i++) page(draw_view_directly);
+    double t2 = now_ms();
+    a.push_back((t1 - t0) / repeat);
+    b.push_back((t2 - t1) / repeat);
+    ratio.push_back(a.back() / b.back());
+  }
+  std::printf("widgets %d\n", kCols * kRows);
+  std::printf("view_frame_ms %.3f\n", median(a));
+  std::printf("view_direct_ms %.3f\n", median(b));
+  std::printf("view_ratio %.3f\n", median(ratio));
+  return 0;
+}

@@ -1,0 +1,44 @@
+// Reads a drawing area's backing store through the toolkit's inside.
+#include "pk_probe.h"
+
+#include "draw_area.h"
+
+#include <QImage>
+
+namespace {
+
+const QImage *backing_of(G_UI_object area)
+{
+  if (!area || !area->draw || area->draw->backing.isNull()) return nullptr;
+  return &area->draw->backing;
+}
+
+}  // namespace
+
+int pk_probe_index(G_UI_object area, int x, int y)
+{
+  const QImage *img = backing_of(area);
+  if (!img || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return -2;
+  const QRgb px = img->pixel(x, img->height() - 1 - y);
+  return pk_is_code(px) ? pk_code_index(px) : -1;
+}
+
+int pk_probe_save_png(G_UI_object area, const char *file)
+{
+  const QImage *img = backing_of(area);
+  if (!img || !file) return 0;
+  QImage out(img->size(), QImage::Format_RGB32);
+  for (int y = 0; y < img->height(); ++y)
+    for (int x = 0; x < img->width(); ++x) {
+      const QRgb px = img->pixel(x, y);
+      if (pk_is_code(px)) {
+        const float *rgb = G_UI_get_rgb_color(pk_code_index(px));
+        out.setPixel(x, y, rgb ? qRgb(int(rgb[0] * 255 + 0.5f), int(rgb[1] * 255 + 0.5f),
+                                      int(rgb[2] * 255 + 0.5f))
+                               : qRgb(0, 0, 0));
+      } else {
+        out.setPixel(x, y, px);
+      }
+    }
+  return out.save(QString::fromLocal8Bit(file), "PNG") ? 1 : 0;
+}

@@ -1,0 +1,372 @@
+/* The drawing frame of the widgets and the drawing functions every widget
+ * renderer shares.
+ *
+ * Every widget of a view is drawn through one frame: its pixel box is found
+ * from its stored box, the box style (or a texture) is painted, a closed
+ * widget shows its picture, an open one gets the draw event in its type's
+ * event procedure to draw the content (gui_frame_for tells it where), and
+ * the label band goes on top. A widget type is added by registering its
+ * event procedure with the view model (gui_set_type_handler); the frame
+ * does not change. The functions below are that frame and its parts: box
+ * styles, text fitting and placement, number formats and unit scaling,
+ * nice ticks, axes with grid lines, tick labels and titles, risk-area
+ * bands, the class legend, textures and clipping. The viewer's fixed
+ * colours and the rainbow ramp (TESK_RAMP_FIRST, TESK_RAMP_SIZE) are mapped
+ * by the view model (gui_map_fixed_colors).
+ *
+ * All drawing goes through the toolkit on its current drawing area, inside
+ * a page (G_UI_bgn_page ... G_UI_end_page). Coordinates are drawing-area
+ * pixels with the origin at the bottom-left and y growing upwards; colours
+ * are colormap indices. Nothing here keeps a pointer to what it is given. */
+#ifndef TESK_RENDER_H
+#define TESK_RENDER_H
+
+#include <stddef.h>
+
+#include "viewmodel.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ===================================================================== */
+/* Allocation                                                             */
+/* ===================================================================== */
+
+/* Allocates size bytes. On failure prints "tesk_malloc: Can't allocate
+ * memory.\n" and returns null; the caller abandons its operation. */
+void *tesk_malloc(size_t size);
+/* Resizes memory from tesk_malloc (null allocates). On failure prints the
+ * same message, returns null and leaves the old block as it was. */
+void *tesk_realloc(void *memory, size_t size);
+
+/* ===================================================================== */
+/* Box styles                                                             */
+/* ===================================================================== */
+
+/* Box style codes: 1 none, 2 up, 3 down, 4 flat, 5 border, 6 shadow,
+ * 7 frame, 8 rounded, 9 rounded flat, 10 rounded shadow; 11 is the
+ * diamond of radio buttons. */
+enum {
+  TESK_BOX_NONE = 1,
+  TESK_BOX_UP = 2,
+  TESK_BOX_DOWN = 3,
+  TESK_BOX_FLAT = 4,
+  TESK_BOX_BORDER = 5,
+  TESK_BOX_SHADOW = 6,
+  TESK_BOX_FRAME = 7,
+  TESK_BOX_ROUNDED = 8,
+  TESK_BOX_RFLAT = 9,
+  TESK_BOX_RSHADOW = 10,
+  TESK_BOX_DIAMOND = 11
+};
+
+/* The names of the box styles 2-10 as the attribute dialog lists them
+ * (index = code - 2). */
+extern const char *const gui_box_names[9];
+
+/* Draws box style `type` over the rectangle (x, y, w, h) with face colour
+ * `color` and bevel width `bw`. With a scale pair, x and w are multiplied
+ * by scale[0] and y and h by scale[1] first. A code outside 1-11 prints
+ * "gui_draw_box Error: Unknown box type for %d\n" and draws nothing. */
+void gui_draw_box(int type, float x, float y, float w, float h, int color, float bw,
+                  const float *scale);
+
+/* Draws only the bevels, outline and shadow of box style `type` (no face),
+ * used over a texture. colors holds the five colours that stand for 13,
+ * 12, 11, 10 and black; null means those standard colours. */
+void gui_draw_box_frame(int type, float x, float y, float w, float h, const int *colors,
+                        float bw);
+
+/* The inset of a box style: 3.0 for codes 2, 3, 6, 7 and 10, else 0.0. */
+float gui_box_inset(int type);
+
+/* The rounded rectangle of the rounded styles, as a closed outline (mode
+ * 0), a filled polygon (1) or the clip region (2, intersected with the
+ * viewport). Its radius is min(0.4 w, 0.4 h), at most 15 pixels. */
+void gui_rounded_outline(int mode, float x, float y, float w, float h);
+
+/* The 20 corner points of that outline into px, py (room for 20 each). */
+void gui_rounded_points(float x, float y, float w, float h, float *px, float *py);
+
+/* ===================================================================== */
+/* Clipping                                                               */
+/* ===================================================================== */
+
+/* A saved clip rectangle (the toolkit viewport). */
+typedef struct TESK_CLIP {
+  float x0, y0, x1, y1;
+} TESK_CLIP;
+
+/* The current clip rectangle. */
+TESK_CLIP gui_get_clip(void);
+/* Restores a clip rectangle saved with gui_get_clip. */
+void gui_set_clip(TESK_CLIP clip);
+/* Narrows the clip to the pixels (x0, y0)-(x1, y1) (corners included)
+ * inside the clip rectangle `outer`. An empty intersection clips
+ * everything away. */
+void gui_clip_inside(TESK_CLIP outer, float x0, float y0, float x1, float y1);
+
+/* ===================================================================== */
+/* Text                                                                   */
+/* ===================================================================== */
+
+/* Label sizes 1-6 ("Small" 8 pt ... "Huge" 24 pt) and styles 0-4
+ * (Helvetica, Helvetica bold, Courier, Courier bold, Symbol). */
+extern const char *const gui_label_size_names[6];
+extern const char *const gui_label_style_names[5];
+
+/* The toolkit font number of a label style and size: another size counts
+ * as the smallest, another style as font 0. */
+int gui_label_font(int style, int size);
+/* Makes that font current and returns its number. */
+int gui_select_label_font(int style, int size);
+
+/* The number of lines of a text ("~" and line feeds separate lines); 0 for
+ * null or an empty text. */
+int gui_text_lines(const char *text);
+
+/* The largest size from `largest` (-1 or out of range: 6) down to 1 at
+ * which the longest line (in characters) of the text fits the width and
+ * all its lines fit the height. 1 when none fits. Needs an open page. */
+int gui_fit_font_size(const char *text, float width, float height, int style, int largest);
+
+/* Text placements of gui_draw_text. */
+enum {
+  TESK_TEXT_ABOVE = 1, /* centred over x..x+w, resting on y+h */
+  TESK_TEXT_BELOW = 2, /* centred under x..x+w, hanging from y */
+  TESK_TEXT_LEFT = 3,  /* ending at x, centred on y+h/2 */
+  TESK_TEXT_RIGHT = 4, /* starting at x+w, centred on y+h/2 */
+  TESK_TEXT_CENTER = 5 /* centred in the rectangle */
+};
+
+/* Draws a text placed on the anchor rectangle (x, y, w, h) in the given
+ * colour, label size and style, transparent. Each line ("~" or line feed)
+ * is aligned by itself. Nothing for a null or empty text. */
+void gui_draw_text(int placement, float x, float y, float w, float h, int color, int size,
+                   int style, const char *text);
+
+/* ===================================================================== */
+/* Numbers                                                                */
+/* ===================================================================== */
+
+/* Number format codes: 1 decimal (fixed notation), 2 exponential. */
+enum { TESK_FORMAT_DECIMAL = 1, TESK_FORMAT_EXPONENTIAL = 2 };
+
+/* A printf format for a number: "%1.<decimals>e" for format 2, else
+ * "%1.<decimals>f". Decimals are kept within 0-30. The result lives in one
+ * shared buffer that the next call overwrites. */
+const char *gui_number_format(int format, int decimals);
+
+/* Formats value with gui_number_format(format, decimals) into buf (size
+ * bytes). A value that shows as zero is written without a minus sign.
+ * Returns buf. */
+char *gui_format_number(char *buf, size_t size, double value, int format, int decimals);
+
+/* The factor values are displayed with for a unit text: 1 / N when the
+ * text has a "*" followed (after its last "*", blanks and "*") by a number
+ * N, else N after the last "/", else 1. A zero or unreadable N counts as
+ * none. So "kg*1000" shows 2500 as 2.5 and "%/100" shows 0.25 as 25. */
+float gui_unit_factor(const char *unit);
+
+/* The tick step for a span and a largest number of ticks n: the first of
+ * 1, 2, 5 x 10^k (from 1e-16 up) with |span| / step < n. A span that is
+ * not finite or an n below 1 counts as one tick over the span. */
+double gui_nice_step(double span, int n);
+
+/* The first tick at or above min (within a thousandth of a step) for a
+ * step: min - fmod(min, step), or one step more. */
+double gui_first_tick(double min, double step);
+
+/* Tick k of the ticks from `first` every `step`, computed from the step's
+ * decimal digits so that it is the decimal number nearest the true tick
+ * (0.1 x 3 gives 0.3, not 0.30000000000000004); a tick that is zero up to
+ * rounding is 0. */
+double gui_tick_value(double first, double step, int k);
+
+/* ===================================================================== */
+/* Plot areas                                                             */
+/* ===================================================================== */
+
+/* Plot layouts: fractions (fx, fy, fw, fh) of a widget's pixel box. */
+extern const float gui_layout_graph[4];
+extern const float gui_layout_graph_wide[4];
+extern const float gui_layout_map[4];
+
+/* The plot rectangle (x + fx w, y + fy h, fw w, fh h) of a pixel box. */
+void gui_plot_rect(const float box[4], const float layout[4], float plot[4]);
+/* A fractional plot position (u, v) as pixels. */
+void gui_plot_to_pixel(const float box[4], const float layout[4], float u, float v, float *px,
+                       float *py);
+/* A pixel as a fractional plot position, clamped to 0..1. */
+void gui_pixel_to_plot(const float box[4], const float layout[4], float px, float py, float *u,
+                       float *v);
+
+/* ===================================================================== */
+/* Axes                                                                   */
+/* ===================================================================== */
+
+/* One axis of gui_draw_axes. A categorical axis has max - min + 1 slots,
+ * one per class, labelled from labels (entries may be null: no label). */
+typedef struct TESK_AXIS {
+  float min, max;
+  int ticks;               /* largest number of ticks */
+  int decimals, format;    /* number format of the tick labels */
+  int categorical;         /* 1: slots of classes instead of numbers */
+  const char *const *labels;
+  int nlabels;
+  const char *title;       /* axis title; on y also its unit text */
+} TESK_AXIS;
+
+/* How a widget draws its axes: the viewnode attributes they use. The two
+ * fitted sizes are written back by gui_draw_axes_look. */
+typedef struct TESK_AXES_LOOK {
+  int axis_color, label_color, back_color;
+  int label_size, label_style;
+  float bw;
+  int mesh;
+  int risk;                /* 1 none, 2 along x, 3 along y, 4 none drawn */
+  float risk_x, risk_y;
+  int tick_size, title_size; /* out: the kept tick-label and title sizes */
+} TESK_AXES_LOOK;
+
+/* One tick of an axis: its pixel position along the axis, its value and,
+ * on a numeric axis, its label (the value times the axis's unit factor,
+ * formatted with the axis format and decimals). */
+typedef struct TESK_TICK {
+  float pos;
+  double value;
+  char label[48];
+} TESK_TICK;
+
+/* The ticks of an axis drawn from `edge` over `extent` pixels, at most max
+ * of them, into ticks; returns their number. Numeric axes tick every nice
+ * step from the first tick to the maximum (one tick, at the minimum, for
+ * an empty range); categorical axes tick the slot boundaries. */
+int gui_axis_ticks(const TESK_AXIS *axis, float edge, float extent, float factor,
+                   TESK_TICK *ticks, int max);
+
+/* Draws axes into the plot rectangle plot (px, py, pw, ph) of the widget
+ * pixel box box: background or risk bands (unless mode 0), axis lines,
+ * ticks and grid lines, then (unless mode 2) tick labels and titles. In
+ * mode 1 labels use the label colour, otherwise the current colour. */
+void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float plot[4],
+                        const TESK_AXIS *x, const TESK_AXIS *y, int mode);
+
+/* Paints the risk bands of kind 2 (along x, threshold tx) or 3 (along y,
+ * threshold ty) over the plot rectangle; other kinds paint nothing. */
+void gui_draw_risk_area(int kind, float tx, float ty, const float plot[4], const TESK_AXIS *x,
+                        const TESK_AXIS *y);
+
+/* ===================================================================== */
+/* Textures and pictures                                                  */
+/* ===================================================================== */
+
+/* Loads a GIF texture into the viewer-wide texture cache: the index of the
+ * entry with the same file name (its count raised), or a new entry. -1
+ * when the file cannot be loaded or the name is null or empty. */
+int gui_texture_load(const char *file);
+/* Tiles texture `index` over (x, y, w, h), clipped to the rounded outline
+ * for box styles 8-10 and to the rectangle otherwise. 1, or 0 for an index
+ * that names no loaded texture. */
+int gui_texture_draw(int index, int type, float x, float y, float w, float h);
+/* The number of users of a cache entry (0 for a bad index). */
+int gui_texture_users(int index);
+
+/* ===================================================================== */
+/* The widget frame                                                       */
+/* ===================================================================== */
+
+/* The widget being drawn through the frame: the instance, its node and
+ * pane, the widget's pixel box and the content area left inside the bevel
+ * and the label band. While the type's event procedure draws its content,
+ * the clip is the inside of the bevel. */
+typedef struct TESK_FRAME {
+  TESK_INSTANCE *instance;
+  TESK_VIEWNODE *node;
+  TESK_SCREEN *pane;
+  float box[4];     /* x, y, w, h of the widget in pixels */
+  float content[4]; /* the content area (gui_label_layout of box) */
+} TESK_FRAME;
+
+/* Draws an instance through the frame on the current page: nothing below
+ * a closed ancestor; the box style (or the texture with the box's frame
+ * over it) in the front colour; a closed widget's picture, or for an open
+ * widget other than a container its content, by sending the draw event
+ * (TESK_EV_DRAW) to the node's event procedure; the label band; the
+ * overlay. The clip is restored afterwards. Returns 1 when it drew. The
+ * view model's pane drawing calls it for every instance (gui_render_init
+ * installs it as the draw_instance hook). */
+int gui_draw_instance(TESK_INSTANCE *instance);
+/* The same in a given pixel box (x, y, w, h), for the zoom frames and for
+ * drawing outside a pane's layout; pane may be null. */
+int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const float box[4]);
+
+/* The frame that is drawing instance right now, or null. A type's event
+ * procedure draws its content for TESK_EV_DRAW when this gives a frame,
+ * and otherwise (the event was sent to it directly) calls
+ * gui_draw_instance, which sends the event back with the frame set:
+ *
+ *     const TESK_FRAME *f = gui_frame_for(instance);
+ *     if (!f) return gui_draw_instance(instance);
+ *     ... draw in f->content ...
+ */
+const TESK_FRAME *gui_frame_for(const TESK_INSTANCE *instance);
+
+/* The event procedure of widget types without one of their own (and of
+ * containers): nothing of its own inside the frame; sent a draw event (1,
+ * 2, 8, 9) from outside, it draws the instance through the frame. */
+int gui_frame_event(TESK_INSTANCE *instance, int event, float x, float y);
+
+/* Installs the frame at start-up: the default event procedure of the type
+ * registry and the instance and pane drawing of the view model. Call once,
+ * after the view model's hooks are installed. */
+void gui_render_init(void);
+
+/* Turns a widget's pixel box (x, y, w, h) into its content area: inside
+ * the bevel (inset + 1 pixel) less the label band. */
+void gui_label_layout(float *x, float *y, float *w, float *h, const TESK_VIEWNODE *node);
+
+/* The text of an instance's label band into buf (size bytes): the label
+ * as stored while closed; while open with blanks for "~", then " - " and
+ * the one domain value shown (bar and pie charts, grids and maps) and, on
+ * the view's root, " - " and the label of the pane's scenario. Returns buf. */
+char *gui_label_text(TESK_INSTANCE *instance, TESK_SCREEN *pane, char *buf, size_t size);
+
+/* Draws the label band of an instance whose pixel box is (x, y, w, h). */
+void gui_draw_label(TESK_INSTANCE *instance, TESK_SCREEN *pane, float x, float y, float w,
+                    float h);
+
+/* Draws the axes of a node into plot inside its pixel box with the node's
+ * colours, label font, border width, grid and risk settings; keeps the
+ * fitted tick-label and title sizes in node->fitted_size[0] and [1]. */
+void gui_draw_axes(TESK_VIEWNODE *node, const float box[4], const float plot[4],
+                   const TESK_AXIS *x, const TESK_AXIS *y, int mode);
+
+/* The class legend right of plot: for each dimension of the node except
+ * `leave_out` (-1: none) a heading and one row per selected class, with a
+ * colour swatch where the dimension allows several classes. A scenario
+ * dimension is listed only while its selection flag on the node is set
+ * (scenarios shown as separate curves). Nothing while legends are off. */
+void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float plot[4]);
+
+/* What the frame asks of the parts above it; an empty entry does the
+ * default named. Installed by the shell (copied; null clears). */
+typedef struct TESK_RENDER_HOOKS {
+  /* The label of the scenario a pane shows (default: none). */
+  const char *(*scenario_label)(int scenario);
+  /* Draws the vector overlay of a widget over its pixel box (default:
+     nothing; the map renderer installs it). */
+  void (*draw_overlay)(TESK_INSTANCE *instance, const float box[4]);
+} TESK_RENDER_HOOKS;
+void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks);
+
+/* Legends on (1, the default) or off (0, the command-line option
+ * "-noleg"). */
+void gui_set_legends(int on);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

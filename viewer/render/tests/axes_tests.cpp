@@ -1,0 +1,205 @@
+// Axes drawn offscreen: tick positions read back from the pixels, tick
+// labels as strings, zero lines, grid lines and risk bands.
+#include "render_fixture.h"
+
+#include <string>
+
+namespace {
+
+class AxesTest : public RenderTest {
+ protected:
+  const float box_[4] = {10, 10, 300, 220};
+  float plot_[4];
+  TESK_AXES_LOOK look_ = {};
+
+  void SetUp() override
+  {
+    RenderTest::SetUp();
+    gui_plot_rect(box_, gui_layout_graph, plot_);
+    look_.axis_color = 4;
+    look_.label_color = 1;
+    look_.back_color = 0;
+    look_.label_size = 6;
+    look_.bw = 2;
+    look_.risk = 1;
+  }
+
+  static TESK_AXIS axis(float lo, float hi, int ticks, int format, int decimals,
+                        const char *title = nullptr)
+  {
+    TESK_AXIS a = {};
+    a.min = lo, a.max = hi, a.ticks = ticks, a.format = format, a.decimals = decimals;
+    a.title = title;
+    return a;
+  }
+
+  static std::string labels(const TESK_AXIS &a, float edge, float extent, float factor,
+                            std::vector<float> *pos = nullptr)
+  {
+    TESK_TICK t[64];
+    int n = gui_axis_ticks(&a, edge, extent, factor, t, 64);
+    std::string s;
+    for (int i = 0; i < n; i++) {
+      s += (i ? " " : "") + std::string(t[i].label);
+      if (pos) pos->push_back(t[i].pos);
+    }
+    return s;
+  }
+
+  // The middles of the runs of colour `color` along row y, between x0 and x1.
+  std::vector<float> runs_along_row(int color, int y, int x0, int x1) const
+  {
+    std::vector<float> mids;
+    for (int x = x0; x <= x1; x++) {
+      if (at(x, y) != color) continue;
+      int start = x;
+      while (x + 1 <= x1 && at(x + 1, y) == color) x++;
+      mids.push_back((start + x) / 2.0f);
+    }
+    return mids;
+  }
+};
+
+// For a table of x ranges: the labels, and ticks on the pixels where the
+// labels say they are, with ink under each.
+TEST_F(AxesTest, TicksAndLabelsForRanges)
+{
+  struct Case {
+    float lo, hi;
+    int ticks, format, decimals;
+    const char *labels;
+  } cases[] = {
+      {0, 1, 5, 1, 1, "0.0 0.5 1.0"},
+      {-1, 1, 5, 1, 1, "-1.0 -0.5 0.0 0.5 1.0"},
+      {-350, -50, 4, 1, 0, "-300 -200 -100"},
+      {1e-12f, 4e-12f, 4, 2, 0, "1e-12 2e-12 3e-12 4e-12"},
+      {0, 3e30f, 4, 2, 0, "0e+00 1e+30 2e+30 3e+30"},
+      {5, 5, 10, 1, 1, "5.0"},
+  };
+  const float px = plot_[0], py = plot_[1], pw = plot_[2];
+  for (const Case &c : cases) {
+    TESK_AXIS x = axis(c.lo, c.hi, c.ticks, c.format, c.decimals, "t");
+    TESK_AXIS y = axis(0, 10, 5, 1, 0, "y");
+    std::vector<float> pos;
+    EXPECT_EQ(labels(x, px, pw, 1.0f, &pos), c.labels) << c.lo << " .. " << c.hi;
+    page();
+    gui_draw_axes_look(&look_, box_, plot_, &x, &y, 1);
+    finish();
+    // y is 0..10, so the x axis lies on the plot's bottom edge; the ticks
+    // hang 5 pixels below it.
+    std::vector<float> seen = runs_along_row(4, (int)py - 3, (int)px - 3, (int)(px + pw) + 3);
+    ASSERT_EQ(seen.size(), pos.size()) << c.lo << " .. " << c.hi;
+    for (size_t i = 0; i < pos.size(); i++) EXPECT_NEAR(seen[i], pos[i], 1.0f) << i;
+    for (float p : pos)
+      EXPECT_GT(count(1, (int)p - 20, (int)py - 40, (int)p + 20, (int)py - 6), 5)
+          << "label ink under " << p;
+    EXPECT_GE(look_.tick_size, 1);
+    EXPECT_LE(look_.tick_size, 6);
+    EXPECT_GE(look_.title_size, 1);
+  }
+}
+
+// Crowded x labels give way: fewer labels than ticks, none touching.
+TEST_F(AxesTest, CrowdedTickLabelsAreSkipped)
+{
+  const float px = plot_[0], py = plot_[1], pw = plot_[2];
+  TESK_AXIS x = axis(0, 9e6f, 10, 1, 0), y = axis(0, 1, 5, 1, 1);
+  std::vector<float> pos;
+  labels(x, px, pw, 1.0f, &pos);
+  ASSERT_EQ(pos.size(), 10u);
+  page();
+  gui_draw_axes_look(&look_, box_, plot_, &x, &y, 1);
+  finish();
+  // Columns with label ink under the axis, right of the y labels, grouped
+  // where less than four blank columns part them.
+  int groups = 0, blank = 4;
+  for (int c = (int)px - 4; c < W; c++) {
+    bool ink = count(1, c, (int)box_[1], c, (int)py - 6) > 0;
+    if (ink && blank >= 4) groups++;
+    blank = ink ? 0 : blank + 1;
+  }
+  EXPECT_GE(groups, 2);
+  EXPECT_LT(groups, 10);
+}
+
+TEST_F(AxesTest, ZeroLinesAndEmptyRanges)
+{
+  const float px = plot_[0], py = plot_[1], pw = plot_[2], ph = plot_[3];
+  // A range around zero puts the axes through the middle of the plot.
+  TESK_AXIS x = axis(-5, 5, 5, 1, 0), y = axis(-2, 2, 5, 1, 0);
+  page();
+  gui_draw_axes_look(&look_, box_, plot_, &x, &y, 2);
+  finish();
+  const int zx = (int)(px + pw / 2), zy = (int)(py + ph / 2);
+  EXPECT_EQ(at(zx, (int)(py + ph * 0.8f)), 4);
+  EXPECT_EQ(at((int)(px + pw * 0.8f), zy - 1), 4);
+  // An empty range draws its axis at the minimum edge, and still the frame.
+  x = axis(3, 3, 5, 1, 0), y = axis(7, 7, 5, 1, 0);
+  page();
+  gui_draw_axes_look(&look_, box_, plot_, &x, &y, 2);
+  finish();
+  EXPECT_EQ(at((int)px, (int)(py + ph / 2)), 4);
+  EXPECT_EQ(at((int)(px + pw / 2), (int)py - 1), 4);
+  EXPECT_EQ(at(zx, zy), 0);
+}
+
+TEST_F(AxesTest, UnitFactorScalesTheYLabels)
+{
+  TESK_AXIS y = axis(0, 5000, 6, 1, 1, "kWh*1000");
+  EXPECT_EQ(labels(y, 0, 100, gui_unit_factor(y.title)), "0.0 1.0 2.0 3.0 4.0 5.0");
+  y.title = "kWh/";
+  EXPECT_EQ(labels(y, 0, 100, gui_unit_factor(y.title)),
+            "0.0 1000.0 2000.0 3000.0 4000.0 5000.0");
+}
+
+TEST_F(AxesTest, MeshAndCategoricalSlots)
+{
+  const float px = plot_[0], py = plot_[1], pw = plot_[2], ph = plot_[3];
+  static const char *const regions[] = {"North", "East", "South", "West"};
+  TESK_AXIS x = axis(0, 3, 10, 1, 0, nullptr);
+  x.categorical = 1, x.labels = regions, x.nlabels = 4;
+  TESK_AXIS y = axis(0, 1, 5, 1, 1);
+  look_.mesh = 1;
+  page();
+  gui_draw_axes_look(&look_, box_, plot_, &x, &y, 1);
+  finish();
+  // Four slots: grid lines on the five slot boundaries, across the plot.
+  std::vector<float> seen = runs_along_row(4, (int)(py + ph * 0.3f), (int)px - 3, (int)(px + pw) + 3);
+  ASSERT_EQ(seen.size(), 5u);
+  for (int j = 0; j <= 4; j++) EXPECT_NEAR(seen[j], px + pw * j / 4, 1.5f) << j;
+  // Each slot's label is written under its middle.
+  for (int j = 0; j < 4; j++) {
+    int mid = (int)(px + pw * (j + 0.5f) / 4);
+    EXPECT_GT(count(1, mid - 15, (int)py - 40, mid + 15, (int)py - 6), 5) << regions[j];
+  }
+}
+
+// Risk along y with threshold 6 on 0..10 (ticks every 2): blue to green
+// up to the threshold, green to red above it, red at the top.
+TEST_F(AxesTest, RiskBandsRunThroughTheRamp)
+{
+  const float px = plot_[0], py = plot_[1], pw = plot_[2], ph = plot_[3];
+  TESK_AXIS x = axis(0, 1, 5, 1, 1), y = axis(0, 10, 10, 1, 0);
+  look_.risk = 3;
+  look_.risk_y = 6;
+  page();
+  gui_draw_axes_look(&look_, box_, plot_, &x, &y, 1);
+  finish();
+  const int cx = (int)(px + pw / 2);
+  int prev = -1;
+  for (int v = 0; v < 10; v++) {
+    int c = at(cx, (int)(py + ph * (v + 0.5f) / 10));
+    if (v < 6) {
+      EXPECT_GE(c, 64) << v;
+      EXPECT_LE(c, 96) << v;  // the band that reaches the threshold is green
+    } else {
+      EXPECT_GE(c, 96) << v;
+      EXPECT_LE(c, 127) << v;
+    }
+    EXPECT_GE(c, prev) << v;  // the colours climb the ramp
+    prev = c;
+  }
+  EXPECT_EQ(at(cx, (int)(py + ph) - 1), 127);
+}
+
+}  // namespace
