@@ -42,6 +42,8 @@ typedef struct TESK_HYPERTEXT_HOOKS {
      scenario_loaded answers 1 when a scenario of that name is loaded. */
   int (*load_scenario)(const char *name);
   int (*scenario_loaded)(const char *name);
+  /* The current pane of the main window, or null. */
+  struct TESK_SCREEN *(*current_pane)(void);
   /* Opens the Print dialog. */
   void (*open_print_dialog)(void);
   /* A video setting (TESK_VIDEO_...) with its value (unused by PLAY, BPLAY

@@ -1,9 +1,49 @@
-// The macro actions on views. Until the view model can zoom, open and
-// close widgets, those actions say so and do nothing else.
+// The macro actions on views: zooming, opening and closing widgets in every
+// pane that shows a matching view, switching and deleting views, through
+// the view model; view and interface files through the view files.
 #include "macro_views.h"
+
+#include <string.h>
 
 #include "hypertext_internal.h"
 #include "viewfiles.h"
+#include "viewmodel.h"
+
+namespace {
+
+// A view matches when its name begins with the given text; every view
+// matches a null text.
+bool matches(const TESK_VIEW *view, const char *prefix)
+{
+  return !prefix || (view->name && strncmp(view->name, prefix, strlen(prefix)) == 0);
+}
+
+TESK_SCREEN *current_pane()
+{
+  const TESK_HYPERTEXT_HOOKS *h = ht_hooks();
+  return h->current_pane ? h->current_pane() : nullptr;
+}
+
+// Calls act on the instance of the node named object (the view's top
+// widget for null) in every pane of every matching view; the pane list is
+// read before each call, since an action may change it.
+template <class Act>
+int for_each_instance(const char *view, const char *object, Act act)
+{
+  int changed = 0;
+  for (TESK_VIEW *v = gui_first_view(); v; v = v->next) {
+    if (!matches(v, view)) continue;
+    TESK_VIEWNODE *node = object ? gui_find_vn_by_name(v, object) : v->root;
+    if (!node) continue;
+    for (TESK_PANE_ENTRY *e = v->panes; e; e = e->next) {
+      TESK_INSTANCE *instance = gui_lookup_instance(node, e->pane);
+      if (instance) changed |= act(instance) ? 1 : 0;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
 
 int ht_view_load_interface(const char *)
 {
@@ -22,26 +62,36 @@ int ht_view_load(const char *name)
   return gui_load_view_file(name);
 }
 
-int ht_view_zoom(const char *, const char *, int)
+int ht_view_zoom(const char *view, const char *object, int in)
 {
-  ht_unavailable("Zooming widgets from a macro");
-  return 0;
+  return for_each_instance(view, object, [in](TESK_INSTANCE *i) {
+    return in ? gui_zoom_in(i, 0) : gui_zoom_out(i, 0);
+  });
 }
 
-int ht_view_open(const char *, const char *, int, int)
+int ht_view_open(const char *view, const char *object, int open, int all)
 {
-  ht_unavailable("Opening and closing widgets from a macro");
-  return 0;
+  return for_each_instance(view, object, [open, all](TESK_INSTANCE *i) {
+    if (all) gui_set_open_recursive(i, open);
+    else if (i->open == open) return 0;
+    else gui_open_instance(i, open);
+    return 1;
+  });
 }
 
-int ht_view_next(const char *)
+int ht_view_next(const char *view)
 {
-  ht_unavailable("Switching views from a macro");
-  return 0;
+  TESK_SCREEN *pane = current_pane();
+  if (!pane || pane->split_type != TESK_SPLIT_NONE) return 0;
+  if (!view) return gui_next_view(pane);
+  TESK_VIEW *v = gui_find_view(view);
+  if (!v && gui_load_view_file(view)) v = gui_find_view(view);
+  if (!v || v == pane->view) return 0;
+  return gui_open_view(v, pane);
 }
 
-int ht_view_delete(const char *)
+int ht_view_delete(const char *view)
 {
-  ht_unavailable("Deleting views from a macro");
-  return 0;
+  TESK_VIEW *v = gui_find_view(view);
+  return v && gui_unload_view(v, current_pane()) ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 #include "mainwin.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "viewmodel.h"
 #include "notice.h"
 #include "panelkit.h"
 #include "startup.h"
@@ -292,6 +293,63 @@ TEST_F(Macro, VideoKeywordsMatchByTheirLength)
       {TESK_VIDEO_PLAY, 0},    {TESK_VIDEO_BPLAY, 0}, {TESK_VIDEO_STOP, 0}};
   EXPECT_EQ(g_video, want);
   gui_connect_viewer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Macro, ZoomOpenCloseSwitchAndDeleteViews)
+{
+  TESK_GUI *g = gui_state();
+  TESK_SCREEN *pane = g->current_pane;
+  ASSERT_TRUE(pane && pane->view && pane->view->root);
+  TESK_VIEW *main_view = pane->view;
+  std::string main_name = main_view->name;
+  gui_set_creation_view(main_view, pane);
+  TESK_VIEWNODE *box = gui_create_item_named("Box", gui_new_id(main_view), TESK_CLASS_CONTAINER,
+                                             TESK_TYPE_CONTAINER, 2, 1, 0.1f, 0.1f, 0.6f, 0.6f,
+                                             nullptr);
+  ASSERT_TRUE(box);
+  TESK_VIEWNODE *graph = gui_create_item_named("main.Supply", gui_var_id("main.Supply"),
+                                               TESK_CLASS_VARIABLE, TESK_TYPE_GRAPH, 1, 1, 0.2f,
+                                               0.2f, 0.3f, 0.3f, nullptr);
+  ASSERT_TRUE(graph);
+  TESK_INSTANCE *box_in = gui_lookup_instance(box, pane);
+  TESK_INSTANCE *graph_in = gui_lookup_instance(graph, pane);
+  ASSERT_TRUE(box_in && graph_in);
+
+  run("vora(action=zoomin,object=Box,view=Nothing)");
+  EXPECT_EQ(pane->root, main_view->root) << "no view begins with Nothing";
+  run("vora(action=zoomin,object=Box,view=" + main_name.substr(0, 3) + ")");
+  EXPECT_EQ(pane->root, box);
+  run("vora(action=zoomout,object=Box)");
+  EXPECT_EQ(pane->root, main_view->root);
+
+  run("vora(action=close,object=Box)");
+  EXPECT_EQ(box_in->open, 0);
+  run("vora(action=open,object=Box)");
+  EXPECT_EQ(box_in->open, 1);
+  run("vora(action=closeall)");
+  EXPECT_EQ(box_in->open + graph_in->open, 0);
+  run("vora(action=openall,object=Box)");
+  EXPECT_EQ(box_in->open + graph_in->open, 2);
+
+  TESK_VIEW *second = gui_new_view("Second");
+  gui_make_root_container(second, "Heron");
+  g_redraws = 0;
+  run("vora(action=next)");  // after the last view comes the first
+  EXPECT_EQ(pane->view, second);
+  EXPECT_GE(g_redraws, 1);
+  run("vora(action=next,view=" + main_name + ")");
+  EXPECT_EQ(pane->view, main_view);
+  run("vora(action=next,view=Second)");
+  EXPECT_EQ(pane->view, second);
+  run("vora(action=delete,view=Second)");
+  EXPECT_EQ(gui_find_view("Second"), nullptr);
+  EXPECT_EQ(pane->view, main_view);
+  run("vora(action=delete,view=" + main_name + ")");
+  EXPECT_EQ(gui_find_view(main_name.c_str()), main_view) << "the only view stays";
 }
 
 }  // namespace
