@@ -8,7 +8,7 @@
  * viewer, whose macro interpreter runs it between two events.
  *
  * What this part must ask of the shell above it (message forms, questions,
- * the scenario load, the print dialog, the video control) goes through the
+ * the current pane, the print dialog, the video control) goes through the
  * hooks below, which the shell installs at start-up. An empty entry does
  * nothing (a question answers no). */
 #ifndef TESK_HYPERTEXT_H
@@ -38,10 +38,6 @@ typedef struct TESK_HYPERTEXT_HOOKS {
   int (*ask)(const char *l1, const char *l2, const char *l3);
   /* Tells the user that `what` is not available yet. */
   void (*feature_unavailable)(const char *what);
-  /* Loads scenario `name` from the model's scenario files; 1 on success.
-     scenario_loaded answers 1 when a scenario of that name is loaded. */
-  int (*load_scenario)(const char *name);
-  int (*scenario_loaded)(const char *name);
   /* The current pane of the main window, or null. */
   struct TESK_SCREEN *(*current_pane)(void);
   /* Opens the Print dialog. */

@@ -18,6 +18,7 @@
 #include "macro_views.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -94,8 +95,9 @@ int write_variables(const std::string &file, int n, const int *vars)
 }
 
 // Files a save may replace without asking: data files (an entry begins with
-// a storage type), view and interface files (a "++++++ TESK" header) and
-// scenario description files, and empty files.
+// a storage type), view and interface files (a "++++++ TESK" header),
+// scenario description files ("SCENARIO"), step-data files ("TESKSTEP")
+// and empty files.
 bool viewer_file(const std::string &path)
 {
   FILE *f = fopen(path.c_str(), "rb");
@@ -107,11 +109,10 @@ bool viewer_file(const std::string &path)
   const char *p = head;
   while (*p && isspace((unsigned char)*p)) p++;
   if (!*p) return true;
-  if (strncmp(p, "++++++ TESK", 11) == 0) return true;
-  for (const char *type : {"real ", "integer ", "boolean ", "void ", "double ", "byte "})
-    if (strncmp(p, type, strlen(type)) == 0) return true;
-  size_t dot = path.rfind('.');
-  return dot != std::string::npos && path.compare(dot, std::string::npos, ".msd") == 0;
+  for (const char *start : {"++++++ TESK", "SCENARIO", "TESKSTEP ", "real ", "integer ", "boolean ",
+                            "void ", "double ", "byte "})
+    if (strncmp(p, start, strlen(start)) == 0) return true;
+  return false;
 }
 
 bool may_replace(const std::string &path)
@@ -121,14 +122,19 @@ bool may_replace(const std::string &path)
                 "It is not a file of the viewer. Replace it?") != 0;
 }
 
+bool scenario_loaded(const std::string &name)
+{
+  TESK_SCENARIO entry;
+  for (int i = 0; i < gui_scenario_count(); i++)
+    if (gui_get_scenario(i, &entry) && entry.dataset >= 0 && entry.name && name == entry.name)
+      return true;
+  return false;
+}
+
 int action_load(const Args &a)
 {
   int changed = 0;
-  if (a.has_scenario) {
-    const TESK_HYPERTEXT_HOOKS *h = ht_hooks();
-    if (h->load_scenario) changed |= h->load_scenario(a.scenario.c_str());
-    else ht_unavailable("Loading scenarios from a macro");
-  }
+  if (a.has_scenario) changed |= gui_load_described_scenario(a.scenario.c_str());
   if (a.has_interface) changed |= ht_view_load_interface(a.interface.c_str());
   if (a.has_view) changed |= ht_view_load(a.view.c_str());
   if (a.has_object) {
@@ -217,12 +223,8 @@ void viewer_statement(const std::string &statement)
   else if (action == "zoomin") changed = object ? ht_view_zoom(view, object, 1) : 0;
   else if (action == "zoomout") changed = object ? ht_view_zoom(view, object, 0) : 0;
   else if (action == "open") {
-    const TESK_HYPERTEXT_HOOKS *h = ht_hooks();
-    if (a.has_scenario) {
-      if (!h->load_scenario) ht_unavailable("Loading scenarios from a macro");
-      else if (!(h->scenario_loaded && h->scenario_loaded(a.scenario.c_str())))
-        changed |= h->load_scenario(a.scenario.c_str());
-    }
+    if (a.has_scenario && !scenario_loaded(a.scenario))
+      changed |= gui_load_described_scenario(a.scenario.c_str());
     if (object) changed |= ht_view_open(view, object, 1, 0);
   } else if (action == "close") changed = object ? ht_view_open(view, object, 0, 0) : 0;
   else if (action == "next") changed = ht_view_next(view);

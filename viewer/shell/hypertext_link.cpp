@@ -5,14 +5,28 @@
 #include "hypertext.h"
 #include "model_link.h"
 #include "notice.h"
+#include "time_control.h"
 #include "tools.h"
 #include "viewer_state.h"
 
 namespace {
 
-int load_scenario(const char *name)
+// The video settings of macros on the time control.
+int video(int setting, double value)
 {
-  return shell_load_startup_scenario(name);
+  switch (setting) {
+  case TESK_VIDEO_TNOW: gui_set_play_time(value, 1); break;
+  case TESK_VIDEO_TMAX: gui_set_stop_time(value); break;
+  case TESK_VIDEO_TMIN: gui_set_start_time(value); break;
+  case TESK_VIDEO_SPEED: gui_set_play_speed(value); break;
+  case TESK_VIDEO_PAUSE: gui_set_paused(value != 0); break;
+  case TESK_VIDEO_REPEAT: gui_set_repeat(value != 0); break;
+  case TESK_VIDEO_PLAY: gui_set_play_state(TESK_PLAY_FORWARD); break;
+  case TESK_VIDEO_BPLAY: gui_set_play_state(TESK_PLAY_BACKWARD); break;
+  case TESK_VIDEO_STOP: gui_set_play_state(TESK_PLAY_STOPPED); break;
+  default: return 0;
+  }
+  return 1;
 }
 
 TESK_SCREEN *current_pane()
@@ -31,7 +45,7 @@ void shell_link_hypertext(void)
   h.show_titled = gui_titled_box;
   h.ask = gui_question_box;
   h.feature_unavailable = gui_feature_unavailable;
-  h.load_scenario = load_scenario;
+  h.video = video;
   h.current_pane = current_pane;
   h.open_print_dialog = gui_open_print_dialog;
   gui_set_hypertext_hooks(&h);

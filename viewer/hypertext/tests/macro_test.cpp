@@ -17,6 +17,8 @@
 #include "mainwin.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "scenarios.h"
+#include "time_control.h"
 #include "viewmodel.h"
 #include "notice.h"
 #include "panelkit.h"
@@ -350,6 +352,42 @@ TEST_F(Macro, ZoomOpenCloseSwitchAndDeleteViews)
   EXPECT_EQ(pane->view, main_view);
   run("vora(action=delete,view=" + main_name + ")");
   EXPECT_EQ(gui_find_view(main_name.c_str()), main_view) << "the only view stays";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Macro, ScenariosLoadByNameAndOpenLoadsOnlyOnce)
+{
+  int before = gui_scenario_count();
+  run("vora(action=load,scenario=trial1_high_learning)");
+  EXPECT_EQ(gui_scenario_count(), before + 1);
+  run("vora(action=open,scenario=trial1_high_learning)");
+  EXPECT_EQ(gui_scenario_count(), before + 1);
+  run("vora(action=open,scenario=trial1_low_learning)");
+  EXPECT_EQ(gui_scenario_count(), before + 2);
+  run("vora(action=load,scenario=nosuch)");
+  EXPECT_EQ(gui_scenario_count(), before + 2);
+}
+
+TEST_F(Macro, VideoSettingsMoveThePlayTime)
+{
+  const TESK_TIME_CONTROL *tc = gui_time_control();
+  ASSERT_TRUE(tc->has_model);
+  run("vora(action=set,video=tnow,value=40)");
+  EXPECT_DOUBLE_EQ(tc->now, 40);
+  run("vora(action=set,video=tmax,value=30)");
+  EXPECT_DOUBLE_EQ(tc->stop, 30);
+  EXPECT_DOUBLE_EQ(tc->now, 30) << "the play time stays within the window";
+  run("vora(action=set,video=tmax,value=-5);vora(action=set,video=speed,value=2.5)");
+  EXPECT_DOUBLE_EQ(tc->stop, 30);
+  EXPECT_DOUBLE_EQ(tc->speed, 2.5);
+  run("vora(action=set,video=repeat,value=1);vora(action=set,video=playback)");
+  EXPECT_EQ(tc->repeat, 1);
+  EXPECT_EQ(tc->play_state, TESK_PLAY_FORWARD);
+  run("vora(action=set,video=stop)");
+  EXPECT_EQ(tc->play_state, TESK_PLAY_STOPPED);
 }
 
 }  // namespace
