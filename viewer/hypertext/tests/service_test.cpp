@@ -73,18 +73,21 @@ TEST(Service, RequestsTakeTheMacroAfterTheAddressesFirstColon)
   gui_set_macro_proc(gui_run_macro);
 }
 
-// Starts the program with extra environment in dir; output into files there.
+// Starts the program (the built viewer unless named) with extra environment
+// in dir; output into files there.
 pid_t start(const std::vector<std::string> &args, const std::vector<std::string> &env,
-            const TempDir &dir, const std::string &out)
+            const TempDir &dir, const std::string &out, std::string program = "")
 {
+  if (program.empty()) program = build_dir() + "/bin/teskvora";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
     for (const std::string &e : env) putenv(strdup(e.c_str()));
     freopen((out + ".out").c_str(), "w", stdout);
     freopen((out + ".err").c_str(), "w", stderr);
+    unsetenv("TESK_DOCROOT");
+    unsetenv("TESK_HELPROOT");
     std::vector<char *> argv;
-    std::string program = build_dir() + "/bin/teskvora";
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -131,6 +134,30 @@ TEST(Service, AViewerTakesMacrosFromASecondProcess)
   EXPECT_NE(read_file(dir.file("viewer.out")).find("A help page asks to run:\ntouch RAN\n"),
             std::string::npos)
       << read_file(dir.file("viewer.out"));
+}
+
+TEST(Installed, TheDesktopStartShowsTheInstalledPagesAtStartUp)
+{
+  TempDir dir;
+  std::string root = dir.file("root");
+  std::string cmd = "cmake --install '" + build_dir() + "' --prefix '" + root + "' > '" +
+                    dir.file("install.txt") + "' 2>&1";
+  ASSERT_EQ(system(cmd.c_str()), 0) << read_file(dir.file("install.txt"));
+  EXPECT_TRUE(exists(root + "/share/doc/tesk/vora/vorafront.htm"));
+  EXPECT_TRUE(exists(root + "/share/doc/tesk/vora/VORA_46.htm"));
+  EXPECT_NE(read_file(root + "/share/applications/teskvora.desktop")
+                .find("Exec=\"" + root + "/lib/tesk/teskvora-start\" %f\n"),
+            std::string::npos);
+
+  std::string browser = recorder(dir, "browser");
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.path(), "TESK_UNATTENDED=1",
+                                  "TESK_STARTUP_PROBE=1", "QT_QPA_PLATFORM=offscreen",
+                                  "TESK_BROWSER=" + browser, "KOBU_HOME=trial1.htm"};
+  pid_t viewer = start({root + "/lib/tesk/models/trial1.mdl"}, env, dir, "viewer",
+                       root + "/lib/tesk/teskvora-start");
+  EXPECT_EQ(wait_exit(viewer), 0) << read_file(dir.file("viewer.err"));
+  ASSERT_TRUE(wait_for_file(browser + ".args"));
+  EXPECT_EQ(read_file(browser + ".args"), "file://localhost/" + root + "/lib/tesk/models/trial1.htm\n");
 }
 
 }  // namespace
