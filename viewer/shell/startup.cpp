@@ -143,6 +143,7 @@ int gui_viewer_main(int argc, char **argv)
   }
   // Unattended printing of a model that is not there prints nothing.
   if (print_mode && s->model[0] && !loaded) {
+    gui_close_browser_link();
     gui_startup_free(s);
     return 1;
   }
@@ -159,6 +160,7 @@ int gui_viewer_main(int argc, char **argv)
   if (s->print_target[0]) {
     G_UI_close_win(d->main_window);
     int ok = gui_print_view_to_file(s->print_target);
+    gui_close_browser_link();
     gui_startup_free(s);
     return ok ? 0 : 1;
   }
