@@ -36,6 +36,7 @@ TEST(Service, RequestsTakeTheMacroAfterTheAddressesFirstColon)
 {
   start_viewer();
   gui_set_macro_proc(record_macro);
+  std::string too_long = "hlpmacro:" + std::string(1015, 'x');
   struct Case {
     const char *request, *answer, *macro;
   } cases[] = {
@@ -47,7 +48,7 @@ TEST(Service, RequestsTakeTheMacroAfterTheAddressesFirstColon)
       {"hlpmacro:shell(action=touch%20a%20b)", "N/A", "shell(action=touch a b)"},
       {"no colon here", "", nullptr},
       {"hlpmacro:vora(action=load%0Ashell)", "", nullptr}, // a line break inside
-      {("hlpmacro:" + std::string(1015, 'x')).c_str(), "", nullptr},
+      {too_long.c_str(), "", nullptr},
   };
   for (const Case &c : cases) {
     g_macro = "none";
