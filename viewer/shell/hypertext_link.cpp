@@ -5,6 +5,7 @@
 #include "hypertext.h"
 #include "model_link.h"
 #include "notice.h"
+#include "model_manager.h"
 #include "time_control.h"
 #include "tools.h"
 #include "viewer_state.h"
@@ -35,7 +36,49 @@ TESK_SCREEN *current_pane()
   return g ? g->current_pane : nullptr;
 }
 
+struct ControlHelp {
+  G_UI_object (*object)(int which);
+  int which;
+  const char *spec; // "Topic/anchor" of the user guide
+};
+
+const ControlHelp kControlHelp[] = {
+    {gui_model_manager_object, TESK_MM_DIALOG, "Model Manager/model"},
+    {gui_model_manager_object, TESK_MM_DOMAIN, "Model Manager/domains"},
+    {gui_model_manager_object, TESK_MM_MIN, "Model Manager/minimum"},
+    {gui_model_manager_object, TESK_MM_MAX, "Model Manager/maximum"},
+    {gui_model_manager_object, TESK_MM_STEP, "Model Manager/step"},
+    {gui_model_manager_object, TESK_MM_SAMPLE, "Model Manager/sample"},
+    {gui_model_manager_object, TESK_MM_ERROR, "Model Manager/error"},
+    {gui_model_manager_object, TESK_MM_METHOD, "Model Manager/method"},
+    {gui_model_manager_object, TESK_MM_RUN, "Model Manager/run"},
+    {gui_model_manager_object, TESK_MM_OK, "Model Manager/dismiss"},
+    {gui_time_control_object, TESK_TC_TIME_SLIDER, "Video Control/video"},
+    {gui_time_control_object, TESK_TC_TIME_FIELD, "Video Control/current time"},
+    {gui_time_control_object, TESK_TC_PLAY, "Video Control/play"},
+    {gui_time_control_object, TESK_TC_REVERSE, "Video Control/reverse"},
+    {gui_time_control_object, TESK_TC_BACKWARD, "Video Control/backward play"},
+    {gui_time_control_object, TESK_TC_PAUSE, "Video Control/pause"},
+    {gui_time_control_object, TESK_TC_PREV, "Video Control/previous"},
+    {gui_time_control_object, TESK_TC_NEXT, "Video Control/next"},
+    {gui_time_control_object, TESK_TC_STOP, "Video Control/stop"},
+    {gui_time_control_object, TESK_TC_REPEAT, "Video Control/repeat"},
+    {gui_time_control_object, TESK_TC_START_SLIDER, "Video Control/timestart"},
+    {gui_time_control_object, TESK_TC_START_FIELD, "Video Control/start time"},
+    {gui_time_control_object, TESK_TC_STOP_SLIDER, "Video Control/stop time"},
+    {gui_time_control_object, TESK_TC_STOP_FIELD, "Video Control/stop time"},
+    {gui_time_control_object, TESK_TC_SPEED_SLIDER, "Video Control/Speed"},
+    {gui_time_control_object, TESK_TC_SPEED_FIELD, "Video Control/Speed"},
+};
+
 }  // namespace
+
+void shell_attach_dialog_help(void)
+{
+  for (const ControlHelp &c : kControlHelp)
+    if (G_UI_object o = c.object(c.which))
+      G_UI_set_helpproc(o, gui_dialog_help_proc, const_cast<char *>(c.spec));
+}
 
 void shell_link_hypertext(void)
 {

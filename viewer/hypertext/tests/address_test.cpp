@@ -9,6 +9,8 @@
 
 #include "hypertext.h"
 #include "hypertext_test_support.h"
+#include "model_manager.h"
+#include "time_control.h"
 
 namespace {
 
@@ -144,6 +146,25 @@ TEST_F(Browser, DialogControlHelpOnlyWithABrowserChosenOnTheCommandLine)
   EXPECT_EQ(opened(), "--new-window\nfile://localhost//doc//vora/unknown.html#Orientation\n");
   gui_dialog_help_proc(nullptr, (void *)"Print/Orientation");
   EXPECT_EQ(opened(), "--new-window\nfile://localhost//doc/vora/vora7.htm#Orientation\n");
+}
+
+TEST_F(Browser, TheToolDialogsControlsOpenTheirSections)
+{
+  gui_init_browser_link(1);
+  struct Case {
+    G_UI_object object;
+    const char *address;
+  } cases[] = {
+      {gui_time_control_object(TESK_TC_PLAY), "vora/VORA_14.htm#play"},
+      {gui_time_control_object(TESK_TC_SPEED_FIELD), "vora/VORA_14.htm#Speed"},
+      {gui_model_manager_object(TESK_MM_RUN), "vora/VORA_13.htm#run"},
+      {gui_model_manager_object(TESK_MM_DIALOG), "vora/VORA_13.htm#model"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(c.object);
+    gui_dialog_help_proc(c.object, G_UI_get_helpdata(c.object));
+    EXPECT_EQ(opened(), std::string("--new-window\nfile://localhost//doc/") + c.address + "\n");
+  }
 }
 
 TEST_F(Browser, NoneOrAMissingCommandLeavesTheLinkOff)
