@@ -1,7 +1,8 @@
 // The viewer's service "VORA": a local socket in a folder of this user that
 // no one else may enter, checked again on every connection by the peer's
 // user id. A request is one line holding an address; the answer is one
-// line. The socket is polled from a toolkit timer, so a macro runs on the
+// line. The socket is polled from a toolkit timer every 20 ms (a request
+// waits about 13 ms on average, bench_hypertext), so a macro runs on the
 // viewer's one thread between two events. Also the other end: handing an
 // address to the running viewer (teskvora --hlpmacro URL).
 #include <errno.h>
@@ -231,7 +232,7 @@ void ht_open_service()
   g_socket_path = sa.sun_path;
   if (!g_timer) g_timer = G_UI_create_timer();
   G_UI_set_timerproc(g_timer, on_tick, nullptr);
-  G_UI_set_timer_interval(g_timer, 50);
+  G_UI_set_timer_interval(g_timer, 20);
   G_UI_start_timer(g_timer);
 }
 
