@@ -9,7 +9,10 @@
 
 #include "hypertext.h"
 #include "hypertext_test_support.h"
+#include "model_items.h"
 #include "model_manager.h"
+#include "viewer_state.h"
+#include "viewmodel.h"
 #include "time_control.h"
 
 namespace {
@@ -165,6 +168,37 @@ TEST_F(Browser, TheToolDialogsControlsOpenTheirSections)
     gui_dialog_help_proc(c.object, G_UI_get_helpdata(c.object));
     EXPECT_EQ(opened(), std::string("--new-window\nfile://localhost//doc/") + c.address + "\n");
   }
+}
+
+TEST_F(Browser, WidgetHelpAndVariableHelp)
+{
+  gui_init_browser_link(0);
+  setenv("TESK_HELPROOT", "/help", 1);
+  TESK_GUI *g = gui_state();
+  TESK_SCREEN *pane = g->current_pane;
+  ASSERT_TRUE(pane && pane->view);
+  gui_set_creation_view(pane->view, pane);
+  TESK_VIEWNODE *node = gui_create_item_named("main.Supply", 1, TESK_CLASS_VARIABLE,
+                                              TESK_TYPE_GRAPH, 1, 1, 0.2f, 0.2f, 0.3f, 0.3f, nullptr);
+  ASSERT_TRUE(node);
+  gui_change_item_helptext(node, "supply.htm#top");
+  g->selected = gui_lookup_instance(node, pane);
+  gui_help_model();
+  EXPECT_EQ(opened(), "--new-window\nfile://localhost//help/supply.htm#top\n");
+
+  // F1 over the widget: its help text, or with -varhelp the variable's page
+  float w = g->display->width, h = g->display->height;
+  gui_context_help(0.35f * w, 0.35f * h);
+  EXPECT_EQ(opened(), "--new-window\nfile://localhost//help/supply.htm#top\n");
+  gui_startup()->varhelp = 1;
+  testing::internal::CaptureStdout();
+  gui_context_help(0.35f * w, 0.35f * h);
+  testing::internal::GetCapturedStdout();
+  gui_startup()->varhelp = 0;
+  std::string page = opened();
+  EXPECT_NE(page.find("/main/Supply.htm#Supply\n"), std::string::npos) << page;
+  g->selected = nullptr;
+  unsetenv("TESK_HELPROOT");
 }
 
 TEST_F(Browser, NoneOrAMissingCommandLeavesTheLinkOff)
