@@ -213,6 +213,17 @@ TEST_F(Browser, NoneOrAMissingCommandLeavesTheLinkOff)
   EXPECT_EQ(gui_browser_link_on(), 0);
   EXPECT_NE(out.find("No help browser found"), std::string::npos) << out;
   EXPECT_EQ(gui_open_address("file:///x.htm"), 0);
+
+  // a command that goes away after start-up is reported when it is needed
+  setenv("TESK_BROWSER", script.c_str(), 1);
+  gui_init_browser_link(1);
+  ASSERT_EQ(gui_browser_link_on(), 1);
+  unlink(script.c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui_open_address("file:///x.htm"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Helpserver NETSCAPE cannot be started\nPlease check your environment settings\n"
+            "or select another browser.\n");
 }
 
 }  // namespace
