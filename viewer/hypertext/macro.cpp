@@ -131,40 +131,17 @@ bool scenario_loaded(const std::string &name)
   return false;
 }
 
-// A file a page names for reading, as it stands; a relative name that is
-// not in the current folder is looked for beside the model, where the
-// model's own files are.
-std::string readable(const std::string &name)
-{
-  if (name.empty() || name[0] == '/' || access(name.c_str(), F_OK) == 0 || !gui_model_loaded())
-    return name;
-  std::string model = gui_model_name();
-  size_t slash = model.rfind('/');
-  if (slash == std::string::npos) return name;
-  std::string beside = model.substr(0, slash + 1) + name;
-  return access(beside.c_str(), F_OK) == 0 ? beside : name;
-}
-
 int action_load(const Args &a)
 {
   int changed = 0;
   if (a.has_scenario) changed |= gui_load_described_scenario(a.scenario.c_str());
-  if (a.has_interface) changed |= ht_view_load_interface(readable(a.interface).c_str());
-  if (a.has_view) {
-    // A view is named by its file; ".vdf" is added when the name has no
-    // view or interface ending.
-    std::string file = a.view;
-    auto ends = [&file](const char *e) {
-      return file.size() >= 4 && file.compare(file.size() - 4, 4, e) == 0;
-    };
-    if (!ends(".vdf") && !ends(".idf")) file += ".vdf";
-    changed |= ht_view_load(readable(file).c_str());
-  }
+  if (a.has_interface) changed |= ht_view_load_interface(ht_readable(a.interface).c_str());
+  if (a.has_view) changed |= ht_view_load(a.view.c_str());
   if (a.has_object) {
     if (!a.has_file || a.file.empty()) {
       ht_message("The filename is empty for macro: load.", "Please check your macro definition.",
                  nullptr);
-    } else if (read_variable(a.object, readable(a.file))) {
+    } else if (read_variable(a.object, ht_readable(a.file))) {
       changed = 1;
     } else {
       std::string line = "Failed to load variable " + a.object;

@@ -5,7 +5,12 @@
 
 #include <string.h>
 
+#include <string>
+
+#include <unistd.h>
+
 #include "hypertext_internal.h"
+#include "model_items.h"
 #include "viewfiles.h"
 #include "viewmodel.h"
 
@@ -16,6 +21,16 @@ namespace {
 bool matches(const TESK_VIEW *view, const char *prefix)
 {
   return !prefix || (view->name && strncmp(view->name, prefix, strlen(prefix)) == 0);
+}
+
+// A view by its name; views read from a file are named after the file, so
+// "Supply" also finds "Supply.vdf".
+TESK_VIEW *find_view(const char *name)
+{
+  if (!name) return nullptr;
+  if (TESK_VIEW *v = gui_find_view(name)) return v;
+  std::string file = std::string(name) + ".vdf";
+  return gui_find_view(file.c_str());
 }
 
 TESK_SCREEN *current_pane()
@@ -45,6 +60,17 @@ int for_each_instance(const char *view, const char *object, Act act)
 
 }  // namespace
 
+std::string ht_readable(const std::string &name)
+{
+  if (name.empty() || name[0] == '/' || access(name.c_str(), F_OK) == 0 || !gui_model_loaded())
+    return name;
+  std::string model = gui_model_name();
+  size_t slash = model.rfind('/');
+  if (slash == std::string::npos) return name;
+  std::string beside = model.substr(0, slash + 1) + name;
+  return access(beside.c_str(), F_OK) == 0 ? beside : name;
+}
+
 int ht_view_load_interface(const char *)
 {
   ht_unavailable("Loading interfaces from a macro");
@@ -59,7 +85,12 @@ int ht_view_save_interface(const char *)
 
 int ht_view_load(const char *name)
 {
-  return gui_load_view_file(name);
+  std::string file = name;
+  auto ends = [&file](const char *e) {
+    return file.size() >= 4 && file.compare(file.size() - 4, 4, e) == 0;
+  };
+  if (!ends(".vdf") && !ends(".idf")) file += ".vdf";
+  return gui_load_view_file(ht_readable(file).c_str());
 }
 
 int ht_view_zoom(const char *view, const char *object, int in)
@@ -84,14 +115,15 @@ int ht_view_next(const char *view)
   TESK_SCREEN *pane = current_pane();
   if (!pane || pane->split_type != TESK_SPLIT_NONE) return 0;
   if (!view) return gui_next_view(pane);
-  TESK_VIEW *v = gui_find_view(view);
-  if (!v && gui_load_view_file(view)) v = gui_find_view(view);
-  if (!v || v == pane->view) return 0;
+  TESK_VIEW *v = find_view(view);
+  // A view that is not loaded is read from its file into the current pane.
+  if (!v) return ht_view_load(view);
+  if (v == pane->view) return 0;
   return gui_open_view(v, pane);
 }
 
 int ht_view_delete(const char *view)
 {
-  TESK_VIEW *v = gui_find_view(view);
+  TESK_VIEW *v = find_view(view);
   return v && gui_unload_view(v, current_pane()) ? 1 : 0;
 }

@@ -4,10 +4,17 @@
 #ifndef TESK_MACRO_VIEWS_H
 #define TESK_MACRO_VIEWS_H
 
+#include <string>
+
+// A file a page names for reading, as it stands; a relative name that is
+// not in the current folder is looked for beside the model.
+std::string ht_readable(const std::string &name);
+
 // Reads an interface file with the busy state shown / writes one.
 int ht_view_load_interface(const char *file);
 int ht_view_save_interface(const char *file);
-// Loads the named view into the current pane.
+// Loads the named view file (".vdf" added when the name has no view or
+// interface ending) into the current pane.
 int ht_view_load(const char *name);
 // In every view whose name begins with view (every view for null), zooms
 // into (1) or out of (0) the widget object in every pane showing the view.
