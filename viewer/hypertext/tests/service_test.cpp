@@ -130,6 +130,13 @@ TEST(Service, AViewerTakesMacrosFromASecondProcess)
   EXPECT_EQ(read_file(dir.file("shell.out")), "N/A\n");
   EXPECT_FALSE(exists(dir.file("RAN")));
 
+  // an address longer than the link takes is not sent
+  sender = start({"--hlpmacro", "hlpmacro:vora(action=save,object=main.Supply,file=" +
+                                    std::string(1000, 'L') + ".dat)"},
+                 env, dir, "long");
+  EXPECT_EQ(wait_exit(sender), 2);
+  EXPECT_NE(read_file(dir.file("long.err")).find("longer than 1023"), std::string::npos);
+
   kill(viewer, SIGTERM);
   wait_exit(viewer);
   EXPECT_NE(read_file(dir.file("viewer.out")).find("A help page asks to run:\ntouch RAN\n"),
