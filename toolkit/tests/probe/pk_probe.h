@@ -20,6 +20,11 @@ int pk_probe_index(G_UI_object area, int x, int y);
  * a PNG file. 1 when written, else 0. */
 int pk_probe_save_png(G_UI_object area, const char *file);
 
+/* Renders the first page of a printed file into rgb (width x height
+ * pixels, 3 bytes each, rows from the top): a PDF through pdftoppm, an SVG
+ * through Qt SVG, a PNG scaled smoothly. 1 when rendered, else 0. */
+int pk_probe_page_rgb(const char *file, int width, int height, unsigned char *rgb);
+
 #ifdef __cplusplus
 }
 #endif
