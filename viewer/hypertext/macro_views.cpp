@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "binding_hooks.h"
 #include "hypertext_internal.h"
 #include "model_items.h"
 #include "viewfiles.h"
@@ -71,15 +72,18 @@ std::string ht_readable(const std::string &name)
   return access(beside.c_str(), F_OK) == 0 ? beside : name;
 }
 
-int ht_view_load_interface(const char *)
+int ht_view_load_interface(const char *file)
 {
-  ht_unavailable("Loading interfaces from a macro");
-  return 0;
+  TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
+  if (h->set_busy) h->set_busy(1);
+  int loaded = gui_load_interface_file(file);
+  if (h->set_busy) h->set_busy(0);
+  return loaded;
 }
 
-int ht_view_save_interface(const char *)
+int ht_view_save_interface(const char *file)
 {
-  ht_unavailable("Saving interfaces from a macro");
+  gui_save_interface(file);
   return 0;
 }
 

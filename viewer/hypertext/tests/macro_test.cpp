@@ -391,3 +391,33 @@ TEST_F(Macro, VideoSettingsMoveThePlayTime)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Macro, TheSampleInterfaceLoadsAndItsWidgetsZoom)
+{
+  // the files are found beside the model, not in the current folder
+  ASSERT_EQ(gui_find_view("trial1_Costs.vdf"), nullptr);
+  run("vora(action=load,view=trial1_Costs)");
+  EXPECT_NE(gui_find_view("trial1_Costs.vdf"), nullptr);
+  std::string out = run("vora(action=load,interface=trial1.idf)");
+  TESK_GUI *g = gui_state();
+  EXPECT_EQ(gui_count_panes(g->display->root), 3) << out;
+  TESK_VIEW *supply = gui_find_view("trial1_Supply.vdf");
+  ASSERT_TRUE(supply);
+  TESK_VIEWNODE *map = gui_find_vn_by_name(supply, "main.X");
+  ASSERT_TRUE(map && supply->panes);
+  TESK_SCREEN *pane = supply->panes->pane;
+  run("vora(action=zoomin,object=main.X,view=trial1_Supply)");
+  EXPECT_EQ(pane->root, map);
+  run("vora(action=zoomout,object=main.X,view=trial1_Supply)");
+  EXPECT_EQ(pane->root, supply->root);
+
+  // saved: the interface and its view files, which load again
+  EXPECT_EQ(run("vora(action=save,interface=copy.idf)"), "");
+  EXPECT_NE(read_file(dir.file("copy.idf")).find("TESK's GUI INTERFACE"), std::string::npos);
+  run("vora(action=load,interface=copy.idf)");
+  EXPECT_EQ(gui_count_panes(g->display->root), 3);
+}
+
+}  // namespace
