@@ -397,9 +397,9 @@ namespace {
 TEST_F(Macro, TheSampleInterfaceLoadsAndItsWidgetsZoom)
 {
   // the files are found beside the model, not in the current folder
-  ASSERT_EQ(gui_find_view("trial1_Costs.vdf"), nullptr);
+  ASSERT_EQ(gui_find_view("trial1_Costs"), nullptr);
   run("vora(action=load,view=trial1_Costs)");
-  EXPECT_NE(gui_find_view("trial1_Costs.vdf"), nullptr);
+  EXPECT_NE(gui_find_view("trial1_Costs"), nullptr);
   std::string out = run("vora(action=load,interface=trial1.idf)");
   TESK_GUI *g = gui_state();
   EXPECT_EQ(gui_count_panes(g->display->root), 3) << out;
