@@ -75,9 +75,11 @@ const ControlHelp kControlHelp[] = {
 
 void shell_attach_dialog_help(void)
 {
+  // The dialogs that attach their own help hand it to the guide; the two
+  // that do not get theirs here.
+  gui_set_dialog_help_proc(gui_dialog_help_proc);
   for (const ControlHelp &c : kControlHelp)
-    if (G_UI_object o = c.object(c.which))
-      G_UI_set_helpproc(o, gui_dialog_help_proc, const_cast<char *>(c.spec));
+    if (G_UI_object o = c.object(c.which)) gui_set_control_help(o, c.spec);
 }
 
 void shell_link_hypertext(void)

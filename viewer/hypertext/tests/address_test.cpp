@@ -11,6 +11,8 @@
 #include "hypertext_test_support.h"
 #include "model_items.h"
 #include "model_manager.h"
+#include "options_dialog.h"
+#include "print_dialog.h"
 #include "viewer_state.h"
 #include "viewmodel.h"
 #include "time_control.h"
@@ -162,6 +164,8 @@ TEST_F(Browser, TheToolDialogsControlsOpenTheirSections)
       {gui_time_control_object(TESK_TC_SPEED_FIELD), "vora/VORA_14.htm#Speed"},
       {gui_model_manager_object(TESK_MM_RUN), "vora/VORA_13.htm#run"},
       {gui_model_manager_object(TESK_MM_DIALOG), "vora/VORA_13.htm#model"},
+      {gui_print_dialog_object(TESK_PD_LANDSCAPE), "vora/vora7.htm#Orientation"},
+      {gui_options_dialog_object(TESK_OD_FREEZE), "vora/VORA_11.htm#Freeze"},
   };
   for (const Case &c : cases) {
     ASSERT_TRUE(c.object);
