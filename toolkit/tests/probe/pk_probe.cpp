@@ -3,8 +3,16 @@
 
 #include "draw_area.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -80,5 +88,73 @@ int pk_probe_page_rgb(const char *file, int width, int height, unsigned char *rg
   page = page.convertToFormat(QImage::Format_RGB888);
   for (int y = 0; y < height; ++y)
     std::memcpy(rgb + static_cast<size_t>(y) * width * 3, page.constScanLine(y), static_cast<size_t>(width) * 3);
+  return 1;
+}
+
+int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y)
+{
+  if (!area || !area->draw || !area->draw->widget) return 0;
+  QWidget *w = area->draw->widget;
+  const Qt::MouseButton b = button == 2 ? Qt::MiddleButton : button == 3 ? Qt::RightButton
+                                                                          : Qt::LeftButton;
+  Qt::KeyboardModifiers mods;
+  if (modifiers & 1) mods |= Qt::ShiftModifier;
+  if (modifiers & 2) mods |= Qt::ControlModifier;
+  if (modifiers & 4) mods |= Qt::AltModifier;
+  const QPointF at(x, area->draw->height - 1 - y);
+  const QEvent::Type type = kind == 0   ? QEvent::MouseButtonPress
+                            : kind == 1 ? QEvent::MouseMove
+                                        : QEvent::MouseButtonRelease;
+  const Qt::MouseButtons held = kind == 2 ? Qt::NoButton : Qt::MouseButtons(b);
+  QMouseEvent e(type, at, w->mapToGlobal(at), kind == 1 ? Qt::NoButton : b, held, mods);
+  QCoreApplication::sendEvent(w, &e);
+  return 1;
+}
+
+int pk_probe_click(G_UI_object control)
+{
+  auto *b = control ? qobject_cast<QAbstractButton *>(control->window.data()) : nullptr;
+  if (!b) return 0;
+  b->click();
+  return 1;
+}
+
+int pk_probe_type(G_UI_object input, const char *text)
+{
+  auto *e = input ? qobject_cast<QLineEdit *>(input->window.data()) : nullptr;
+  if (!e) return 0;
+  e->setText(QString::fromUtf8(text ? text : ""));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(e, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(e, &release);
+  return 1;
+}
+
+int pk_probe_slide(G_UI_object slider, int value)
+{
+  auto *s = slider ? qobject_cast<QAbstractSlider *>(slider->window.data()) : nullptr;
+  if (!s) return 0;
+  // The value set, then the move reported as a finished change, as a
+  // mouse-wheel step reports it.
+  G_UI_set_slider_value(slider, (float)value);
+  s->triggerAction(QAbstractSlider::SliderMove);
+  return 1;
+}
+
+int pk_probe_choose(G_UI_object choice, int index)
+{
+  auto *c = choice ? qobject_cast<QComboBox *>(choice->window.data()) : nullptr;
+  if (!c || index < 0 || index >= c->count()) return 0;
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+  return 1;
+}
+
+int pk_probe_select_row(G_UI_object list, int row)
+{
+  auto *l = list ? qobject_cast<QListWidget *>(list->window.data()) : nullptr;
+  if (!l || row < 0 || row >= l->count()) return 0;
+  l->setCurrentRow(row);
   return 1;
 }
