@@ -299,4 +299,5 @@ void gui_render_init(void)
   TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
   h->draw_pane_frame = draw_pane_frame;
   h->draw_instance = draw_instance;
+  gui_register_graphs();
 }
