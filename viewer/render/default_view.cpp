@@ -178,11 +178,6 @@ TESK_VIEWNODE *gui_default_widget(int var, float x, float y, float w, float h,
   if (widget != TESK_TYPE_CONTAINER) {
     gui_domains_from_model(n);
     gui_dims_from_model(n);
-    // Every class of a small dimension shows at once; a large one shows
-    // its first class, for a curve (or bar) stays readable.
-    for (int d = 0; d < n->ndims; d++)
-      if (n->dims[d] && n->dims[d]->size <= 12 && widget != TESK_TYPE_GRID)
-        gui_set_dim_selected(n->dims[d], -1, 1);
     gui_set_range(n, gui_default_range_templ(var));
   }
   const bool compares = widget == TESK_TYPE_GRAPH || widget == TESK_TYPE_BAR_CHART ||

@@ -23,20 +23,35 @@ inline int pixel_of(float v)
 
 // One run of points between gaps, drawn as one polyline. A run of one
 // point is drawn as a zero-length line, which the round pen shows as a dot.
+// Long runs go out in pieces of TESK_CURVE_PIECE points sharing their end points:
+// the round caps of two pieces meeting at a point cover what the round
+// join there covers, so the pixels are the same, while the toolkit strokes
+// many short lines much faster than one long one that folds over itself.
+constexpr int kPiece = TESK_CURVE_PIECE;
+
 struct Line {
   int count = 0;
+  int piece = 0;
   void add(float x, float y)
   {
     if (count == 0) G_UI_bgn_line();
+    if (piece == kPiece) {
+      G_UI_end_line();
+      G_UI_bgn_line();
+      G_UI_add_point(last_x, last_y);
+      piece = 1;
+    }
     G_UI_add_point(x, y);
     last_x = x, last_y = y;
     count++;
+    piece++;
   }
   void end()
   {
     if (count == 1) G_UI_add_point(last_x, last_y);
     if (count > 0) G_UI_end_line();
     count = 0;
+    piece = 0;
   }
   float last_x = 0, last_y = 0;
 };
@@ -123,23 +138,41 @@ void gui_draw_pixel_line(const float *xs, const float *ys, int n)
 void gui_draw_pixel_dashes(const float *xs, const float *ys, int n, const int *colors, int ncolors)
 {
   if (ncolors <= 0) return;
+  // Dashes of one colour that meet end to start go out as one line: the
+  // round pen covers the same pixels, with far fewer strokes where the
+  // segments are shorter than a dash.
+  Line line;
+  int current = -1;
+  auto dash = [&](float ax, float ay, float bx, float by, int color) {
+    const bool joins = line.count > 0 && color == current && pixel_of(ax) == pixel_of(line.last_x) &&
+                       pixel_of(ay) == pixel_of(line.last_y);
+    if (!joins) {
+      line.end();
+      G_UI_set_draw_color(color);
+      current = color;
+      line.add(ax, ay);
+    }
+    line.add(bx, by);
+  };
   for (int i = 0; i + 1 < n; i++) {
     if (std::isnan(ys[i]) || std::isnan(ys[i + 1])) continue;
     const float x0 = xs[i], y0 = ys[i], x1 = xs[i + 1], y1 = ys[i + 1];
     const float dx = x1 - x0, dy = y1 - y0;
     const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0)) {
+      dash(x0, y0, x1, y1, colors[0]);
+      continue;
+    }
     // Dashes 5 pixels long along the segment, the colours restarting at
     // every segment, the last dash cut at the segment's end.
     int k = 0;
     for (float done = 0; done < length; done += 5.0f, k++) {
       const float to = done + 5.0f < length ? done + 5.0f : length;
-      G_UI_set_draw_color(colors[k % ncolors]);
-      G_UI_bgn_line();
-      G_UI_add_point(x0 + dx * done / length, y0 + dy * done / length);
-      G_UI_add_point(x0 + dx * to / length, y0 + dy * to / length);
-      G_UI_end_line();
+      dash(x0 + dx * done / length, y0 + dy * done / length, x0 + dx * to / length,
+           y0 + dy * to / length, colors[k % ncolors]);
     }
   }
+  line.end();
 }
 
 void gui_draw_pixel_dots(const float *xs, const float *ys, int n)

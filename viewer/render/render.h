@@ -327,7 +327,10 @@ int gui_series_pixels(const TESK_SERIES *s, const float plot[4], float *xs, floa
  * number written. */
 int gui_decimate_pixels(const float *xs, const float *ys, int n, float *ox, float *oy);
 /* Draws pixel points as polylines in the current colour and width, broken
- * at every NaN y; a lone point shows as a dot. */
+ * at every NaN y; a lone point shows as a dot. Long runs go out in pieces
+ * of TESK_CURVE_PIECE points that share their end points (the same pixels
+ * with the round pen, stroked much faster). */
+#define TESK_CURVE_PIECE 8
 void gui_draw_pixel_line(const float *xs, const float *ys, int n);
 /* Draws the segments as dashes 5 pixels long cycling through colors,
  * restarting at every segment. */
