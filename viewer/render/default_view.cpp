@@ -7,6 +7,7 @@
 #include "model_loader.h"
 #include "scenarios.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -179,6 +180,13 @@ TESK_VIEWNODE *gui_default_widget(int var, float x, float y, float w, float h,
     gui_domains_from_model(n);
     gui_dims_from_model(n);
     gui_set_range(n, gui_default_range_templ(var));
+    // Tick labels with no more decimals than the ticks need, so that they
+    // fit the narrow margins of the generated widgets.
+    TESK_RANGE_TEMPL *r = n->range;
+    if (r && (type == MS_TYPE_REAL || type == MS_TYPE_DOUBLE) && r->max > r->min) {
+      const double step = gui_nice_step(r->max - r->min, r->nticks);
+      gui_set_range_ndec(r, std::max(0, std::min(6, (int)std::ceil(-std::log10(step) - 1e-9))));
+    }
   }
   const bool compares = widget == TESK_TYPE_GRAPH || widget == TESK_TYPE_BAR_CHART ||
                         widget == TESK_TYPE_PIE_CHART;
