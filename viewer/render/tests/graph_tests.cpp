@@ -339,3 +339,68 @@ TEST_F(ModelGraphTest, DefaultViewLaysOutEveryVariable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelGraphTest, FilledGraphFillsBetweenTheZeroLineAndTheCurve)
+{
+  TESK_VIEWNODE *n = graph("main.FuelPrice");
+  ASSERT_NE(n, nullptr);
+  gui_change_item_subtype(n, TESK_GRAPH_FILLED);
+  gui_set_range_limits(n->range, 0, n->range->max);
+  draw();
+  shot("graph_filled");
+  float p[4];
+  plot(n, p);
+  // Under the curve (which starts above the middle of the range) the area
+  // is filled down to the zero line.
+  const int x = (int)(p[0] + p[2] / 2);
+  EXPECT_EQ(at(x, (int)(p[1] + 4)), n->line_color);
+  EXPECT_EQ(at(x, (int)(p[1] + p[3] * 0.2f)), n->line_color);
+  EXPECT_GT(n->data_max, 0);
+}
+
+TEST_F(ModelGraphTest, PopupOffersWhatTheGraphAllows)
+{
+  TESK_VIEWNODE *input = graph("main.FuelPrice");
+  TESK_VIEWNODE *result = gui_default_widget(gui_var_id("main.TechShare"), 0.75f, 0.02f, 0.2f,
+                                             0.4f, nullptr);
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(result, nullptr);
+  gui_open_instance(gui_lookup_instance(result, pane_), 1);
+  auto inside = [&](TESK_VIEWNODE *n, float *fx, float *fy) {
+    float p[4];
+    plot(n, p);
+    *fx = gui_pixel_to_frac_x(pane_, p[0] + p[2] / 2);
+    *fy = gui_pixel_to_frac_y(pane_, p[1] + p[3] / 2);
+  };
+  enum { SHOW = 0, EDIT_FREE = 4, SET_REF = 7, UNSET_REF = 8, OPEN = 10 };
+  int shown[17];
+  float fx, fy;
+  inside(input, &fx, &fy);
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), fx, fy, shown), 1);
+  EXPECT_EQ(shown[SHOW], 1);
+  EXPECT_EQ(shown[EDIT_FREE], 1);  // an input may be edited
+  EXPECT_EQ(shown[SET_REF], 1);
+  EXPECT_EQ(shown[OPEN], 0);
+  // A computed variable's edit modes are greyed and its mode falls back.
+  ((TESK_GRAPH_DATA *)result->private_data)->mode = TESK_GRAPH_EDIT_LINE;
+  inside(result, &fx, &fy);
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(result, pane_), fx, fy, shown), 1);
+  EXPECT_EQ(shown[EDIT_FREE], 2);
+  EXPECT_EQ(((TESK_GRAPH_DATA *)result->private_data)->mode, TESK_GRAPH_SHOW_VALUE);
+  // Two curves: no reference.
+  gui_set_dim_selected(result->dims[0], 1, 1);
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(result, pane_), fx, fy, shown), 1);
+  EXPECT_EQ(shown[SET_REF], 0);
+  EXPECT_EQ(shown[UNSET_REF], 0);
+  // Outside the plot, and on a closed graph, the common widget menu.
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), 0.99f, 0.01f, shown), 0);
+  EXPECT_EQ(shown[OPEN], 1);
+  EXPECT_EQ(shown[SHOW], 0);
+  inside(input, &fx, &fy);
+  gui_lookup_instance(input, pane_)->open = 0;
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), fx, fy, shown), 0);
+}
+
+}  // namespace
