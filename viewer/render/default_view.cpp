@@ -203,7 +203,12 @@ TESK_VIEWNODE *gui_default_widget(int var, float x, float y, float w, float h,
   return n;
 }
 
-TESK_VIEW *gui_make_default_view(void)
+namespace {
+
+// Builds the default view; shown in pane (may be null) from the start, so
+// that its widgets take the pane's scenario dimension, as a view read from
+// a file does, and get their instances there, open.
+TESK_VIEW *build_default_view(TESK_SCREEN *pane)
 {
   if (!gui_model_loaded()) return nullptr;
   const std::string name = free_view_name();
@@ -212,8 +217,9 @@ TESK_VIEW *gui_make_default_view(void)
   gui_set_max_id(view, ms().MS_get_nvar() + 1);
   TESK_VIEW *old_view = gui_creation_view();
   TESK_SCREEN *old_pane = gui_creation_pane();
-  gui_set_creation_view(view, nullptr);
+  gui_set_creation_view(view, pane);
   gui_make_root_container(view, model_title().c_str());
+  if (pane && !gui_open_view(view, pane)) pane = nullptr;
 
   Layout l;
   const int nmod = std::max(1, ms().MS_get_nmodinst());
@@ -229,7 +235,7 @@ TESK_VIEW *gui_make_default_view(void)
     l.modules[(size_t)m].vars.push_back(v);
   }
   count_subtree(l, 0, 0);
-  l.scenario = scenario_template(name.c_str());
+  l.scenario = pane && pane->scenario_dim ? pane->scenario_dim : scenario_template(name.c_str());
 
   const float top = kInside;  // below the root's label band
   Module &global = l.modules[0];
@@ -260,12 +266,18 @@ TESK_VIEW *gui_make_default_view(void)
   return view;
 }
 
+}  // namespace
+
+TESK_VIEW *gui_make_default_view(void)
+{
+  return build_default_view(nullptr);
+}
+
 TESK_VIEW *gui_show_default_view(TESK_SCREEN *pane)
 {
   if (!pane || pane->split_type) return nullptr;
-  TESK_VIEW *view = gui_make_default_view();
-  if (!view) return nullptr;
-  if (!gui_open_view(view, pane)) return view;
+  TESK_VIEW *view = build_default_view(pane);
+  if (!view || pane->view != view) return view;
   // Every widget of the new view starts open, as "Open all" leaves them.
   struct Opener {
     static void open(TESK_VIEWNODE *n, TESK_SCREEN *p)

@@ -330,6 +330,10 @@ TEST_F(ModelGraphTest, DefaultViewLaysOutEveryVariable)
   TESK_VIEWNODE *g = gui_find_vn_by_name(w, "main.FuelPrice");
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(gui_lookup_instance(g, pane_)->open, 1);
+  // Shown in a pane, its widgets compare scenarios through the pane's
+  // scenario dimension, as a view read from a file does.
+  ASSERT_GT(g->ndims, 0);
+  EXPECT_EQ(g->dims[g->ndims - 1], pane_->scenario_dim);
   EXPECT_EQ(gui_lookup_instance(g->father, pane_)->open, 1);
   draw();
   shot("default_view");
