@@ -285,7 +285,10 @@ TEST_F(ModelGraphTest, ShippedScenariosSideBySideInTheirColours)
       EXPECT_EQ(curve_pixels(c), 0) << "colour " << c;
     }
 
-  // Expanded: one curve per scenario, each in its scenario's colour.
+  // Expanded: one curve per scenario, each in its scenario's colour, and
+  // the legend lists them.
+  scen->some = 1;
+  gui_set_dim_selected(scen, -1, 1);
   n->seldims[0] = 1;
   draw();
   shot("graph_scenarios");
