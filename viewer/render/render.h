@@ -502,4 +502,6 @@ int gui_write_edit(TESK_VIEWNODE *node, const int *indices);
 }
 #endif
 
+#include "graphs.h"
+
 #endif
