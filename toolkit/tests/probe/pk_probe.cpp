@@ -3,7 +3,9 @@
 
 #include "draw_area.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 namespace {
 
@@ -41,4 +43,24 @@ int pk_probe_save_png(G_UI_object area, const char *file)
       }
     }
   return out.save(QString::fromLocal8Bit(file), "PNG") ? 1 : 0;
+}
+
+int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y)
+{
+  if (!area || !area->draw || !area->draw->widget) return 0;
+  QWidget *w = area->draw->widget;
+  const Qt::MouseButton b = button == 2 ? Qt::MiddleButton : button == 3 ? Qt::RightButton
+                                                                          : Qt::LeftButton;
+  Qt::KeyboardModifiers mods;
+  if (modifiers & 1) mods |= Qt::ShiftModifier;
+  if (modifiers & 2) mods |= Qt::ControlModifier;
+  if (modifiers & 4) mods |= Qt::AltModifier;
+  const QPointF at(x, area->draw->height - 1 - y);
+  const QEvent::Type type = kind == 0   ? QEvent::MouseButtonPress
+                            : kind == 1 ? QEvent::MouseMove
+                                        : QEvent::MouseButtonRelease;
+  const Qt::MouseButtons held = kind == 2 ? Qt::NoButton : Qt::MouseButtons(b);
+  QMouseEvent e(type, at, w->mapToGlobal(at), kind == 1 ? Qt::NoButton : b, held, mods);
+  QCoreApplication::sendEvent(w, &e);
+  return 1;
 }

@@ -20,6 +20,12 @@ int pk_probe_index(G_UI_object area, int x, int y);
  * a PNG file. 1 when written, else 0. */
 int pk_probe_save_png(G_UI_object area, const char *file);
 
+/* Sends the area a mouse event as the window system would: kind 0 press,
+ * 1 move with the button held, 2 release; button 1 left, 2 middle, 3
+ * right; modifiers bit 0 Shift, bit 1 Control, bit 2 Alt; (x, y) a drawing
+ * point (origin bottom-left). Returns 0 without a window. */
+int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y);
+
 #ifdef __cplusplus
 }
 #endif

@@ -146,7 +146,7 @@ TEST_F(MainWindow, ShortcutsFollowTheMenuFlags)
   } cases[] = {
       {1, 0, TESK_MODE_USE, 1, "The Domain gizmo is not available yet."},
       {3, 0, TESK_MODE_USE, 0, nullptr},   // Copy is off in the default mask
-      {3, 0, TESK_MODE_DESIGN, 1, "Copying widgets is not available yet."},
+      {3, 0, TESK_MODE_DESIGN, 1, nullptr},
       {12, 0, TESK_MODE_USE, 0, nullptr},  // Layout needs design mode
       {12, 0, TESK_MODE_DESIGN, 1, "The Layout gizmo is not available yet."},
       {14, 0, TESK_MODE_USE, 0, nullptr},
