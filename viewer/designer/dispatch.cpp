@@ -250,9 +250,10 @@ void resize_step(TESK_INSTANCE *instance, float px, float py)
   if (s.hy == 1 && py > r[1]) r[3] = py;
   float parent[4];
   if (node->father && node_pixels(node->father, pane, parent)) {
+    // One pixel inside the parent: a child must lie strictly inside it.
     for (int i = 0; i < 2; i++) {
-      if (r[i] < parent[i]) r[i] = parent[i];
-      if (r[i + 2] > parent[i + 2]) r[i + 2] = parent[i + 2];
+      if (r[i] <= parent[i]) r[i] = parent[i] + 1;
+      if (r[i + 2] >= parent[i + 2]) r[i + 2] = parent[i + 2] - 1;
     }
   }
   if (r[2] <= r[0] || r[3] <= r[1]) return;
