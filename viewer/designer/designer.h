@@ -22,6 +22,8 @@
 #ifndef TESK_DESIGNER_H
 #define TESK_DESIGNER_H
 
+#include "panelkit.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,7 +34,8 @@ typedef struct TESK_VIEWNODE TESK_VIEWNODE;
 
 /* The attribute gizmos, numbered as the Edit menu hands them out. */
 enum { TESK_GIZMO_DOMAIN = 1, TESK_GIZMO_DIMENSION = 2, TESK_GIZMO_LAYOUT = 3,
-       TESK_GIZMO_RANGE = 4, TESK_GIZMO_WIDGET = 5 };
+       TESK_GIZMO_RANGE = 4, TESK_GIZMO_WIDGET = 5, TESK_GIZMO_VARIABLE = 6,
+       TESK_GIZMO_COPY = 7 };
 
 /* Designer sub-modes: what a left-button drag does in design mode. */
 enum { TESK_SUB_ADDING = 1, TESK_SUB_EDITING = 2, TESK_SUB_COPYING = 3, TESK_SUB_LOCKED = 4 };
@@ -59,6 +62,33 @@ void gui_release_gizmo_lists(void);
 void gui_open_widget_adder(void);
 /* Opens the copy dialog, whose toggles choose what Paste copies. */
 void gui_open_copy_dialog(void);
+/* 1 while the gizmo is open. */
+int gui_gizmo_open(int which);
+/* A gizmo's control by name ("label", "min", "boxtype", ...; the names
+ * are in gizmos.cpp), built on first use; null when there is none. */
+G_UI_object gui_gizmo_control(int which, const char *name);
+
+/* ---- the colormap browser ---- */
+
+/* Opens the browser on the page of colour current and waits, running the
+ * event loop, until "Ok" (the chosen colour) or the close box (current).
+ * Returns the colour index; -1 while another pick waits. The two further
+ * arguments are the caller's and unused. */
+int gui_pick_color(int current, int a, int b);
+/* Opens the browser without waiting (the tests' and the pick's first
+ * half), closes it. */
+void gui_open_colormap_browser(int current);
+void gui_close_colormap_browser(void);
+/* The page shown (0, 64, 128, 192) and the selected colour. */
+int gui_colormap_page(void);
+int gui_colormap_selected(void);
+/* A browser control: "<<", ">>", "Edit...", "Load", "Save", "Ok", "area",
+ * the sliders "Red", "Green", "Blue" and their inputs "Red input", ... */
+G_UI_object gui_colormap_control(const char *name);
+/* What "Load" and "Save" call: the model's colormap file readers and
+ * writers (each returns 1 on success). */
+void gui_set_colormap_file_procs(int (*load)(void), int (*save)(void));
+
 /* Replaces the pane's view by a default view of the model. */
 void gui_default_view(TESK_SCREEN *pane);
 

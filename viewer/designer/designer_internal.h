@@ -31,6 +31,7 @@ struct State {
   TESK_VIEW *copy_source_view = nullptr;
   int paste[28] = {};
   char adding_item[256] = "";
+  int pending_color = 2;  // the Range gizmo's colour for the next qualifier
 };
 
 State &st();

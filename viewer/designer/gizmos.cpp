@@ -1,26 +1,919 @@
-// The attribute gizmos, the "Adding Widgets" dialog and the copy dialog.
+// The attribute gizmos: Layout, Domain, Range, the "Adding Widgets"
+// variable list and the Copy gizmo. Each edits the selected widget or the
+// template it shares; a change is applied at once and redraws what it
+// affects; a value that cannot be taken is refused with a message and the
+// old value shown again.
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 
-#include "designer_internal.h"
+#include <string>
+#include <vector>
+
+#include "gizmo_kit.h"
+#include "model_items.h"
+#include "model_loader.h"
 #include "notice.h"
+#include "options.h"
+#include "render.h"
+#include "viewer_state.h"
 
 using namespace designer;
 
+namespace {
+
+// ---- shared pieces ---------------------------------------------------------
+
+void redraw(TESK_VIEWNODE *n)
+{
+  if (n) gui_redraw_item(n);
+}
+
+void pick_into(G_UI_object button, TESK_VIEWNODE *n, int current,
+               void (*set)(TESK_VIEWNODE *, int))
+{
+  if (!n) return;
+  const int c = gui_pick_color(current, 0, 0);
+  if (c < 0) return;
+  set(n, c);
+  show_color(button, c);
+  redraw(n);
+}
+
+bool is_variable(const TESK_VIEWNODE *n)
+{
+  return n && (n->item_class == TESK_CLASS_VARIABLE || n->item_class == TESK_CLASS_DOMAIN_VAR) &&
+         n->id >= 0 && gui_model_loaded() && n->id < gui_model_slots()->MS_get_nvar();
+}
+
+void set_shown(G_UI_object o, bool shown)
+{
+  if (!o) return;
+  if (shown) G_UI_show_object(o);
+  else G_UI_hide_object(o);
+}
+
+void set_enabled(G_UI_object o, bool on)
+{
+  if (!o) return;
+  if (on) G_UI_enable_object(o);
+  else G_UI_disable_object(o);
+}
+
+// The ">>" button widens a gizmo to show its second column.
+void add_widen(Gizmo &g, int x, int y)
+{
+  Gizmo *p = &g;
+  add_button(g, "widen", x, y, 30, 22, ">>", [p] {
+    int w = 0, h = 0;
+    G_UI_get_object_size(p->dialog, &w, &h);
+    const bool wide = w < 2 * p->width - 10;
+    G_UI_set_object_size(p->dialog, wide ? 2 * p->width : p->width, h);
+    G_UI_set_object_label((*p)["widen"], wide ? "<<" : ">>");
+  });
+}
+
+void narrow(Gizmo &g)
+{
+  int w = 0, h = 0;
+  G_UI_get_object_size(g.dialog, &w, &h);
+  if (w > g.width) G_UI_set_object_size(g.dialog, g.width, h);
+  G_UI_set_object_label(g["widen"], ">>");
+  set_enabled(g["widen"], design_mode());
+}
+
+void empty_name_box()
+{
+  gui_error_box("A string should be entered", "in stead of empty one.", "Please try again");
+}
+
+// ---- Layout ----------------------------------------------------------------
+
+void text_field(Gizmo &g, const char *name, int x, int y, int w,
+                void (*set)(TESK_VIEWNODE *, const char *), int maxlen = 255)
+{
+  Gizmo *p = &g;
+  std::string key = name;
+  add_input(g, name, x, y, w, 22, maxlen, [p, key, set] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    const char *text = G_UI_get_input_string((*p)[key]);
+    set(n, *text ? text : nullptr);
+    redraw(n->father && key == "texture" ? n->father : n);
+  });
+}
+
+void color_field(Gizmo &g, const char *name, int x, int y, int TESK_VIEWNODE::*field,
+                 void (*set)(TESK_VIEWNODE *, int))
+{
+  Gizmo *p = &g;
+  std::string key = name;
+  add_button(g, name, x, y, 50, 22, "Color", [p, key, field, set] {
+    TESK_VIEWNODE *n = selected_node();
+    if (n) pick_into((*p)[key], n, n->*field, set);
+  });
+}
+
+void set_label(TESK_VIEWNODE *n, const char *t) { gui_change_item_label(n, t ? t : ""); }
+void set_helptext(TESK_VIEWNODE *n, const char *t) { gui_change_item_helptext(n, t ? t : ""); }
+
+void build_layout(Gizmo &g)
+{
+  Gizmo *p = &g;
+  add_label(g, "widget_caption", 10, 8, 60, 20, "Widget");
+  add_label(g, "widget", 70, 8, 140, 20, "");
+  add_widen(g, 212, 6);
+  add_label(g, "label_caption", 10, 36, 60, 20, "Label");
+  text_field(g, "label", 70, 34, 115, set_label);
+  color_field(g, "label_color", 190, 34, &TESK_VIEWNODE::label_color, gui_change_item_label_color);
+  add_label(g, "fontstyle_caption", 10, 62, 60, 20, "Fontstyle");
+  add_choice(g, "fontstyle", 70, 60, 170, 22,
+             {"Helvetica", "Helvetica bold", "Courier", "Courier bold", "Symbol"}, [p] {
+               TESK_VIEWNODE *n = selected_node();
+               if (!n) return;
+               gui_change_lstyle(n, G_UI_get_choice_item((*p)["fontstyle"]));
+               redraw(n);
+             });
+  add_label(g, "fontsize_caption", 10, 88, 60, 20, "Fontsize");
+  add_choice(g, "fontsize", 70, 86, 170, 22,
+             {"Small", "Medium", "Normal", "Big", "Large", "Huge"}, [p] {
+               TESK_VIEWNODE *n = selected_node();
+               if (!n) return;
+               gui_change_lsize(n, G_UI_get_choice_item((*p)["fontsize"]) + 1);
+               redraw(n);
+             });
+  add_label(g, "align_caption", 10, 114, 60, 20, "Alignment");
+  add_choice(g, "align", 70, 112, 170, 22, {"Top", "Bottom", "Left", "Right", "Center"}, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    gui_change_item_align(n, G_UI_get_choice_item((*p)["align"]) + 1);
+    redraw(n);
+  });
+  add_label(g, "boxtype_caption", 10, 140, 60, 20, "Boxtype");
+  add_choice(g, "boxtype", 70, 138, 170, 22,
+             {"Up box", "Down box", "Flat box", "Border box", "Shadow box", "Frame box",
+              "Rounded box", "Rflat box", "Rshadow box"},
+             [p] {
+               TESK_VIEWNODE *n = selected_node();
+               if (!n) return;
+               gui_change_item_boxtype(n, G_UI_get_choice_item((*p)["boxtype"]) + 2);
+               redraw(n->father ? n->father : n);
+             });
+  add_label(g, "front_caption", 10, 168, 60, 20, "Front");
+  color_field(g, "color1", 70, 166, &TESK_VIEWNODE::color1, gui_change_item_color1);
+  text_field(g, "texture", 125, 166, 115, gui_change_item_texture);
+  add_label(g, "back_caption", 10, 194, 60, 20, "Back");
+  color_field(g, "color2", 70, 192, &TESK_VIEWNODE::color2, gui_change_item_color2);
+  add_toggle(g, "header", 10, 220, 60, 22, "Header", [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    const int on = G_UI_get_button_state((*p)["header"]);
+    gui_change_item_header(n, on);
+    set_shown((*p)["header_color"], on);
+    set_shown((*p)["header_texture"], on);
+    redraw(n);
+  });
+  color_field(g, "header_color", 70, 220, &TESK_VIEWNODE::header_color,
+              gui_change_item_header_color);
+  text_field(g, "header_texture", 125, 220, 115, gui_change_item_header_texture);
+
+  // The advanced column.
+  const int X = 260;
+  add_label(g, "picture_caption", X, 8, 60, 20, "Picture");
+  text_field(g, "picture", X + 60, 6, 170, gui_change_item_picture);
+  add_label(g, "overlay_caption", X, 34, 60, 20, "Overlay");
+  text_field(g, "overlay", X + 60, 32, 170, gui_change_item_overlay);
+  add_label(g, "helptext_caption", X, 60, 60, 20, "Helptext");
+  add_input(g, "helptext", X + 60, 58, 170, 22, 255, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    set_helptext(n, G_UI_get_input_string((*p)["helptext"]));
+    G_UI_set_input_string((*p)["helptext"], n->helptext ? n->helptext : "");
+  });
+  add_label(g, "macro_caption", X, 86, 60, 20, "Macro");
+  text_field(g, "macro", X + 60, 84, 170, gui_change_item_macro, 1024);
+  add_label(g, "risk_caption", X, 112, 60, 20, "Risk");
+  add_choice(g, "risk", X + 60, 110, 60, 22, {"None", "X", "Y"}, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    gui_change_item_risk(n, G_UI_get_choice_item((*p)["risk"]) + 1);
+    redraw(n);
+  });
+  for (int i = 0; i < 2; i++) {
+    const char *key = i ? "risk_y" : "risk_x";
+    add_input(g, key, X + 125 + i * 55, 110, 50, 22, 32, [p, key, i] {
+      TESK_VIEWNODE *n = selected_node();
+      if (!n) return;
+      double v;
+      if (read_double((*p)[key], &v)) {
+        gui_change_item_risk_value(n, i, (float)v);
+        redraw(n);
+      } else {
+        gui_error_box("The risk value should be a number.", nullptr, nullptr);
+      }
+      show_number((*p)[key], i ? n->risk_y : n->risk_x, n->range ? n->range->ndec : 2);
+    });
+  }
+  add_label(g, "toggles_caption", X, 140, 60, 20, "Toggles");
+  add_toggle(g, "grid", X + 60, 138, 60, 22, "Grid", [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    gui_change_item_par(n, G_UI_get_button_state((*p)["grid"]));
+    redraw(n);
+  });
+  add_toggle(g, "input", X + 125, 138, 60, 22, "Input", [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    gui_change_item_input(n, G_UI_get_button_state((*p)["input"]));
+    redraw(n);
+  });
+  add_label(g, "colors_caption", X, 168, 60, 20, "Colors");
+  add_label(g, "axis_caption", X + 60, 168, 30, 20, "Axis");
+  color_field(g, "axis_color", X + 92, 166, &TESK_VIEWNODE::axis_color,
+              gui_change_item_axis_color);
+  add_label(g, "line_caption", X + 146, 168, 30, 20, "Line");
+  color_field(g, "line_color", X + 178, 166, &TESK_VIEWNODE::line_color,
+              gui_change_item_line_color);
+}
+
+void fill_layout(Gizmo &g)
+{
+  TESK_VIEWNODE *n = selected_node();
+  G_UI_set_object_label(g["widget"], widget_title(n).c_str());
+  for (auto &c : g.controls)
+    if (c.first != "widget" && c.first.find("caption") == std::string::npos)
+      set_enabled(c.second, n != nullptr);
+  narrow(g);
+  if (!n) return;
+  auto text = [&](const char *key, const char *value) {
+    G_UI_set_input_string(g[key], value ? value : "");
+  };
+  text("label", n->label);
+  text("texture", n->texture);
+  text("header_texture", n->header_texture);
+  text("picture", n->picture);
+  text("overlay", n->overlay);
+  text("helptext", n->helptext);
+  text("macro", n->macro);
+  G_UI_set_choice_item(g["fontstyle"], n->label_style);
+  G_UI_set_choice_item(g["fontsize"], n->label_size - 1);
+  const bool container = n->type == TESK_TYPE_CONTAINER;
+  static const char *const aligns[] = {"Top", "Bottom", "Left", "Right", "Center"};
+  G_UI_new_choice_items(g["align"], container ? 5 : 4, aligns);
+  G_UI_set_choice_item(g["align"], n->label_align - 1);
+  G_UI_set_choice_item(g["boxtype"], n->boxtype - 2);
+  G_UI_set_choice_item(g["risk"], n->risk - 1);
+  const int nd = n->range ? n->range->ndec : 2;
+  show_number(g["risk_x"], n->risk_x, nd);
+  show_number(g["risk_y"], n->risk_y, nd);
+  G_UI_set_button_state(g["header"], n->header == 1);
+  G_UI_set_button_state(g["grid"], n->mesh != 0);
+  G_UI_set_button_state(g["input"], n->input == 1);
+  set_shown(g["header_color"], n->header == 1);
+  set_shown(g["header_texture"], n->header == 1);
+  show_color(g["label_color"], n->label_color);
+  show_color(g["color1"], n->color1);
+  show_color(g["color2"], n->color2);
+  show_color(g["header_color"], n->header_color);
+  show_color(g["axis_color"], n->axis_color);
+  show_color(g["line_color"], n->line_color);
+  // What only model variables have.
+  const bool var = is_variable(n);
+  for (const char *k : {"risk", "risk_x", "risk_y", "risk_caption", "grid", "axis_color",
+                        "axis_caption"})
+    set_shown(g[k], var);
+  const bool line = var && gui_ndims(n) == 0;
+  set_shown(g["line_color"], line);
+  set_shown(g["line_caption"], line);
+  set_shown(g["input"], container || (var && n->level == 0));
+}
+
+// ---- Domain ----------------------------------------------------------------
+
+TESK_DOMAIN_TEMPL *domain_of(TESK_VIEWNODE *n)
+{
+  return n && n->ndomains > 0 && n->domains ? n->domains[0] : nullptr;
+}
+
+void domain_changed(TESK_DOMAIN_TEMPL *t)
+{
+  gui_redraw_template_users(t, nullptr, nullptr);
+}
+
+void fill_domain(Gizmo &g);
+
+void build_domain(Gizmo &g)
+{
+  Gizmo *p = &g;
+  add_label(g, "widget_caption", 10, 8, 60, 20, "Widget");
+  add_label(g, "widget", 70, 8, 140, 20, "");
+  add_widen(g, 212, 6);
+  add_label(g, "minmax_caption", 10, 36, 60, 20, "Min/Max");
+  add_input(g, "min", 70, 34, 70, 22, 32, [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    double v;
+    if (!t) return;
+    if (!read_double((*p)["min"], &v))
+      gui_error_box("The minimum should be a number.", nullptr, nullptr);
+    else if (v > t->max)
+      gui_error_box("Error: mimimum value exceeded current", "maximum value for domain", nullptr);
+    else {
+      gui_set_domain_min(t, (float)v);
+      domain_changed(t);
+    }
+    show_number((*p)["min"], t->min, t->ndec);
+  });
+  add_input(g, "max", 145, 34, 70, 22, 32, [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    double v;
+    if (!t) return;
+    if (!read_double((*p)["max"], &v))
+      gui_error_box("The maximum should be a number.", nullptr, nullptr);
+    else if (v < t->min)
+      gui_error_box("Error: maximum value exceeded current", "minimum value for domain", nullptr);
+    else {
+      gui_set_domain_max(t, (float)v);
+      domain_changed(t);
+    }
+    show_number((*p)["max"], t->max, t->ndec);
+  });
+  add_button(g, "auto", 218, 34, 30, 22, "Auto", [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    if (!t || t->model_domain < 0) return;
+    gui_set_domain_min(t, (float)gui_domain_model_min(t));
+    gui_set_domain_max(t, (float)gui_domain_model_max(t));
+    domain_changed(t);
+    refill(*p);
+  });
+  add_label(g, "ndec_caption", 10, 62, 60, 20, "Decimals");
+  add_input(g, "ndec", 70, 60, 50, 22, 8, [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    int v;
+    if (!t) return;
+    if (read_int((*p)["ndec"], &v) && v >= 0 && v <= 12) {
+      gui_set_domain_ndec(t, v);
+      domain_changed(t);
+    } else {
+      gui_error_box("The number of decimals should be a whole number", "from 0 to 12.", nullptr);
+    }
+    refill(*p);
+  });
+  add_label(g, "nticks_caption", 130, 62, 40, 20, "Ticks");
+  add_input(g, "nticks", 170, 60, 50, 22, 8, [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    int v;
+    if (!t) return;
+    if (read_int((*p)["nticks"], &v) && v >= 1) {
+      gui_set_domain_nticks(t, v);
+      domain_changed(t);
+    } else {
+      gui_error_box("The number of ticks should be a whole number", "bigger or equal to 1.",
+                    nullptr);
+    }
+    show_int((*p)["nticks"], t->nticks);
+  });
+  add_label(g, "format_caption", 10, 88, 60, 20, "Format");
+  add_choice(g, "format", 70, 86, 150, 22, {"Decimal", "Exponential"}, [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    if (!t) return;
+    gui_set_domain_format(t, G_UI_get_choice_item((*p)["format"]) + 1);
+    domain_changed(t);
+  });
+  add_label(g, "unit_caption", 10, 114, 60, 20, "Unit");
+  add_input(g, "unit", 70, 112, 150, 22, 64, [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    if (!t) return;
+    gui_set_domain_unit(t, G_UI_get_input_string((*p)["unit"]));
+    domain_changed(t);
+  });
+  const int X = 260;
+  add_label(g, "historical_caption", X, 8, 70, 20, "Historical");
+  add_input(g, "historical", X + 75, 6, 80, 22, 32, [p] {
+    TESK_DOMAIN_TEMPL *t = domain_of(selected_node());
+    double v;
+    if (!t) return;
+    if (!read_double((*p)["historical"], &v))
+      gui_error_box("The historic value should be a number.", nullptr, nullptr);
+    else if (v < t->min)
+      gui_error_box("Error: historic value exceeded current", "minimum value for domain", nullptr);
+    else if (v > t->max)
+      gui_error_box("Error: historic value exceeded current", "maximum value for domain", nullptr);
+    else {
+      gui_set_domain_historical(t, (int)v);
+      domain_changed(t);
+    }
+    show_number((*p)["historical"], t->historical, t->ndec);
+  });
+  add_label(g, "template_caption", X, 34, 70, 20, "Template");
+  add_input(g, "template", X + 75, 32, 150, 22, 128, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    TESK_DOMAIN_TEMPL *t = domain_of(n);
+    if (!t) return;
+    const char *label = G_UI_get_input_string((*p)["template"]);
+    if (!*label) {
+      empty_name_box();
+    } else if (!t->label || strcmp(label, t->label) != 0) {
+      TESK_DOMAIN_TEMPL *to = gui_find_domain_templ(label);
+      if (!to) {
+        to = gui_new_domain_templ(t->model_domain, t->name, label, t->min, t->max, t->ndec);
+        if (to) {
+          gui_set_domain_nticks(to, t->nticks);
+          gui_set_domain_format(to, t->format);
+          if (t->unit) gui_set_domain_unit(to, t->unit);
+        }
+      }
+      if (to) gui_link_domain(n, to, 0);
+      redraw(n);
+    }
+    refill(*p);
+  });
+  add_list(g, "templates", X, 60, 225, 85, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    int count = 0, row = -1;
+    G_UI_get_list_items((*p)["templates"], &count, &row);
+    const char *label = count == 1 ? G_UI_get_list_string((*p)["templates"], row) : nullptr;
+    TESK_DOMAIN_TEMPL *to = label ? gui_find_domain_templ(label) : nullptr;
+    if (!n || !to || to == domain_of(n)) return;
+    gui_link_domain(n, to, 0);
+    redraw(n);
+    refill(*p);
+  });
+}
+
+void fill_domain(Gizmo &g)
+{
+  TESK_VIEWNODE *n = selected_node();
+  TESK_DOMAIN_TEMPL *t = domain_of(n);
+  G_UI_set_object_label(g["widget"], widget_title(n).c_str());
+  for (auto &c : g.controls)
+    if (c.first != "widget") set_enabled(c.second, t != nullptr);
+  narrow(g);
+  if (!t) return;
+  show_number(g["min"], t->min, t->ndec);
+  show_number(g["max"], t->max, t->ndec);
+  show_int(g["ndec"], t->ndec);
+  show_int(g["nticks"], t->nticks);
+  G_UI_set_choice_item(g["format"], t->format - 1);
+  G_UI_set_input_string(g["unit"], t->unit ? t->unit : "");
+  show_number(g["historical"], t->historical, t->ndec);
+  G_UI_set_input_string(g["template"], t->label ? t->label : "");
+  std::vector<const char *> labels;
+  int row = -1;
+  for (TESK_DOMAIN_TEMPL *d = *gui_domain_list(); d; d = d->next) {
+    if (d == t) row = (int)labels.size();
+    labels.push_back(d->label ? d->label : "");
+  }
+  G_UI_new_list_items(g["templates"], (int)labels.size(), labels.data());
+  if (row >= 0) G_UI_set_list_items(g["templates"], 1, &row);
+}
+
+// ---- Range -----------------------------------------------------------------
+
+void range_changed(TESK_RANGE_TEMPL *t)
+{
+  gui_redraw_template_users(nullptr, t, nullptr);
+}
+
+void show_limit(G_UI_object input, double value, const TESK_RANGE_TEMPL *t)
+{
+  char buf[64];
+  gui_format_number(buf, sizeof buf, value, t->format, t->ndec);
+  G_UI_set_input_string(input, buf);
+}
+
+void auto_range(TESK_VIEWNODE *n)
+{
+  TESK_RANGE_TEMPL *t = n ? n->range : nullptr;
+  if (!t || !n->view) return;
+  double lo = INFINITY, hi = -INFINITY;
+  std::vector<TESK_VIEWNODE *> stack{n->view->root};
+  while (!stack.empty()) {
+    TESK_VIEWNODE *v = stack.back();
+    stack.pop_back();
+    if (!v) continue;
+    for (TESK_VIEWNODE *c = v->child; c; c = c->next) stack.push_back(c);
+    if (v->range != t || !is_variable(v)) continue;
+    double a = 0, b = 0;
+    gui_var_min_max(v->id, &a, &b);
+    if (a < lo) lo = a;
+    if (b > hi) hi = b;
+  }
+  if (!(lo <= hi)) return;
+  if (hi - lo < 0.001) lo -= 0.1, hi += 0.1;
+  gui_set_range_limits(t, (float)lo, (float)hi);
+  range_changed(t);
+}
+
+void build_range(Gizmo &g)
+{
+  Gizmo *p = &g;
+  add_label(g, "widget_caption", 10, 8, 60, 20, "Widget");
+  add_label(g, "widget", 70, 8, 140, 20, "");
+  add_widen(g, 212, 6);
+  add_label(g, "unit_caption", 10, 36, 60, 20, "Unit");
+  add_input(g, "unit", 70, 34, 170, 22, 64, [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    if (!t) return;
+    gui_set_range_unit(t, G_UI_get_input_string((*p)["unit"]));
+    range_changed(t);
+  });
+  add_label(g, "unit_shown", 70, 36, 170, 20, "");
+  add_label(g, "minmax_caption", 10, 62, 60, 20, "Min/Max");
+  add_input(g, "min", 70, 60, 70, 22, 32, [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    double v;
+    if (!t) return;
+    if (!read_double((*p)["min"], &v))
+      gui_error_box("The minimum should be a number.", nullptr, nullptr);
+    else if (v >= t->max)
+      gui_error_box("Error: minimum value exceeds current", "maximum value for range", nullptr);
+    else {
+      gui_set_range_limits(t, (float)v, t->max);
+      range_changed(t);
+    }
+    show_limit((*p)["min"], t->min, t);
+  });
+  add_input(g, "max", 145, 60, 70, 22, 32, [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    double v;
+    if (!t) return;
+    if (!read_double((*p)["max"], &v))
+      gui_error_box("The maximum should be a number.", nullptr, nullptr);
+    else if (v <= t->min)
+      gui_error_box("Error: maximum value exceeded current", "minimum value for range", nullptr);
+    else {
+      gui_set_range_limits(t, t->min, (float)v);
+      range_changed(t);
+    }
+    show_limit((*p)["max"], t->max, t);
+  });
+  add_button(g, "auto", 218, 60, 30, 22, "Auto", [p] {
+    auto_range(selected_node());
+    refill(*p);
+  });
+  add_label(g, "ndec_caption", 10, 88, 60, 20, "Decimals");
+  add_input(g, "ndec", 70, 86, 50, 22, 8, [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    int v;
+    if (!t) return;
+    if (read_int((*p)["ndec"], &v) && v >= 0 && v <= 12) {
+      gui_set_range_ndec(t, v);
+      range_changed(t);
+    } else {
+      gui_error_box("The number of decimals should be a whole number", "from 0 to 12.", nullptr);
+    }
+    refill(*p);
+  });
+  add_label(g, "nticks_caption", 130, 88, 40, 20, "Ticks");
+  add_input(g, "nticks", 170, 86, 50, 22, 8, [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    int v;
+    if (!t) return;
+    if (read_int((*p)["nticks"], &v) && v >= 1) {
+      gui_set_range_nticks(t, v);
+      range_changed(t);
+    } else {
+      char line[300];
+      snprintf(line, sizeof line, "for range template %s", t->name ? t->name : "");
+      gui_error_box("Error in specifying number of ticks:", line,
+                    "The number should be bigger or equal to 1");
+    }
+    show_int((*p)["nticks"], t->nticks);
+  });
+  add_label(g, "format_caption", 10, 114, 60, 20, "Format");
+  add_choice(g, "format", 70, 112, 150, 22, {"Decimal", "Exponential"}, [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    if (!t) return;
+    gui_set_range_format(t, G_UI_get_choice_item((*p)["format"]) + 1);
+    range_changed(t);
+    refill(*p);
+  });
+  add_label(g, "qualifiers_caption", 10, 140, 60, 20, "Qualifiers");
+  add_list(g, "qualifiers", 70, 140, 170, 80, [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    int count = 0, rows[2] = {-1, -1};
+    G_UI_get_list_items((*p)["qualifiers"], &count, rows);
+    if (count > 1) printf("Error: more than one qualifier selected\n");
+    TESK_QUALIFIER *q = t && count == 1 ? gui_qualifier_at(t, rows[0]) : nullptr;
+    if (!q) return;
+    show_number((*p)["qvalue"], q->value, t->ndec);
+    G_UI_set_input_string((*p)["qlabel"], q->label ? q->label : "");
+    show_color((*p)["qcolor"], q->color);
+  });
+
+  const int X = 260;
+  add_label(g, "template_caption", X, 8, 70, 20, "Template");
+  add_input(g, "template", X + 75, 6, 150, 22, 128, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n || !n->range) return;
+    const char *name = G_UI_get_input_string((*p)["template"]);
+    if (!*name) empty_name_box();
+    else if (!n->range->name || strcmp(name, n->range->name) != 0) {
+      gui_change_range(n, name);
+      redraw(n);
+    }
+    refill(*p);
+  });
+  add_list(g, "templates", X, 32, 225, 70, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    int count = 0, row = -1;
+    G_UI_get_list_items((*p)["templates"], &count, &row);
+    const char *name = count == 1 ? G_UI_get_list_string((*p)["templates"], row) : nullptr;
+    if (!n || !name || (n->range && n->range->name && !strcmp(name, n->range->name))) return;
+    gui_change_range(n, name);
+    redraw(n);
+    refill(*p);
+  });
+  add_label(g, "qualifier_caption", X, 108, 70, 20, "Qualifier");
+  add_toggle(g, "qadd", X, 130, 50, 22, "Add", [p] {
+    if (G_UI_get_button_state((*p)["qadd"])) G_UI_set_button_state((*p)["qedit"], 0);
+  });
+  add_toggle(g, "qedit", X + 55, 130, 50, 22, "Edit", [p] {
+    if (G_UI_get_button_state((*p)["qedit"])) G_UI_set_button_state((*p)["qadd"], 0);
+  });
+  add_button(g, "qdelete", X + 110, 130, 55, 22, "Delete", [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    int count = 0, rows[2] = {-1, -1};
+    G_UI_get_list_items((*p)["qualifiers"], &count, rows);
+    if (!t || count != 1) return;
+    gui_delete_qualifier_entry(t, rows[0]);
+    G_UI_set_button_state((*p)["qadd"], 0);
+    G_UI_set_button_state((*p)["qedit"], 0);
+    range_changed(t);
+    refill(*p);
+  });
+  add_label(g, "qvalue_caption", X, 158, 45, 20, "Value");
+  add_input(g, "qvalue", X + 45, 156, 60, 22, 32, nullptr);
+  add_label(g, "qlabel_caption", X + 110, 158, 40, 20, "Label");
+  add_input(g, "qlabel", X + 150, 156, 75, 22, 128, nullptr);
+  add_button(g, "qcolor", X, 184, 50, 22, "Color", [p] {
+    int c = gui_pick_color(st().pending_color, 0, 0);
+    if (c >= 0) {
+      show_color((*p)["qcolor"], c);
+      st().pending_color = c;
+    }
+  });
+  add_button(g, "qcancel", X + 110, 184, 55, 22, "Cancel", [p] { refill(*p); });
+  add_button(g, "qok", X + 170, 184, 55, 22, "Ok", [p] {
+    TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
+    if (!t) return;
+    double v;
+    if (!read_double((*p)["qvalue"], &v)) {
+      gui_error_box("The qualifier value should be a number.", nullptr, nullptr);
+      return;
+    }
+    const char *label = G_UI_get_input_string((*p)["qlabel"]);
+    int count = 0, rows[2] = {-1, -1};
+    G_UI_get_list_items((*p)["qualifiers"], &count, rows);
+    if (G_UI_get_button_state((*p)["qadd"]))
+      gui_add_qualifier(t, v, label, st().pending_color);
+    else if (G_UI_get_button_state((*p)["qedit"]) && count == 1)
+      gui_change_qualifier_entry(t, rows[0], v, label, st().pending_color);
+    else
+      return;
+    range_changed(t);
+    refill(*p);
+  });
+}
+
+void fill_range(Gizmo &g)
+{
+  TESK_VIEWNODE *n = selected_node();
+  TESK_RANGE_TEMPL *t = n ? n->range : nullptr;
+  G_UI_set_object_label(g["widget"], widget_title(n).c_str());
+  for (auto &c : g.controls)
+    if (c.first != "widget") set_enabled(c.second, t != nullptr);
+  narrow(g);
+  const bool design = design_mode();
+  set_shown(g["unit"], design);
+  set_shown(g["unit_shown"], !design);
+  if (!t) return;
+  G_UI_set_input_string(g["unit"], t->unit ? t->unit : "");
+  G_UI_set_object_label(g["unit_shown"], t->unit ? t->unit : "");
+  show_limit(g["min"], t->min, t);
+  show_limit(g["max"], t->max, t);
+  show_int(g["ndec"], t->ndec);
+  show_int(g["nticks"], t->nticks);
+  G_UI_set_choice_item(g["format"], t->format - 1);
+  std::vector<const char *> labels;
+  for (TESK_QUALIFIER *q = t->qualifiers; q; q = q->next) labels.push_back(q->label ? q->label : "");
+  G_UI_new_list_items(g["qualifiers"], (int)labels.size(), labels.data());
+  G_UI_set_input_string(g["template"], t->name ? t->name : "");
+  std::vector<const char *> names;
+  int row = -1;
+  for (TESK_RANGE_TEMPL *r = *gui_range_list(); r; r = r->next) {
+    if (r == t) row = (int)names.size();
+    names.push_back(r->name ? r->name : "");
+  }
+  G_UI_new_list_items(g["templates"], (int)names.size(), names.data());
+  if (row >= 0) G_UI_set_list_items(g["templates"], 1, &row);
+  G_UI_set_button_state(g["qadd"], 0);
+  G_UI_set_button_state(g["qedit"], 0);
+  G_UI_set_input_string(g["qvalue"], "");
+  G_UI_set_input_string(g["qlabel"], "");
+  st().pending_color = 2;
+  show_color(g["qcolor"], 2);
+}
+
+// ---- Variable ("Adding Widgets") ------------------------------------------------
+
+std::vector<std::string> g_vars;  // what the list shows
+
+bool view_shows(const TESK_VIEW *view, const char *name)
+{
+  return view && gui_find_vn_by_name(view, name) != nullptr;
+}
+
+void fill_vars(Gizmo &g)
+{
+  g_vars.clear();
+  TESK_GUI *gs = gui_state();
+  TESK_VIEW *view = gs && gs->current_pane ? gs->current_pane->view : nullptr;
+  const std::string filter = G_UI_get_input_string(g["filter"]);
+  if (gui_model_loaded()) {
+    const TESK_MODEL_SLOTS *ms = gui_model_slots();
+    const int n = ms->MS_get_nvar();
+    for (int i = 0; i < n; i++) {
+      const char *name = ms->MS_get_var_name(i);
+      if (!name || view_shows(view, name)) continue;
+      if (!filter.empty() && !strstr(name, filter.c_str())) continue;
+      g_vars.push_back(name);
+    }
+  }
+  std::vector<const char *> rows;
+  for (const std::string &s : g_vars) rows.push_back(s.c_str());
+  G_UI_new_list_items(g["list"], (int)rows.size(), rows.data());
+  if (!gui_adding_item() && !g_vars.empty()) gui_set_adding_item(g_vars[0].c_str());
+  const char *cur = gui_adding_item();
+  G_UI_set_input_string(g["object"], cur ? cur : "");
+  for (int i = 0; i < (int)g_vars.size(); i++)
+    if (cur && g_vars[i] == cur) G_UI_set_list_items(g["list"], 1, &i);
+}
+
+void build_vars(Gizmo &g)
+{
+  Gizmo *p = &g;
+  add_label(g, "filter_caption", 10, 8, 50, 20, "Filter");
+  add_input(g, "filter", 60, 6, 180, 22, 128, [p] { refill(*p); });
+  add_list(g, "list", 10, 34, 230, 210, [p] {
+    int count = 0, row = -1;
+    G_UI_get_list_items((*p)["list"], &count, &row);
+    if (count != 1 || row < 0 || row >= (int)g_vars.size()) return;
+    gui_set_adding_item(g_vars[row].c_str());
+    G_UI_set_input_string((*p)["object"], g_vars[row].c_str());
+  });
+  add_label(g, "object_caption", 10, 256, 50, 20, "Object");
+  add_input(g, "object", 60, 254, 180, 22, 255, [p] {
+    gui_set_adding_item(G_UI_get_input_string((*p)["object"]));
+  });
+}
+
+// ---- Copy ------------------------------------------------------------------
+
+const char *const kCopyNames[28] = {"left",  "center", "right",   "width",  "top",    "center",
+                                    "bottom", "height", "lcol",    "fstyle", "size",   "align",
+                                    "hcol",  "header", "texture", "color",  "type",   "texture",
+                                    "pict",  "color",  "grid",    "input",  "risk",   "acol",
+                                    "linecol", "doms", "dims",    "range"};
+
+void fill_copy(Gizmo &g)
+{
+  for (int i = 0; i < 28; i++)
+    G_UI_set_button_state(g["o" + std::to_string(i)], gui_paste_option(i));
+}
+
+void build_copy(Gizmo &g)
+{
+  Gizmo *p = &g;
+  // Rows of buttons: the group caption, then the options of each line.
+  struct Line {
+    const char *caption;
+    std::initializer_list<int> options;
+  };
+  const Line lines[] = {{"Geometry", {0, 1, 2, 3}}, {nullptr, {4, 5, 6, 7}},
+                        {"Label", {8, 9, 10, 11}},  {"Header", {12, 13, 14}},
+                        {"Box", {15, 16, 17, 18}},  {"Background", {19, 20, 21, 22}},
+                        {nullptr, {23, 24}},        {"Model", {25, 26, 27}}};
+  const int col = (280 - 25) / 4;
+  int y = 6;
+  for (const Line &l : lines) {
+    if (l.caption) {
+      add_label(g, (std::string("caption_") + l.caption).c_str(), 10, y, 200, 18, l.caption);
+      y += 20;
+    }
+    int c = 0;
+    for (int o : l.options) {
+      const std::string key = "o" + std::to_string(o);
+      add_toggle(g, key.c_str(), 10 + c++ * col, y, col - 4, 22, kCopyNames[o], [p, o] {
+        const int on = G_UI_get_button_state((*p)["o" + std::to_string(o)]);
+        gui_set_paste_option(o, on);
+        // Left, centre and right (and top, centre, bottom) exclude each other.
+        if (on && (o <= 2 || (o >= 4 && o <= 6))) {
+          const int first = o <= 2 ? 0 : 4;
+          for (int k = first; k < first + 3; k++)
+            if (k != o) gui_set_paste_option(k, 0);
+        }
+        refill(*p);
+      });
+    }
+    y += 26;
+  }
+  add_button(g, "clear", 10, y + 8, 80, 25, "Clear", [p] {
+    for (int i = 0; i < 28; i++) gui_set_paste_option(i, 0);
+    refill(*p);
+  });
+  add_button(g, "all", 100, y + 8, 80, 25, "All", [p] {
+    for (int i = 0; i < 28; i++) gui_set_paste_option(i, i != 1 && i != 2 && i != 5 && i != 6);
+    refill(*p);
+  });
+}
+
+// ---- the table of gizmos ------------------------------------------------------
+
+Gizmo g_layout{"TESK: Layout Gizmo", 250, 285, build_layout, fill_layout};
+Gizmo g_domain{"TESK: Domain Gizmo", 250, 155, build_domain, fill_domain};
+Gizmo g_range{"TESK: Range Gizmo", 250, 230, build_range, fill_range};
+Gizmo g_vars_gizmo{"TESK: Variable Gizmo", 250, 290, build_vars, fill_vars};
+Gizmo g_copy{"TESK: Copy Gizmo", 280, 400, build_copy, fill_copy};
+
+Gizmo *gizmo(int which)
+{
+  switch (which) {
+  case TESK_GIZMO_DOMAIN: return &g_domain;
+  case TESK_GIZMO_LAYOUT: return &g_layout;
+  case TESK_GIZMO_RANGE: return &g_range;
+  case TESK_GIZMO_VARIABLE: return &g_vars_gizmo;
+  case TESK_GIZMO_COPY: return &g_copy;
+  default: return nullptr;
+  }
+}
+
+}  // namespace
+
 void gui_create_gizmos(void) {}
-void gui_refresh_gizmos(void) {}
-void gui_release_gizmo_lists(void) {}
-void gui_close_gizmo(int) {}
+
+void gui_refresh_gizmos(void)
+{
+  // Leaving design mode closes the Layout gizmo and the variable list.
+  if (!design_mode()) {
+    close_gizmo(g_layout);
+    close_gizmo(g_vars_gizmo);
+  }
+  for (int i = 1; i <= TESK_GIZMO_COPY; i++)
+    if (Gizmo *g = gizmo(i))
+      if (g->open) refill(*g);
+}
+
+void gui_release_gizmo_lists(void)
+{
+  g_vars.clear();
+  g_vars.shrink_to_fit();
+}
+
+void gui_close_gizmo(int which)
+{
+  if (Gizmo *g = gizmo(which)) close_gizmo(*g);
+}
 
 void gui_open_gizmo(int which)
 {
+  if (Gizmo *g = gizmo(which)) {
+    open_gizmo(*g);
+    return;
+  }
   static const char *const names[] = {"The attribute gizmo", "The Domain gizmo",
                                       "The Dimension gizmo", "The Layout gizmo",
                                       "The Range gizmo", "The Widget gizmo"};
   gui_feature_unavailable(names[(which >= 1 && which <= 5) ? which : 0]);
 }
 
-void gui_open_widget_adder(void) { gui_feature_unavailable("Adding widgets"); }
-void gui_open_copy_dialog(void) {}
+int gui_gizmo_open(int which)
+{
+  Gizmo *g = gizmo(which);
+  return g && g->open ? 1 : 0;
+}
+
+G_UI_object gui_gizmo_control(int which, const char *name)
+{
+  Gizmo *g = gizmo(which);
+  return g && name ? (*g)[name] : nullptr;
+}
+
+int gui_gizmo_changed(G_UI_object control)
+{
+  return fire(control) ? 1 : 0;
+}
+
+void gui_open_widget_adder(void)
+{
+  if (design_mode()) open_gizmo(g_vars_gizmo);
+}
+
+void gui_open_copy_dialog(void)
+{
+  open_gizmo(g_copy);
+}
+
 void gui_default_view(TESK_SCREEN *) { gui_feature_unavailable("The default view"); }
 
 void gui_set_adding_item(const char *name)
@@ -33,4 +926,16 @@ const char *gui_adding_item(void)
   return st().adding_item[0] ? st().adding_item : nullptr;
 }
 
-void gui_adding_advance(void) {}
+void gui_adding_advance(void)
+{
+  const char *cur = gui_adding_item();
+  if (g_vars.size() < 2 || !cur) {
+    gui_set_adding_item(nullptr);
+  } else {
+    size_t i = 0;
+    while (i < g_vars.size() && g_vars[i] != cur) i++;
+    const std::string next = g_vars[i + 1 < g_vars.size() ? i + 1 : 0];
+    gui_set_adding_item(next.c_str());
+  }
+  if (g_vars_gizmo.open) refill(g_vars_gizmo);
+}

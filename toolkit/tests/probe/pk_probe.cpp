@@ -4,7 +4,13 @@
 #include "draw_area.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QListWidget>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 namespace {
@@ -62,5 +68,53 @@ int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x,
   const Qt::MouseButtons held = kind == 2 ? Qt::NoButton : Qt::MouseButtons(b);
   QMouseEvent e(type, at, w->mapToGlobal(at), kind == 1 ? Qt::NoButton : b, held, mods);
   QCoreApplication::sendEvent(w, &e);
+  return 1;
+}
+
+int pk_probe_click(G_UI_object control)
+{
+  auto *b = control ? qobject_cast<QAbstractButton *>(control->window.data()) : nullptr;
+  if (!b) return 0;
+  b->click();
+  return 1;
+}
+
+int pk_probe_type(G_UI_object input, const char *text)
+{
+  auto *e = input ? qobject_cast<QLineEdit *>(input->window.data()) : nullptr;
+  if (!e) return 0;
+  e->setText(QString::fromUtf8(text ? text : ""));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(e, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(e, &release);
+  return 1;
+}
+
+int pk_probe_slide(G_UI_object slider, int value)
+{
+  auto *s = slider ? qobject_cast<QAbstractSlider *>(slider->window.data()) : nullptr;
+  if (!s) return 0;
+  // The value set, then the move reported as a finished change, as a
+  // mouse-wheel step reports it.
+  G_UI_set_slider_value(slider, (float)value);
+  s->triggerAction(QAbstractSlider::SliderMove);
+  return 1;
+}
+
+int pk_probe_choose(G_UI_object choice, int index)
+{
+  auto *c = choice ? qobject_cast<QComboBox *>(choice->window.data()) : nullptr;
+  if (!c || index < 0 || index >= c->count()) return 0;
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+  return 1;
+}
+
+int pk_probe_select_row(G_UI_object list, int row)
+{
+  auto *l = list ? qobject_cast<QListWidget *>(list->window.data()) : nullptr;
+  if (!l || row < 0 || row >= l->count()) return 0;
+  l->setCurrentRow(row);
   return 1;
 }

@@ -26,6 +26,16 @@ int pk_probe_save_png(G_UI_object area, const char *file);
  * point (origin bottom-left). Returns 0 without a window. */
 int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y);
 
+/* Works a control as the user would: clicks a button (push, toggle or
+ * radio), or types text into an input field and presses Enter, or moves
+ * a slider to value. Returns 0 for an object of another kind. */
+int pk_probe_click(G_UI_object control);
+int pk_probe_type(G_UI_object input, const char *text);
+int pk_probe_slide(G_UI_object slider, int value);
+/* Chooses entry index of a choice / selects row of a list, as a click. */
+int pk_probe_choose(G_UI_object choice, int index);
+int pk_probe_select_row(G_UI_object list, int row);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,12 @@ TESK_DISPLAY *DesignWindow::display()
     static char name[] = "designer_tests";
     static char *argv[] = {name, nullptr};
     G_UI_init_app(&argc, argv);
+    // The viewer's colormap of 180 entries, as start-up makes it.
+    G_UI_set_mode_colormap(0);
+    G_UI_set_num_color(180);
+    G_UI_create_colormap();
+    G_UI_init_colormap();
+    gui_map_fixed_colors();
     gui_init_state();
     gui_connect_viewer();
     d = gui_add_panel("TESK Viewer", 2, 640, 480);
