@@ -33,6 +33,7 @@ void on_dialog(G_UI_object object, void *data)
   if ((reason == G_UI_REASON_CLOSE || reason == G_UI_REASON_QUIT) && g->open) {
     g->open = false;
     G_UI_close_dialog(object);
+    if (g->closed) g->closed(*g);
   }
 }
 

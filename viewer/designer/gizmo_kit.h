@@ -22,6 +22,7 @@ struct Gizmo {
   int width, height;
   void (*build)(Gizmo &g);
   void (*fill)(Gizmo &g);
+  void (*closed)(Gizmo &g) = nullptr;  // the user closed it
   G_UI_object dialog = nullptr;
   bool open = false;
   bool filling = false;  // controls set by fill report no change

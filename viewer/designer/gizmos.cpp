@@ -836,6 +836,12 @@ Gizmo g_range{"TESK: Range Gizmo", 250, 230, build_range, fill_range};
 Gizmo g_vars_gizmo{"TESK: Variable Gizmo", 250, 290, build_vars, fill_vars};
 Gizmo g_copy{"TESK: Copy Gizmo", 280, 400, build_copy, fill_copy};
 
+// Closing the variable list ends adding variable widgets.
+void vars_closed(Gizmo &)
+{
+  if (submode() == TESK_SUB_ADDING && tool() == TESK_TOOL_VARIABLE) set_submode(TESK_SUB_EDITING);
+}
+
 Gizmo *gizmo(int which)
 {
   switch (which) {
@@ -850,12 +856,16 @@ Gizmo *gizmo(int which)
 
 }  // namespace
 
-void gui_create_gizmos(void) {}
+void gui_create_gizmos(void)
+{
+  g_vars_gizmo.closed = vars_closed;
+}
 
 void gui_refresh_gizmos(void)
 {
   // Leaving design mode closes the Layout gizmo and the variable list.
   if (!design_mode()) {
+    set_submode(TESK_SUB_EDITING);  // use mode ends adding
     close_gizmo(g_layout);
     close_gizmo(g_vars_gizmo);
   }
