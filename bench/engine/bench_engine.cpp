@@ -1,9 +1,15 @@
 // bench_engine MODEL: binds a model by its ordinal table and prints, one
 // figure per line:
-//   - per method, the time of MS_run over >= 10^5 base steps with a sample
-//     every step (a rerun, best of three; the first run, which maps fresh
-//     result memory, is shown beside it), divided by a bare loop calling
-//     MS_do_step as often with the same arguments (target <= 1.3);
+//   - the peak resident memory of a run over t = 0 ... 100 with 101 samples
+//     at 10^7 base steps over that at 10^5 (target <= 1.2): what a run
+//     keeps per base step (each measured in a process of its own);
+//   - per method, the time of MS_run over t = 0 ... 100 in steps of 0.001
+//     (10^5 base steps) with a sample every 1 (the model's own interval; a
+//     rerun, best of three; the first run is shown beside it), divided by
+//     a bare loop calling MS_do_step as often with the same arguments
+//     (target <= 1.15). Beside it the same ratio with a sample at every
+//     base step, where copying 10^5 samples of every result is the extra
+//     work. The results are checked to be finite before anything is timed;
 //   - the cost of reading one time point with MS_get_var_sel_data from a
 //     series of 10^6 points over one of 10^3 points, at times walking
 //     through the series (target <= 2; random times shown beside it);
@@ -13,7 +19,11 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +48,10 @@ size_t heap_in_use()
     return mi.uordblks + mi.hblkhd;
 }
 
-const int base_steps = 100000;
+// The sample model's own range, t = 0 ... 100, in small steps.
+const double t_end = 100.0;
+const double step = 1e-3;
+const int base_steps = 100001;
 const char *method_names[] = {"Euler", "Runge-Kutta 2", "Runge-Kutta 4", "variable step"};
 
 // Calls of MS_do_step per base step after the initial one, for the fixed
@@ -57,7 +70,7 @@ double bare_loop(long calls)
     double t0 = now();
     CALL(MS_do_step)(1, active.data(), times.data());
     for (long i = 1; i < calls; ++i) {
-        double t = tmin + static_cast<double>(i) * 1.0 / calls * base_steps;
+        double t = tmin + static_cast<double>(i) / calls * t_end;
         for (double &x : times)
             x = t;
         CALL(MS_do_step)(0, active.data(), times.data());
@@ -65,45 +78,112 @@ double bare_loop(long calls)
     return now() - t0;
 }
 
-void engine_ratios()
+void set_time_settings(double tmax, double dt, double sample, int method)
 {
     CALL(MS_set_tmin)(0.0);
-    CALL(MS_set_tmax)(base_steps - 1);
-    CALL(MS_set_tstep)(1.0);
-    CALL(MS_set_tsamp)(1.0);
+    CALL(MS_set_tmax)(tmax);
+    CALL(MS_set_tstep)(dt);
+    CALL(MS_set_tsamp)(sample);
     int nd = CALL(MS_get_ntimedomain)();
     for (int d = 1; d < nd; ++d) {
-        CALL(MS_set_domain_step)(d, 1.0);
-        CALL(MS_set_domain_sample)(d, 1.0);
+        CALL(MS_set_domain_step)(d, dt);
+        CALL(MS_set_domain_sample)(d, sample);
     }
-    for (int method = 0; method < 4; ++method) {
-        CALL(MS_set_method)(method);
-        // The first run of a method maps its result storage; the figure is
-        // that of a rerun, the viewer's usual case.
-        double first = now();
+    CALL(MS_set_method)(method);
+}
+
+// Ends the program when a result of the last run is not finite: timing
+// infinities would say nothing about the engine.
+void require_finite_results(const char *what)
+{
+    int n = 0, *vars = nullptr;
+    double *times = nullptr;
+    CALL(MS_check_infinite_data)(&n, &vars, &times);
+    if (n > 0) {
+        fprintf(stderr, "%s: %s is not finite from t = %g on; nothing timed\n", what,
+                CALL(MS_get_var_name)(vars[0]), times[0]);
+        exit(1);
+    }
+}
+
+// MS_run over the bare loop for one method and sample interval (best of
+// three, runs and loops alternating so that a busy machine disturbs both
+// alike); `first` gets the first run's time, `calls` the MS_do_step calls.
+double run_ratio(int method, double sample, double *first, double *run, double *bare, long *calls)
+{
+    set_time_settings(t_end, step, sample, method);
+    double t0 = now();
+    CALL(MS_run)();
+    *first = now() - t0;
+    require_finite_results(method_names[method]);
+    *calls = 1 + calls_per_step[method] * (base_steps - 1);
+    for (int k = 0; k < 3; ++k) {
+        if (model_step_counter)
+            *model_step_counter = 0;
+        t0 = now();
         CALL(MS_run)();
-        first = now() - first;
-        // Runs and bare loops alternate, best of three each, so that a
-        // busy machine disturbs both alike.
-        double run = 0.0, bare = 0.0;
-        long calls = 1 + calls_per_step[method] * (base_steps - 1);
-        for (int k = 0; k < 3; ++k) {
-            if (model_step_counter)
-                *model_step_counter = 0;
-            double t0 = now();
-            CALL(MS_run)();
-            double t = now() - t0;
-            run = k == 0 || t < run ? t : run;
-            if (model_step_counter)
-                calls = *model_step_counter;
-            double b = bare_loop(calls);
-            bare = k == 0 || b < bare ? b : bare;
-        }
-        printf("MS_run / bare MS_do_step loop, %s (%d base steps, %ld calls, %.0f / %.0f ms; "
-               "first run %.0f ms): %.3f\n",
-               method_names[method], base_steps, calls, run * 1e3, bare * 1e3, first * 1e3,
-               run / bare);
+        double t = now() - t0;
+        *run = k == 0 || t < *run ? t : *run;
+        if (model_step_counter)
+            *calls = *model_step_counter;
+        double b = bare_loop(*calls);
+        *bare = k == 0 || b < *bare ? b : *bare;
     }
+    return *run / *bare;
+}
+
+void engine_ratios()
+{
+    for (int method = 0; method < 4; ++method) {
+        double first = 0, run = 0, bare = 0, first_every = 0, run_every = 0, bare_every = 0;
+        long calls = 0, calls_every = 0;
+        double every = run_ratio(method, step, &first_every, &run_every, &bare_every, &calls_every);
+        double ratio = run_ratio(method, 1.0, &first, &run, &bare, &calls);
+        printf("MS_run / bare MS_do_step loop, %s (t = 0 ... 100, %d base steps, %ld calls, 101 "
+               "samples, %.0f / %.0f ms, first run %.0f ms; a sample every base step %.3f, %.0f / "
+               "%.0f ms): %.3f\n",
+               method_names[method], base_steps, calls, run * 1e3, bare * 1e3, first * 1e3, every,
+               run_every * 1e3, bare_every * 1e3, ratio);
+    }
+}
+
+// Peak resident memory in KiB of a process that runs the model once over
+// t = 0 ... 100 with `steps` base steps and 101 samples.
+long run_peak_rss(long steps)
+{
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        set_time_settings(t_end, t_end / static_cast<double>(steps - 1), 1.0, 0);
+        CALL(MS_run)();
+        // A refused or failed run would measure nothing: the results of
+        // every computed variable of a time domain hold 101 samples.
+        for (int v = 0, nvar = CALL(MS_get_nvar)(); v < nvar; ++v) {
+            int n = 0, nd = 0, *doms = nullptr;
+            double *t = nullptr;
+            if (CALL(MS_get_var_level)(v) > 0 && CALL(MS_get_var_domains)(v, &nd, &doms) && nd == 1 &&
+                doms[0] == 0 && (!CALL(MS_get_var_time)(v, &n, &t) || n != 101))
+                _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage usage;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "the run of %ld base steps failed\n", steps);
+        exit(1);
+    }
+    return usage.ru_maxrss;
+}
+
+void memory_flatness()
+{
+    long small = run_peak_rss(100001);
+    long large = run_peak_rss(10000001);
+    printf("peak resident memory of a run with 101 samples, 10^7 / 10^5 base steps (%.1f / %.1f "
+           "MB): %.3f\n",
+           large / 1024.0, small / 1024.0, static_cast<double>(large) / small);
 }
 
 // First variable whose storage type is "real" and that has a time domain.
@@ -173,10 +253,12 @@ void selection_ratio()
 }
 
 // Raw bytes of the stored results of every computed variable of the
-// current dataset: values and times.
+// current dataset: values, and each time list once (the variables of a
+// domain share one).
 size_t raw_result_bytes()
 {
     size_t bytes = 0;
+    std::vector<const double *> lists;
     int n = CALL(MS_get_nvar)();
     for (int v = 0; v < n; ++v) {
         if (CALL(MS_get_var_level)(v) <= 0)
@@ -186,19 +268,21 @@ size_t raw_result_bytes()
         void *vals = nullptr;
         CALL(MS_get_var_data)(v, &ntime, &t, &vals);
         int type = CALL(MS_get_var_type)(v);
-        bytes += static_cast<size_t>(ntime) *
-                 (CALL(MS_get_var_size)(v) * MS_ELEMENT_SIZE(type) + sizeof(double));
+        bytes += static_cast<size_t>(ntime) * CALL(MS_get_var_size)(v) * MS_ELEMENT_SIZE(type);
+        if (t && std::find(lists.begin(), lists.end(), t) == lists.end()) {
+            lists.push_back(t);
+            bytes += static_cast<size_t>(ntime) * sizeof(double);
+        }
     }
     return bytes;
 }
 
 void storage_overhead()
 {
-    CALL(MS_set_method)(0);
-    CALL(MS_set_tmax)(1.0);
+    set_time_settings(1.0, step, step, 0);
     CALL(MS_run)();
     size_t heap_small = heap_in_use(), raw_small = raw_result_bytes();
-    CALL(MS_set_tmax)(base_steps - 1);
+    CALL(MS_set_tmax)(t_end);
     CALL(MS_run)();
     size_t heap_large = heap_in_use(), raw_large = raw_result_bytes();
     double used = static_cast<double>(heap_large) - static_cast<double>(heap_small);
@@ -228,6 +312,7 @@ int main(int argc, char **argv)
     // Optional diagnostic counter of the model code: MS_do_step calls.
     model_step_counter = static_cast<long *>(dlsym(h, "model_do_step_calls"));
     CALL(MS_init)();
+    memory_flatness();
     engine_ratios();
     selection_ratio();
     storage_overhead();

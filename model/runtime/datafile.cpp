@@ -1,6 +1,7 @@
 // Variable data files: the text format written and read by the runtime,
 // and writing one variable's series through the step-data library.
 #include "runtime_internal.h"
+#include "text_numbers.h"
 
 #include "osport.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace teskrt;
+using tesk_text::BufferedText;
 
 // While a command reads what the runtime writes into its pipe, a command
 // that ends early must not end this process with SIGPIPE: the signal is
@@ -64,87 +66,90 @@ const char *keyword_of(int type) {
   }
 }
 
-// Shortest text of a number that reads back to the same value: the file
-// stays readable ("0.1") and loses nothing.
-void format_number(char *buf, size_t cap, double x, bool single) {
-  if (!std::isfinite(x)) {
-    std::snprintf(buf, cap, "%s", std::isnan(x) ? "nan" : x > 0 ? "inf" : "-inf");
-    return;
-  }
-  for (int digits = single ? 6 : 15; digits <= (single ? 9 : 17); digits++) {
-    std::snprintf(buf, cap, "%.*g", digits, x);
-    if (single ? std::strtof(buf, nullptr) == static_cast<float>(x) : std::strtod(buf, nullptr) == x)
-      return;
-  }
+// Numbers in the shortest text that reads back to the same value, so the
+// file stays readable ("0.1") and loses nothing; "%g"'s layout with at
+// least 6 digits for reals and 15 for doubles, as the files always had.
+void put_number(BufferedText &out, double x, bool single) {
+  if (std::isnan(x))
+    out.put("nan");
+  else
+    out.put_real(x, single, single ? 6 : 15);
 }
 
-void write_value(FILE *f, int type, const void *data, size_t i) {
-  char num[40];
+void write_value(BufferedText &out, int type, const void *data, size_t i) {
+  out.put(' ');
   switch (type) {
   case MS_TYPE_REAL:
-    format_number(num, sizeof num, static_cast<const float *>(data)[i], true);
-    std::fprintf(f, " %s", num);
+    put_number(out, static_cast<const float *>(data)[i], true);
     break;
   case MS_TYPE_DOUBLE:
-    format_number(num, sizeof num, static_cast<const double *>(data)[i], false);
-    std::fprintf(f, " %s", num);
+    put_number(out, static_cast<const double *>(data)[i], false);
     break;
   case MS_TYPE_BYTE:
-    std::fprintf(f, " %4d", static_cast<const unsigned char *>(data)[i]);
+    out.put_int(static_cast<const unsigned char *>(data)[i], 4);
     break;
   default:
-    std::fprintf(f, " %d", static_cast<const int *>(data)[i]);
+    out.put_int(static_cast<const int *>(data)[i]);
   }
 }
 
-void write_entry(FILE *f, int var) {
+void write_entry(BufferedText &out, int var) {
   TESK_VARIABLE *v = MS_var(var);
-  std::fprintf(f, "%s %s", keyword_of(v->type), v->name ? v->name : "");
+  out.put(keyword_of(v->type));
+  out.put(' ');
+  out.put(v->name ? v->name : "");
   if (v->ndim > 0) {
-    std::fputc('[', f);
-    for (int k = 0; k < v->ndim; k++)
-      std::fprintf(f, k ? ", %1d" : "%1d", v->dim_size[k]);
-    std::fputc(']', f);
+    out.put('[');
+    for (int k = 0; k < v->ndim; k++) {
+      if (k)
+        out.put(", ");
+      out.put_int(v->dim_size[k]);
+    }
+    out.put(']');
   }
-  if (v->domain >= 0)
-    std::fprintf(f, "(%s)", MS_get_domain_name(v->domain) ? MS_get_domain_name(v->domain) : "");
+  if (v->domain >= 0) {
+    const char *domain = MS_get_domain_name(v->domain);
+    out.put('(');
+    out.put(domain ? domain : "");
+    out.put(')');
+  }
   int n = 0;
   double *times = nullptr;
   void *values = nullptr;
   MS_get_var_data(var, &n, &times, &values);
   size_t size = static_cast<size_t>(v->size > 0 ? v->size : 0);
   if (n == 1) {
-    std::fputs(" = ", f);
+    out.put(" = ");
     if (size > 6)
-      std::fputs("\n\t", f);
+      out.put("\n\t");
     for (size_t e = 0; e < size; e++) {
-      write_value(f, v->type, values, e);
+      write_value(out, v->type, values, e);
       if (e + 1 < size) {
-        std::fputc(',', f);
+        out.put(',');
         if ((e + 1) % 6 == 0)
-          std::fputs("\n\t", f);
+          out.put("\n\t");
       }
     }
   } else if (n > 1) {
-    std::fputs(" = [", f);
-    char num[40];
+    out.put(" = [");
     for (int k = 0; k < n; k++) {
-      format_number(num, sizeof num, times[k], false);
-      std::fprintf(f, "\n\t%s,", num);
+      out.put("\n\t");
+      put_number(out, times[k], false);
+      out.put(',');
       int items = 1;
       for (size_t e = 0; e < size; e++) {
-        write_value(f, v->type, values, static_cast<size_t>(k) * size + e);
+        write_value(out, v->type, values, static_cast<size_t>(k) * size + e);
         bool very_last = k == n - 1 && e + 1 == size;
         if (!very_last) {
-          std::fputc(',', f);
+          out.put(',');
           if (++items % 6 == 0)
-            std::fputs("\n\t", f);
+            out.put("\n\t");
         }
       }
     }
-    std::fputc(']', f);
+    out.put(']');
   }
-  std::fputs(";\n\n", f);
+  out.put(";\n\n");
 }
 
 // ---- reading --------------------------------------------------------------------
@@ -509,21 +514,23 @@ int write_var_data(const char *file, int n, const int *vars) {
   }
   int written = 0;
   int nvar = MS_get_nvar();
+  BufferedText text(out.stream());
   if (n > 0) {
     for (int i = 0; i < n; i++)
       if (vars && var_or_null(vars[i])) {
-        write_entry(out.stream(), vars[i]);
+        write_entry(text, vars[i]);
         written++;
       }
   } else {
     for (int i = 0; i < nvar; i++) {
       const TESK_VARIABLE *v = MS_var(i);
       if (v && (n == 0 || v->level == 0)) {
-        write_entry(out.stream(), i);
+        write_entry(text, i);
         written++;
       }
     }
   }
+  text.flush();
   if (!out.commit()) {
     MS_warning("Could not write", file);
     return 0;

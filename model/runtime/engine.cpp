@@ -4,6 +4,7 @@
 #include "tesk_model.h"
 #include "rt_messages.h"
 #include "runtime_internal.h"
+#include "text_numbers.h"
 
 #include <climits>
 #include <cmath>
@@ -423,6 +424,56 @@ bool compute_plan()
     return ok;
 }
 
+// Memory the system can still give, in bytes (its estimate of what can be
+// had without swapping), or a negative number when it does not say.
+double available_memory()
+{
+    FILE *f = fopen("/proc/meminfo", "r");
+    if (!f)
+        return -1.0;
+    char line[256];
+    double kib = -1.0;
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "MemAvailable: %lf kB", &kib) == 1)
+            break;
+    fclose(f);
+    return kib >= 0 ? kib * 1024.0 : -1.0;
+}
+
+// Checks, before anything is allocated, that the results and history of
+// the planned run fit in the memory the run may take: the limit the user
+// set in TESK_MAX_MEMORY, else what the system has available (with the
+// current dataset's results, which the run reuses). A run that does not
+// fit is refused with a run-time error and leaves the dataset as it was.
+bool storage_fits()
+{
+    double need = teskrt::planned_storage_bytes(plan.ndomain, plan.nsample, plan.nhist);
+    const char *setting = getenv("TESK_MAX_MEMORY");
+    double limit = -1.0;
+    bool user_limit = setting && *setting;
+    if (user_limit && !tesk_text::parse_memory_size(setting, &limit)) {
+        MS_warning("TESK_MAX_MEMORY is not a memory size (such as 512M or 4G); ignored", setting);
+        user_limit = false;
+    }
+    if (!user_limit) {
+        limit = available_memory();
+        if (limit < 0)
+            return true;
+        limit += teskrt::reusable_storage_bytes(plan.ndomain);
+    }
+    if (need <= limit)
+        return true;
+    char need_text[32], limit_text[32], msg[400];
+    tesk_text::memory_size_text(need_text, sizeof need_text, need);
+    tesk_text::memory_size_text(limit_text, sizeof limit_text, limit);
+    snprintf(msg, sizeof msg,
+             "Run refused: its results would need %s of memory, %s %s; store fewer samples (a "
+             "larger sample interval or a shorter time span) or fewer variables",
+             need_text, user_limit ? "and TESK_MAX_MEMORY allows" : "and the system has", limit_text);
+    MS_error(msg);
+    return false;
+}
+
 } // namespace
 
 void MS_set_handler(int (*handler)(int step), int every)
@@ -593,12 +644,17 @@ void run_once()
         MS_rte_stop();
         return;
     }
+    if (!storage_fits()) {
+        MS_rte_stop();
+        return;
+    }
     int nvar = MS_get_nvar();
     for (int v = 0; v < nvar; ++v)
         if (MS_var(v)->used)
             MS_make_var_data_available(v);
     MS_init_save_var(plan.ndomain, plan.nsample, plan.sample_mult, plan.tmin, plan.tend,
                      plan.dt);
+    teskrt::announce_history_grid(plan.tmin, plan.dt, plan.step_mult);
     MS_init_save_hist(plan.ndomain, plan.nhist);
     zero(sf.f, sf.n);
     zero(sd.f, sd.n);

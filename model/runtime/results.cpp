@@ -10,27 +10,33 @@ namespace teskrt {
 
 namespace {
 
-// Sample time lists of the last run, per time domain.
+// Sample counts of the last run, per time domain.
 int g_nsave_domain = 0;
-double **g_sample_times = nullptr;
 int *g_nsample = nullptr;
 
-// History of the last run.
+// History of the last run. The history times of a domain are kept in a
+// list only where something needs them stored: a variable of the domain
+// keeps history values, a client asked for the list, or a point was saved
+// at a time off the run's even grid. Otherwise the time of point k is the
+// engine's tmin + k * step_mult * dt, computed when asked, so a run whose
+// model keeps no history needs no memory per base step.
 int g_nhist_domain = 0;
 char *g_hist_block = nullptr;
-double **g_hist_times = nullptr;
+double **g_hist_times = nullptr; // per domain: the list, or null
 int *g_hist_cap = nullptr;
 int *g_hist_saved = nullptr;
+int *g_hist_mult = nullptr;      // per domain: base steps per history point
+double g_hist_tmin = 0.0, g_hist_dt = 0.0;
+// The even grid the engine announced for the next MS_init_save_hist.
+bool g_grid_pending = false;
+double g_grid_tmin = 0.0, g_grid_dt = 0.0;
+const int *g_grid_mult = nullptr;
 // Which variables the model code marked as keeping history (non-null
 // `hist` in its tables), remembered before the runtime first replaces it.
 unsigned char *g_hist_marked = nullptr;
 
-void free_sample_lists() {
-  for (int d = 0; d < g_nsave_domain; d++)
-    std::free(g_sample_times[d]);
-  std::free(g_sample_times);
+void free_sample_counts() {
   std::free(g_nsample);
-  g_sample_times = nullptr;
   g_nsample = nullptr;
   g_nsave_domain = 0;
 }
@@ -41,16 +47,43 @@ void free_history() {
   std::free(g_hist_times);
   std::free(g_hist_cap);
   std::free(g_hist_saved);
+  std::free(g_hist_mult);
   std::free(g_hist_block);
   g_hist_times = nullptr;
   g_hist_cap = nullptr;
   g_hist_saved = nullptr;
+  g_hist_mult = nullptr;
   g_hist_block = nullptr;
   g_nhist_domain = 0;
 }
 
-// Prepares one computed variable's result series in the current dataset.
-void prepare_results(TESK_VARIABLE *v, int ndomain, double tmin) {
+// Time of history point k of domain d on the run's even grid (the engine
+// saves point k at base step k * step_mult, at tmin + step * dt).
+double grid_hist_time(int d, int k) {
+  int step = k * g_hist_mult[d];
+  return g_hist_tmin + step * g_hist_dt;
+}
+
+// The stored history time list of domain d, made from the grid on first
+// need; the points saved later are written into it.
+double *hist_list(int d) {
+  if (!g_hist_times[d]) {
+    size_t n = static_cast<size_t>(g_hist_cap[d]);
+    double *list = static_cast<double *>(
+        alloc_or_exit(sizeof(double) * (n ? n : 1), "malloc failed", "for saving time step history values"));
+    for (int k = 0; k < g_hist_saved[d] && k < g_hist_cap[d]; k++)
+      list[k] = grid_hist_time(d, k);
+    g_hist_times[d] = list;
+  }
+  return g_hist_times[d];
+}
+
+// Time of saved history point k of domain d.
+double hist_time(int d, int k) { return g_hist_times[d] ? g_hist_times[d][k] : grid_hist_time(d, k); }
+
+// Prepares one computed variable's result series in the current dataset;
+// `times` is the shared sample time list of its domain (null without one).
+void prepare_results(TESK_VARIABLE *v, int ndomain, double tmin, double *times) {
   int ds = MS_get_dataset();
   bool timed = v->domain >= 0 && v->domain < ndomain;
   int nsample = timed ? g_nsample[v->domain] : 1;
@@ -68,15 +101,17 @@ void prepare_results(TESK_VARIABLE *v, int ndomain, double tmin) {
   if (!data)
     MS_error_exit("Malloc failed for data of ", name, 1);
   v->data[ds] = data;
-  double *times = static_cast<double *>(std::realloc(v->time[ds], sizeof(double) * static_cast<size_t>(nsample)));
-  if (!times)
-    MS_error_exit("Malloc failed for timestamps of ", name, 1);
   advise_long_series(data, vbytes);
-  advise_long_series(times, sizeof(double) * static_cast<size_t>(nsample));
-  if (timed)
-    std::memcpy(times, g_sample_times[v->domain], sizeof(double) * static_cast<size_t>(nsample));
-  else
+  if (timed) {
+    // Every series of the domain in this dataset shares the one list.
+    release_times(v->time[ds]);
+    hold_times(times);
+  } else {
+    times = static_cast<double *>(std::realloc(take_own_times(v->time[ds]), sizeof(double)));
+    if (!times)
+      MS_error_exit("Malloc failed for timestamps of ", name, 1);
     times[0] = tmin;
+  }
   v->time[ds] = times;
   v->data[ds] = data;
   v->ntime[ds] = 0; // grows as samples are saved
@@ -183,7 +218,7 @@ double earlier_value(const TESK_VARIABLE *v, int element, double t) {
   double current = v->value ? element_value(v->type, v->value, element) : 0.0;
   if (s == 0 || !v->hist)
     return current;
-  const double *H = g_hist_times[v->domain];
+  const double *H = hist_list(v->domain);
   double last = H[s - 1];
   if (t >= last && (s <= 1 || t - last > 1e-6 * (last - H[s - 2])))
     return current;
@@ -207,14 +242,69 @@ double previous_value(const TESK_VARIABLE *v, int element, int n, double fallbac
   int cnt = (v->ntime && MS_get_ndataset() > 0) ? v->ntime[ds] : 0;
   if (cnt < 2 || s < n)
     return fallback;
-  double t = g_hist_times[v->domain][s - n];
+  double t = hist_time(v->domain, s - n);
   const double *T = v->time[ds];
   if (t < T[0] || t > T[cnt - 1])
     return fallback;
   return input_value_at(v, element, t);
 }
 
+// Whether MS_init_save_var prepares results for `v` (`timed`: of a time
+// domain of the run).
+bool gets_results(const TESK_VARIABLE *v, int ndomain, bool *timed) {
+  *timed = v && v->domain >= 0 && v->domain < ndomain;
+  return v && v->level > 0 && (v->domain < 0 || *timed || v->neq == 0);
+}
+
+// Bytes of a count of items of `per` bytes; a negative size counts none.
+double times_bytes(int per, int count) { return per > 0 && count > 0 ? static_cast<double>(per) * count : 0.0; }
+
 } // namespace
+
+void announce_history_grid(double tmin, double dt, const int *step_mult) {
+  g_grid_pending = true;
+  g_grid_tmin = tmin;
+  g_grid_dt = dt;
+  g_grid_mult = step_mult;
+}
+
+double planned_storage_bytes(int ndomain, const int *nsample, const int *nhist) {
+  // The size functions count int bytes, so they are asked for one sample
+  // or history point and the plan's counts multiply that here.
+  double bytes = times_bytes(MS_get_save_var_size(-1, 1), 1);
+  for (int d = 0; d < ndomain; d++) {
+    bytes += times_bytes(MS_get_save_var_size(d, 1), nsample[d]);
+    bytes += times_bytes(static_cast<int>(sizeof(double)), nsample[d]); // the shared sample times
+    double hist = times_bytes(MS_get_save_var_hist_size(d, 1), nhist[d]);
+    if (hist > 0)
+      bytes += hist + times_bytes(static_cast<int>(sizeof(double)), nhist[d]);
+  }
+  int nvar = MS_get_nvar();
+  for (int i = 0; i < nvar; i++) {
+    bool timed = false;
+    if (gets_results(MS_var(i), ndomain, &timed) && !timed)
+      bytes += sizeof(double); // the one time of a result without a domain
+  }
+  return bytes;
+}
+
+double reusable_storage_bytes(int ndomain) {
+  if (MS_get_ndataset() <= 0)
+    return 0.0;
+  int ds = MS_get_dataset();
+  double bytes = 0.0;
+  int nvar = MS_get_nvar();
+  for (int i = 0; i < nvar; i++) {
+    TESK_VARIABLE *v = MS_var(i);
+    bool timed = false;
+    if (gets_results(v, ndomain, &timed) && v->ntime)
+      bytes += times_bytes(v->size * element_size(v->type), v->ntime[ds]);
+  }
+  for (int d = 0; d < g_nhist_domain; d++)
+    if (g_hist_times[d])
+      bytes += times_bytes(static_cast<int>(sizeof(double)), g_hist_cap[d]);
+  return bytes + (g_hist_block ? MS_get_total_save_var_hist_size(g_hist_cap) : 0);
+}
 
 } // namespace teskrt
 
@@ -226,34 +316,42 @@ MS_API void MS_init_save_var(int ndomain, const int *nsample, const int *sample_
                              double dt) {
   if (MS_get_ndataset() == 0)
     MS_set_ndataset(1);
-  free_sample_lists();
+  free_sample_counts();
   if (ndomain < 0)
     ndomain = 0;
   size_t nd = static_cast<size_t>(ndomain ? ndomain : 1);
-  g_sample_times = static_cast<double **>(std::calloc(nd, sizeof(double *)));
   g_nsample = static_cast<int *>(std::calloc(nd, sizeof(int)));
-  if (!g_sample_times || !g_nsample)
+  double **lists = static_cast<double **>(std::calloc(nd, sizeof(double *)));
+  if (!lists || !g_nsample)
     MS_error_exit("malloc failed", "for saving time step data", 1);
   g_nsave_domain = ndomain;
   for (int d = 0; d < ndomain; d++) {
     int ns = nsample[d] > 0 ? nsample[d] : 0;
     g_nsample[d] = ns;
-    g_sample_times[d] =
-        static_cast<double *>(alloc_or_exit(sizeof(double) * static_cast<size_t>(ns), "malloc failed", "for saving time values"));
+    if (ns == 0)
+      continue;
+    // One list per domain and dataset: the series of the domain's computed
+    // variables all point to it (the store frees it with the last of them).
+    size_t bytes = sizeof(double) * static_cast<size_t>(ns);
+    lists[d] = static_cast<double *>(alloc_or_exit(bytes, "malloc failed", "for saving time values"));
+    advise_long_series(lists[d], bytes);
     for (int j = 0; j < ns; j++) {
       double t = j == ns - 1 ? tend : tmin + dt * j * sample_mult[d];
-      g_sample_times[d][j] = t > tend ? tend : t;
+      lists[d][j] = t > tend ? tend : t;
     }
+    hold_times(lists[d]);
   }
   int nvar = MS_get_nvar();
   for (int i = 0; i < nvar; i++) {
     TESK_VARIABLE *v = MS_var(i);
-    if (!v || v->level <= 0)
-      continue;
-    bool timed = v->domain >= 0 && v->domain < ndomain;
-    if (v->domain < 0 || timed || v->neq == 0)
-      prepare_results(v, ndomain, tmin);
+    bool timed = false;
+    if (gets_results(v, ndomain, &timed))
+      prepare_results(v, ndomain, tmin, timed ? lists[v->domain] : nullptr);
   }
+  // Lists no series took are freed here.
+  for (int d = 0; d < ndomain; d++)
+    release_times(lists[d]);
+  std::free(lists);
 }
 
 MS_API void MS_save_time_step_data(int domain, double, int slot) {
@@ -284,13 +382,21 @@ MS_API void MS_init_save_hist(int ndomain, const int *nsteps) {
   g_hist_times = static_cast<double **>(std::calloc(nd, sizeof(double *)));
   g_hist_cap = static_cast<int *>(std::calloc(nd, sizeof(int)));
   g_hist_saved = static_cast<int *>(std::calloc(nd, sizeof(int)));
-  if (!g_hist_times || !g_hist_cap || !g_hist_saved)
+  g_hist_mult = static_cast<int *>(std::calloc(nd, sizeof(int)));
+  if (!g_hist_times || !g_hist_cap || !g_hist_saved || !g_hist_mult)
     MS_error_exit("malloc failed", "for saving time step history data", 1);
   g_nhist_domain = ndomain;
+  // Without the engine's grid (a client preparing history itself) every
+  // domain keeps its list, as the times saved can be anything.
+  bool grid = g_grid_pending;
+  g_grid_pending = false;
+  g_hist_tmin = g_grid_tmin;
+  g_hist_dt = g_grid_dt;
   for (int d = 0; d < ndomain; d++) {
     g_hist_cap[d] = nsteps[d] > 0 ? nsteps[d] : 0;
-    g_hist_times[d] = static_cast<double *>(
-        alloc_or_exit(sizeof(double) * static_cast<size_t>(g_hist_cap[d]), "malloc failed", "for saving time step history values"));
+    g_hist_mult[d] = grid && g_grid_mult[d] > 0 ? g_grid_mult[d] : 1;
+    if (!grid)
+      hist_list(d);
   }
   // Consecutive pieces of the block in variable order; a variable outside
   // the block's size (tables and size functions disagreeing) keeps none.
@@ -309,6 +415,8 @@ MS_API void MS_init_save_hist(int ndomain, const int *nsteps) {
     }
     v->hist = g_hist_block + offset;
     offset += bytes;
+    // Reading earlier values interpolates in the domain's history times.
+    hist_list(v->domain);
   }
 }
 
@@ -317,7 +425,13 @@ MS_API void MS_save_hist_data(int domain, double t, int slot) {
     return;
   MS_do_save_hist_data(domain, slot);
   g_hist_saved[domain]++;
-  g_hist_times[domain][slot] = t;
+  // A time on the grid is known without storing it; the first one off it
+  // makes the domain keep its list.
+  double *list = g_hist_times[domain];
+  if (!list && (slot != g_hist_saved[domain] - 1 || t != grid_hist_time(domain, slot)))
+    list = hist_list(domain);
+  if (list)
+    list[slot] = t;
 }
 
 MS_API int MS_get_nhist_step_saved(int domain) {
@@ -325,7 +439,7 @@ MS_API int MS_get_nhist_step_saved(int domain) {
 }
 
 MS_API double *MS_get_hist_tlist(int domain) {
-  return domain >= 0 && domain < g_nhist_domain ? g_hist_times[domain] : nullptr;
+  return domain >= 0 && domain < g_nhist_domain ? hist_list(domain) : nullptr;
 }
 
 MS_API void MS_set_curval_float(TESK_VARIABLE *v, double t) { set_curval(v, t); }

@@ -83,9 +83,35 @@ void adopt_series(TESK_VARIABLE *v, int ntime, double *times, void *values);
 // Frees the current dataset's series of `v`, leaving it without data.
 void clear_series(TESK_VARIABLE *v);
 
+// Time lists shared by several series: the sample times of a run, one list
+// per time domain and dataset, which every computed variable of the domain
+// points to. hold_times takes one more reference on a list from malloc
+// (null is ignored); release_times drops one and frees the list with the
+// last, and frees a list that is not shared at once. Series arrays are
+// given back through release_times only.
+void hold_times(double *list);
+void release_times(double *times);
+// `times` when the series owns it alone, else null after dropping the
+// series' reference: the caller then needs an array of its own.
+double *take_own_times(double *times);
+
 // Tells the store that the current dataset's times of `v` were rewritten
 // in place (the store keeps a search aid beside them). Returns nothing.
 void series_times_changed(const TESK_VARIABLE *v);
+
+// ---- the run plan -------------------------------------------------------------
+
+// Announces the engine's even time grid for the next MS_init_save_hist:
+// base step i lies at tmin + i * dt and history point k of domain d at
+// base step k * step_mult[d] (the array stays valid for the run).
+void announce_history_grid(double tmin, double dt, const int *step_mult);
+
+// Bytes of result and history storage a run will allocate, from the
+// model's size functions and the plan's counts per time domain.
+double planned_storage_bytes(int ndomain, const int *nsample, const int *nhist);
+
+// Bytes of the current dataset's results that a new run reuses.
+double reusable_storage_bytes(int ndomain);
 
 // ---- step-data records ---------------------------------------------------------
 

@@ -491,11 +491,66 @@ void series_times_changed(const TESK_VARIABLE *v) {
   }
 }
 
+namespace {
+
+// Shared time lists and their reference counts; a handful at most (time
+// domains x datasets), so a plain table does.
+struct SharedList {
+  double *list;
+  int refs;
+};
+SharedList *g_shared = nullptr;
+int g_nshared = 0, g_shared_cap = 0;
+
+SharedList *shared_entry(const double *times) {
+  for (int i = 0; times && i < g_nshared; i++)
+    if (g_shared[i].list == times)
+      return &g_shared[i];
+  return nullptr;
+}
+
+} // namespace
+
+void hold_times(double *list) {
+  if (!list)
+    return;
+  if (SharedList *e = shared_entry(list)) {
+    e->refs++;
+    return;
+  }
+  if (g_nshared == g_shared_cap) {
+    g_shared_cap = g_shared_cap ? 2 * g_shared_cap : 16;
+    g_shared = static_cast<SharedList *>(realloc_or_exit(g_shared, sizeof(SharedList) * static_cast<size_t>(g_shared_cap),
+                                                         "malloc failed", "for saving data"));
+  }
+  g_shared[g_nshared++] = SharedList{list, 1};
+}
+
+void release_times(double *times) {
+  SharedList *e = shared_entry(times);
+  if (!e) {
+    std::free(times);
+    return;
+  }
+  if (--e->refs > 0)
+    return;
+  std::free(e->list);
+  *e = g_shared[--g_nshared];
+}
+
+double *take_own_times(double *times) {
+  SharedList *e = shared_entry(times);
+  if (!e)
+    return times;
+  release_times(times);
+  return nullptr;
+}
+
 void clear_series(TESK_VARIABLE *v) {
   if (!has_datasets(v))
     return;
   series_times_changed(v);
-  std::free(v->time[g_current]);
+  release_times(v->time[g_current]);
   std::free(v->data[g_current]);
   v->time[g_current] = nullptr;
   v->data[g_current] = nullptr;
@@ -535,7 +590,7 @@ MS_API void MS_set_ndataset(int n) {
     if (!v)
       continue;
     for (int ds = n; ds < old_n; ds++) {
-      std::free(v->time[ds]);
+      release_times(v->time[ds]);
       std::free(v->data[ds]);
     }
     v->ntime = resize_per_dataset(v->ntime, old_n, n, "for datasets");
@@ -607,9 +662,9 @@ MS_API int MS_set_var_data(int var, int ntime, const double *times, const void *
     return 1;
   }
   int &count = v->ntime[g_current];
-  if (count == ntime) {
-    // Same count: the arrays are reused. The source may be the store's own
-    // arrays, hence memmove.
+  if (count == ntime && !shared_entry(v->time[g_current])) {
+    // Same count: the arrays are reused (not a time list other series
+    // share). The source may be the store's own arrays, hence memmove.
     series_times_changed(v);
     std::memmove(v->time[g_current], times, sizeof(double) * ntime);
     std::memmove(v->data[g_current], values, vbytes);

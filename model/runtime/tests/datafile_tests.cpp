@@ -1,10 +1,12 @@
 // Text data files and step-data output of the fixture model, bound through
 // its ordinal table: layout, round trips, malformed files.
 #include "model_client.h"
+#include "text_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +154,74 @@ TEST(DataFile, WrittenLayout) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(RT_CALL(m(), MS_write_var_data)((dir.path + "/no/such/dir.dat").c_str(), 0, nullptr), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not open"), std::string::npos);
+}
+
+// The smallest "%.Pg" from `floor` digits up that reads back exactly: the
+// text the data files had before numbers were formatted by to_chars.
+std::string printf_shortest(double x, bool single, int floor) {
+  char buf[64];
+  for (int digits = floor; digits <= (single ? 9 : 17); digits++) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+    if (single ? std::strtof(buf, nullptr) == static_cast<float>(x) : std::strtod(buf, nullptr) == x)
+      break;
+  }
+  return buf;
+}
+
+std::string shortest(double x, bool single, int precision) {
+  char buf[64];
+  return std::string(buf, static_cast<size_t>(tesk_text::shortest_text(buf, x, single, precision)));
+}
+
+// Data files keep the text they always had (byte for byte); CSV keeps the
+// layout of "%.9g" and "%.17g" but drops digits that are not needed.
+TEST(NumberText, ShortestTextsKeepTheLayoutOfTheirPrintfForm) {
+  struct Case {
+    double x;
+    bool single;
+    int precision;
+    const char *text;
+  } cases[] = {
+      {0.1f, true, 6, "0.1"},          {0.1f, true, 9, "0.1"},         {1e7f, true, 6, "1e+07"},
+      {1e7f, true, 9, "10000000"},     {123456789.0f, true, 9, "123456790"}, {1e-5, false, 15, "1e-05"},
+      {0.0001, false, 17, "0.0001"},   {1e17, false, 17, "1e+17"},     {1e16, false, 17, "10000000000000000"},
+      {0.1, false, 17, "0.1"},         {0.30000000000000004, false, 15, "0.30000000000000004"},
+      {-0.0, false, 15, "-0"},         {-2.5e-300, false, 15, "-2.5e-300"}, {1e300 * 1e10, false, 15, "inf"},
+      {-1e300 * 1e10, true, 6, "-inf"}, {std::nan(""), false, 17, "nan"}, {1.5f, true, 9, "1.5"},
+      {16777216.0f, true, 6, "16777216"},      {2.38139464e-40f, true, 6, "2.38139e-40"},
+      {4.9e-324, false, 15, "4.94065645841247e-324"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(shortest(c.x, c.single, c.precision), c.text) << c.text;
+
+  // Random bit patterns of both widths against the printf forms.
+  uint64_t seed = 0x9e3779b97f4a7c15ull;
+  int mismatches = 0;
+  for (int i = 0; i < 40000 && mismatches < 5; i++) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    bool single = i % 2 == 0;
+    double x;
+    if (single) {
+      uint32_t bits = static_cast<uint32_t>(seed >> 32);
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      x = f;
+    } else {
+      std::memcpy(&x, &seed, sizeof x);
+    }
+    if (!std::isfinite(x))
+      continue;
+    std::string data = shortest(x, single, single ? 6 : 15);
+    std::string csv = shortest(x, single, single ? 9 : 17);
+    bool reads_back = single ? std::strtof(csv.c_str(), nullptr) == static_cast<float>(x) : std::strtod(csv.c_str(), nullptr) == x;
+    // Where every digit of the printf form is needed, CSV is unchanged.
+    std::string full = printf_shortest(x, single, single ? 9 : 17);
+    bool needs_all = printf_shortest(x, single, 1) == full;
+    if (data != printf_shortest(x, single, single ? 6 : 15) || !reads_back || (needs_all && csv != full)) {
+      ADD_FAILURE() << "x = " << full << ": data " << data << ", csv " << csv;
+      mismatches++;
+    }
+  }
 }
 
 TEST(DataFile, SavingReplacesTheFileWhole) {

@@ -637,4 +637,43 @@ TEST(Results, SamplesAndHistoryOfARun) {
   EXPECT_EQ(RT_CALL(m(), MS_get_nhist_step_saved)(0), 0);
 }
 
+// LAST(y, k) reads y of the base step before, and the runtime's history of
+// dd and of the input inp answers for earlier points, however many base
+// steps the run has (the history times are then no longer stored per step).
+TEST(Results, LastReadsThePreviousPointAtEveryStepCount) {
+  datasets(1, 0);
+  RT_CALL(m(), MS_init)();
+  for (double step : {1.0, 0.01, 1e-4}) {
+    SCOPED_TRACE(step);
+    RT_CALL(m(), MS_set_tmin)(0.0);
+    RT_CALL(m(), MS_set_tmax)(10.0);
+    for (int d = 0; d < 2; d++) {
+      RT_CALL(m(), MS_set_domain_step)(d, step);
+      RT_CALL(m(), MS_set_domain_sample)(d, step);
+    }
+    RT_CALL(m(), MS_set_method)(0);
+    RT_CALL(m(), MS_run)();
+    std::vector<double> times;
+    std::vector<float> y = values_of<float>(Y, &times), prev = values_of<float>(PREV);
+    size_t n = static_cast<size_t>(10.0 / step + 1.5);
+    ASSERT_EQ(y.size(), n);
+    ASSERT_EQ(prev.size(), n);
+    EXPECT_EQ(prev[0], 2.5f) << "LAST gives its initial value at the first point";
+    size_t wrong = 0;
+    for (size_t i = 1; i < n; i++)
+      wrong += prev[i] != y[i - 1];
+    EXPECT_EQ(wrong, 0u);
+    TESK_VARIABLE *dd = RT_CALL(m(), MS_var)(DD);
+    EXPECT_EQ(RT_CALL(m(), MS_get_nhist_step_saved)(0), static_cast<int>(n));
+    EXPECT_NEAR(RT_CALL(m(), MS_nlast_double)(dd, 1, 3, -1.0), 2.0 * (10.0 - 2 * step), 1e-9);
+    EXPECT_NEAR(RT_CALL(m(), MS_ipol_hist_double)(dd, 0, 10.0 - 1.5 * step), 10.0 - 1.5 * step, 1e-9);
+    // inp runs from 3 at t = 5 to 2 at t = 10.
+    TESK_VARIABLE *inp = RT_CALL(m(), MS_var)(INP);
+    EXPECT_NEAR(RT_CALL(m(), MS_nlast_float)(inp, 0, 3, -1.0), 2.0 + 2 * step / 5.0, 1e-4);
+    EXPECT_DOUBLE_EQ(RT_CALL(m(), MS_get_hist_tlist)(0)[n - 2], 10.0 - step);
+    EXPECT_DOUBLE_EQ(RT_CALL(m(), MS_get_hist_tlist)(1)[n - 2], 10.0 - step) << "t2 keeps no history; its list is made on request";
+  }
+  RT_CALL(m(), MS_init)();
+}
+
 } // namespace

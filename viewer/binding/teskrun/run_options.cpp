@@ -1,6 +1,8 @@
 // Parsing the command line of teskrun.
 #include "run_options.h"
 
+#include "text_numbers.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,9 @@ const char kUsage[] =
     "  --step DT              integration step (above 0)\n"
     "  --sample DT            sample interval of the stored results (above 0)\n"
     "  --method M             euler, rk2, rk4 or rk5 (or the codes 0 to 3)\n"
+    "  --max-memory SIZE      most memory a run's results may take (512M, 4G; K, M,\n"
+    "                         G, T count in 1024s); a run needing more is refused.\n"
+    "                         Default: TESK_MAX_MEMORY, else the memory available\n"
     "\n"
     "Data:\n"
     "  --read FILE.dat        read a data file into the model before the run\n"
@@ -133,6 +138,12 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
         return false;
       }
       out->has_method = true;
+    } else if (name == "--max-memory") {
+      double bytes = 0;
+      if (!take_value(&out->max_memory) || !tesk_text::parse_memory_size(out->max_memory.c_str(), &bytes)) {
+        *error = "--max-memory needs a size such as 512M or 4G";
+        return false;
+      }
     } else if (name == "--read") {
       std::string file;
       if (!take_value(&file) || file.empty()) {

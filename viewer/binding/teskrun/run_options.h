@@ -22,6 +22,7 @@ struct RunOptions {
   int method = 0;
   std::vector<std::string> reads;
   std::vector<RunOutput> outputs;
+  std::string max_memory;  // --max-memory as given (checked), or empty
   bool list = false;
   bool help = false;
 };

@@ -2,12 +2,14 @@
 #include "run_output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 
 #include "model_items.h"
 #include "model_loader.h"
 #include "safe_write.h"
+#include "text_numbers.h"
 
 namespace teskrun {
 
@@ -96,22 +98,50 @@ std::vector<int> all_variables() {
   return vars;
 }
 
-void format_value(FILE *out, const void *values, int type, long i) {
+// Values in the shortest text that reads back exactly, laid out as "%.9g"
+// (reals) and "%.17g" (doubles and times) lay them out; whole numbers for
+// the other types. Each cell of a row keeps the text it wrote: a value
+// equal (bit for bit) to the one in the row above, as most inputs and many
+// results are from row to row, is copied instead of formatted again.
+struct CellText {
+  double value = 0;
+  int length = -1;  // -1: nothing written yet
+  char text[40];
+};
+
+void put_value(tesk_text::BufferedText &out, CellText &cell, const void *values, int type, long i) {
   double v = gui_element_value(values, type, i);
+  if (cell.length >= 0 && std::memcmp(&v, &cell.value, sizeof v) == 0) {
+    out.put(cell.text, static_cast<size_t>(cell.length));
+    return;
+  }
   switch (type) {
     case MS_TYPE_REAL:
-      fprintf(out, "%.9g", v);
+      cell.length = tesk_text::shortest_text(cell.text, v, true, 9);
       break;
     case MS_TYPE_DOUBLE:
-      fprintf(out, "%.17g", v);
+      cell.length = tesk_text::shortest_text(cell.text, v, false, 17);
       break;
     default:
-      fprintf(out, "%.0f", v);
+      cell.length = static_cast<int>(
+          std::to_chars(cell.text, cell.text + sizeof cell.text, static_cast<long long>(v)).ptr - cell.text);
   }
+  cell.value = v;
+  out.put(cell.text, static_cast<size_t>(cell.length));
 }
 
 struct CsvJob {
   std::vector<int> vars;
+};
+
+// One variable's columns: its stored series, walked along with the rows.
+struct CsvColumn {
+  int var = 0, type = 0, width = 0;
+  int n = 0;
+  double *times = nullptr;
+  void *values = nullptr;
+  int next = 0;  // first stored point not before the current row
+  std::vector<CellText> cells;  // one per column
 };
 
 int write_csv_file(const char *temp_path, void *context) {
@@ -119,43 +149,66 @@ int write_csv_file(const char *temp_path, void *context) {
   FILE *out = fopen(temp_path, "w");
   if (!out) return 0;
 
-  std::vector<int> widths;  // columns per variable
+  std::vector<CsvColumn> columns;
   std::vector<double> rows;
-  fputs("time", out);
-  for (int var : job.vars) {
-    std::vector<std::string> names;
-    element_names(var, &names);
-    for (const std::string &n : names) fprintf(out, ",%s", n.c_str());
-    widths.push_back(static_cast<int>(names.size()));
-    int n = 0;
-    double *times = nullptr;
-    if (ms().MS_get_var_time(var, &n, &times) && times) rows.insert(rows.end(), times, times + n);
-  }
-  fputc('\n', out);
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-
-  for (double t : rows) {
-    fprintf(out, "%.17g", t);
-    for (size_t k = 0; k < job.vars.size(); ++k) {
-      int var = job.vars[k];
-      int type = ms().MS_get_var_type(var);
+  {
+    tesk_text::BufferedText text(out);
+    text.put("time");
+    for (int var : job.vars) {
+      std::vector<std::string> names;
+      element_names(var, &names);
+      for (const std::string &n : names) {
+        text.put(',');
+        text.put(n.c_str(), n.size());
+      }
+      CsvColumn c;
+      c.var = var;
+      c.type = ms().MS_get_var_type(var);
+      c.width = static_cast<int>(names.size());
+      c.cells.resize(names.size());
+      columns.push_back(c);
       int n = 0;
       double *times = nullptr;
-      bool covered = ms().MS_get_var_time(var, &n, &times) && times && n > 0 &&
-                     (n == 1 || (t >= times[0] && t <= times[n - 1]));
-      int ntime = 0, nelem = 0;
-      double *sel_times = nullptr;
-      void *values = nullptr;
-      bool have = covered && ms().MS_get_var_sel_data(var, t, t, nullptr, &ntime, &nelem, &sel_times, &values) &&
-                  values && ntime >= 1 && nelem == widths[k];
-      for (int e = 0; e < widths[k]; ++e) {
-        fputc(',', out);
-        if (have) format_value(out, values, type, e);
+      if (ms().MS_get_var_time(var, &n, &times) && times) rows.insert(rows.end(), times, times + n);
+    }
+    text.put('\n');
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // The store's arrays stay put while nothing is set or run.
+  for (CsvColumn &c : columns)
+    if (!ms().MS_get_var_data(c.var, &c.n, &c.times, &c.values) || !c.times || !c.values) c.n = 0;
+
+  tesk_text::BufferedText text(out);
+  for (double t : rows) {
+    text.put_real(t, false, 17);
+    for (CsvColumn &c : columns) {
+      // A row at a stored time takes that point (the first of equal times,
+      // as a selection at t does); a row between stored times is read
+      // interpolated; a row outside the series stays empty.
+      while (c.next < c.n && c.times[c.next] < t) ++c.next;
+      const void *values = nullptr;
+      long first = 0;
+      bool covered = c.n > 0 && (c.n == 1 || (t >= c.times[0] && t <= c.times[c.n - 1]));
+      if (covered && c.next < c.n && (c.times[c.next] == t || c.n == 1)) {
+        values = c.values;
+        first = static_cast<long>(c.n == 1 ? 0 : c.next) * c.width;
+      } else if (covered) {
+        int ntime = 0, nelem = 0;
+        double *sel_times = nullptr;
+        void *sel = nullptr;
+        if (ms().MS_get_var_sel_data(c.var, t, t, nullptr, &ntime, &nelem, &sel_times, &sel) && sel && ntime >= 1 &&
+            nelem == c.width)
+          values = sel;
+      }
+      for (int e = 0; e < c.width; ++e) {
+        text.put(',');
+        if (values) put_value(text, c.cells[e], values, c.type, first + e);
       }
     }
-    fputc('\n', out);
+    text.put('\n');
   }
+  text.flush();
   bool ok = !ferror(out);
   if (fclose(out) != 0) ok = false;
   return ok ? 1 : 0;

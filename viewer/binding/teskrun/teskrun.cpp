@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -197,6 +198,15 @@ bool run_cut_short(double *stopped_at, double *end) {
   return *stopped_at < *end;
 }
 
+// A run refused before its first step (its storage would not fit) stores
+// no time point at all.
+bool run_stored_nothing() {
+  int clock = gui_clock_variable();
+  int n = 0;
+  double *times = nullptr;
+  return clock >= 0 && !(ms().MS_get_var_time(clock, &n, &times) && n > 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -212,6 +222,8 @@ int main(int argc, char **argv) {
     return 0;
   }
 
+  // The runtime inside the model reads the limit from the environment.
+  if (!options.max_memory.empty()) setenv("TESK_MAX_MEMORY", options.max_memory.c_str(), 1);
   teskrun::install_terminal_hooks();
   teskrun::catch_interrupt();
   if (!gui_load_model(options.model.c_str(), 0)) return fail(std::string("cannot load model ") + gui_model_load_error());
@@ -234,6 +246,8 @@ int main(int argc, char **argv) {
             teskrun::last_time_reached());
   double stopped_at = 0, end = 0;
   bool cut_short = !interrupted && run_cut_short(&stopped_at, &end);
+  // Files the user has are not replaced by empty ones.
+  if (cut_short && run_stored_nothing()) return fail("the run computed nothing, so no file was written");
 
   for (size_t k = 0; k < options.outputs.size(); ++k) {
     const teskrun::RunOutput &out = options.outputs[k];

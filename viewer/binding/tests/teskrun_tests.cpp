@@ -352,4 +352,31 @@ TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
   }
 }
 
+// The limit of --max-memory is the runtime's TESK_MAX_MEMORY: a run whose
+// results would take more is refused before it starts, and the files it
+// would have written are left as they were.
+TEST(Teskrun, MaxMemoryRefusesARunThatWouldNotFit) {
+  TempDir dir;
+  std::string keep = dir.file("keep.csv");
+  ASSERT_TRUE(binding_test::write_text(keep, "old content\n"));
+  Result refused = run(dir, {trial1(), "--max-memory", "20M", "--step", "0.01", "--sample", "0.01", "--csv", keep});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Run refused: its results would need 46.1 MiB of memory, and TESK_MAX_MEMORY allows "
+                             "20.0 MiB; store fewer samples"),
+            std::string::npos)
+      << refused.err;
+  ASSERT_EQ(refused.own_lines.size(), 1u) << refused.err;
+  EXPECT_EQ(refused.own_lines[0], "teskrun: the run computed nothing, so no file was written");
+  EXPECT_EQ(binding_test::read_text(keep), "old content\n");
+
+  Result fits = run(dir, {trial1(), "--max-memory=20M", "--csv", keep, "main.Supply"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(read_csv(keep).size(), 102u);
+
+  Result bad = run(dir, {trial1(), "--max-memory", "plenty"});
+  EXPECT_EQ(bad.status, 2);
+  ASSERT_EQ(bad.own_lines.size(), 1u) << bad.err;
+  EXPECT_EQ(bad.own_lines[0].rfind("teskrun: --max-memory needs a size such as 512M or 4G", 0), 0u);
+}
+
 }  // namespace
