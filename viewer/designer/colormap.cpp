@@ -10,6 +10,7 @@
 #include "notice.h"
 #include "render.h"
 #include "viewer_state.h"
+#include "viewfiles.h"
 
 using namespace designer;
 
@@ -31,8 +32,6 @@ struct Browser {
   bool closing = false;
 } b;
 
-int (*g_load)(void) = nullptr;
-int (*g_save)(void) = nullptr;
 
 void cell_box(int k, float *x, float *y, float *s)
 {
@@ -187,7 +186,7 @@ void on_button(G_UI_object o, void *data)
     else show_editor(false);
     break;
   case 3:  // Load
-    if (!g_load || !g_load()) {
+    if (!gui_load_colormap()) {
       char line[4200];
       TESK_GUI *g = gui_state();
       snprintf(line, sizeof line, "%s.mcm.", g ? g->model_base : "");
@@ -197,7 +196,7 @@ void on_button(G_UI_object o, void *data)
     redraw_all();
     break;
   case 4:  // Save
-    if (!g_save || !g_save()) gui_error_box("Unable to save the colormap.", nullptr, nullptr);
+    gui_save_colormap();  // says itself what went wrong
     break;
   case 5:  // Ok
     finish();
@@ -269,12 +268,6 @@ void build()
 }
 
 }  // namespace
-
-void gui_set_colormap_file_procs(int (*load)(void), int (*save)(void))
-{
-  g_load = load;
-  g_save = save;
-}
 
 void gui_open_colormap_browser(int current)
 {

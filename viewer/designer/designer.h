@@ -85,9 +85,6 @@ int gui_colormap_selected(void);
 /* A browser control: "<<", ">>", "Edit...", "Load", "Save", "Ok", "area",
  * the sliders "Red", "Green", "Blue" and their inputs "Red input", ... */
 G_UI_object gui_colormap_control(const char *name);
-/* What "Load" and "Save" call: the model's colormap file readers and
- * writers (each returns 1 on success). */
-void gui_set_colormap_file_procs(int (*load)(void), int (*save)(void));
 
 /* Replaces the pane's view by a default view of the model. */
 void gui_default_view(TESK_SCREEN *pane);
