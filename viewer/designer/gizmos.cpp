@@ -715,6 +715,229 @@ void fill_range(Gizmo &g)
   show_color(g["qcolor"], 2);
 }
 
+
+// ---- Widget ----------------------------------------------------------------
+
+std::vector<int> g_types;  // the type codes the Type choice offers
+
+int type_code(const char *name)
+{
+  for (int t = 0; t < TESK_TYPE_LIMIT; t++)
+    if (gui_type_name(t) && !strcmp(gui_type_name(t), name)) return t;
+  return -1;
+}
+
+bool is_scenario_dim(const TESK_DIM_TEMPL *d)
+{
+  return d && d->scenario;
+}
+
+// The types a widget may take, by its class and its variable.
+std::vector<int> offered_types(const TESK_VIEWNODE *n)
+{
+  std::vector<const char *> names;
+  if (n->item_class == TESK_CLASS_CONTAINER) names = {"Container"};
+  else if (n->item_class == TESK_CLASS_SELECTOR) names = {"Button"};
+  else if (is_variable(n)) {
+    const TESK_MODEL_SLOTS *ms = gui_model_slots();
+    const bool boolean = ms->MS_get_var_type(n->id) == 2;
+    if (n->item_class == TESK_CLASS_DOMAIN_VAR && !boolean) names.push_back("Graph");
+    const TESK_DOMAIN_TEMPL *d0 = n->ndomains > 0 && n->domains ? n->domains[0] : nullptr;
+    const bool time_first = d0 && d0 == gui_time_domain_templ();
+    if (n->item_class == TESK_CLASS_VARIABLE || time_first) {
+      const int nd = gui_ndims(n);
+      if (boolean) names.push_back("Button");
+      else if (nd == 0) names.insert(names.end(), {"Slider", "Value slider", "Dial", "Text"});
+      else {
+        names.insert(names.end(), {"Bar chart", "Vector Map", "Raster Map", "Pie chart"});
+        if (nd >= 2) names.push_back("Grid");
+      }
+    }
+  }
+  std::vector<int> codes;
+  for (const char *name : names) codes.push_back(type_code(name));
+  return codes;
+}
+
+// How many domains and dimensions a type shows.
+void shown_counts(int type, int *domains, int *dims)
+{
+  *domains = type == TESK_TYPE_GRAPH ? 1 : 0;
+  switch (type) {
+  case TESK_TYPE_GRID: *dims = 2; break;
+  case TESK_TYPE_BUTTON: case TESK_TYPE_BAR_CHART: case TESK_TYPE_RASTER_MAP:
+  case TESK_TYPE_VECTOR_MAP: case TESK_TYPE_PIE_CHART: *dims = 1; break;
+  default: *dims = 0; break;
+  }
+}
+
+// The selection a widget gets with a new type.
+void apply_type_defaults(TESK_VIEWNODE *n)
+{
+  int ndom, ndim;
+  shown_counts(n->type, &ndom, &ndim);
+  if (ndom > n->ndomains) printf("ERROR: in select domains\n");
+  for (int i = 0; i < n->ndomains; i++) n->seldoms[i] = i < ndom;
+  const int real = gui_ndims(n);
+  if (ndim > real) printf("ERROR: in select dims\n");
+  for (int i = 0; i < n->ndims; i++) n->seldims[i] = i < ndim && i < real;
+  const int t = n->type;
+  const bool single = t == TESK_TYPE_DIAL || t == TESK_TYPE_SLIDER || t == TESK_TYPE_TEXT ||
+                      t == TESK_TYPE_VALUE_SLIDER;
+  const bool one_each = t == TESK_TYPE_BUTTON || t == TESK_TYPE_GRID ||
+                        t == TESK_TYPE_RASTER_MAP || t == TESK_TYPE_VECTOR_MAP ||
+                        t == TESK_TYPE_PIE_CHART;
+  for (int i = 0; i < real; i++) {
+    TESK_DIM_TEMPL *d = n->dims[i];
+    if (!d) continue;
+    if (!n->seldims[i] && (single || one_each)) gui_set_single(d);
+    if (n->seldims[i] && one_each && gui_dim_nselected(d) == 0) gui_set_dim_selected(d, 0, 1);
+  }
+  if (t != TESK_TYPE_GRAPH && t != TESK_TYPE_BAR_CHART) {
+    TESK_INSTANCE *inst = selected_instance();
+    TESK_SCREEN *pane = inst ? gui_get_inst_screen(inst) : nullptr;
+    for (int i = 0; i < n->ndims; i++) {
+      TESK_DIM_TEMPL *d = n->dims[i];
+      if (!is_scenario_dim(d)) continue;
+      d->some = 0;
+      for (int k = 0; k < d->size; k++) gui_set_dim_selected(d, k, 0);
+      const int shown = pane && pane->scenario < d->size ? pane->scenario : 0;
+      gui_set_dim_selected(d, shown, 1);
+    }
+  }
+}
+
+void fill_widget(Gizmo &g);
+
+void build_widget(Gizmo &g)
+{
+  Gizmo *p = &g;
+  add_label(g, "widget_caption", 10, 8, 60, 20, "Widget");
+  add_label(g, "widget", 70, 8, 170, 20, "");
+  add_label(g, "class_caption", 10, 34, 60, 20, "Class");
+  add_label(g, "class", 70, 34, 170, 20, "");
+  add_label(g, "type_caption", 10, 60, 60, 20, "Type");
+  add_choice(g, "type", 70, 58, 170, 22, {}, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    const int k = G_UI_get_choice_item((*p)["type"]);
+    if (!n || k < 0 || k >= (int)g_types.size() || g_types[k] == n->type) return;
+    change_item_type(n, g_types[k]);
+    if (n->subtype > gui_subtype_count(n->type)) gui_change_item_subtype(n, 1);
+    apply_type_defaults(n);
+    redraw(n);
+    refill(*p);
+  });
+  add_label(g, "subtype_caption", 10, 86, 60, 20, "Subtype");
+  add_choice(g, "subtype", 70, 84, 170, 22, {}, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n) return;
+    const int k = G_UI_get_choice_item((*p)["subtype"]) + 1;
+    if (k == n->subtype || k > gui_subtype_count(n->type)) return;
+    gui_change_item_subtype(n, k);
+    redraw(n);
+  });
+  add_label(g, "dimension_caption", 10, 112, 60, 20, "Dimension");
+  add_list(g, "dims", 70, 112, 170, 70, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    if (!n || n->item_class == TESK_CLASS_SELECTOR) return;
+    int count = 0;
+    std::vector<int> rows(n->ndims + 1);
+    G_UI_get_list_items((*p)["dims"], &count, rows.data());
+    int ndom, allowed;
+    shown_counts(n->type, &ndom, &allowed);
+    if (count > allowed) {
+      refill(*p);
+      return;
+    }
+    const int listed = n->type == TESK_TYPE_BAR_CHART ? n->ndims : gui_ndims(n);
+    for (int i = 0; i < listed; i++) n->seldims[i] = 0;
+    for (int k = 0; k < count; k++)
+      if (rows[k] < listed) n->seldims[rows[k]] = 1;
+    for (int i = 0; i < listed; i++) {
+      TESK_DIM_TEMPL *d = n->dims[i];
+      if (!d) continue;
+      if ((n->type == TESK_TYPE_GRID || n->type == TESK_TYPE_BUTTON) && n->seldims[i] &&
+          gui_dim_nselected(d) == 0)
+        gui_set_dim_selected(d, 0, 1);
+      if (n->type == TESK_TYPE_BUTTON) d->some = n->seldims[i];
+    }
+    redraw(n);
+  });
+}
+
+std::string describe(const TESK_VIEWNODE *n)
+{
+  if (!is_variable(n)) return n->label ? n->label : "";
+  const TESK_MODEL_SLOTS *ms = gui_model_slots();
+  static const char *const kinds[] = {"real ", "integer ", "boolean ", "void ", "double "};
+  const int st = ms->MS_get_var_type(n->id);
+  std::string s = st >= 0 && st <= 4 ? kinds[st] : "";
+  const char *name = ms->MS_get_var_name(n->id);
+  const char *dot = name ? strchr(name, '.') : nullptr;
+  s += dot ? dot + 1 : (name ? name : "");
+  int nd = 0, *sizes = nullptr;
+  ms->MS_get_var_dimensions(n->id, &nd, &sizes);
+  for (int i = 0; i < nd && sizes; i++) s += (i ? ", " : "[") + std::to_string(sizes[i]);
+  if (nd > 0) s += "]";
+  int ndom = 0, *doms = nullptr;
+  ms->MS_get_var_domains(n->id, &ndom, &doms);
+  for (int i = 0; i < ndom && doms; i++) {
+    const char *dn = ms->MS_get_domain_name(doms[i]);
+    s += std::string(i ? ", " : "(") + (dn ? dn : "");
+  }
+  if (ndom > 0) s += ")";
+  return s;
+}
+
+void fill_widget(Gizmo &g)
+{
+  TESK_VIEWNODE *n = selected_node();
+  for (auto &c : g.controls) set_enabled(c.second, n != nullptr);
+  G_UI_set_object_label(g["widget"], n ? shorten(describe(n)).c_str() : "");
+  if (!n) return;
+  const char *cls = gui_class_name(n->item_class);
+  if (!cls) printf("Error: unkown class for model item %d\n", n->item_class);
+  G_UI_set_object_label(g["class"], cls ? cls : "");
+  g_types = offered_types(n);
+  std::vector<const char *> names;
+  int current = -1;
+  for (size_t i = 0; i < g_types.size(); i++) {
+    if (g_types[i] == n->type) current = (int)i;
+    names.push_back(gui_type_name(g_types[i]));
+  }
+  G_UI_new_choice_items(g["type"], (int)names.size(), names.data());
+  G_UI_set_choice_item(g["type"], current);
+  std::vector<const char *> subs;
+  for (int k = 1; k <= gui_subtype_count(n->type); k++) {
+    const char *name = gui_subtype_name(n->type, k);
+    // A graph draws "Filled" only while at most one dimension shows a set.
+    int sets = 0;
+    for (int i = 0; i < n->ndims; i++) sets += n->dims[i] && n->dims[i]->some;
+    if (n->type == TESK_TYPE_GRAPH && name && !strcmp(name, "Filled") && sets >= 2) continue;
+    subs.push_back(name);
+  }
+  if (!gui_subtype_count(n->type)) printf("Undefined object !\n");
+  if (n->subtype > (int)subs.size()) gui_change_item_subtype(n, 1);
+  G_UI_new_choice_items(g["subtype"], (int)subs.size(), subs.data());
+  G_UI_set_choice_item(g["subtype"], n->subtype - 1);
+  const bool design = design_mode();
+  std::vector<std::string> dims;
+  std::vector<int> rows;
+  const int listed = n->type == TESK_TYPE_BAR_CHART ? n->ndims : gui_ndims(n);
+  for (int i = 0; i < listed; i++) {
+    const TESK_DIM_TEMPL *d = n->dims[i];
+    const char *t = d ? (design || !d->label ? d->name : d->label) : nullptr;
+    dims.push_back(t ? t : "unknown");
+    if (n->seldims[i]) rows.push_back(i);
+  }
+  std::vector<const char *> ptrs;
+  for (const std::string &d : dims) ptrs.push_back(d.c_str());
+  G_UI_set_list_policy(g["dims"], n->type == TESK_TYPE_GRID ? 2 : 1);
+  G_UI_new_list_items(g["dims"], (int)ptrs.size(), ptrs.data());
+  if (n->item_class != TESK_CLASS_SELECTOR)
+    G_UI_set_list_items(g["dims"], (int)rows.size(), rows.data());
+}
+
 // ---- Variable ("Adding Widgets") ------------------------------------------------
 
 std::vector<std::string> g_vars;  // what the list shows
@@ -835,6 +1058,7 @@ Gizmo g_domain{"TESK: Domain Gizmo", 250, 155, build_domain, fill_domain};
 Gizmo g_range{"TESK: Range Gizmo", 250, 230, build_range, fill_range};
 Gizmo g_vars_gizmo{"TESK: Variable Gizmo", 250, 290, build_vars, fill_vars};
 Gizmo g_copy{"TESK: Copy Gizmo", 280, 400, build_copy, fill_copy};
+Gizmo g_widget{"TESK: Widget Gizmo", 250, 190, build_widget, fill_widget};
 
 // Closing the variable list ends adding variable widgets.
 void vars_closed(Gizmo &)
@@ -850,6 +1074,7 @@ Gizmo *gizmo(int which)
   case TESK_GIZMO_RANGE: return &g_range;
   case TESK_GIZMO_VARIABLE: return &g_vars_gizmo;
   case TESK_GIZMO_COPY: return &g_copy;
+  case TESK_GIZMO_WIDGET: return &g_widget;
   default: return nullptr;
   }
 }

@@ -1,0 +1,99 @@
+// With the sample model: variable widgets placed through the "Adding
+// Widgets" list get their default type; the Widget gizmo changes the type
+// with the selection that goes with it.
+#include <stdlib.h>
+
+#include <string>
+
+#include "design_fixture.h"
+#include "model_items.h"
+
+namespace {
+
+class ModelGizmos : public DesignWindow {
+ protected:
+  void SetUp() override
+  {
+    DesignWindow::SetUp();
+    std::string path = std::string(getenv("TESK_BUILD_DIR")) + "/models/trial1.mdl";
+    ASSERT_EQ(gui_load_model(path.c_str(), 1), 1) << path;
+    gui_set_mode(TESK_MODE_DESIGN);
+  }
+  void TearDown() override
+  {
+    gui_close_gizmo(TESK_GIZMO_VARIABLE);
+    DesignWindow::TearDown();
+    gui_unload_model();
+  }
+  // Places the adding list's current item by a drag.
+  TESK_VIEWNODE *place(float x0, float y0, float x1, float y1)
+  {
+    TESK_GUI *g = gui_state();
+    g->new_item_kind = TESK_TOOL_VARIABLE, g->designer_submode = TESK_SUB_ADDING;
+    drag(1, 0, px(x0), py(y0), px(x1), py(y1));
+    return g->selected_vn;
+  }
+};
+
+TEST_F(ModelGizmos, AddedVariablesGetTheirDefaultWidgets)
+{
+  gui_open_widget_adder();
+  ASSERT_TRUE(gui_gizmo_open(TESK_GIZMO_VARIABLE));
+  pk_probe_type(gui_gizmo_control(TESK_GIZMO_VARIABLE, "filter"), "Tech");
+  struct Case {
+    const char *name;
+    int type, subtype, input;
+  } cases[] = {
+      {"main.TechShare", TESK_TYPE_GRAPH, 1, 0},        // domain, one dimension, computed
+      {"main.TechCost_i", TESK_TYPE_BAR_CHART, 1, 1},   // no domain, one dimension, input
+      {"main.Demand_i", TESK_TYPE_VALUE_SLIDER, 2, 1},  // a scalar input
+      {"main.UseLearning", TESK_TYPE_BUTTON, 2, 1},     // boolean
+  };
+  float x = 0.02f;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pk_probe_type(gui_gizmo_control(TESK_GIZMO_VARIABLE, "object"), c.name);
+    TESK_VIEWNODE *n = place(x, 0.1f, x + 0.2f, 0.4f);
+    x += 0.24f;
+    ASSERT_TRUE(n);
+    EXPECT_STREQ(n->name, c.name);
+    EXPECT_EQ(n->type, c.type);
+    EXPECT_EQ(n->subtype, c.subtype);
+    EXPECT_EQ(n->input, c.input);
+  }
+  // A graph shows every scenario: the scenario dimension comes last.
+  TESK_VIEWNODE *graph = gui_find_vn_by_name(view, "main.TechShare");
+  ASSERT_EQ(graph->ndims, 2);
+  EXPECT_TRUE(graph->dims[1]->scenario);
+  // The list leaves out what the view shows, and follows the filter.
+  G_UI_object list = gui_gizmo_control(TESK_GIZMO_VARIABLE, "list");
+  for (int i = 0; G_UI_get_list_string(list, i); i++) {
+    const std::string row = G_UI_get_list_string(list, i);
+    EXPECT_NE(row.find("Tech"), std::string::npos) << row;
+    EXPECT_NE(row, "main.TechShare");
+  }
+}
+
+TEST_F(ModelGizmos, AGraphChangedToABarChartShowsItsFirstDimension)
+{
+  gui_set_adding_item("main.TechShare");
+  TESK_VIEWNODE *n = place(0.1f, 0.1f, 0.5f, 0.5f);
+  ASSERT_TRUE(n);
+  gui_open_gizmo(TESK_GIZMO_WIDGET);
+  G_UI_object type = gui_gizmo_control(TESK_GIZMO_WIDGET, "type");
+  EXPECT_STREQ(G_UI_get_choice_string(type, 0), "Graph");
+  EXPECT_STREQ(G_UI_get_choice_string(type, 1), "Bar chart");
+  EXPECT_STREQ(G_UI_get_object_label(gui_gizmo_control(TESK_GIZMO_WIDGET, "widget")),
+               "real TechShare[5](t)");
+  ASSERT_TRUE(pk_probe_choose(type, 1));
+  EXPECT_EQ(n->type, TESK_TYPE_BAR_CHART);
+  ASSERT_GE(n->ndims, 1);
+  EXPECT_EQ(n->seldims[0], 1);
+  for (int i = 1; i < n->ndims; i++) EXPECT_EQ(n->seldims[i], 0);
+  for (int i = 0; i < n->ndomains; i++) EXPECT_EQ(n->seldoms[i], 0);
+  // A style of the new type.
+  ASSERT_TRUE(pk_probe_choose(gui_gizmo_control(TESK_GIZMO_WIDGET, "subtype"), 1));
+  EXPECT_EQ(n->subtype, 2);
+}
+
+}  // namespace
