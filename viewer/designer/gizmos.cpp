@@ -938,6 +938,240 @@ void fill_widget(Gizmo &g)
     G_UI_set_list_items(g["dims"], (int)rows.size(), rows.data());
 }
 
+// ---- Dimension -------------------------------------------------------------
+
+struct DimState {
+  TESK_VIEWNODE *node = nullptr;  // the widget the chosen dimension belongs to
+  int dim = 0;                    // the chosen dimension of it
+  int element = 0;                // the element the template column edits
+} g_dim;
+
+TESK_DIM_TEMPL *chosen_dim(TESK_VIEWNODE *n)
+{
+  if (!n || n->ndims <= 0) return nullptr;
+  if (n != g_dim.node) {
+    g_dim.node = n;
+    g_dim.dim = 0;
+    g_dim.element = 0;
+  }
+  if (g_dim.dim >= n->ndims) g_dim.dim = 0;
+  return n->dims[g_dim.dim];
+}
+
+int pane_scenario()
+{
+  TESK_INSTANCE *i = selected_instance();
+  TESK_SCREEN *pane = i ? gui_get_inst_screen(i) : nullptr;
+  return pane ? pane->scenario : 0;
+}
+
+void dim_changed(TESK_DIM_TEMPL *t)
+{
+  gui_redraw_template_users(nullptr, nullptr, t);
+}
+
+bool map_dimension(const TESK_VIEWNODE *n, int index)
+{
+  return (n->type == TESK_TYPE_RASTER_MAP || n->type == TESK_TYPE_VECTOR_MAP) && index == 0;
+}
+
+void build_dim(Gizmo &g)
+{
+  Gizmo *p = &g;
+  add_label(g, "widget_caption", 10, 8, 60, 20, "Widget");
+  add_label(g, "widget", 70, 8, 140, 20, "");
+  add_widen(g, 212, 6);
+  add_label(g, "dimension_caption", 10, 34, 60, 20, "Dimension");
+  add_choice(g, "dimension", 70, 32, 170, 22, {}, [p] {
+    g_dim.dim = G_UI_get_choice_item((*p)["dimension"]);
+    g_dim.element = 0;
+    refill(*p);
+  });
+  add_label(g, "classes_caption", 10, 60, 60, 20, "Classes");
+  add_list(g, "classes", 70, 60, 170, 110, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    TESK_DIM_TEMPL *t = chosen_dim(n);
+    if (!t) return;
+    std::vector<int> rows(t->size + 1);
+    int count = 0;
+    G_UI_get_list_items((*p)["classes"], &count, rows.data());
+    if (count == 0) return;
+    if (t->scenario && !t->some) {
+      for (int k = 0; k < t->size; k++) gui_set_dim_selected(t, k, k == pane_scenario());
+    } else {
+      for (int k = 0; k < t->size; k++) gui_set_dim_selected(t, k, 0);
+      for (int k = 0; k < count; k++) gui_set_dim_selected(t, rows[k], 1);
+    }
+    dim_changed(t);
+    refill(*p);
+  });
+  add_toggle(g, "one", 10, 176, 60, 22, "One", [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t) return;
+    if (G_UI_get_button_state((*p)["one"])) {
+      gui_set_single(t);
+      if (t->scenario) {
+        for (int k = 0; k < t->size; k++) gui_set_dim_selected(t, k, k == pane_scenario());
+      }
+    } else {
+      t->some = 1;
+    }
+    dim_changed(t);
+    refill(*p);
+  });
+  add_button(g, "clear", 75, 176, 60, 22, "Clear", [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t || !t->some) return;
+    for (int k = 0; k < t->size; k++) gui_set_dim_selected(t, k, 0);
+    dim_changed(t);
+    refill(*p);
+  });
+  add_button(g, "all", 140, 176, 60, 22, "All", [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t || !t->some) return;
+    gui_set_dim_selected(t, -1, 1);
+    dim_changed(t);
+    refill(*p);
+  });
+
+  const int X = 260;
+  add_label(g, "template_caption", X, 8, 60, 20, "Template");
+  add_input(g, "template", X + 65, 6, 160, 22, 128, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    TESK_DIM_TEMPL *t = chosen_dim(n);
+    if (!t) return;
+    const char *name = G_UI_get_input_string((*p)["template"]);
+    if (!*name) empty_name_box();
+    else if (!t->name || strcmp(name, t->name) != 0) {
+      gui_change_dim(n, g_dim.dim, name);
+      redraw(n);
+    }
+    refill(*p);
+  });
+  add_list(g, "templates", X, 32, 225, 60, [p] {
+    TESK_VIEWNODE *n = selected_node();
+    int count = 0, row = -1;
+    G_UI_get_list_items((*p)["templates"], &count, &row);
+    const char *name = count == 1 ? G_UI_get_list_string((*p)["templates"], row) : nullptr;
+    TESK_DIM_TEMPL *t = chosen_dim(n);
+    if (!t || !name || (t->name && !strcmp(name, t->name))) return;
+    gui_change_dim(n, g_dim.dim, name);
+    redraw(n);
+    refill(*p);
+  });
+  add_label(g, "label_caption", X, 98, 60, 20, "Label");
+  add_input(g, "label", X + 65, 96, 160, 22, 128, [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t) return;
+    gui_set_dim_templ_label(t, G_UI_get_input_string((*p)["label"]));
+    dim_changed(t);
+  });
+  add_label(g, "mapfile_caption", X, 124, 60, 20, "Mapfile");
+  add_input(g, "mapfile", X + 65, 122, 160, 22, 255, [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t) return;
+    const char *file = G_UI_get_input_string((*p)["mapfile"]);
+    gui_set_dim_map_file(t, *file ? file : nullptr);
+    dim_changed(t);
+  });
+  add_label(g, "type_caption", X, 150, 60, 20, "Type");
+  add_choice(g, "type", X + 65, 148, 100, 22, {"Nominal", "Ordinal"}, [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t) return;
+    gui_change_dim_templ_type(t, G_UI_get_choice_item((*p)["type"]) + 1);
+    dim_changed(t);
+  });
+  add_label(g, "no_caption", X, 176, 25, 20, "no.");
+  add_label(g, "no", X + 28, 176, 35, 20, "");
+  add_label(g, "class_caption", X + 65, 176, 40, 20, "Class");
+  add_input(g, "class", X + 105, 174, 120, 22, 128, [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t || g_dim.element >= t->size) return;
+    gui_set_dim_label(t, g_dim.element, G_UI_get_input_string((*p)["class"]));
+    // A renamed class no longer follows an order.
+    if (t->type == TESK_DIM_ORDINAL) gui_change_dim_templ_type(t, TESK_DIM_NOMINAL);
+    dim_changed(t);
+    refill(*p);
+  });
+  for (int step : {-1, 1}) {
+    add_button(g, step < 0 ? "prev" : "next", X + (step < 0 ? 0 : 30), 202, 25, 22,
+               step < 0 ? "<" : ">", [p, step] {
+                 TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+                 if (!t || t->size <= 0) return;
+                 g_dim.element = (g_dim.element + step + t->size) % t->size;
+                 refill(*p);
+               });
+  }
+  add_button(g, "color", X + 65, 202, 50, 22, "color", [p] {
+    TESK_DIM_TEMPL *t = chosen_dim(selected_node());
+    if (!t || g_dim.element >= t->size) return;
+    const int c = gui_pick_color(t->line_colors[g_dim.element], 0, 0);
+    if (c < 0) return;
+    gui_dim_templ_change_color(t, g_dim.element, c);
+    show_color((*p)["color"], c);
+    dim_changed(t);
+  });
+}
+
+void fill_dim(Gizmo &g)
+{
+  TESK_VIEWNODE *n = selected_node();
+  TESK_DIM_TEMPL *t = chosen_dim(n);
+  G_UI_set_object_label(g["widget"], widget_title(n).c_str());
+  for (auto &c : g.controls)
+    if (c.first != "widget") set_enabled(c.second, t != nullptr);
+  narrow(g);
+  if (!t) return;
+  const bool design = design_mode();
+  std::vector<std::string> names;
+  for (int i = 0; i < n->ndims; i++) {
+    const TESK_DIM_TEMPL *d = n->dims[i];
+    const char *s = d ? (design || !d->label ? d->name : d->label) : nullptr;
+    names.push_back(s ? s : "unknown");
+  }
+  std::vector<const char *> ptrs;
+  for (const std::string &s : names) ptrs.push_back(s.c_str());
+  G_UI_new_choice_items(g["dimension"], (int)ptrs.size(), ptrs.data());
+  G_UI_set_choice_item(g["dimension"], g_dim.dim);
+  // The classes and their selection.
+  std::vector<std::string> labels;
+  std::vector<int> rows;
+  for (int k = 0; k < t->size; k++) {
+    labels.push_back(t->labels && t->labels[k] ? t->labels[k] : std::to_string(k + 1));
+    if (t->selection[k]) rows.push_back(k);
+  }
+  ptrs.clear();
+  for (const std::string &s : labels) ptrs.push_back(s.c_str());
+  G_UI_set_list_policy(g["classes"], t->some ? 2 : 1);
+  G_UI_new_list_items(g["classes"], (int)ptrs.size(), ptrs.data());
+  G_UI_set_list_items(g["classes"], (int)rows.size(), rows.data());
+  set_enabled(g["classes"], t->size <= 256);
+  G_UI_set_button_state(g["one"], !t->some);
+  const bool mapped = n->type == TESK_TYPE_GRID || n->type == TESK_TYPE_RASTER_MAP ||
+                      n->type == TESK_TYPE_VECTOR_MAP;
+  set_enabled(g["one"], !mapped || n->seldims[g_dim.dim]);
+  if (map_dimension(n, g_dim.dim))
+    for (const char *k : {"classes", "one", "clear", "all"}) set_enabled(g[k], false);
+  // The template column.
+  G_UI_set_input_string(g["template"], t->name ? t->name : "");
+  std::vector<const char *> same;
+  int row = -1;
+  for (TESK_DIM_TEMPL *d = *gui_dim_list(); d; d = d->next)
+    if (d->size == t->size && d->name) {
+      if (d == t) row = (int)same.size();
+      same.push_back(d->name);
+    }
+  G_UI_new_list_items(g["templates"], (int)same.size(), same.data());
+  if (row >= 0) G_UI_set_list_items(g["templates"], 1, &row);
+  G_UI_set_input_string(g["label"], t->label ? t->label : "");
+  G_UI_set_input_string(g["mapfile"], t->map_file ? t->map_file : "");
+  G_UI_set_choice_item(g["type"], t->type - 1);
+  if (g_dim.element >= t->size) g_dim.element = 0;
+  G_UI_set_object_label(g["no"], std::to_string(g_dim.element + 1).c_str());
+  G_UI_set_input_string(g["class"], t->size ? labels[g_dim.element].c_str() : "");
+  if (t->size) show_color(g["color"], t->line_colors[g_dim.element]);
+}
+
 // ---- Variable ("Adding Widgets") ------------------------------------------------
 
 std::vector<std::string> g_vars;  // what the list shows
@@ -1059,6 +1293,7 @@ Gizmo g_range{"TESK: Range Gizmo", 250, 230, build_range, fill_range};
 Gizmo g_vars_gizmo{"TESK: Variable Gizmo", 250, 290, build_vars, fill_vars};
 Gizmo g_copy{"TESK: Copy Gizmo", 280, 400, build_copy, fill_copy};
 Gizmo g_widget{"TESK: Widget Gizmo", 250, 190, build_widget, fill_widget};
+Gizmo g_dim_gizmo{"TESK: Dimension Gizmo", 250, 235, build_dim, fill_dim};
 
 // Closing the variable list ends adding variable widgets.
 void vars_closed(Gizmo &)
@@ -1075,6 +1310,7 @@ Gizmo *gizmo(int which)
   case TESK_GIZMO_VARIABLE: return &g_vars_gizmo;
   case TESK_GIZMO_COPY: return &g_copy;
   case TESK_GIZMO_WIDGET: return &g_widget;
+  case TESK_GIZMO_DIMENSION: return &g_dim_gizmo;
   default: return nullptr;
   }
 }
@@ -1112,14 +1348,7 @@ void gui_close_gizmo(int which)
 
 void gui_open_gizmo(int which)
 {
-  if (Gizmo *g = gizmo(which)) {
-    open_gizmo(*g);
-    return;
-  }
-  static const char *const names[] = {"The attribute gizmo", "The Domain gizmo",
-                                      "The Dimension gizmo", "The Layout gizmo",
-                                      "The Range gizmo", "The Widget gizmo"};
-  gui_feature_unavailable(names[(which >= 1 && which <= 5) ? which : 0]);
+  if (Gizmo *g = gizmo(which)) open_gizmo(*g);
 }
 
 int gui_gizmo_open(int which)

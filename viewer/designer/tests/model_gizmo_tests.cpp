@@ -96,4 +96,33 @@ TEST_F(ModelGizmos, AGraphChangedToABarChartShowsItsFirstDimension)
   EXPECT_EQ(n->subtype, 2);
 }
 
+TEST_F(ModelGizmos, DimensionGizmoSelectsClassesAndEditsTheTemplate)
+{
+  gui_set_adding_item("main.TechShare");
+  TESK_VIEWNODE *n = place(0.1f, 0.1f, 0.5f, 0.5f);
+  ASSERT_TRUE(n && n->ndims >= 1);
+  TESK_DIM_TEMPL *t = n->dims[0];
+  ASSERT_EQ(t->size, 5);
+  t->some = 1;
+  gui_open_gizmo(TESK_GIZMO_DIMENSION);
+  auto c = [](const char *name) { return gui_gizmo_control(TESK_GIZMO_DIMENSION, name); };
+  pk_probe_click(c("all"));
+  EXPECT_EQ(gui_dim_nselected(t), 5);
+  pk_probe_click(c("clear"));
+  EXPECT_EQ(gui_dim_nselected(t), 0);
+  pk_probe_click(c("one"));  // "One": some off, one element kept
+  EXPECT_EQ(t->some, 0);
+  EXPECT_EQ(gui_dim_nselected(t), 1);
+  pk_probe_click(c("all"));  // refused while "One" is on
+  EXPECT_EQ(gui_dim_nselected(t), 1);
+  // Renaming a class of an ordinal dimension makes it nominal.
+  ASSERT_EQ(t->type, TESK_DIM_ORDINAL);
+  pk_probe_click(c("next"));
+  pk_probe_type(c("class"), "Wind");
+  EXPECT_STREQ(t->labels[1], "Wind");
+  EXPECT_EQ(t->type, TESK_DIM_NOMINAL);
+  pk_probe_type(c("label"), "Technology");
+  EXPECT_STREQ(t->label, "Technology");
+}
+
 }  // namespace
