@@ -3,15 +3,23 @@
 
 #include "draw_area.h"
 
-#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
-#include <QListWidget>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -49,6 +57,38 @@ int pk_probe_save_png(G_UI_object area, const char *file)
       }
     }
   return out.save(QString::fromLocal8Bit(file), "PNG") ? 1 : 0;
+}
+
+int pk_probe_page_rgb(const char *file, int width, int height, unsigned char *rgb)
+{
+  if (!file || !rgb || width <= 0 || height <= 0) return 0;
+  const QString name = QString::fromLocal8Bit(file);
+  const QString ext = QFileInfo(name).suffix().toLower();
+  QImage page;
+  if (ext == QLatin1String("svg")) {
+    QSvgRenderer renderer(name);
+    if (!renderer.isValid()) return 0;
+    page = QImage(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    renderer.render(&p);
+  } else if (ext == QLatin1String("pdf")) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 0;
+    const std::string prefix = (dir.path() + QStringLiteral("/page")).toStdString();
+    const std::string cmd = "pdftoppm -png -singlefile -scale-to-x " + std::to_string(width) + " -scale-to-y " +
+                            std::to_string(height) + " '" + std::string(file) + "' '" + prefix + "'";
+    if (std::system(cmd.c_str()) != 0) return 0;
+    page = QImage(QString::fromStdString(prefix + ".png"));
+  } else {
+    page = QImage(name);
+    if (!page.isNull()) page = page.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (page.isNull() || page.width() != width || page.height() != height) return 0;
+  page = page.convertToFormat(QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(rgb + static_cast<size_t>(y) * width * 3, page.constScanLine(y), static_cast<size_t>(width) * 3);
+  return 1;
 }
 
 int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y)

@@ -20,6 +20,10 @@ int pk_probe_index(G_UI_object area, int x, int y);
  * a PNG file. 1 when written, else 0. */
 int pk_probe_save_png(G_UI_object area, const char *file);
 
+/* Renders the first page of a printed file into rgb (width x height
+ * pixels, 3 bytes each, rows from the top): a PDF through pdftoppm, an SVG
+ * through Qt SVG, a PNG scaled smoothly. 1 when rendered, else 0. */
+int pk_probe_page_rgb(const char *file, int width, int height, unsigned char *rgb);
 /* Sends the area a mouse event as the window system would: kind 0 press,
  * 1 move with the button held, 2 release; button 1 left, 2 middle, 3
  * right; modifiers bit 0 Shift, bit 1 Control, bit 2 Alt; (x, y) a drawing
