@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "designer_internal.h"
+#include "hypertext.h"
 #include "notice.h"
 #include "render.h"
 #include "viewer_state.h"
@@ -264,6 +265,12 @@ void build()
     G_UI_set_callback(b.input[i], on_editor, (void *)(long)i);
   }
   G_UI_end_dialog();
+  static const char *const help[] = {"Colormap Browser/next and previous",
+                                     "Colormap Browser/next and previous", "Colormap Browser/edit",
+                                     "Colormap Browser/load", "Colormap Browser/save",
+                                     "Colormap Browser/dismiss"};
+  G_UI_set_helpproc(b.area, gui_dialog_help_proc, (void *)"Colormap Browser/colored buttons");
+  for (int i = 0; i < 6; i++) G_UI_set_helpproc(b.buttons[i], gui_dialog_help_proc, (void *)help[i]);
   show_editor(false);
 }
 

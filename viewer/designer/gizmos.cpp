@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gizmo_kit.h"
+#include "hypertext.h"
 #include "model_items.h"
 #include "model_loader.h"
 #include "notice.h"
@@ -1285,6 +1286,61 @@ void build_copy(Gizmo &g)
   });
 }
 
+// ---- help specifications ----------------------------------------------------
+
+struct Help {
+  const char *control, *spec;
+};
+
+const Help kLayoutHelp[] = {
+    {"widget", "Setting Attributes/layout panel"}, {"label", "Setting Attributes/label"},
+    {"label_color", "Setting Attributes/label color"}, {"fontstyle", "Setting Attributes/font style"},
+    {"fontsize", "Setting Attributes/maximum size"}, {"fontsize_caption", "Setting Attributes/font size"},
+    {"align", "Setting Attributes/align"}, {"boxtype", "Setting Attributes/boxtype"},
+    {"color1", "Setting Attributes/foreground color"}, {"texture", "Setting Attributes/texture"},
+    {"color2", "Setting Attributes/bgc"}, {"header", "Setting Attributes/header color"},
+    {"header_color", "Setting Attributes/header color"},
+    {"header_texture", "Setting Attributes/header texture"},
+    {"picture", "Setting Attributes/picture"}, {"overlay", "Setting Attributes/vector overlay"},
+    {"helptext", "Setting Attributes/help text"}, {"macro", "Setting Attributes/macro"},
+    {"risk", "Setting Attributes/risk area"}, {"risk_x", "Setting Attributes/risk area"},
+    {"risk_y", "Setting Attributes/risk area"}, {"grid", "Setting Attributes/grid"},
+    {"input", "Setting Attributes/input settings"}, {"toggles_caption", "Setting Attributes/settings"},
+    {"axis_color", "Setting Attributes/axis color"}, {"line_color", "Setting Attributes/line color"},
+    {nullptr, nullptr}};
+const Help kWidgetHelp[] = {{"widget", "Editing Widgets/widget"}, {"class", "Editing Widgets/class"},
+                            {"type", "Editing Widgets/type"}, {"subtype", "Editing Widgets/subtype"},
+                            {"dims", "Editing Widgets/widget"}, {nullptr, nullptr}};
+const Help kDomainHelp[] = {
+    {"widget", "domain/domain"}, {"widget_caption", "domain/label"}, {"min", "domain/min"},
+    {"max", "domain/min"}, {"auto", "domain/reset"}, {"ndec", "domain/ndec"},
+    {"nticks", "domain/nticks"}, {"format", "domain/format"}, {"unit", "domain/unit"},
+    {"historical", "domain/historical"}, {nullptr, nullptr}};
+const Help kDimHelp[] = {
+    {"widget", "dimension/name"}, {"classes_caption", "seldim/seldim"}, {"classes", "seldim/browser"},
+    {"one", "seldim/one"}, {"clear", "seldim/none"}, {"all", "seldim/all"},
+    {"template", "editdim/editdim"}, {"label", "editdim/label"}, {"mapfile", "editdim/filename"},
+    {"type", "editdim/type"}, {"no", "editdim/no"}, {"class", "editdim/class"},
+    {"prev", "editdim/prev"}, {"next", "editdim/next"}, {"color", "editdim/lcol"},
+    {nullptr, nullptr}};
+const Help kRangeHelp[] = {
+    {"widget", "Range Template/"}, {"unit", "Range Template/unit"}, {"min", "Range Template/min"},
+    {"max", "Range Template/"}, {"auto", "Range Template/auto"}, {"ndec", "Range Template/decimals"},
+    {"nticks", "Range Template/ticks"}, {"format", "Range Template/format"},
+    {"qualifiers", "Range Template/qualifiers"}, {"qdelete", "Range Template/delete"},
+    {"qadd", "Range Template/add"}, {"qedit", "Range Template/edit"},
+    {"qlabel", "Range Template/label"}, {"qcolor", "Range Template/color"},
+    {"qcancel", "Range Template/cancel"}, {"qok", "Range Template/confirm"}, {nullptr, nullptr}};
+const Help kVarsHelp[] = {{"filter", "Adding Widgets/pattern"}, {"list", "Adding Widgets/selector"},
+                          {"object", "Adding Widgets/object"}, {nullptr, nullptr}};
+
+void attach_help(Gizmo &g, const Help *table, const char *topic)
+{
+  for (auto &c : g.controls) G_UI_set_helpproc(c.second, gui_dialog_help_proc, (void *)topic);
+  for (const Help *h = table; h && h->control; h++)
+    if (G_UI_object o = g[h->control]) G_UI_set_helpproc(o, gui_dialog_help_proc, (void *)h->spec);
+}
+
 // ---- the table of gizmos ------------------------------------------------------
 
 Gizmo g_layout{"TESK: Layout Gizmo", 250, 285, build_layout, fill_layout};
@@ -1346,9 +1402,26 @@ void gui_close_gizmo(int which)
   if (Gizmo *g = gizmo(which)) close_gizmo(*g);
 }
 
+// The help of each gizmo's controls: its own specification, else the
+// gizmo's topic.
+static void help_of(Gizmo &g)
+{
+  if (&g == &g_layout) attach_help(g, kLayoutHelp, "Setting Attributes/");
+  else if (&g == &g_widget) attach_help(g, kWidgetHelp, "Editing Widgets/");
+  else if (&g == &g_domain) attach_help(g, kDomainHelp, "domain/");
+  else if (&g == &g_dim_gizmo) attach_help(g, kDimHelp, "dimension/");
+  else if (&g == &g_range) attach_help(g, kRangeHelp, "Range Template/");
+  else if (&g == &g_vars_gizmo) attach_help(g, kVarsHelp, "Adding Widgets/");
+  else if (&g == &g_copy) attach_help(g, nullptr, "Copying Attributes/");
+}
+
 void gui_open_gizmo(int which)
 {
-  if (Gizmo *g = gizmo(which)) open_gizmo(*g);
+  Gizmo *g = gizmo(which);
+  if (!g) return;
+  const bool first = !g->dialog;
+  open_gizmo(*g);
+  if (first) help_of(*g);
 }
 
 int gui_gizmo_open(int which)
@@ -1370,12 +1443,12 @@ int gui_gizmo_changed(G_UI_object control)
 
 void gui_open_widget_adder(void)
 {
-  if (design_mode()) open_gizmo(g_vars_gizmo);
+  if (design_mode()) gui_open_gizmo(TESK_GIZMO_VARIABLE);
 }
 
 void gui_open_copy_dialog(void)
 {
-  open_gizmo(g_copy);
+  gui_open_gizmo(TESK_GIZMO_COPY);
 }
 
 void gui_default_view(TESK_SCREEN *) { gui_feature_unavailable("The default view"); }

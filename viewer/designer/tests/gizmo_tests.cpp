@@ -36,6 +36,9 @@ TEST_F(Gizmos, LayoutFieldsSetTheWidget)
   const int L = TESK_GIZMO_LAYOUT;
   pk_probe_type(ctl(L, "label"), "Energy supply");
   EXPECT_STREQ(node->label, "Energy supply");
+  // F1 over a control opens its section of the user guide.
+  EXPECT_STREQ((const char *)G_UI_get_helpdata(ctl(L, "label")), "Setting Attributes/label");
+  EXPECT_STREQ((const char *)G_UI_get_helpdata(ctl(L, "fontsize")), "Setting Attributes/maximum size");
   struct Choice {
     const char *name;
     int index;
