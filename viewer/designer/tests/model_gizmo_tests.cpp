@@ -1,12 +1,18 @@
 // With the sample model: variable widgets placed through the "Adding
 // Widgets" list get their default type; the Widget gizmo changes the type
 // with the selection that goes with it.
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <string>
 
 #include "design_fixture.h"
 #include "model_items.h"
+#include "viewfiles.h"
 
 namespace {
 
@@ -123,6 +129,52 @@ TEST_F(ModelGizmos, DimensionGizmoSelectsClassesAndEditsTheTemplate)
   EXPECT_EQ(t->type, TESK_DIM_NOMINAL);
   pk_probe_type(c("label"), "Technology");
   EXPECT_STREQ(t->label, "Technology");
+}
+
+// A view designed with model widgets, saved and read back in the same
+// viewer, writes out the same (its templates included).
+TEST_F(ModelGizmos, ADesignedViewReadsBackAsItWasSaved)
+{
+  gui_set_view_name(view, "Roundtrip");
+  TESK_GUI *g = gui_state();
+  g->new_item_kind = TESK_TOOL_CONTAINER, g->designer_submode = TESK_SUB_ADDING;
+  drag(1, 0, px(0.05f), py(0.05f), px(0.6f), py(0.6f));
+  gui_set_adding_item("main.TechShare");
+  ASSERT_TRUE(place(0.1f, 0.1f, 0.5f, 0.5f));
+  gui_set_adding_item("main.Demand_i");
+  ASSERT_TRUE(place(0.7f, 0.1f, 0.9f, 0.5f));
+  auto written = [](TESK_VIEW *v) {
+    char path[] = "/tmp/tesk-designer-XXXXXX";
+    FILE *f = fdopen(mkstemp(path), "w");
+    EXPECT_EQ(gui_write_view(v, f), 1);
+    fclose(f);
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    unlink(path);
+    return ss.str();
+  };
+  std::string first = written(view);
+  char dir[] = "/tmp/tesk-view-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string path = std::string(dir) + "/roundtrip.vdf";
+  ASSERT_EQ(gui_save_view_file(view, path.c_str()), 1);  // the view is now "roundtrip"
+  first = written(view);
+  // As in a fresh viewer: the view and its templates are gone first.
+  ASSERT_TRUE(gui_unload_view(view, pane()));
+  view = nullptr;
+  ASSERT_EQ(gui_load_view_file_in(pane(), path.c_str()), 1);
+  TESK_VIEW *read = gui_find_view("roundtrip");
+  ASSERT_TRUE(read);
+  // The reader numbers the widgets that show no variable again, from the
+  // number of variables on, so only the next free id may differ.
+  auto without_maxid = [](std::string text) {
+    size_t at = text.find("maxid: ");
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+    return text;
+  };
+  EXPECT_EQ(without_maxid(written(read)), without_maxid(first));
+  EXPECT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
 }
 
 }  // namespace
