@@ -39,6 +39,10 @@ void DesignWindow::SetUp()
 void DesignWindow::TearDown()
 {
   gui_set_mode(TESK_MODE_USE);
+  // The test's view goes with its templates, so the next test starts as
+  // a fresh viewer would.
+  if (view && gui_find_view(view->name) == view) gui_unload_view(view, pane());
+  view = nullptr;
 }
 
 TESK_VIEWNODE *DesignWindow::add(int item_class, int type, float x, float y, float w, float h)
