@@ -504,7 +504,10 @@ void gui_pointer_event_at(int button, int code, float px, float py, int modifier
   }
   if (!design) return;
   if (submode() == TESK_SUB_ADDING) adding(code, pane, px, py);
-  else if (code == TESK_EV_RELEASE && !shift) set_submode(TESK_SUB_EDITING);
+  else if (code == TESK_EV_RELEASE && !shift) {
+    set_submode(TESK_SUB_EDITING);
+    gui_close_gizmo(TESK_GIZMO_VARIABLE);
+  }
 }
 
 int gui_designer_drag(void)
