@@ -3,7 +3,9 @@
 // through the widget frame; and the same boxes, bands, lines and texts
 // drawn straight through panelkit with everything worked out beforehand.
 // Prints each time (median of several runs, milliseconds of processor time
-// per page) and the ratio frame / direct, one figure per line.
+// per page) and the ratio frame / direct, one figure per line; then the
+// time of one design-mode drag step on a view of 200 widgets against the
+// XOR rectangles drawn directly (design_drag.cpp).
 //
 //   bench_render            the figures
 //   bench_render --show N   shows the view in a window for N seconds
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include <time.h>
+
+void bench_design_drag(int width, int height);
 
 namespace {
 
@@ -336,5 +340,6 @@ int main(int argc, char **argv)
   std::printf("view_frame_ms %.3f\n", median(a));
   std::printf("view_direct_ms %.3f\n", median(b));
   std::printf("view_ratio %.3f\n", median(ratio));
+  bench_design_drag(kWidth, kHeight);
   return 0;
 }
