@@ -108,6 +108,11 @@ void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks)
   g_hooks = hooks ? *hooks : TESK_RENDER_HOOKS{};
 }
 
+TESK_RENDER_HOOKS *gui_render_hooks(void)
+{
+  return &g_hooks;
+}
+
 void gui_label_layout(float *x, float *y, float *w, float *h, const TESK_VIEWNODE *node)
 {
   const float i = (float)(int)gui_box_inset(node->boxtype);
@@ -299,4 +304,7 @@ void gui_render_init(void)
   TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
   h->draw_pane_frame = draw_pane_frame;
   h->draw_instance = draw_instance;
+  // The widget families, one line each.
+  gui_maps_init();
+  gui_grids_init();
 }

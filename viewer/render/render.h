@@ -22,6 +22,7 @@
 #define TESK_RENDER_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "viewmodel.h"
 
@@ -360,10 +361,65 @@ typedef struct TESK_RENDER_HOOKS {
   void (*draw_overlay)(TESK_INSTANCE *instance, const float box[4]);
 } TESK_RENDER_HOOKS;
 void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks);
+/* The live hook table, for a part to fill its own entry (never null). */
+TESK_RENDER_HOOKS *gui_render_hooks(void);
 
 /* Legends on (1, the default) or off (0, the command-line option
  * "-noleg"). */
 void gui_set_legends(int on);
+
+/* ===================================================================== */
+/* Maps and grids                                                         */
+/* ===================================================================== */
+
+/* Raster maps (type 26) and vector maps (29) paint one colour per element
+ * of the map dimension, chosen from its value at the widget's time; a grid
+ * (25) paints a matrix of coloured cells over two selected dimensions.
+ * Styles (subtype): maps 1 rainbow blue to red, 2 red to blue, 3 the
+ * range's qualifier colours, 4 blue, 5 green, 6 red; grids 1 rainbow, 2
+ * qualifiers. The map data of a dimension template (t->map, a
+ * TESK_RASTER_DATA of map_files.h) are read from its map file at the first
+ * drawing and kept until the file changes; t->region is the window shown
+ * and t->regions[i].name the window names. */
+
+/* Registers the map and grid types (gui_render_init calls them). */
+void gui_maps_init(void);
+void gui_grids_init(void);
+
+/* The map dimension: the first selected dimension of the node (the
+ * scenario dimension not counted), or null. */
+TESK_DIM_TEMPL *gui_map_dimension(const TESK_VIEWNODE *node);
+/* The palette position of a value in a raster of the node's style: the
+ * table position + 1, or for the qualifier style the qualifier's position
+ * from 1 (0 below every qualifier: the back colour). */
+int gui_map_colour_index(TESK_VIEWNODE *node, double v, double vmin, double vmax);
+/* The colormap index of a value (1, black, below every qualifier), made
+ * the drawing colour. */
+int gui_map_value_colour(double v, TESK_VIEWNODE *node);
+/* Reads the template's raster file into its map data; an error box for a
+ * file that cannot be opened or read (the map data then stay empty and
+ * the file is tried again at the next drawing). 1 when read. */
+int gui_read_raster_map(TESK_DIM_TEMPL *t);
+/* Draws a map: mode 0 everything, 1 a redraw, 2 a time step (no
+ * legends). 1 when the map was drawn. */
+int gui_draw_map(TESK_INSTANCE *instance, int mode);
+/* Draws the raster of a raster map with read data over the map area. */
+void gui_draw_raster(TESK_INSTANCE *instance, float x, float y, float w, float h);
+/* Reads one vector record from f and, with draw set, acts on it with the
+ * target rectangle (x, y, w, h): the record code, 0 for a skipped line
+ * (and always with draw 0), -1 at the end of the data. */
+int gui_read_vector_record(FILE *f, float x, float y, float w, float h, int draw);
+/* Draws the vector map of a widget with read data over the map area. */
+void gui_draw_vector_map(TESK_INSTANCE *instance, float x, float y, float w, float h);
+/* Draws the widget's overlay file over its pixel box (the map area for
+ * maps, the plot area for other types); an unreadable file draws nothing. */
+void gui_draw_overlay(TESK_INSTANCE *instance);
+void gui_draw_overlay_box(TESK_INSTANCE *instance, const float box[4]);
+/* Draws a grid: mode 1 everything, 2 a time step (cells only). */
+int gui_draw_grid(TESK_INSTANCE *instance, int mode);
+/* Draws a time step of a widget outside the frame: draw(instance, mode)
+ * inside the bevel, then the label band. 0 for a hidden instance. */
+int gui_draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), int mode);
 
 #ifdef __cplusplus
 }
