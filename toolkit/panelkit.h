@@ -1048,7 +1048,7 @@ PANELKIT_API void G_UI_draw_picture(float x, float y, G_UI_picture picture);
 
 /* Draws rows of colormap entries unscaled with the top-left corner at
  * (x, y): pixel byte b of a row is drawn in colormap entry entries[b]
- * (bytes from num_entries up are not drawn). `stride` is the distance in
+ * (bytes from num_entries up in entries[0]). `stride` is the distance in
  * bytes between rows (at least width). Unlike a picture the pixels keep
  * their entries, so G_UI_map_color recolours them; nothing is copied. */
 PANELKIT_API void G_UI_draw_index_image(float x, float y, int width, int height,

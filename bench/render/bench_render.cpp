@@ -5,14 +5,21 @@
 // Prints each time (median of several runs, milliseconds of processor time
 // per page) and the ratio frame / direct, one figure per line.
 //
+// Then a raster map of 720 x 360 cells (one value per cell, rainbow
+// colours) drawn by the map renderer, against the floor: the same pixel
+// rows, already worked out, written into a QImage and drawn once.
+//
 //   bench_render            the figures
 //   bench_render --show N   shows the view in a window for N seconds
 //   bench_render --demo N   shows twelve larger widgets, one of each kind of
 //                           frame, for N seconds (to look at the text)
+#include "map_files.h"
 #include "panelkit.h"
+#include "raster_floor.h"
 #include "render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,6 +270,67 @@ void draw_demo()
   for (Widget &w : g_demo) gui_draw_instance_box(&w.inst, nullptr, w.box);
 }
 
+// ---- the raster map ----------------------------------------------------------
+
+constexpr int kCellsX = 720, kCellsY = 360;
+constexpr float kMap[4] = {60, 100, 1080, 540}; // the map area: 1.5 pixels a cell
+
+TESK_VIEWNODE *g_map = nullptr;
+TESK_INSTANCE g_map_inst = {};
+std::vector<float> g_cell_values;
+
+void make_raster()
+{
+  const int n = kCellsX * kCellsY;
+  TESK_DIM_TEMPL *dim = gui_new_dim_templ("cells", n, TESK_DIM_NOMINAL);
+  gui_add_dim_templ(nullptr, dim);
+  gui_set_dim_selected(dim, -1, 1);
+  auto *d = static_cast<TESK_RASTER_DATA *>(calloc(1, sizeof(TESK_RASTER_DATA)));
+  d->count = n;
+  d->positions = static_cast<float *>(malloc(sizeof(float) * 2 * n));
+  for (int c = 0; c < n; c++) {
+    d->positions[2 * c] = (float)(c % kCellsX);
+    d->positions[2 * c + 1] = (float)(kCellsY - 1 - c / kCellsX);
+  }
+  d->placed = n;
+  d->windows[0] = TESK_MAP_WINDOW{strdup("World"), 0, (float)kCellsX, 0, (float)kCellsY};
+  d->nwindows = 1;
+  d->cw = d->ch = 1;
+  dim->map = d;
+  g_map = gui_new_viewnode(0, 0, 1, 1, TESK_CLASS_DOMAIN_VAR, "map", nullptr);
+  change_item_type(g_map, TESK_TYPE_RASTER_MAP);
+  gui_set_ndims(g_map, 1);
+  gui_link_dim_node(g_map, dim, 0);
+  g_map->seldims[0] = 1;
+  TESK_RANGE_TEMPL *r = gui_new_range_templ("cells", 0, 1, 2, 1);
+  gui_set_range(g_map, r);
+  g_cell_values.resize(n);
+  for (int c = 0; c < n; c++)
+    g_cell_values[c] = 0.5f + 0.5f * std::sin(c % kCellsX * 0.02f) * std::cos(c / kCellsX * 0.03f);
+  g_map->data.values = g_cell_values.data();
+  g_map->data.nelem = n;
+  g_map->data.ntime = 1;
+  g_map_inst.open = 1;
+  g_map_inst.node = g_map;
+}
+
+void draw_raster() { gui_draw_raster(&g_map_inst, kMap[0], kMap[1], kMap[2], kMap[3]); }
+
+// The rows the renderer paints, worked out once for the floor.
+std::vector<unsigned char> raster_rows()
+{
+  const int w = (int)kMap[2], h = (int)kMap[3];
+  std::vector<unsigned char> rows((size_t)w * h, 0);
+  const float s = 1.5f;
+  for (int c = 0; c < kCellsX * kCellsY; c++) {
+    const int ix = c % kCellsX, iy = kCellsY - c / kCellsX;
+    const int e = gui_map_colour_index(g_map, g_cell_values[c], 0, 1);
+    for (int y = (int)((kCellsY + 1 - iy) * s - s); y < (int)((kCellsY + 1 - iy) * s) && y < h; y++)
+      for (int x = (int)(ix * s); x < (int)(ix * s + s) && x < w; x++) rows[(size_t)y * w + x] = e;
+  }
+  return rows;
+}
+
 void page(void (*draw)())
 {
   G_UI_bgn_page(1);
@@ -328,5 +396,33 @@ int main(int argc, char **argv)
   std::printf("view_frame_ms %.3f\n", median(a));
   std::printf("view_direct_ms %.3f\n", median(b));
   std::printf("view_ratio %.3f\n", median(ratio));
+
+  make_raster();
+  const std::vector<unsigned char> rows = raster_rows();
+  std::vector<unsigned int> palette(65);
+  for (int i = 0; i < 65; i++) palette[i] = 0xff000000u | (unsigned)(i < 1 ? 0 : 63 + i) << 8;
+  RasterFloor *floor = raster_floor_new(kWidth, kHeight, (int)kMap[2], (int)kMap[3], palette.data(), 65);
+  std::vector<double> rm, rf, rr;
+  page(draw_raster);
+  for (int r = 0; r < kRuns; r++) {
+    double t0 = now_ms();
+    // The page is opened around the drawings: what is timed is the map.
+    G_UI_bgn_page(0);
+    for (int i = 0; i < repeat; i++) draw_raster();
+    double t1 = now_ms();
+    G_UI_end_page();
+    const double t1b = now_ms();
+    for (int i = 0; i < repeat; i++)
+      raster_floor_draw(floor, rows.data(), (int)kMap[0], kHeight - (int)(kMap[1] + kMap[3]));
+    double t2 = now_ms() - (t1b - t1);
+    rm.push_back((t1 - t0) / repeat);
+    rf.push_back((t2 - t1) / repeat);
+    rr.push_back(rm.back() / rf.back());
+  }
+  raster_floor_free(floor);
+  std::printf("raster_cells %d\n", kCellsX * kCellsY);
+  std::printf("raster_map_ms %.3f\n", median(rm));
+  std::printf("raster_floor_ms %.3f\n", median(rf));
+  std::printf("raster_ratio %.3f\n", median(rr));
   return 0;
 }

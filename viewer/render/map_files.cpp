@@ -62,6 +62,7 @@ void tesk_free_raster_data(TESK_RASTER_DATA *data)
   if (!data) return;
   for (int i = 0; i < data->nwindows; i++) std::free(data->windows[i].name);
   std::free(data->positions);
+  std::free(data->cells);
   std::free(data);
 }
 

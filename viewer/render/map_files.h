@@ -51,6 +51,13 @@ typedef struct TESK_RASTER_DATA {
   TESK_MAP_WINDOW windows[TESK_MAP_WINDOWS];
   int nwindows;
   float cw, ch;     /* cell width and height (> 0) */
+  /* Kept by the drawing for the window cells_window: each element's cell
+     in the window's grid (owned), and in cells_rows the length of the
+     rows when the elements come as rows of equal length in consecutive
+     cells of the grid, each from its first column on (else 0). */
+  int *cells;
+  int cells_window;
+  int cells_rows;
 } TESK_RASTER_DATA;
 
 /* Reads a raster file from f for a dimension of `count` elements into a

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,11 +203,6 @@ void free_dim_map(TESK_DIM_TEMPL *t)
   t->map = nullptr;
 }
 
-const TESK_RASTER_DATA *raster_of(const TESK_DIM_TEMPL *t)
-{
-  return static_cast<const TESK_RASTER_DATA *>(t ? t->map : nullptr);
-}
-
 // ---- colour legends ----
 
 void ramp_legend(TESK_VIEWNODE *n, MapPrivate *p, const float box[4])
@@ -381,6 +377,68 @@ int gui_read_raster_map(TESK_DIM_TEMPL *t)
   return ok;
 }
 
+namespace {
+
+// The palette positions of the values of the count elements from `from`
+// into out, in one pass (the common case, real values in a ramp, in a loop
+// the compiler can vectorise).
+void palette_positions(TESK_VIEWNODE *n, long from, long count, int top,
+                       unsigned char *__restrict out)
+{
+  double lo, hi;
+  range_limits(n, &lo, &hi);
+  const int type = value_type(n);
+  const int slots = n->subtype == 3 ? 0 : map_private(n)->n;
+  if (type == MS_TYPE_REAL && n->subtype != 3 && hi > lo && slots > 0 && slots <= top) {
+    const float *__restrict v = static_cast<const float *>(n->data.values) + from;
+    // (int)((v - lo) / (hi - lo) * slots + 0.5) within 0 .. slots - 1, plus 1.
+    const float a = (float)(slots / (hi - lo)), b = (float)(-lo * slots / (hi - lo) + 1.5);
+    const float last = (float)slots;
+    for (long e = 0; e < count; e++) {
+      const float f = v[e] * a + b;
+      out[e] = (unsigned char)(int)std::min(std::max(f, 1.0f), last);
+    }
+    return;
+  }
+  for (long e = 0; e < count; e++)
+    out[e] = (unsigned char)std::min(
+        gui_map_colour_index(n, gui_element_value(n->data.values, type, from + e), lo, hi), top);
+}
+
+// Each element's cell (iy * (W + 2) + ix) in the window's grid of
+// (W + 1) x (H + 1) cells (a row has one entry more, the background), or
+// for an element outside the window the entry after the grid; kept with
+// the positions.
+const int *element_cells(TESK_RASTER_DATA *r, int window, int W, int H)
+{
+  if (r->cells && r->cells_window == window) return r->cells;
+  std::free(r->cells);
+  r->cells = static_cast<int *>(std::malloc(sizeof(int) * (size_t)(r->count ? r->count : 1)));
+  if (!r->cells) return nullptr;
+  r->cells_window = window;
+  const TESK_MAP_WINDOW &win = r->windows[window];
+  for (int e = 0; e < r->count; e++) {
+    const float px = r->positions[2 * e], py = r->positions[2 * e + 1];
+    const double fx = (px - win.x0) / (double)r->cw, fy = (py + r->ch - win.y0) / (double)r->ch;
+    r->cells[e] = fx >= 0 && fx < W + 1.0 && fy >= 0 && fy < H + 1.0
+                      ? (int)fy * (W + 2) + (int)fx
+                      : (W + 2) * (H + 1); // also an element without a position (NaN)
+  }
+  // Rows of the file: runs of R elements in consecutive cells of a grid
+  // row from its first column on, R the length of the first run.
+  const int outside = (W + 2) * (H + 1);
+  int R = 1;
+  while (R < r->count && r->cells[R] == r->cells[R - 1] + 1 && R <= W) R++;
+  r->cells_rows = r->count > 0 && r->count % R == 0 ? R : 0;
+  for (int e = 0; e < r->count && r->cells_rows; e++) {
+    const int first = r->cells[e - e % R];
+    if (first >= outside || first % (W + 2) != 0 || r->cells[e] != first + e % R) r->cells_rows = 0;
+  }
+  return r->cells;
+}
+
+}  // namespace
+
 void gui_draw_raster(TESK_INSTANCE *instance, float X, float Y, float pw, float ph)
 {
   TESK_VIEWNODE *n = instance ? instance->node : nullptr;
@@ -388,11 +446,12 @@ void gui_draw_raster(TESK_INSTANCE *instance, float X, float Y, float pw, float 
   TESK_DIM_TEMPL *dim = gui_map_dimension(n);
   if (!dim) return;
   if (!dim->map) gui_read_raster_map(dim);
-  const TESK_RASTER_DATA *r = raster_of(dim);
+  auto *r = static_cast<TESK_RASTER_DATA *>(dim->map);
   if (!r || r->nwindows < 1) return;
   const int iw = (int)pw, ih = (int)ph;
   if (iw < 1 || ih < 1) return;
-  const TESK_MAP_WINDOW &win = r->windows[std::clamp(dim->region, 0, r->nwindows - 1)];
+  const int window = std::clamp(dim->region, 0, r->nwindows - 1);
+  const TESK_MAP_WINDOW &win = r->windows[window];
   const double cw = r->cw, ch = r->ch;
   const int W = (int)((double(win.x1) - win.x0) / cw), H = (int)((double(win.y1) - win.y0) / ch);
   if (W < 1 || H < 1) return;
@@ -413,25 +472,85 @@ void gui_draw_raster(TESK_INSTANCE *instance, float X, float Y, float pw, float 
   if (palette.size() > 256) palette.resize(256);
   const int top = (int)palette.size() - 1;
 
-  std::vector<unsigned char> image((size_t)iw * ih, 0);
-  double lo, hi;
-  range_limits(n, &lo, &hi);
-  const int type = value_type(n);
-  const long count = std::min<long>(dim->size, (long)n->data.nelem);
-  for (long e = 0; e < count && e < r->count; e++) {
-    const float px = r->positions[2 * e], py = r->positions[2 * e + 1];
-    if (std::isnan(px) || std::isnan(py)) continue;
-    const double fx = (px - win.x0) / cw, fy = (py + ch - win.y0) / ch;
-    if (!(fx >= 0 && fx < W + 1.0) || !(fy >= 0 && fy < H + 1.0)) continue;
-    const int ix = (int)fx, iy = (int)fy;
-    const int c = std::min(gui_map_colour_index(n, gui_element_value(n->data.values, type, e), lo, hi),
-                           top);
-    const int x0 = std::max(0, (int)(ix * f)), x1 = std::min(iw, (int)(ix * f + s));
-    const int y0 = std::max(0, (int)((H + 1 - iy) * f - s)),
-              y1 = std::min(ih, (int)((H + 1 - iy) * f));
-    if (x0 >= x1) continue;
-    for (int y = y0; y < y1; y++)
-      std::memset(&image[(size_t)y * iw + x0], c, (size_t)(x1 - x0));
+  const long count = std::min<long>({(long)dim->size, (long)n->data.nelem, (long)r->count});
+  // The buffers stay from one drawing to the next: a raster redrawn at
+  // every time step then takes no fresh pages from the system.
+  static std::vector<unsigned char> image, grid;
+  image.assign((size_t)iw * ih, 0);
+  const int *cells = k == 1 ? element_cells(r, window, W, H) : nullptr;
+  if (cells) {
+    // Without reduction the cells do not overlap: the elements fill a grid
+    // of cells (a later one over an earlier one), and each pixel row is
+    // gathered from its row of the grid through the column of every pixel.
+    const int gw = W + 2; // the last entry of a grid row is the background
+    grid.assign((size_t)gw * (H + 1) + 1, 0);
+    if (r->cells_rows) {
+      // Rows in order: their colours go straight into the grid.
+      const long R = r->cells_rows;
+      for (long e = 0; e < count; e += R)
+        palette_positions(n, e, std::min<long>(R, count - e), top, &grid[(size_t)cells[e]]);
+    } else {
+      std::vector<unsigned char> colour((size_t)count);
+      palette_positions(n, 0, count, top, colour.data());
+      for (long e = 0; e < count; e++) grid[(size_t)cells[e]] = colour[e];
+    }
+    // Column ranges of the cells: cell ix covers [xs[ix], xs[ix + 1]).
+    std::vector<int> xs(W + 2, iw);
+    for (int ix = 0; ix <= W; ix++) xs[ix] = std::min(iw, std::max(0, (int)(ix * f)));
+    const int xend = std::min(iw, (int)(W * f + s));
+    std::vector<int> row(ih, -1);
+    for (int iy = 0; iy <= H; iy++)
+      for (int y = std::max(0, (int)((H + 1 - iy) * f - s)); y < std::min(ih, (int)((H + 1 - iy) * f));
+           y++)
+        row[y] = iy;
+    // A cell covers at most `run` pixels of a row; up to 8 of them one
+    // 8-byte store paints it (the next cell paints over the rest), into a
+    // row with room to spare that is then cleared past the last cell.
+    int run = 0;
+    for (int ix = 0; ix <= W; ix++) run = std::max(run, (ix < W ? xs[ix + 1] : xend) - xs[ix]);
+    std::vector<unsigned char> line((size_t)iw + 8, 0);
+    for (int y = 0; y < ih; y++) {
+      if (row[y] < 0) continue;
+      unsigned char *out = &image[(size_t)y * iw];
+      if (y > 0 && row[y] == row[y - 1]) {
+        std::memcpy(out, out - iw, (size_t)iw);
+        continue;
+      }
+      const unsigned char *g = &grid[(size_t)row[y] * gw];
+      // The row itself when the stores past the last cell stay inside it.
+      const bool direct = xs[W] + 8 <= iw;
+      unsigned char *l = direct ? out : line.data();
+      if (run <= 8) {
+        for (int ix = 0; ix <= W; ix++) {
+          const uint64_t c = g[ix] * 0x0101010101010101ull;
+          std::memcpy(l + xs[ix], &c, 8);
+        }
+      } else {
+        for (int ix = 0; ix <= W; ix++)
+          std::memset(l + xs[ix], g[ix], (size_t)((ix < W ? xs[ix + 1] : xend) - xs[ix]));
+      }
+      if (direct) {
+        std::memset(out + xend, 0, (size_t)(iw - xend));
+      } else {
+        std::memset(l + xend, 0, (size_t)(iw + 8 - xend));
+        std::memcpy(out, l, (size_t)iw);
+      }
+    }
+  } else {
+    std::vector<unsigned char> colour((size_t)count);
+    palette_positions(n, 0, count, top, colour.data());
+    for (long e = 0; e < count; e++) {
+      const float px = r->positions[2 * e], py = r->positions[2 * e + 1];
+      const double fx = (px - win.x0) / cw, fy = (py + ch - win.y0) / ch;
+      if (!(fx >= 0 && fx < W + 1.0) || !(fy >= 0 && fy < H + 1.0)) continue;
+      const int ix = (int)fx, iy = (int)fy;
+      const int x0 = std::max(0, (int)(ix * f)), x1 = std::min(iw, (int)(ix * f + s));
+      const int y0 = std::max(0, (int)((H + 1 - iy) * f - s)),
+                y1 = std::min(ih, (int)((H + 1 - iy) * f));
+      if (x0 >= x1) continue;
+      for (int y = y0; y < y1; y++)
+        std::memset(&image[(size_t)y * iw + x0], colour[e], (size_t)(x1 - x0));
+    }
   }
   G_UI_draw_index_image(X, Y + ph, iw, ih, image.data(), iw, (int)palette.size(), palette.data());
 }
