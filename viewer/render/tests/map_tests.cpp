@@ -164,6 +164,44 @@ TEST_F(MapTest, RasterCellsTakeTheQualifierColoursOfTheirValues)
   EXPECT_GT(checked, 100);
 }
 
+// Cells listed row by row (the grid filled a row at a time) or column by
+// column (cell by cell) paint each element's colour at its own place.
+TEST_F(MapTest, EveryElementPaintsItsOwnCellInAnyOrderOfTheFile)
+{
+  struct Layout {
+    const char *name;
+    bool by_rows;
+  } layouts[] = {{"rows", true}, {"columns", false}};
+  for (const Layout &l : layouts) {
+    SCOPED_TRACE(l.name);
+    const std::string file = ::testing::TempDir() + "cells_" + l.name + ".rst";
+    FILE *out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "1\nAll 0 30 0 30\n1 1\n");
+    for (int k = 0; k < 900; k++)
+      std::fprintf(out, "%d %d\n", l.by_rows ? k % 30 : k / 30, 29 - (l.by_rows ? k / 30 : k % 30));
+    std::fclose(out);
+    TESK_VIEWNODE *n = widget("main.LandQuality", TESK_TYPE_RASTER_MAP, 2);
+    ASSERT_NE(n, nullptr);
+    gui_set_dim_map_file(n->dims[0], file.c_str());
+    draw_pane();
+    const std::vector<double> v = values(n);
+    ASSERT_EQ(v.size(), 900u);
+    float b[4], area[4];
+    box(n, b);
+    gui_plot_rect(b, gui_layout_map, area);
+    const float s = std::min(area[2] / 30, area[3] / 30);
+    for (int k = 0; k < 900; k += 13) {
+      const int px = l.by_rows ? k % 30 : k / 30, py = 29 - (l.by_rows ? k / 30 : k % 30);
+      if (py == 29) continue; // under the label band's bevel
+      const int x = (int)(area[0] + px * s + s / 2);
+      const int y = (int)(area[1] + area[3] - ((30 - py) * s - s / 2));
+      EXPECT_EQ(at(x, y), gui_map_value_colour(v[k], n)) << "element " << k;
+    }
+    gui_throw_vn2trash(n, view_);
+  }
+}
+
 TEST_F(MapTest, ValuesAtTheEndsOfTheRangeTakeTheEndColours)
 {
   TESK_VIEWNODE *n = widget("main.LandQuality", TESK_TYPE_RASTER_MAP, 1);
