@@ -307,4 +307,5 @@ void gui_render_init(void)
   // The widget families, one line each.
   gui_maps_init();
   gui_grids_init();
+  gui_arrows_init();
 }

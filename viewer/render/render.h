@@ -421,6 +421,36 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode);
  * inside the bevel, then the label band. 0 for a hidden instance. */
 int gui_draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), int mode);
 
+/* ===================================================================== */
+/* Dependency arrows                                                      */
+/* ===================================================================== */
+
+/* A pane with arrow mode 1 shows an arrow from the widget of each variable
+ * to the widget of every variable whose equation uses it, directly or
+ * through variables no widget of the pane shows; mode 2 joins the father
+ * containers instead (dashed where an end is no variable). A widget inside
+ * a closed container lends its arrows to the outermost closed one. The
+ * dependencies are read once a model into a table (gui_arrow_build, the
+ * binding's rebuild_arrows hook); messages go to standard output. */
+void gui_arrows_init(void);
+void gui_arrow_init(int n);
+void gui_arrow_build(void);
+void gui_arrow_free(void);
+/* Entries in the table (0 before a build). */
+int gui_arrow_count(void);
+/* Copies a variable's dependency list into its entry (once). */
+void gui_arrow_add_dependency(int var, int count, const int *list);
+void gui_arrow_mark(int var, int value);
+void gui_arrow_clear_marks(void);
+void gui_arrow_clear_visited(void);
+/* The marked variables var depends on, through unmarked ones: a list of
+ * *length indexes, owned here and valid until the next call. */
+const int *gui_arrow_drw(int var, int *length);
+/* Draws the arrows of a pane on the current page. */
+void gui_draw_arrows(TESK_SCREEN *pane);
+/* One arrow from instance a to instance b (style 1: straight). */
+void gui_draw_arrow(TESK_INSTANCE *a, TESK_INSTANCE *b, int style);
+
 #ifdef __cplusplus
 }
 #endif

@@ -443,3 +443,138 @@ TEST(VectorReader, LinesGiveTheirRecords)
 }
 
 }  // namespace
+
+namespace {
+
+// Arrows on the sample model: Emissions -> CumEmis -> TempRise.
+class ArrowTest : public MapTest {
+ protected:
+  TESK_VIEWNODE *node(const char *name, float x, float y, float w = 0.2f, float h = 0.2f)
+  {
+    TESK_VIEWNODE *n = gui_create_item_named(name, gui_var_id(name), TESK_CLASS_DOMAIN_VAR,
+                                             TESK_TYPE_GRAPH, 1, 1, x, y, w, h, nullptr);
+    EXPECT_NE(n, nullptr) << name;
+    if (n) gui_open_instance(gui_lookup_instance(n, pane_), 1);
+    return n;
+  }
+  TESK_VIEWNODE *box(float x, float y, float w, float h)
+  {
+    TESK_VIEWNODE *n = gui_create_item(gui_new_id(view_), TESK_CLASS_CONTAINER, TESK_TYPE_CONTAINER,
+                                       1, 1, x, y, w, h, nullptr);
+    EXPECT_NE(n, nullptr);
+    if (n) gui_open_instance(gui_lookup_instance(n, pane_), 1);
+    return n;
+  }
+  int arrow_pixels(int x0, int y0, int x1, int y1) const { return count(11, x0, y0, x1, y1); }
+  // Arrow pixels on the segment between the centres of two nodes' boxes,
+  // half way, in a small square.
+  int half_way(TESK_VIEWNODE *a, TESK_VIEWNODE *b)
+  {
+    float pa[4], pb[4];
+    MapTest::box(a, pa);
+    MapTest::box(b, pb);
+    const int x = (int)((pa[0] + pa[2] / 2 + pb[0] + pb[2] / 2) / 2);
+    const int y = (int)((pa[1] + pa[3] / 2 + pb[1] + pb[3] / 2) / 2);
+    return arrow_pixels(x - 2, y - 2, x + 2, y + 2);
+  }
+};
+
+TEST_F(ArrowTest, TheTableWalksThroughVariablesNoWidgetShows)
+{
+  gui_arrow_build();
+  ASSERT_EQ(gui_arrow_count(), gui_model_slots()->MS_get_nvar());
+  const int e = gui_var_id("main.Emissions"), c = gui_var_id("main.CumEmis"),
+            t = gui_var_id("main.TempRise");
+  gui_arrow_clear_marks();
+  gui_arrow_mark(e, 1);
+  gui_arrow_mark(t, 1);
+  gui_arrow_clear_visited();
+  int n = 0;
+  const int *from = gui_arrow_drw(t, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(from[0], e);
+  gui_arrow_mark(c, 1);
+  gui_arrow_clear_visited();
+  from = gui_arrow_drw(t, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(from[0], c);
+  // A second list for an entry is refused; so is an index off the table.
+  const int none[] = {e};
+  gui_arrow_add_dependency(t, 1, none);
+  gui_arrow_add_dependency(-1, 1, none);
+  gui_arrow_mark(gui_arrow_count(), 1);
+  gui_arrow_clear_visited();
+  from = gui_arrow_drw(t, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(from[0], c);
+}
+
+TEST_F(ArrowTest, ArrowsJoinTheRightWidgetsInEachMode)
+{
+  pane_->arrow_mode = 1;
+  TESK_VIEWNODE *e = node("main.Emissions", 0.1f, 0.1f);
+  TESK_VIEWNODE *t = node("main.TempRise", 0.7f, 0.1f);
+  draw_pane();
+  shot("arrows_through");
+  EXPECT_GT(half_way(e, t), 0); // through CumEmis, which no widget shows
+  // With CumEmis shown: Emissions -> CumEmis -> TempRise, nothing direct.
+  TESK_VIEWNODE *c = node("main.CumEmis", 0.4f, 0.6f);
+  draw_pane();
+  shot("arrows_chain");
+  EXPECT_EQ(half_way(e, t), 0);
+  EXPECT_GT(half_way(e, c), 0);
+  EXPECT_GT(half_way(c, t), 0);
+  // Mode 0: none at all.
+  pane_->arrow_mode = 0;
+  draw_pane();
+  EXPECT_EQ(half_way(e, c), 0);
+  EXPECT_EQ(half_way(c, t), 0);
+}
+
+TEST_F(ArrowTest, ContainersTakeTheArrowsOfTheirWidgets)
+{
+  pane_->arrow_mode = 2;
+  TESK_VIEWNODE *left = box(0.05f, 0.1f, 0.35f, 0.5f);
+  TESK_VIEWNODE *right = box(0.6f, 0.1f, 0.35f, 0.5f);
+  node("main.Emissions", 0.1f, 0.2f, 0.2f, 0.2f);
+  node("main.TempRise", 0.65f, 0.2f, 0.2f, 0.2f);
+  draw_pane();
+  shot("arrows_containers");
+  float l[4], r[4];
+  MapTest::box(left, l);
+  MapTest::box(right, r);
+  // A dashed arrow crosses the gap between the containers.
+  const int gap0 = (int)(l[0] + l[2]) + 2, gap1 = (int)r[0] - 2;
+  EXPECT_GT(arrow_pixels(gap0, (int)l[1], gap1, (int)(l[1] + l[3])), 0);
+  // Both in the left container: no arrow.
+  TESK_VIEWNODE *e = gui_find_vn_by_name(view_, "main.Emissions");
+  gui_throw_vn2trash(gui_find_vn_by_name(view_, "main.TempRise"), view_);
+  TESK_VIEWNODE *t = node("main.TempRise", 0.25f, 0.45f, 0.1f, 0.1f);
+  ASSERT_EQ(t->father, left);
+  draw_pane();
+  EXPECT_EQ(arrow_pixels(gap0, (int)l[1], gap1, (int)(l[1] + l[3])), 0);
+  EXPECT_EQ(half_way(e, t), 0);
+  // Both inside one closed container (mode 1): no arrow either, while
+  // open they have one.
+  pane_->arrow_mode = 1;
+  draw_pane();
+  EXPECT_GT(half_way(e, t), 0);
+  gui_lookup_instance(left, pane_)->open = 0;
+  draw_pane();
+  EXPECT_EQ(half_way(e, t), 0);
+}
+
+TEST_F(ArrowTest, AWidgetAtThePaneBorderGetsNoArrows)
+{
+  pane_->arrow_mode = 1;
+  TESK_VIEWNODE *e = node("main.Emissions", 0.0f, 0.1f);
+  TESK_VIEWNODE *t = node("main.TempRise", 0.7f, 0.1f);
+  draw_pane();
+  EXPECT_EQ(half_way(e, t), 0);
+  // Moved in from the border it has its arrow.
+  gui_move_item(gui_lookup_instance(e, pane_), 0.1f, 0.1f);
+  draw_pane();
+  EXPECT_GT(half_way(e, t), 0);
+}
+
+}  // namespace
