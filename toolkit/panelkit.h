@@ -1235,6 +1235,14 @@ PANELKIT_API const char *G_UI_show_fileselector(G_UI_object parent, const char *
                                                 const char *filter,
                                                 const char *filename);
 
+/* Lets the user choose a file to write, existing or new; the same filter
+ * and result as G_UI_show_fileselector. Does not ask about replacing a
+ * file: the program does. */
+PANELKIT_API const char *G_UI_show_save_fileselector(G_UI_object parent, const char *title,
+                                                     const char *directory,
+                                                     const char *filter,
+                                                     const char *filename);
+
 /* Creates a stopped timer of 1000 ms without procedure; owned by the
  * library. */
 PANELKIT_API G_UI_timer G_UI_create_timer(void);

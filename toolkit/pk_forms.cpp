@@ -198,10 +198,10 @@ int G_UI_show_choice(G_UI_object parent, const char *title, const char *line1,
 
 void G_UI_create_fileselector(void) {}
 
-const char *G_UI_show_fileselector(G_UI_object parent, const char *title,
-                                   const char *directory, const char *filter,
-                                   const char *filename) {
-  (void)parent;
+namespace {
+
+const char *run_fileselector(const char *title, const char *directory, const char *filter,
+                             const char *filename, bool save) {
   static std::string result;
   pk_app();
   std::string remembered = current_directory();
@@ -209,8 +209,10 @@ const char *G_UI_show_fileselector(G_UI_object parent, const char *title,
   QFileDialog dialog(nullptr, pk_qstring(title), pk_qstring(directory));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The program asks before it replaces a file, in its own words.
+  if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   QStringList filters = name_filters(filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -223,4 +225,20 @@ const char *G_UI_show_fileselector(G_UI_object parent, const char *title,
   if (!chosen) return nullptr;
   result = dialog.selectedFiles().first().toStdString();
   return result.c_str();
+}
+
+}  // namespace
+
+const char *G_UI_show_fileselector(G_UI_object parent, const char *title,
+                                   const char *directory, const char *filter,
+                                   const char *filename) {
+  (void)parent;
+  return run_fileselector(title, directory, filter, filename, false);
+}
+
+const char *G_UI_show_save_fileselector(G_UI_object parent, const char *title,
+                                        const char *directory, const char *filter,
+                                        const char *filename) {
+  (void)parent;
+  return run_fileselector(title, directory, filter, filename, true);
 }

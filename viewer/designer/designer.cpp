@@ -2,7 +2,10 @@
 // plainly that the dialogs are not there yet.
 #include "designer.h"
 
+#include "mainwin.h"
+#include "model_link.h"
 #include "notice.h"
+#include "render.h"
 
 void gui_create_gizmos(void) {}
 void gui_refresh_gizmos(void) {}
@@ -22,4 +25,12 @@ void gui_open_widget_adder(void) { gui_feature_unavailable("Adding widgets"); }
 void gui_designer_copy(void) { gui_feature_unavailable("Copying widgets"); }
 void gui_designer_paste(void) { gui_feature_unavailable("Pasting widgets"); }
 void gui_designer_delete(void) { gui_feature_unavailable("Deleting widgets"); }
-void gui_default_view(TESK_SCREEN *) { gui_feature_unavailable("The default view"); }
+
+void gui_default_view(TESK_SCREEN *pane)
+{
+  if (!shell_model_loaded()) {
+    gui_error_box("The default view shows the loaded model:", "no model is loaded.", nullptr);
+    return;
+  }
+  if (gui_show_default_view(pane)) gui_redraw_all();
+}

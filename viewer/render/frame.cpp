@@ -300,6 +300,7 @@ void draw_instance(TESK_INSTANCE *instance)
 
 void gui_render_init(void)
 {
+  gui_register_graphs();
   gui_set_default_handler(gui_frame_event);
   TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
   h->draw_pane_frame = draw_pane_frame;

@@ -455,4 +455,6 @@ void gui_draw_arrow(TESK_INSTANCE *a, TESK_INSTANCE *b, int style);
 }
 #endif
 
+#include "graphs.h"
+
 #endif

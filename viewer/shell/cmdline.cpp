@@ -16,7 +16,7 @@ namespace {
 const char *const kUsage[] = {
     "Usage: vora [model.mdl] options\n",
     "Options:\n",
-    "   -view file.vdf         : load view\n",
+    "   -view file.vdf         : load view (file.idf: interface)\n",
     "   -norcs                 : disable RCS (unix only)\n",
     "   -noint                 : disable interpolation\n",
     "   -noaut                 : disable automatic running during startup\n",

@@ -17,6 +17,7 @@
 #include "scenarios.h"
 #include "startup.h"
 #include "tools.h"
+#include "viewfiles.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ void dispatch_events()
   while (G_UI_pending_event()) G_UI_next_event();
 }
 
-const char *choose_file(const char *title, const char *filter, const char *name, int)
+const char *choose_file(const char *title, const char *filter, const char *name, int save)
 {
+  if (save) return G_UI_show_save_fileselector(nullptr, title, ".", filter, name);
   return G_UI_show_fileselector(nullptr, title, ".", filter, name);
 }
 
@@ -94,6 +96,7 @@ void shell_link_model(void)
   h->choose_file = choose_file;
   h->reset_scenarios = gui_reset_scenarios;
   h->scenario_dataset = gui_scenario_dataset;
+  h->read_model_colormap = gui_read_model_colormap;
 }
 
 int shell_load_startup_model(const char *path, int autorun, int quiet)

@@ -16,6 +16,9 @@ SHELL_API void gui_error_box(const char *l1, const char *l2, const char *l3);
 SHELL_API void gui_message_box(const char *l1, const char *l2, const char *l3);
 /* Asks a yes/no question; returns 1 for yes. */
 SHELL_API int gui_question_box(const char *l1, const char *l2, const char *l3);
+/* The same question under its own caption. */
+SHELL_API int gui_question_box_titled(const char *caption, const char *l1, const char *l2,
+                                      const char *l3);
 
 /* Shows the About box with its title and text. */
 SHELL_API void gui_about_box(const char *title, const char *text);

@@ -7,6 +7,7 @@
 #include "designer.h"
 #include "mainwin.h"
 #include "notice.h"
+#include "viewfiles.h"
 #include "viewmodel.h"
 
 namespace {
@@ -97,8 +98,10 @@ void on_panel_item(G_UI_object, void *data)
   case 1: case 2: case 8: case 9: case 10:
     gui_panel_command((int)(intptr_t)data, pane, g_panel_x, g_panel_y, g_panel_side);
     break;
-  case 6: gui_feature_unavailable("Loading a view"); break;
-  case 7: gui_feature_unavailable("Saving a view"); break;
+  case 6: gui_load_view(pane); break;
+  case 7:
+    if (pane && pane->view) gui_save_view(pane->view);
+    break;
   case 11: gui_default_view(pane); break;
   case 12: gui_redraw_all(); break;
   default: break;

@@ -42,6 +42,13 @@ void on_time_changed()
   gui_time_settings_changed();
 }
 
+// The label a pane's root shows for the dataset the pane shows.
+const char *scenario_label(int dataset)
+{
+  TESK_SCENARIO s;
+  return gui_get_scenario(gui_dataset_scenario(dataset), &s) ? s.label : nullptr;
+}
+
 }  // namespace
 
 // What applying an options file does to the running viewer.
@@ -122,6 +129,9 @@ int gui_viewer_main(int argc, char **argv)
   gui_set_window_size(s->width, s->height);
   // Widgets draw through the frame; it must follow the view model's hooks.
   gui_render_init();
+  TESK_RENDER_HOOKS render_hooks = {};
+  render_hooks.scenario_label = scenario_label;
+  gui_set_render_hooks(&render_hooks);
   gui_set_legends(!s->nolegends);
   G_UI_set_title(d->main_window, "TESK Viewer");
   gui_init_browser_link(s->browser);
@@ -147,6 +157,9 @@ int gui_viewer_main(int argc, char **argv)
   }
   for (int i = 0; i < s->nviews; i++) gui_load_view_file(s->views[i]);
   for (int i = 0; i < s->nscens; i++) shell_load_startup_scenario(s->scens[i]);
+  // Without a view file the model is shown at once in its default view
+  // (View1 stays in the list of views).
+  if (loaded && s->nviews == 0 && gui_show_default_view(d->root) && shown_early) gui_redraw_all();
   gui_enable_model_menus(loaded);
 
   G_UI_create_simpleforms();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "binding_hooks.h"
+#include "designer.h"
 #include "mainwin.h"
 #include "model_items.h"
 #include "model_link.h"
@@ -345,6 +346,45 @@ TEST_F(MainWindow, SampleModelOptionsRoundTrip)
   EXPECT_DOUBLE_EQ(m->MS_get_domain_max(0), tmax + 10);
   EXPECT_EQ(m->MS_get_method(), 2);
   shell_unload_model();
+}
+
+// The Panel popup's "Default view": a new view of the model in the pane,
+// every widget open, the views before it kept; without a model a message
+// and nothing else.
+TEST_F(MainWindow, DefaultViewShowsTheModelInThePane)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 1));
+  TESK_SCREEN *pane = d->root;
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(gui_find_view("View1"), nullptr);
+  const int views = gui_count_views();
+  gui_default_view(pane);
+  TESK_VIEW *v = gui_find_view("Default");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(pane->view, v);
+  EXPECT_NE(gui_find_view("View1"), nullptr);
+  EXPECT_EQ(gui_count_views(), views + 1);
+  int closed = 0, widgets = 0;
+  struct Walk {
+    static void count(TESK_VIEWNODE *n, TESK_SCREEN *p, int *widgets, int *closed)
+    {
+      for (; n; n = n->next, ++*widgets) {
+        TESK_INSTANCE *i = gui_lookup_instance(n, p);
+        if (!i || !i->open) ++*closed;
+        count(n->child, p, widgets, closed);
+      }
+    }
+  };
+  Walk::count(v->root, pane, &widgets, &closed);
+  EXPECT_GT(widgets, 40);
+  EXPECT_EQ(closed, 0);
+  shell_unload_model();
+  testing::internal::CaptureStdout();
+  gui_default_view(pane);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(gui_count_views(), views + 1);
+  EXPECT_EQ(pane->view, v);
 }
 
 // Last: answering yes ends the viewer.

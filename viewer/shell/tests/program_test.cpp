@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,6 +136,36 @@ TEST(Program, ReadsTheOptionsFilesAtStartUp)
       << r.out;
 }
 
+// A printed page rendered by pdftoppm at 100 dpi: grey values, or RGB
+// triples with colour set.
+struct Page {
+  int width = 0, height = 0;
+  std::string pixels;
+};
+
+Page raster_page(const TempDir &dir, const char *pdf, bool colour)
+{
+  Page page;
+  std::string cmd = std::string("pdftoppm ") + (colour ? "" : "-gray ") + "-r 100 '" +
+                    dir.file(pdf) + "' '" + dir.file("page") + "'";
+  if (system(cmd.c_str()) != 0) return page;
+  std::string data = read_file(dir.file(colour ? "page-1.ppm" : "page-1.pgm"));
+  if (data.rfind(colour ? "P6" : "P5", 0) != 0) return page;
+  // the header: the magic, width, height and the largest value, then one blank
+  size_t at = 2;
+  int fields[3] = {0, 0, 0};
+  for (int &field : fields) {
+    while (at < data.size() && isspace((unsigned char)data[at])) at++;
+    while (at < data.size() && isdigit((unsigned char)data[at])) field = field * 10 + (data[at++] - '0');
+  }
+  at++;
+  const size_t size = (size_t)fields[0] * fields[1] * (colour ? 3 : 1);
+  if (data.size() < at + size) return page;
+  page.width = fields[0], page.height = fields[1];
+  page.pixels = data.substr(at, size);
+  return page;
+}
+
 TEST(Program, PrintModePrintsTheViewIntoAFileAndEnds)
 {
   TempDir dir;
@@ -153,22 +184,48 @@ TEST(Program, PrintModePrintsTheViewIntoAFileAndEnds)
   EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
 
   // the page carries the drawing: not every pixel is white
-  std::string raster = "pdftoppm -gray -r 100 '" + dir.file("view.pdf") + "' '" +
-                       dir.file("page") + "'";
-  ASSERT_EQ(system(raster.c_str()), 0);
-  std::string pgm = read_file(dir.file("page-1.pgm"));
-  ASSERT_EQ(pgm.rfind("P5", 0), 0u);
-  // the header: "P5", width, height and the largest value, then one blank
-  size_t at = 2;
-  for (int field = 0; field < 3; field++) {
-    while (at < pgm.size() && isspace((unsigned char)pgm[at])) at++;
-    while (at < pgm.size() && isdigit((unsigned char)pgm[at])) at++;
-  }
-  at++;
+  Page page = raster_page(dir, "view.pdf", false);
+  ASSERT_GT(page.width, 0);
   size_t dark = 0;
-  for (size_t i = at; i < pgm.size(); i++)
-    if ((unsigned char)pgm[i] < 230) dark++;
+  for (unsigned char v : page.pixels)
+    if (v < 230) dark++;
   EXPECT_GT(dark, 0u);
+}
+
+// Without a view file the model is printed in its default view: the
+// module's box in its green header and, inside it, the red curves of the
+// graphs.
+TEST(Program, PrintModePrintsTheDefaultViewWithItsGraphs)
+{
+  TempDir dir;
+  std::string model = copy_model(dir);
+  ProgramRun r = run({model, "-print", dir.file("out.pdf")}, {{"TESK_UNATTENDED", "1"}}, dir);
+  ASSERT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
+  Page page = raster_page(dir, "out.pdf", true);
+  ASSERT_GT(page.width, 0);
+  auto rgb = [&](int x, int y, int c) {
+    return (int)(unsigned char)page.pixels[((size_t)y * page.width + x) * 3 + c];
+  };
+  auto is = [&](int x, int y, int r, int g, int b) {
+    return abs(rgb(x, y, 0) - r) < 40 && abs(rgb(x, y, 1) - g) < 40 && abs(rgb(x, y, 2) - b) < 40;
+  };
+  // The green band of the module's container bounds the box the graphs
+  // lie in (the root's own red face lies outside it).
+  int x0 = page.width, x1 = -1, y_band = page.height;
+  for (int y = 0; y < page.height; y++)
+    for (int x = 0; x < page.width; x++)
+      if (is(x, y, 0, 255, 0)) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y_band = std::min(y_band, y);
+      }
+  ASSERT_GT(x1 - x0, page.width / 3) << "no green header band";
+  int yellow = 0, red_inside = 0;
+  for (int y = 0; y < page.height; y++)
+    for (int x = 0; x < page.width; x++) {
+      yellow += is(x, y, 255, 255, 0);
+      if (y > y_band + 20 && x > x0 + 5 && x < x1 - 5) red_inside += is(x, y, 255, 0, 0);
+    }
+  EXPECT_GT(yellow, 1000);     // the root's header, named after the model
+  EXPECT_GT(red_inside, 500);  // the curves
 }
 
 TEST(Program, AMissingModelLeavesTheViewerRunning)

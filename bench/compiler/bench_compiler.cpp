@@ -1,0 +1,194 @@
+// bench_compiler: prints, one figure per line,
+//   - the front end's time (lexing, parsing, checking, ordering; then
+//     emitting the C code) for generated models of 1,000, 10,000 and
+//     100,000 equations, with the time per equation to show it grows
+//     linearly;
+//   - the time of `teskc trial1.tesk -o trial1.mdl` against the C compiler
+//     alone on the generated code with the same command line (target
+//     <= 1.3);
+//   - the cost of one base step of trial1 compiled from its text against
+//     the hand-written trial1 (midpoint method, a sample every step;
+//     target <= 1.05).
+#include "build_library.h"
+#include "compile.h"
+#include "tesk_model.h"
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+double now() {
+  using clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+std::string build_dir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.rfind('/')) + "/..";
+}
+
+// A model of n equations mixing the constructs of real models: states,
+// SWITCH with LAST, indexed equations over arrays and reductions.
+std::string generated_model(int n) {
+  std::string s = "timedomain t = 0 to 10;\nconst N = 8;\ninput real a[N] = {1, 2, 3, 4, 5, 6, 7, 8};\n"
+                  "input real k = 0.5;\n";
+  for (int i = 0; i < n; ++i) {
+    std::string x = "x" + std::to_string(i);
+    auto prev = [&](int back) { return "x" + std::to_string(i - back); };
+    switch (i % 4) {
+    case 0: s += "real " + x + "(t);\n" + x + "\t= INTEG(-k * " + x + ", 1);\n"; break;
+    case 1: s += "real " + x + "(t);\n" + x + "\t= SWITCH(" + prev(1) + " > 0.5 ? " + prev(1) + " * 2 ELSE LAST(" + x +
+                ", 0) + 1);\n";
+      break;
+    case 2: s += "real " + x + "[N](t);\n" + x + "[j]\t= a[j] * " + prev(1) + " + t, j=1 to N;\n"; break;
+    case 3: s += "real " + x + "(t);\n" + x + "\t= LAVG(j=1 to N, " + prev(1) + "[j]) + ABS(" + prev(3) + " - " +
+                prev(2) + ");\n";
+      break;
+    }
+  }
+  return s;
+}
+
+void front_end() {
+  for (int n : {1000, 10000, 100000}) {
+    std::string text = generated_model(n);
+    double check = 1e9, all = 1e9;
+    for (int rep = 0; rep < 3; ++rep) {
+      double t0 = now();
+      teskc::Compiled a = teskc::compile_text("gen.tesk", text, false);
+      double t1 = now();
+      teskc::Compiled b = teskc::compile_text("gen.tesk", text, true);
+      double t2 = now();
+      if (!a.ok || !b.ok) {
+        fprintf(stderr, "bench_compiler: the generated model does not compile:\n%s", a.diagnostics.c_str());
+        exit(1);
+      }
+      check = std::min(check, t1 - t0);
+      all = std::min(all, t2 - t1);
+    }
+    printf("front end, %6d equations: check %8.2f ms (%.2f us per equation), check + emit %8.2f ms (%.2f us per "
+           "equation)\n",
+           n, check * 1e3, check * 1e6 / n, all * 1e3, all * 1e6 / n);
+  }
+}
+
+int run(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double best_of(int reps, const std::vector<std::string> &args) {
+  double best = 1e9;
+  for (int k = 0; k < reps; ++k) {
+    double t0 = now();
+    if (run(args) != 0) {
+      fprintf(stderr, "bench_compiler: %s failed\n", args[0].c_str());
+      exit(1);
+    }
+    best = std::min(best, now() - t0);
+  }
+  return best;
+}
+
+void teskc_against_cc(const std::string &source) {
+  std::string dir = "/tmp/bench_compiler_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  std::string teskc = build_dir() + "/bin/teskc";
+  std::string c_file = dir + "/trial1.c", mdl = dir + "/trial1.mdl";
+  if (run({teskc, source, "-o", mdl, "--emit-c", c_file}) != 0) {
+    fprintf(stderr, "bench_compiler: teskc failed on %s\n", source.c_str());
+    exit(1);
+  }
+  teskc::Toolchain tc;
+  std::string error;
+  if (!teskc::find_toolchain(tc, error)) {
+    fprintf(stderr, "bench_compiler: %s\n", error.c_str());
+    exit(1);
+  }
+  double whole = best_of(5, {teskc, source, "-o", mdl});
+  double cc = best_of(5, teskc::compiler_command(tc, c_file, mdl));
+  printf("teskc on trial1: %.1f ms, the C compiler alone on its code: %.1f ms, ratio %.3f (target <= 1.3)\n",
+         whole * 1e3, cc * 1e3, whole / cc);
+  unlink(c_file.c_str());
+  unlink(mdl.c_str());
+  rmdir(dir.c_str());
+}
+
+struct Bound {
+  void *handle = nullptr;
+  void *const *table = nullptr;
+  template <typename F> F fn(int n) const { return reinterpret_cast<F>(table[n]); }
+};
+#define CALL(m, name) (m).fn<decltype(&name)>(MDL_ORD_##name)
+
+Bound load(const std::string &path) {
+  Bound b;
+  b.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!b.handle) {
+    fprintf(stderr, "bench_compiler: cannot load %s: %s\n", path.c_str(), dlerror());
+    exit(1);
+  }
+  b.table = static_cast<void *const *>(dlsym(b.handle, "MDL_ordinal_table"));
+  CALL(b, MS_init)();
+  CALL(b, MS_set_tmin)(0.0);
+  CALL(b, MS_set_tmax)(1999.0);
+  CALL(b, MS_set_tstep)(1.0);
+  CALL(b, MS_set_tsamp)(1.0);
+  CALL(b, MS_set_method)(MS_METHOD_RK2);
+  return b;
+}
+
+double step_cost(const Bound &b) {
+  double t0 = now();
+  CALL(b, MS_run)();
+  return (now() - t0) / 2000.0;
+}
+
+void step_costs() {
+  Bound hand = load(build_dir() + "/models/trial1.mdl");
+  Bound text = load(build_dir() + "/testmodels/trial1_tesk.mdl");
+  step_cost(hand); // the first runs map fresh result memory
+  step_cost(text);
+  double h = 1e9, c = 1e9;
+  for (int rep = 0; rep < 15; ++rep) {
+    h = std::min(h, step_cost(hand));
+    c = std::min(c, step_cost(text));
+  }
+  printf("trial1 base step (midpoint, sampled): from text %.2f us, by hand %.2f us, ratio %.3f (target <= 1.05)\n",
+         c * 1e6, h * 1e6, c / h);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::string source = argc > 1 ? argv[1] : std::string(TESK_TRIAL1_TEXT);
+  front_end();
+  teskc_against_cc(source);
+  step_costs();
+  return 0;
+}

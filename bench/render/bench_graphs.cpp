@@ -1,0 +1,249 @@
+// Times the drawing of graphs, offscreen, in one run:
+//   - a graph of 4 curves x 250,000 points in an 800-pixel plot drawn
+//     through panelkit by pixel column, against the floor of drawing the
+//     already decimated columns with QPainter directly, and against drawing
+//     every point through panelkit;
+//   - one frame of the default view of the sample model at a new display
+//     time (every widget redrawn);
+//   - one playback frame of that view with all ten datasets loaded and
+//     every graph showing the scenario dimension, against the same frame
+//     with one dataset.
+// Prints one figure per line: milliseconds of processor time (median of
+// several runs) and the ratios.
+#include "panelkit.h"
+#include "render.h"
+
+#include "model_items.h"
+#include "model_loader.h"
+#include "scenarios.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPoint>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <time.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1000, kHeight = 700;
+constexpr int kPoints = 250000, kCurves = 4;
+constexpr int kRuns = 9;
+
+double now_ms()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Median milliseconds of one call of f.
+double time_ms(const std::function<void()> &f, int repeat, int runs = kRuns)
+{
+  std::vector<double> t;
+  f();
+  for (int r = 0; r < runs; r++) {
+    const double t0 = now_ms();
+    for (int i = 0; i < repeat; i++) f();
+    t.push_back((now_ms() - t0) / repeat);
+  }
+  return median(t);
+}
+
+// ---- the long-series graph ---------------------------------------------------
+
+void long_series()
+{
+  const float plot[4] = {100, 60, 800, 560};
+  std::vector<double> t(kPoints);
+  std::vector<std::vector<float>> v(kCurves, std::vector<float>(kPoints));
+  unsigned seed = 7;
+  for (int i = 0; i < kPoints; i++) t[i] = 100.0 * i / (kPoints - 1);
+  for (int c = 0; c < kCurves; c++)
+    for (int i = 0; i < kPoints; i++) {
+      seed = seed * 1103515245u + 12345u;
+      v[c][i] = (float)(20 + 15 * c + 10 * std::sin(t[i] / (3 + c)) + ((seed >> 8) & 0xff) / 40.0);
+    }
+  std::vector<TESK_SERIES> series(kCurves);
+  for (int c = 0; c < kCurves; c++)
+    series[c] = TESK_SERIES{kPoints, t.data(), v[c].data(), 0, 0, 1, 0, 100, 0, 100};
+  const int colors[kCurves] = {2, 3, 4, 7};
+  auto through_panelkit = [&](int decimate) {
+    G_UI_bgn_page(1);
+    for (int c = 0; c < kCurves; c++)
+      gui_draw_series(&series[c], plot, TESK_GRAPH_LINE, &colors[c], 1, decimate);
+    G_UI_end_page();
+  };
+
+  // The floor: the decimated columns, worked out beforehand, drawn with the
+  // same pen on an image of the same size.
+  std::vector<std::vector<QPoint>> columns(kCurves);
+  std::vector<float> xs(kPoints), ys(kPoints), ox(kPoints), oy(kPoints);
+  size_t floor_points = 0;
+  for (int c = 0; c < kCurves; c++) {
+    gui_series_pixels(&series[c], plot, xs.data(), ys.data());
+    const int m = gui_decimate_pixels(xs.data(), ys.data(), kPoints, ox.data(), oy.data());
+    for (int i = 0; i < m; i++)
+      columns[c].push_back(QPoint((int)std::lround(ox[i]), kHeight - 1 - (int)std::lround(oy[i])));
+    floor_points += columns[c].size();
+  }
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  const QColor qcolors[kCurves] = {Qt::red, Qt::green, Qt::blue, Qt::magenta};
+  // piece 0: each curve as one polyline; otherwise in pieces of that many
+  // points sharing their ends, as the graphs draw them.
+  auto floor = [&](int piece) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(0, 0, kWidth, kHeight, Qt::white);
+    for (int c = 0; c < kCurves; c++) {
+      QPen pen(qcolors[c], 2);
+      pen.setCapStyle(Qt::RoundCap);
+      pen.setJoinStyle(Qt::RoundJoin);
+      p.setPen(pen);
+      const int n = (int)columns[c].size();
+      if (piece == 0) {
+        p.drawPolyline(columns[c].data(), n);
+        continue;
+      }
+      for (int i = 0; i + 1 < n; i += piece - 1)
+        p.drawPolyline(columns[c].data() + i, std::min(piece, n - i));
+    }
+  };
+
+  const double decimated = time_ms([&] { through_panelkit(1); }, 3);
+  const double direct = time_ms([&] { floor(TESK_CURVE_PIECE); }, 3);
+  const double one_line = time_ms([&] { floor(0); }, 1, 3);
+  const double every = time_ms([&] { through_panelkit(0); }, 1, 3);
+  std::printf("graph_points %d x %d\n", kCurves, kPoints);
+  std::printf("graph_decimated_points %zu\n", floor_points);
+  std::printf("graph_panelkit_ms %.3f\n", decimated);
+  std::printf("graph_floor_qpainter_ms %.3f\n", direct);
+  std::printf("graph_floor_qpainter_one_polyline_ms %.3f\n", one_line);
+  std::printf("graph_every_point_ms %.3f\n", every);
+  std::printf("graph_ratio_to_floor %.3f\n", decimated / direct);
+  std::printf("graph_speedup_over_every_point %.1f\n", every / decimated);
+}
+
+// ---- the default view of the sample model --------------------------------------
+
+void display_size(TESK_DISPLAY *, float *w, float *h)
+{
+  *w = kWidth;
+  *h = kHeight;
+}
+
+double g_time = 0;
+double display_time() { return g_time; }
+
+std::string copy_models()
+{
+  char tmpl[] = "/tmp/tesk-bench-graphs-XXXXXX";
+  std::string folder = mkdtemp(tmpl);
+  for (const auto &f : fs::directory_iterator(TESK_MODELS_DIR))
+    if (f.path().filename().string().rfind("trial1", 0) == 0)
+      fs::copy_file(f.path(), fs::path(folder) / f.path().filename());
+  return folder;
+}
+
+void expand_scenarios(TESK_VIEWNODE *n, int on)
+{
+  for (; n; n = n->next) {
+    if (n->ndims > 0 && n->dims[n->ndims - 1] && n->dims[n->ndims - 1]->scenario)
+      n->seldims[n->ndims - 1] = on;
+    expand_scenarios(n->child, on);
+  }
+}
+
+void default_view()
+{
+  const std::string folder = copy_models();
+  gui_viewmodel_init();
+  gui_viewmodel_hooks()->display_size = display_size;
+  gui_viewer_hooks()->get_display_time = display_time;
+  gui_render_init();
+  if (!gui_load_model((folder + "/trial1.mdl").c_str(), 0)) {
+    std::printf("default_view: the sample model did not load: %s\n", gui_model_load_error());
+    return;
+  }
+  gui_reset_scenarios();
+  gui_model_slots()->MS_run();
+  TESK_SCREEN *pane = gui_new_pane(2);
+  TESK_VIEW *view = gui_show_default_view(pane);
+  if (!view) {
+    std::printf("default_view: no view\n");
+    return;
+  }
+  const double t0 = gui_model_slots()->MS_get_tmin(), t1 = gui_model_slots()->MS_get_tmax();
+  int step = 0;
+  // One playback frame: the next display time, every widget redrawn.
+  auto frame = [&] {
+    g_time = t0 + (t1 - t0) * ((step++ * 7) % 100) / 100.0;
+    G_UI_bgn_page(1);
+    gui_draw_pane(pane);
+    G_UI_end_page();
+  };
+  int widgets = gui_count_objects(view);
+  const double one = time_ms(frame, 5);
+  std::printf("default_view_widgets %d\n", widgets);
+  std::printf("default_view_frame_ms %.3f\n", one);
+
+  // Scenarios side by side: ten datasets, every graph expanded.
+  const char *names[] = {"trial1_high_learning", "trial1_low_learning", "trial1_no_subsidy",
+                         "trial1_base"};
+  for (int i = 1; i < GUI_MAX_SCENARIOS; i++) gui_load_described_scenario(names[(i - 1) % 4]);
+  pane->scenario = 0;
+  expand_scenarios(view->root, 1);
+  const double ten = time_ms(frame, 5);
+  gui_unload_scenarios();
+  gui_reset_scenarios();
+  const double single = time_ms(frame, 5);
+  std::printf("playback_datasets %d\n", GUI_MAX_SCENARIOS);
+  std::printf("playback_frame_ten_datasets_ms %.3f\n", ten);
+  std::printf("playback_frame_one_dataset_ms %.3f\n", single);
+  std::printf("playback_ratio %.3f\n", ten / single);
+  gui_free_pane_tree(pane);
+  gui_free_all_views();
+  gui_unload_model();
+  fs::remove_all(folder);
+}
+
+}  // namespace
+
+int main()
+{
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  G_UI_init_app(nullptr, nullptr);
+  G_UI_set_mode_colormap(0);
+  G_UI_set_num_color(180);
+  G_UI_disable_feedback();
+  G_UI_create_colormap();
+  G_UI_init_colormap();
+  gui_map_fixed_colors();
+  G_UI_object area = G_UI_bgn_draw_area(kWidth, kHeight);
+  G_UI_end_draw_area();
+  G_UI_open_win(area);
+  while (G_UI_pending_event()) G_UI_next_event();
+  G_UI_set_draw_area(area);
+  G_UI_enable_double_buffer();
+
+  long_series();
+  default_view();
+  return 0;
+}

@@ -1,0 +1,148 @@
+// The syntax tree of a model text, as the parser builds it and the checker
+// annotates it.
+#pragma once
+
+#include "diagnostics.h"
+#include "lexer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace teskc {
+
+struct Expr;
+using ExprP = std::unique_ptr<Expr>;
+
+enum class ExprKind {
+  Number, // a literal
+  Name,   // a name: constant, variable, index, domain value
+  Index,  // name[index, ...]
+  Call,   // name(argument, ...): built-in or user function
+  Unary,  // op args[0]
+  Binary, // args[0] op args[1]
+  Switch, // SWITCH(args[0] ? args[1] ELSE args[2])
+  Reduce, // LAVG/LMAX/...(name=args[0] to args[1], args[2])
+};
+
+// What a name stands for, found by the checker.
+enum class Ref { None, Constant, Variable, Time, Argument, LoopIndex };
+
+struct Expr {
+  ExprKind kind = ExprKind::Number;
+  Loc loc;
+  int begin = 0, end = 0; // byte offsets of the whole expression in the source
+  double number = 0.0;
+  std::string text; // number as written; name (qualified "inst.X" kept whole); function name
+  Tok op = Tok::End;
+  std::vector<ExprP> args;
+
+  // Filled by the checker.
+  Ref ref = Ref::None;
+  int var = -1;          // Variable: index into the checked model's variables
+  int builtin = -1;      // Call: built-in function id, or -1 for a user function
+  bool is_constant = false;
+  double value = 0.0;    // the folded value when is_constant
+  bool integral = false; // always a whole number (loop index, integer variable, ...)
+  bool bounded = false;  // integral with a known range [lo, hi]
+  long long lo = 0, hi = 0;
+};
+
+struct Range {
+  Loc loc;
+  std::string name;
+  ExprP lo, hi;
+};
+
+// One point of an input's built-in data: a time (absent for constant data)
+// and the values of every element (one value fills all).
+struct DataPoint {
+  Loc loc;
+  ExprP time;
+  std::vector<ExprP> values;
+};
+
+struct ConstDecl {
+  Loc loc;
+  std::string name;
+  ExprP value;
+};
+
+struct DimDecl {
+  Loc loc;
+  std::string name;
+  ExprP size;                       // null when labels give the size
+  std::vector<std::string> labels;  // element names (an enumeration)
+};
+
+struct TypeDecl {
+  Loc loc;
+  std::string name;
+  std::string base;
+  Loc base_loc;
+  ExprP lo, hi;
+  std::vector<std::string> labels;
+};
+
+struct DomainDecl {
+  Loc loc;
+  std::string name;
+  bool time = false;
+  ExprP from, to, step, sample, relerror;
+  std::string method;
+  Loc method_loc;
+};
+
+struct ModuleDecl {
+  Loc loc;
+  std::string modclass, inst;
+};
+
+struct VarDecl {
+  Loc loc;
+  int module = 0; // index into Program::modules, -1 for the default module
+  bool input = false;
+  std::string type_name;
+  Loc type_loc;
+  std::string name;
+  std::vector<ExprP> dims; // a dimension name or a constant size each
+  std::string domain;
+  Loc domain_loc;
+  bool has_data = false;
+  bool series = false; // data given at time points
+  std::vector<DataPoint> data;
+  Loc data_loc;
+  std::string file, program;
+  Loc file_loc;
+  std::string unit, help;
+};
+
+struct Equation {
+  Loc loc;
+  int module = 0;
+  std::string target;
+  std::vector<ExprP> indices;
+  bool function_form = false; // f(x) = ...
+  std::string argument;
+  Loc argument_loc;
+  ExprP rhs;
+  std::vector<Range> ranges;
+  std::string text; // the equation as written, one line
+};
+
+struct Program {
+  std::string model_name;
+  std::string rte_file;
+  std::vector<ConstDecl> consts;
+  std::vector<DimDecl> dims;
+  std::vector<TypeDecl> types;
+  std::vector<DomainDecl> domains;
+  std::vector<ModuleDecl> modules;
+  std::vector<VarDecl> vars;
+  std::vector<Equation> equations;
+  // Constants, dimensions and types in the order written, since each may
+  // use the ones before it: kind 0 const, 1 dim, 2 type, 3 domain; index.
+  std::vector<std::pair<int, int>> order;
+};
+
+} // namespace teskc

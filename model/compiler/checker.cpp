@@ -1,0 +1,1326 @@
+#include "checker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+#include <queue>
+#include <set>
+#include <strings.h>
+
+namespace teskc {
+
+namespace {
+
+struct BuiltinInfo {
+  const char *name;
+  int id;
+  int min_args, max_args; // max -1: any number
+};
+
+const BuiltinInfo builtins[] = {
+    {"ABS", B_ABS, 1, 1},     {"LOG10", B_LOG10, 1, 1},    {"LOG", B_LOG, 1, 1},       {"LN", B_LOG, 1, 1},
+    {"EXP", B_EXP, 1, 1},     {"SQRT", B_SQRT, 1, 1},      {"SIN", B_SIN, 1, 1},       {"COS", B_COS, 1, 1},
+    {"TAN", B_TAN, 1, 1},     {"ATAN", B_ATAN, 1, 1},      {"FLOOR", B_FLOOR, 1, 1},   {"INT", B_FLOOR, 1, 1},
+    {"ROUND", B_ROUND, 1, 1}, {"MIN", B_MIN, 1, -1},       {"MAX", B_MAX, 1, -1},      {"AVG", B_AVG, 1, -1},
+    {"MOD", B_MOD, 2, 2},     {"UNIFORM", B_UNIFORM, 2, 2}, {"GAUSS", B_GAUSS, 2, 2},   {"LAST", B_LAST, 2, 2},
+    {"INTEG", B_INTEG, 2, 2},
+};
+
+const BuiltinInfo *find_builtin(const std::string &name) {
+  for (const BuiltinInfo &b : builtins)
+    if (strcasecmp(b.name, name.c_str()) == 0)
+      return &b;
+  return nullptr;
+}
+
+const char *const storage_names[] = {"real", "integer", "boolean", "void", "double", "byte"};
+
+std::string plural(long long n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const long long int_limit = 1LL << 31;
+
+// Where an expression stands, while it is checked.
+struct Scope {
+  struct Index {
+    std::string name;
+    long long lo, hi;
+  };
+  int var = -1;             // the variable whose equation this is
+  std::vector<Index> indices;
+  std::string argument;     // a user function's argument
+  std::vector<int> *deps = nullptr;   // every variable read, first reads first
+  std::vector<int> *edges = nullptr;  // reads that order the equations
+};
+
+class Checker {
+public:
+  Checker(Source &src, Program program) : src_(src) { m_.program = std::move(program); }
+
+  Model run() {
+    m_.source_path = src_.path();
+    m_.source_text = src_.text();
+    m_.rte_file = m_.program.rte_file;
+    builtin_types();
+    for (auto [kind, index] : m_.program.order) {
+      switch (kind) {
+      case 0: const_decl(m_.program.consts[index]); break;
+      case 1: dim_decl(m_.program.dims[index]); break;
+      case 2: type_decl(m_.program.types[index]); break;
+      case 3: domain_decl(m_.program.domains[index]); break;
+      }
+    }
+    place_time_domain_first();
+    modules();
+    variables();
+    equations();
+    if (src_.error_count() == 0)
+      order();
+    return std::move(m_);
+  }
+
+private:
+  // ---- Names -----------------------------------------------------------------
+  struct Global {
+    int kind; // 0 const, 1 dim, 2 type, 3 domain
+    int index;
+    Loc loc;
+  };
+
+  bool declare_global(const std::string &name, Loc loc, int kind, int index) {
+    auto it = globals_.find(name);
+    if (it != globals_.end()) {
+      src_.error(loc, "'" + name + "' is defined twice (first on line " + std::to_string(it->second.loc.line) + ")");
+      return false;
+    }
+    globals_[name] = {kind, index, loc};
+    return true;
+  }
+
+  // Folds a constant expression (numbers, named constants, arithmetic and
+  // the pure built-in functions); reports and returns false otherwise.
+  bool constant(Expr &e, double &out, const char *what) {
+    Scope scope;
+    std::vector<int> deps, edges;
+    scope.deps = &deps;
+    scope.edges = &edges;
+    int before = src_.error_count();
+    expr(e, scope, false);
+    if (src_.error_count() != before)
+      return false;
+    if (!e.is_constant) {
+      src_.error(e.loc, std::string(what) + " must be a constant (numbers and named constants only)");
+      return false;
+    }
+    out = e.value;
+    return true;
+  }
+
+  bool whole(Expr &e, long long &out, const char *what, long long min) {
+    double v;
+    if (!constant(e, v, what))
+      return false;
+    // Whole numbers stay well inside int, so that no loop or offset of the
+    // generated code can overflow.
+    if (!(v == std::floor(v)) || v < min || v >= (1LL << 30) || v <= -(1LL << 30)) {
+      src_.error(e.loc, std::string(what) + " must be a whole number of at least " + std::to_string(min));
+      return false;
+    }
+    out = static_cast<long long>(v);
+    return true;
+  }
+
+  // ---- Constants, dimensions, types, domains -----------------------------------
+  void builtin_types() {
+    for (int k = 0; k < 6; ++k) {
+      TypeEntry t;
+      t.name = storage_names[k];
+      t.parent = t.base = k;
+      m_.types.push_back(t);
+    }
+  }
+
+  struct ConstValue {
+    double value;
+  };
+  struct DimValue {
+    int size;
+    int type;
+  };
+
+  void const_decl(ConstDecl &c) {
+    double v = 0.0;
+    bool ok = constant(*c.value, v, "the value of a constant");
+    if (declare_global(c.name, c.loc, 0, static_cast<int>(consts_.size())))
+      consts_.push_back({ok ? v : 0.0});
+  }
+
+  void dim_decl(DimDecl &d) {
+    DimValue dv{1, 1};
+    if (!d.labels.empty()) {
+      TypeEntry t;
+      t.name = d.name;
+      t.parent = t.base = 1;
+      t.imin = 1;
+      t.imax = static_cast<int>(d.labels.size());
+      t.labels = d.labels;
+      dv.size = t.imax;
+      dv.type = static_cast<int>(m_.types.size());
+      m_.types.push_back(t);
+      type_names_[d.name] = dv.type;
+    } else {
+      long long n = 1;
+      if (whole(*d.size, n, "the size of a dimension", 1))
+        dv.size = static_cast<int>(n);
+    }
+    if (declare_global(d.name, d.loc, 1, static_cast<int>(dims_.size())))
+      dims_.push_back(dv);
+  }
+
+  int storage_code(const std::string &name) const {
+    for (int k = 0; k < 6; ++k)
+      if (k != 3 && name == storage_names[k])
+        return k;
+    return -1;
+  }
+
+  // Type-table index of a type name, or -1.
+  int find_type(const std::string &name) const {
+    int k = storage_code(name);
+    if (k >= 0)
+      return k;
+    auto it = type_names_.find(name);
+    return it == type_names_.end() ? -1 : it->second;
+  }
+
+  void type_decl(TypeDecl &d) {
+    int parent = find_type(d.base);
+    if (parent < 0) {
+      src_.error(d.base_loc, "unknown type '" + d.base + "'");
+      return;
+    }
+    TypeEntry t;
+    t.name = d.name;
+    t.parent = parent;
+    t.base = m_.types[parent].base;
+    bool whole_base = t.base != 0 && t.base != 4;
+    if (!d.labels.empty()) {
+      if (!whole_base) {
+        src_.error(d.base_loc, "element names need a whole-number type (integer or byte), not '" + d.base + "'");
+        return;
+      }
+      t.imin = 1;
+      t.imax = static_cast<int>(d.labels.size());
+      t.labels = d.labels;
+    } else if (d.lo) {
+      double lo = 0, hi = 0;
+      if (!constant(*d.lo, lo, "the lower bound of a type") || !constant(*d.hi, hi, "the upper bound of a type"))
+        return;
+      if (!(lo < hi)) {
+        src_.error(d.lo->loc, "the lower bound of a type must be below its upper bound");
+        return;
+      }
+      if (whole_base) {
+        if (lo != std::floor(lo) || hi != std::floor(hi) || lo < -int_limit || hi >= int_limit) {
+          src_.error(d.lo->loc, "the bounds of a whole-number type must be whole numbers");
+          return;
+        }
+        t.imin = static_cast<int>(lo);
+        t.imax = static_cast<int>(hi);
+      } else {
+        t.dmin = lo;
+        t.dmax = hi;
+      }
+    } else {
+      t.imin = m_.types[parent].imin;
+      t.imax = m_.types[parent].imax;
+      t.dmin = m_.types[parent].dmin;
+      t.dmax = m_.types[parent].dmax;
+    }
+    if (declare_global(d.name, d.loc, 2, static_cast<int>(m_.types.size()))) {
+      type_names_[d.name] = static_cast<int>(m_.types.size());
+      m_.types.push_back(t);
+    }
+  }
+
+  void domain_decl(DomainDecl &d) {
+    DomainEntry e;
+    e.name = d.name;
+    e.time = d.time;
+    bool ok = constant(*d.from, e.min, "the start of a domain") && constant(*d.to, e.max, "the end of a domain");
+    if (ok && !(e.min <= e.max)) {
+      src_.error(d.to->loc, "the end of a domain must not be below its start");
+      ok = false;
+    }
+    if (d.step && constant(*d.step, e.step, "a step") && !(e.step > 0)) {
+      src_.error(d.step->loc, "the step must be above 0");
+    }
+    e.sample = e.step;
+    if (d.sample && constant(*d.sample, e.sample, "a sample interval") && !(e.sample > 0)) {
+      src_.error(d.sample->loc, "the sample interval must be above 0");
+    }
+    if (d.relerror && constant(*d.relerror, e.relerror, "a relative error") && !(e.relerror > 0)) {
+      src_.error(d.relerror->loc, "the relative error must be above 0");
+    }
+    if (!d.method.empty()) {
+      static const std::pair<const char *, int> methods[] = {
+          {"euler", 0}, {"midpoint", 1}, {"rk2", 1}, {"rk4", 2}, {"variable", 3}, {"rk5", 3}};
+      int code = -1;
+      for (auto &m : methods)
+        if (d.method == m.first)
+          code = m.second;
+      if (code < 0)
+        src_.error(d.method_loc, "unknown method '" + d.method + "' (euler, midpoint, rk4 or variable)");
+      e.method = code < 0 ? 0 : code;
+    }
+    if (d.time) {
+      for (const DomainEntry &other : m_.domains)
+        if (other.time) {
+          src_.error(d.loc, "a model has one time domain ('" + other.name + "' is already declared)");
+          return;
+        }
+    }
+    if (declare_global(d.name, d.loc, 3, static_cast<int>(m_.domains.size())))
+      m_.domains.push_back(e);
+  }
+
+  // Time domains come first in the domain table.
+  void place_time_domain_first() {
+    for (size_t k = 0; k < m_.domains.size(); ++k)
+      if (m_.domains[k].time) {
+        std::rotate(m_.domains.begin(), m_.domains.begin() + k, m_.domains.begin() + k + 1);
+        m_.time_domain = 0;
+        for (auto &g : globals_)
+          if (g.second.kind == 3)
+            g.second.index = g.second.index == static_cast<int>(k) ? 0
+                             : g.second.index < static_cast<int>(k) ? g.second.index + 1
+                                                                    : g.second.index;
+        return;
+      }
+    // Without a declared time domain a model runs over t = 0 to 100 in
+    // steps of 1, unless it uses the name t for something else.
+    if (!globals_.count("t")) {
+      DomainEntry t;
+      t.name = "t";
+      t.time = true;
+      t.max = 100.0;
+      m_.domains.insert(m_.domains.begin(), t);
+      for (auto &g : globals_)
+        if (g.second.kind == 3)
+          ++g.second.index;
+      globals_["t"] = {3, 0, Loc{}};
+      m_.time_domain = 0;
+    }
+  }
+
+  // ---- Modules -------------------------------------------------------------------
+  void modules() {
+    m_.classes.push_back("global");
+    m_.instances.push_back({"global", 0});
+    if (m_.program.modules.empty()) {
+      m_.classes.push_back("MAIN");
+      m_.instances.push_back({"main", 1});
+      return;
+    }
+    for (ModuleDecl &md : m_.program.modules) {
+      auto c = std::find(m_.classes.begin(), m_.classes.end(), md.modclass);
+      int cls = static_cast<int>(c - m_.classes.begin());
+      if (c == m_.classes.end())
+        m_.classes.push_back(md.modclass);
+      for (const InstanceEntry &i : m_.instances)
+        if (i.name == md.inst) {
+          src_.error(md.loc, "module instance '" + md.inst + "' is declared twice");
+          break;
+        }
+      m_.instances.push_back({md.inst, cls});
+    }
+  }
+
+  // Module-instance index of a statement's module number.
+  int instance_of(int module, Loc loc) {
+    if (m_.program.modules.empty())
+      return 1;
+    if (module < 0) {
+      src_.error(loc, "declare the module (module CLASS instance;) before its variables and equations");
+      return 1;
+    }
+    return module + 1;
+  }
+
+  // ---- Variables -------------------------------------------------------------------
+  int category(const VarDecl &v, int domain) const {
+    if (v.input)
+      return 0;
+    if (domain < 0)
+      return 1;
+    return m_.domains[domain].time ? 2 : 3;
+  }
+
+  void variables() {
+    std::vector<std::pair<int, int>> sorted; // (category, declaration)
+    std::vector<int> domain_of(m_.program.vars.size(), -1);
+    for (size_t k = 0; k < m_.program.vars.size(); ++k) {
+      VarDecl &d = m_.program.vars[k];
+      if (!d.domain.empty()) {
+        auto g = globals_.find(d.domain);
+        if (g == globals_.end() || g->second.kind != 3)
+          src_.error(d.domain_loc, "unknown domain '" + d.domain + "'");
+        else
+          domain_of[k] = g->second.index;
+      }
+      sorted.push_back({category(d, domain_of[k]), static_cast<int>(k)});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    decl_of_.clear();
+    for (auto [cat, k] : sorted) {
+      (void)cat;
+      VarDecl &d = m_.program.vars[k];
+      Variable v;
+      v.name = d.name;
+      v.loc = d.loc;
+      v.modinst = instance_of(d.module, d.loc);
+      v.full_name = m_.instances[v.modinst].name + "." + d.name;
+      v.domain = domain_of[k];
+      v.input = d.input;
+      v.unit = d.unit;
+      v.help = d.help;
+      v.org_type = find_type(d.type_name);
+      if (v.org_type < 0) {
+        src_.error(d.type_loc, "unknown type '" + d.type_name + "'");
+        v.org_type = 0;
+      }
+      v.type = m_.types[v.org_type].base;
+      long long size = 1;
+      for (ExprP &de : d.dims) {
+        int dsize = 1, dtype = 1;
+        auto g = de->kind == ExprKind::Name ? globals_.find(de->text) : globals_.end();
+        if (g != globals_.end() && g->second.kind == 1) {
+          dsize = dims_[g->second.index].size;
+          dtype = dims_[g->second.index].type;
+        } else {
+          long long n = 1;
+          if (whole(*de, n, "a dimension", 1))
+            dsize = static_cast<int>(n);
+        }
+        v.dims.push_back(dsize);
+        v.dim_types.push_back(dtype);
+        size *= dsize;
+        if (size > 10000000) {
+          src_.error(de->loc, "'" + d.name + "' has more than 10000000 elements");
+          size = 1;
+          break;
+        }
+      }
+      v.size = static_cast<int>(size);
+      if (v.domain >= 0 && !m_.domains[v.domain].time) {
+        v.user_function = true;
+        if (d.input)
+          src_.error(d.domain_loc, "an input cannot be over the domain '" + d.domain +
+                                       "': only the time domain and user functions have domains");
+      }
+      std::string key = std::to_string(v.modinst) + "." + d.name;
+      auto dup = var_names_.find(key);
+      if (dup != var_names_.end()) {
+        src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
+                              std::to_string(m_.vars[dup->second].loc.line) + ")");
+      } else if (globals_.count(d.name)) {
+        src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
+                              std::to_string(globals_[d.name].loc.line) + ")");
+      } else {
+        // A call of a name is a built-in function first, so only a user
+        // function may not share a built-in function's name.
+        if (v.user_function && find_builtin(d.name))
+          src_.error(d.loc, "'" + d.name + "' is the name of a built-in function; call the user function otherwise");
+        var_names_[key] = static_cast<int>(m_.vars.size());
+      }
+      if (d.input)
+        input_data(d, v);
+      else if (d.has_data || !d.file.empty() || !d.program.empty())
+        src_.error(d.has_data ? d.data_loc : d.file_loc,
+                   "only an input has data; '" + d.name + "' is computed by its equations (declare it 'input')");
+      decl_of_.push_back(k);
+      m_.vars.push_back(std::move(v));
+    }
+  }
+
+  bool check_value(Variable &v, double x, Loc loc) {
+    const TypeEntry &t = m_.types[v.org_type];
+    if (v.type != 0 && v.type != 4) {
+      if (x != std::floor(x)) {
+        src_.error(loc, "'" + v.name + "' is " + storage_names[v.type] + ": its data must be whole numbers");
+        return false;
+      }
+      long long lo = v.type == 5 ? 0 : v.type == 2 ? 0 : -int_limit;
+      long long hi = v.type == 5 ? 255 : v.type == 2 ? 1 : int_limit - 1;
+      if (x < lo || x > hi) {
+        src_.error(loc, "value out of the range of " + std::string(storage_names[v.type]) + " (" + std::to_string(lo) +
+                            " to " + std::to_string(hi) + ")");
+        return false;
+      }
+      if (t.imin < t.imax && (x < t.imin || x > t.imax)) {
+        src_.error(loc, "value out of the range of type '" + t.name + "' (" + std::to_string(t.imin) + " to " +
+                            std::to_string(t.imax) + ")");
+        return false;
+      }
+    } else if (t.dmin < t.dmax && (x < t.dmin || x > t.dmax)) {
+      src_.error(loc, "value out of the range of type '" + t.name + "'");
+      return false;
+    }
+    return true;
+  }
+
+  // The literal a data value was written as (a number, or minus a number),
+  // kept so that a real gets exactly the float its decimal names.
+  static std::string literal_text(const Expr &e) {
+    if (e.kind == ExprKind::Number)
+      return e.text;
+    if (e.kind == ExprKind::Unary && e.op == Tok::Minus && e.args[0]->kind == ExprKind::Number)
+      return "-" + e.args[0]->text;
+    return std::string();
+  }
+
+  void input_data(VarDecl &d, Variable &v) {
+    int sources = (d.has_data ? 1 : 0) + (d.file.empty() ? 0 : 1) + (d.program.empty() ? 0 : 1);
+    if (sources > 1) {
+      src_.error(d.file_loc, "an input takes its data from one place: built-in data, a file or a program");
+      return;
+    }
+    if (!d.file.empty() || !d.program.empty()) {
+      v.init_kind = d.file.empty() ? 3 : 2;
+      v.init_text = d.file.empty() ? d.program : d.file;
+      if (v.init_text.empty())
+        src_.error(d.file_loc, "the file name or command is empty");
+      return;
+    }
+    if (!d.has_data)
+      return;
+    if (d.series && v.domain < 0) {
+      src_.error(d.data_loc, "'" + d.name + "' has no domain, so its data has no times: declare it '" + d.name +
+                                 "(t)' or give one value");
+      return;
+    }
+    v.init_kind = 1;
+    double last_time = 0.0;
+    for (size_t p = 0; p < d.data.size(); ++p) {
+      DataPoint &dp = d.data[p];
+      double time = 0.0;
+      if (dp.time) {
+        if (!constant(*dp.time, time, "a time of built-in data"))
+          return;
+        if (p > 0 && !(time > last_time)) {
+          src_.error(dp.time->loc, "the times of built-in data must ascend");
+          return;
+        }
+        last_time = time;
+      }
+      if (dp.values.size() != 1 && static_cast<int>(dp.values.size()) != v.size) {
+        src_.error(dp.values[0]->loc, "'" + d.name + "' has " + plural(v.size, "element", "elements") + ", but " +
+                                          plural(static_cast<long long>(dp.values.size()), "value is", "values are") +
+                                          " given");
+        return;
+      }
+      std::vector<double> vals;
+      std::vector<std::string> texts;
+      for (ExprP &ve : dp.values) {
+        double x;
+        if (!constant(*ve, x, "built-in data") || !check_value(v, x, ve->loc))
+          return;
+        vals.push_back(x);
+        texts.push_back(literal_text(*ve));
+      }
+      v.init_times.push_back(time);
+      for (int e = 0; e < v.size; ++e) {
+        size_t k = vals.size() == 1 ? 0 : static_cast<size_t>(e);
+        v.init_values.push_back(vals[k]);
+        v.init_texts.push_back(texts[k]);
+      }
+    }
+  }
+
+  // ---- Equations ---------------------------------------------------------------------
+  int find_var(const std::string &name, int modinst) const {
+    size_t dot = name.find('.');
+    std::string key;
+    if (dot != std::string::npos) {
+      std::string inst = name.substr(0, dot);
+      for (size_t i = 0; i < m_.instances.size(); ++i)
+        if (m_.instances[i].name == inst)
+          key = std::to_string(i) + name.substr(dot);
+      if (key.empty())
+        return -1;
+    } else {
+      key = std::to_string(modinst) + "." + name;
+    }
+    auto it = var_names_.find(key);
+    return it == var_names_.end() ? -1 : it->second;
+  }
+
+  void equations() {
+    Program &p = m_.program;
+    edges_.assign(m_.vars.size(), {});
+    std::vector<std::set<long long>> elements(m_.vars.size());
+    std::vector<char> whole_var(m_.vars.size(), 0);
+    for (size_t k = 0; k < p.equations.size(); ++k) {
+      Equation &eq = p.equations[k];
+      int inst = instance_of(eq.module, eq.loc);
+      int vi = find_var(eq.target, inst);
+      if (vi < 0) {
+        src_.error(eq.loc, "'" + eq.target + "' is not declared (declare it with its type, e.g. 'real " + eq.target +
+                               ";')");
+        continue;
+      }
+      Variable &v = m_.vars[vi];
+      if (v.input) {
+        src_.error(eq.loc, "'" + eq.target + "' is an input: it takes its data, not an equation");
+        continue;
+      }
+      Scope scope;
+      scope.var = vi;
+      scope.deps = &v.deps;
+      scope.edges = &edges_[vi];
+      if (v.user_function != eq.function_form) {
+        if (v.user_function)
+          src_.error(eq.loc, "'" + v.name + "' is a function of '" + m_.domains[v.domain].name + "': write " + v.name +
+                                 "(" + m_.domains[v.domain].name + ") = ...");
+        else
+          src_.error(eq.loc, "'" + v.name + "' is not a user function (declare it over a domain: real " + v.name +
+                                 "(x);)");
+        continue;
+      }
+      if (v.user_function) {
+        if (eq.argument != m_.domains[v.domain].name) {
+          src_.error(eq.argument_loc, "the argument of '" + v.name + "' is its domain '" +
+                                          m_.domains[v.domain].name + "'");
+          continue;
+        }
+        if (!v.equations.empty()) {
+          src_.error(eq.loc, "'" + v.name + "' has more than one equation");
+          continue;
+        }
+        scope.argument = eq.argument;
+      }
+      if (!target(eq, v, scope, elements[vi], whole_var[vi]))
+        continue;
+      v.equations.push_back(static_cast<int>(k));
+      // INTEG stands only as the whole right-hand side.
+      Expr &rhs = *eq.rhs;
+      bool integ = rhs.kind == ExprKind::Call && find_builtin(rhs.text) && find_builtin(rhs.text)->id == B_INTEG;
+      if (integ) {
+        if (v.domain < 0 || v.user_function) {
+          src_.error(rhs.loc, "INTEG needs a variable of the time domain: '" + v.name + "' has no time domain");
+          continue;
+        }
+        if (v.type != 0 && v.type != 4) {
+          src_.error(rhs.loc, "INTEG needs a real or double variable; '" + v.name + "' is " + storage_names[v.type]);
+          continue;
+        }
+        if (!v.state && v.equations.size() > 1) {
+          src_.error(rhs.loc, "'" + v.name + "' mixes INTEG with other equations");
+          continue;
+        }
+        v.state = true;
+        if (rhs.args.size() != 2) {
+          src_.error(rhs.loc, "INTEG takes 2 arguments (rate, initial value), " +
+                                  std::to_string(rhs.args.size()) + " given");
+          continue;
+        }
+        rhs.builtin = B_INTEG;
+        // The rate is read at the end of the step: it does not order.
+        std::vector<int> no_edges;
+        Scope rate = scope;
+        rate.edges = &no_edges;
+        expr(*rhs.args[0], rate, false);
+        expr(*rhs.args[1], scope, false);
+      } else {
+        if (v.state)
+          src_.error(eq.loc, "'" + v.name + "' mixes INTEG with other equations");
+        expr(rhs, scope, false);
+      }
+    }
+    for (size_t k = 0; k < m_.vars.size(); ++k) {
+      Variable &v = m_.vars[k];
+      if (!v.input && v.equations.empty() && var_names_.count(std::to_string(v.modinst) + "." + v.name) &&
+          var_names_[std::to_string(v.modinst) + "." + v.name] == static_cast<int>(k))
+        src_.error(v.loc, "'" + v.name + "' has no equation (give it one, or declare it 'input')");
+    }
+  }
+
+  // Checks an equation's target and ranges; binds the range indices.
+  bool target(Equation &eq, Variable &v, Scope &scope, std::set<long long> &elements, char &whole_var) {
+    if (eq.indices.empty()) {
+      if (!eq.ranges.empty()) {
+        src_.error(eq.ranges[0].loc, "index '" + eq.ranges[0].name + "' is not used in the target");
+        return false;
+      }
+      if (whole_var || !elements.empty()) {
+        src_.error(eq.loc, "'" + v.name + "' already has an equation for these elements");
+        return false;
+      }
+      whole_var = 1;
+      return true;
+    }
+    if (eq.indices.size() != v.dims.size()) {
+      src_.error(eq.indices[0]->loc, "'" + v.name + "' has " + plural(static_cast<long long>(v.dims.size()),
+                                                                        "dimension", "dimensions") +
+                                         ", but " + plural(static_cast<long long>(eq.indices.size()), "index is",
+                                                           "indices are") +
+                                         " given");
+      return false;
+    }
+    if (whole_var) {
+      src_.error(eq.loc, "'" + v.name + "' already has an equation for all its elements");
+      return false;
+    }
+    std::vector<bool> range_used(eq.ranges.size(), false);
+    bool all_fixed = true;
+    long long offset = 0;
+    for (size_t d = 0; d < eq.indices.size(); ++d) {
+      Expr &ix = *eq.indices[d];
+      int r = -1;
+      if (ix.kind == ExprKind::Name)
+        for (size_t k = 0; k < eq.ranges.size(); ++k)
+          if (eq.ranges[k].name == ix.text)
+            r = static_cast<int>(k);
+      if (r >= 0) {
+        if (range_used[r]) {
+          src_.error(ix.loc, "index '" + ix.text + "' is used twice in the target");
+          return false;
+        }
+        range_used[r] = true;
+        all_fixed = false;
+        Range &rg = eq.ranges[r];
+        long long lo, hi;
+        if (!whole(*rg.lo, lo, "the start of an index range", -int_limit + 1) ||
+            !whole(*rg.hi, hi, "the end of an index range", -int_limit + 1))
+          return false;
+        if (lo > hi) {
+          src_.error(rg.lo->loc, "index '" + rg.name + "' runs from " + std::to_string(lo) + " down to " +
+                                     std::to_string(hi) + ": it covers no element");
+          return false;
+        }
+        if (lo < 1 || hi > v.dims[d]) {
+          src_.error(rg.loc, "index '" + rg.name + "' runs from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                 ", but dimension " + std::to_string(d + 1) + " of '" + v.name + "' has " +
+                                 plural(v.dims[d], "element", "elements"));
+          return false;
+        }
+        ix.ref = Ref::LoopIndex;
+        ix.bounded = ix.integral = true;
+        ix.lo = lo;
+        ix.hi = hi;
+        continue;
+      }
+      if (ix.kind == ExprKind::Name && !globals_.count(ix.text) && find_var(ix.text, v.modinst) < 0) {
+        src_.error(ix.loc, "index '" + ix.text + "' has no range (write " + ix.text + "=1 to N after the expression)");
+        return false;
+      }
+      long long n;
+      if (!whole(ix, n, "an index of the target", 1))
+        return false;
+      if (n > v.dims[d]) {
+        src_.error(ix.loc, "index " + std::to_string(n) + " is beyond dimension " + std::to_string(d + 1) + " of '" +
+                               v.name + "' (" + plural(v.dims[d], "element", "elements") + ")");
+        return false;
+      }
+      long long stride = 1;
+      for (size_t e = d + 1; e < v.dims.size(); ++e)
+        stride *= v.dims[e];
+      offset += (n - 1) * stride;
+    }
+    for (size_t k = 0; k < eq.ranges.size(); ++k) {
+      if (!range_used[k]) {
+        src_.error(eq.ranges[k].loc, "index '" + eq.ranges[k].name + "' is not used in the target");
+        return false;
+      }
+      for (size_t j = 0; j < k; ++j)
+        if (eq.ranges[j].name == eq.ranges[k].name) {
+          src_.error(eq.ranges[k].loc, "index '" + eq.ranges[k].name + "' is given twice");
+          return false;
+        }
+      if (clashes(eq.ranges[k].name, v.modinst, eq.ranges[k].loc))
+        return false;
+    }
+    if (all_fixed) {
+      if (!elements.insert(offset).second) {
+        src_.error(eq.loc, "'" + v.name + "' already has an equation for this element");
+        return false;
+      }
+    } else {
+      elements.insert(-1 - static_cast<long long>(elements.size())); // a range: no longer whole
+    }
+    for (size_t d = 0; d < eq.indices.size(); ++d)
+      if (eq.indices[d]->ref == Ref::LoopIndex)
+        scope.indices.push_back({eq.indices[d]->text, eq.indices[d]->lo, eq.indices[d]->hi});
+    return true;
+  }
+
+  // An index name may not hide a constant or a variable.
+  bool clashes(const std::string &name, int modinst, Loc loc) {
+    if (globals_.count(name) || find_var(name, modinst) >= 0) {
+      src_.error(loc, "index '" + name + "' has the name of a constant, dimension or variable");
+      return true;
+    }
+    return false;
+  }
+
+  // ---- Expressions ---------------------------------------------------------------------
+  static void add_unique(std::vector<int> *list, int v) {
+    if (list && std::find(list->begin(), list->end(), v) == list->end())
+      list->push_back(v);
+  }
+
+  void fold(Expr &e, double v) {
+    e.is_constant = true;
+    e.value = v;
+    if (v == std::floor(v) && std::fabs(v) < static_cast<double>(int_limit)) {
+      e.integral = e.bounded = true;
+      e.lo = e.hi = static_cast<long long>(v);
+    }
+  }
+
+  // Reads of variable `vi` from the scope's equation.
+  void read(Expr &e, int vi, Scope &scope, bool through_last) {
+    e.ref = Ref::Variable;
+    e.var = vi;
+    Variable &r = m_.vars[vi];
+    add_unique(scope.deps, vi);
+    if (!through_last)
+      add_unique(scope.edges, vi);
+    if (scope.var >= 0) {
+      Variable &self = m_.vars[scope.var];
+      if (!through_last && (self.domain < 0 || self.user_function) && r.domain >= 0 && !r.user_function)
+        src_.error(e.loc, "'" + self.name + "' has no time domain, so it cannot depend on '" + r.name +
+                              "', which changes with " + m_.domains[r.domain].name);
+    }
+    if (r.type == 1 || r.type == 2 || r.type == 5) {
+      e.integral = true;
+      if (r.type != 1) {
+        e.bounded = true;
+        e.lo = 0;
+        e.hi = r.type == 2 ? 1 : 255;
+      }
+    }
+  }
+
+  // Checks the indices of an element read; returns false after an error.
+  bool element(Expr &e, Variable &r, Scope &scope) {
+    if (e.args.size() != r.dims.size()) {
+      src_.error(e.loc, "'" + r.name + "' has " + plural(static_cast<long long>(r.dims.size()), "dimension",
+                                                          "dimensions") +
+                            ", but " + plural(static_cast<long long>(e.args.size()), "index is", "indices are") +
+                            " given");
+      return false;
+    }
+    for (size_t d = 0; d < e.args.size(); ++d) {
+      Expr &ix = *e.args[d];
+      expr(ix, scope, false);
+      if (ix.bounded && (ix.hi < 1 || ix.lo > r.dims[d])) {
+        src_.error(ix.loc, "index " + (ix.lo == ix.hi ? std::to_string(ix.lo)
+                                                      : std::to_string(ix.lo) + " to " + std::to_string(ix.hi)) +
+                               " is outside dimension " + std::to_string(d + 1) + " of '" + r.name + "' (1 to " +
+                               std::to_string(r.dims[d]) + ")");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const Scope::Index *find_index(const Scope &scope, const std::string &name) const {
+    for (auto it = scope.indices.rbegin(); it != scope.indices.rend(); ++it)
+      if (it->name == name)
+        return &*it;
+    return nullptr;
+  }
+
+  void expr(Expr &e, Scope &scope, bool in_last) {
+    switch (e.kind) {
+    case ExprKind::Number:
+      fold(e, e.number);
+      return;
+    case ExprKind::Name:
+      return name(e, scope);
+    case ExprKind::Index: {
+      int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
+      if (vi < 0) {
+        undefined(e, scope);
+        return;
+      }
+      Variable &r = m_.vars[vi];
+      if (r.user_function) {
+        src_.error(e.loc, "'" + r.name + "' is a user function: call it as " + r.name + "(value)");
+        return;
+      }
+      read(e, vi, scope, in_last);
+      element(e, r, scope);
+      return;
+    }
+    case ExprKind::Call:
+      return call(e, scope);
+    case ExprKind::Unary: {
+      Expr &a = *e.args[0];
+      expr(a, scope, false);
+      if (a.is_constant)
+        fold(e, e.op == Tok::Minus ? -a.value : e.op == Tok::Plus ? a.value : (a.value == 0 ? 1.0 : 0.0));
+      else if (e.op == Tok::Minus && a.integral) {
+        e.integral = true;
+        if (a.bounded) {
+          e.bounded = true;
+          e.lo = -a.hi;
+          e.hi = -a.lo;
+        }
+      }
+      if (e.op == Tok::Ident)
+        bool_result(e);
+      return;
+    }
+    case ExprKind::Binary: {
+      Expr &a = *e.args[0], &b = *e.args[1];
+      expr(a, scope, false);
+      expr(b, scope, false);
+      if (a.is_constant && b.is_constant) {
+        fold(e, apply(e, a.value, b.value));
+        return;
+      }
+      if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
+        if (a.integral && b.integral)
+          e.integral = true;
+        if (a.bounded && b.bounded) {
+          long long c[4];
+          int n = 0;
+          if (e.op == Tok::Star) {
+            c[n++] = a.lo * b.lo;
+            c[n++] = a.lo * b.hi;
+            c[n++] = a.hi * b.lo;
+            c[n++] = a.hi * b.hi;
+          } else if (e.op == Tok::Plus) {
+            c[n++] = a.lo + b.lo;
+            c[n++] = a.hi + b.hi;
+          } else {
+            c[n++] = a.lo - b.hi;
+            c[n++] = a.hi - b.lo;
+          }
+          long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
+          if (lo > -int_limit && hi < int_limit) {
+            e.bounded = true;
+            e.lo = lo;
+            e.hi = hi;
+          }
+        }
+      } else if (e.op != Tok::Slash && e.op != Tok::Power) {
+        bool_result(e);
+      }
+      return;
+    }
+    case ExprKind::Switch: {
+      for (ExprP &a : e.args)
+        expr(*a, scope, false);
+      Expr &c = *e.args[0], &x = *e.args[1], &y = *e.args[2];
+      if (c.is_constant && x.is_constant && y.is_constant)
+        fold(e, c.value != 0 ? x.value : y.value);
+      else if (x.integral && y.integral) {
+        e.integral = true;
+        if (x.bounded && y.bounded) {
+          e.bounded = true;
+          e.lo = std::min(x.lo, y.lo);
+          e.hi = std::max(x.hi, y.hi);
+        }
+      }
+      return;
+    }
+    case ExprKind::Reduce:
+      return reduce(e, scope);
+    }
+  }
+
+  static void bool_result(Expr &e) {
+    e.integral = e.bounded = true;
+    e.lo = 0;
+    e.hi = 1;
+  }
+
+  static double apply(const Expr &e, double a, double b) {
+    switch (e.op) {
+    case Tok::Plus: return a + b;
+    case Tok::Minus: return a - b;
+    case Tok::Star: return a * b;
+    case Tok::Slash: return a / b;
+    case Tok::Power: return std::pow(a, b);
+    case Tok::Assign: return a == b;
+    case Tok::NotEq: return a != b;
+    case Tok::Less: return a < b;
+    case Tok::LessEq: return a <= b;
+    case Tok::Greater: return a > b;
+    case Tok::GreaterEq: return a >= b;
+    default: return e.text == "AND" ? (a != 0 && b != 0) : (a != 0 || b != 0);
+    }
+  }
+
+  void undefined(Expr &e, Scope &scope) {
+    std::string hint;
+    if (scope.var < 0 && (find_var(e.text, 1) >= 0))
+      hint = " (a variable cannot stand where a constant is needed)";
+    src_.error(e.loc, "undefined name '" + e.text + "'" + hint);
+  }
+
+  void name(Expr &e, Scope &scope) {
+    if (const Scope::Index *ix = find_index(scope, e.text)) {
+      e.ref = Ref::LoopIndex;
+      e.integral = e.bounded = true;
+      e.lo = ix->lo;
+      e.hi = ix->hi;
+      return;
+    }
+    if (!scope.argument.empty() && e.text == scope.argument) {
+      e.ref = Ref::Argument;
+      return;
+    }
+    auto g = globals_.find(e.text);
+    if (g != globals_.end()) {
+      if (g->second.kind == 0) {
+        e.ref = Ref::Constant;
+        fold(e, consts_[g->second.index].value);
+        return;
+      }
+      if (g->second.kind == 1) {
+        // A dimension's name stands for its size.
+        e.ref = Ref::Constant;
+        fold(e, dims_[g->second.index].size);
+        return;
+      }
+      if (g->second.kind == 3 && g->second.index == m_.time_domain && m_.time_domain >= 0) {
+        if (scope.var >= 0) {
+          Variable &self = m_.vars[scope.var];
+          if (self.domain != m_.time_domain) {
+            src_.error(e.loc, "'" + self.name + "' has no time domain, so it cannot depend on " + e.text);
+            return;
+          }
+          e.ref = Ref::Time;
+          return;
+        }
+      }
+      src_.error(e.loc, "'" + e.text + "' cannot stand in an expression");
+      return;
+    }
+    int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
+    if (vi < 0) {
+      undefined(e, scope);
+      return;
+    }
+    Variable &r = m_.vars[vi];
+    if (r.user_function) {
+      src_.error(e.loc, "'" + r.name + "' is a user function: call it as " + r.name + "(value)");
+      return;
+    }
+    if (r.size != 1) {
+      src_.error(e.loc, "'" + r.name + "' has " + plural(static_cast<long long>(r.dims.size()), "dimension",
+                                                          "dimensions") +
+                            ": give its " + (r.dims.size() == 1 ? "index" : "indices") + " (" + r.name + "[...])");
+      return;
+    }
+    read(e, vi, scope, false);
+  }
+
+  void call(Expr &e, Scope &scope) {
+    const BuiltinInfo *b = find_builtin(e.text);
+    if (!b) {
+      int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
+      if (vi >= 0 && m_.vars[vi].user_function) {
+        if (e.args.size() != 1) {
+          src_.error(e.loc, "'" + e.text + "' takes 1 argument, " + std::to_string(e.args.size()) + " given");
+          return;
+        }
+        expr(*e.args[0], scope, false);
+        read(e, vi, scope, false);
+        if (scope.var == vi)
+          src_.error(e.loc, "'" + e.text + "' calls itself");
+        return;
+      }
+      if (vi >= 0) {
+        src_.error(e.loc, "'" + e.text + "' is not a function (write " + e.text + "[...] for an element)");
+        return;
+      }
+      src_.error(e.loc, "unknown function '" + e.text + "'");
+      return;
+    }
+    e.builtin = b->id;
+    int n = static_cast<int>(e.args.size());
+    if (n < b->min_args || (b->max_args >= 0 && n > b->max_args)) {
+      std::string want = b->max_args < 0 ? "at least " + std::to_string(b->min_args) : std::to_string(b->min_args);
+      src_.error(e.loc, std::string(b->name) + " takes " + want + (b->min_args == 1 && b->max_args == 1 ? " argument" : " arguments") +
+                            ", " + std::to_string(n) + " given");
+      return;
+    }
+    if (b->id == B_INTEG) {
+      src_.error(e.loc, "INTEG must be the whole right-hand side of its equation (X = INTEG(rate, initial);)");
+      return;
+    }
+    if (b->id == B_LAST)
+      return last(e, scope);
+    bool all_constant = true;
+    for (ExprP &a : e.args) {
+      expr(*a, scope, false);
+      all_constant = all_constant && a->is_constant;
+    }
+    if (b->id == B_UNIFORM || b->id == B_GAUSS)
+      return;
+    if (all_constant) {
+      double x = e.args[0]->value;
+      double v = 0.0;
+      switch (b->id) {
+      case B_ABS: v = std::fabs(x); break;
+      case B_LOG10: v = std::log10(x); break;
+      case B_LOG: v = std::log(x); break;
+      case B_EXP: v = std::exp(x); break;
+      case B_SQRT: v = std::sqrt(x); break;
+      case B_SIN: v = std::sin(x); break;
+      case B_COS: v = std::cos(x); break;
+      case B_TAN: v = std::tan(x); break;
+      case B_ATAN: v = std::atan(x); break;
+      case B_FLOOR: v = std::floor(x); break;
+      case B_ROUND: v = std::round(x); break;
+      case B_MOD: v = std::fmod(x, e.args[1]->value); break;
+      case B_MIN:
+      case B_MAX:
+      case B_AVG: {
+        v = x;
+        double sum = 0;
+        for (ExprP &a : e.args) {
+          sum += a->value;
+          v = b->id == B_MIN ? std::min(v, a->value) : std::max(v, a->value);
+        }
+        if (b->id == B_AVG)
+          v = sum / n;
+        break;
+      }
+      default: return;
+      }
+      fold(e, v);
+      return;
+    }
+    if (b->id == B_FLOOR || b->id == B_ROUND)
+      e.integral = true;
+  }
+
+  void last(Expr &e, Scope &scope) {
+    Expr &x = *e.args[0];
+    if (scope.var < 0 || m_.vars[scope.var].domain < 0 || m_.vars[scope.var].user_function) {
+      src_.error(e.loc, "LAST needs a variable of the time domain: '" +
+                            (scope.var >= 0 ? m_.vars[scope.var].name : std::string("this")) +
+                            "' has no previous value to read");
+      return;
+    }
+    if (x.kind != ExprKind::Name && x.kind != ExprKind::Index) {
+      src_.error(x.loc, "the first argument of LAST must be a variable or one of its elements");
+      return;
+    }
+    int vi = find_var(x.text, m_.vars[scope.var].modinst);
+    if (vi < 0 || find_index(scope, x.text)) {
+      if (vi < 0 && globals_.count(x.text))
+        src_.error(x.loc, "the first argument of LAST must be a variable, not '" + x.text + "'");
+      else
+        undefined(x, scope);
+      return;
+    }
+    Variable &r = m_.vars[vi];
+    if (r.domain < 0 || r.user_function) {
+      src_.error(x.loc, "LAST needs a time-dependent variable: '" + r.name + "' has no time domain");
+      return;
+    }
+    if (x.kind == ExprKind::Index) {
+      read(x, vi, scope, true);
+      if (!element(x, r, scope))
+        return;
+    } else if (r.size != 1) {
+      src_.error(x.loc, "'" + r.name + "' has " + plural(static_cast<long long>(r.dims.size()), "dimension",
+                                                          "dimensions") +
+                            ": give its indices (LAST(" + r.name + "[...], value))");
+      return;
+    }
+    read(x, vi, scope, true);
+    r.last_copy = true;
+    expr(*e.args[1], scope, false);
+    if (x.integral && e.args[1]->integral)
+      e.integral = true;
+  }
+
+  void reduce(Expr &e, Scope &scope) {
+    Expr &index = *e.args[0];
+    long long lo, hi;
+    if (!whole(*e.args[1], lo, "the start of an index range", -int_limit + 1) ||
+        !whole(*e.args[2], hi, "the end of an index range", -int_limit + 1))
+      return;
+    if (find_index(scope, index.text)) {
+      src_.error(index.loc, "index '" + index.text + "' is already in use here");
+      return;
+    }
+    if (clashes(index.text, scope.var >= 0 ? m_.vars[scope.var].modinst : 1, index.loc) ||
+        index.text == scope.argument)
+      return;
+    if (hi - lo > 10000000) {
+      src_.error(e.args[1]->loc, "an index range of more than 10000000 values");
+      return;
+    }
+    scope.indices.push_back({index.text, lo, hi});
+    expr(*e.args[3], scope, false);
+    scope.indices.pop_back();
+    e.lo = lo; // the range, for the emitter (the result is not integral)
+    e.hi = hi;
+  }
+
+  // ---- Order, levels, flags ------------------------------------------------------------
+  void order() {
+    size_t n = m_.vars.size();
+    // Kahn's method over the ordering reads; among the ready variables the
+    // first in the table goes first, so the order is the same on every run.
+    std::vector<int> pending(n, 0);
+    std::vector<std::vector<int>> readers(n);
+    for (size_t v = 0; v < n; ++v) {
+      for (int d : edges_[v]) {
+        if (d == static_cast<int>(v)) {
+          src_.error(first_eq_loc(v), "algebraic loop: " + m_.vars[v].name + " -> " + m_.vars[v].name +
+                                          " (use LAST to read its previous value)");
+          return;
+        }
+        if (m_.vars[d].input)
+          continue;
+        ++pending[v];
+        readers[d].push_back(static_cast<int>(v));
+      }
+    }
+    std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
+    for (size_t v = 0; v < n; ++v)
+      if (!m_.vars[v].input && pending[v] == 0)
+        ready.push(static_cast<int>(v));
+    std::vector<int> pos(n, -1);
+    while (!ready.empty()) {
+      int v = ready.top();
+      ready.pop();
+      pos[v] = static_cast<int>(m_.order.size());
+      m_.order.push_back(v);
+      for (int r : readers[v])
+        if (--pending[r] == 0)
+          ready.push(r);
+    }
+    size_t computed = 0;
+    for (size_t v = 0; v < n; ++v)
+      computed += m_.vars[v].input ? 0 : 1;
+    if (m_.order.size() != computed) {
+      report_cycle(pending);
+      return;
+    }
+    // The variables without a domain are evaluated only at the first step:
+    // they go first (none of them reads a time-dependent one).
+    std::stable_sort(m_.order.begin(), m_.order.end(), [&](int a, int b) {
+      return (m_.vars[a].domain >= 0) < (m_.vars[b].domain >= 0);
+    });
+    levels();
+    for (size_t v = 0; v < n; ++v)
+      for (int d : m_.vars[v].deps)
+        m_.vars[d].used = true;
+    int nf = 0, nd = 0;
+    for (Variable &v : m_.vars)
+      if (v.state) {
+        v.state_offset = v.type == 4 ? nd : nf;
+        (v.type == 4 ? nd : nf) += v.size;
+      }
+    m_.nstate_float = nf;
+    m_.nstate_double = nd;
+  }
+
+  Loc first_eq_loc(size_t v) const {
+    const Variable &var = m_.vars[v];
+    return var.equations.empty() ? var.loc : m_.program.equations[var.equations[0]].loc;
+  }
+
+  // Finds one cycle among the variables left over and reports it whole.
+  void report_cycle(const std::vector<int> &pending) {
+    size_t n = m_.vars.size();
+    int start = -1;
+    for (size_t v = 0; v < n && start < 0; ++v)
+      if (!m_.vars[v].input && pending[v] > 0)
+        start = static_cast<int>(v);
+    // Walk back along unresolved reads until a variable repeats.
+    std::vector<int> seen(n, -1), path;
+    int v = start;
+    if (v < 0)
+      return;
+    while (seen[v] < 0) {
+      seen[v] = static_cast<int>(path.size());
+      path.push_back(v);
+      int next = -1;
+      for (int d : edges_[v])
+        if (!m_.vars[d].input && pending[d] > 0) {
+          next = d;
+          break;
+        }
+      if (next < 0) {
+        v = -1;
+        break;
+      }
+      v = next;
+    }
+    if (v < 0) {
+      src_.error(first_eq_loc(start), "algebraic loop through '" + m_.vars[start].name + "'");
+      return;
+    }
+    std::vector<int> cycle(path.begin() + seen[v], path.end());
+    // Begin the cycle at its first variable in the text.
+    auto first = std::min_element(cycle.begin(), cycle.end(), [&](int a, int b) {
+      return first_eq_loc(a).offset < first_eq_loc(b).offset;
+    });
+    std::rotate(cycle.begin(), first, cycle.end());
+    std::string text;
+    for (int c : cycle)
+      text += m_.vars[c].name + " -> ";
+    text += m_.vars[cycle[0]].name;
+    src_.error(first_eq_loc(cycle[0]), "algebraic loop: " + text + " (each needs the other in the same step; "
+                                                                   "use LAST or INTEG to break it)");
+  }
+
+  // Level 0 for inputs; a computed variable is one above the highest level
+  // of what it reads (its own previous value aside). An integrated
+  // variable's value is known from the start of the step, so it sits one
+  // above its initial value's inputs. A LAST read counts once its variable
+  // has a level, which the evaluation order gives it first where it can.
+  void levels() {
+    std::vector<bool> done(m_.vars.size(), false);
+    for (size_t v = 0; v < m_.vars.size(); ++v)
+      if (m_.vars[v].input)
+        done[v] = true;
+    auto level_of = [&](int v) {
+      int lv = 0;
+      for (int d : (m_.vars[v].state ? edges_[v] : m_.vars[v].deps))
+        if (d != v && done[d])
+          lv = std::max(lv, m_.vars[d].level);
+      return lv + 1;
+    };
+    for (int v : m_.order) {
+      m_.vars[v].level = level_of(v);
+      done[v] = true;
+    }
+    // A second pass gives LAST readers evaluated before their variable the
+    // level of what they read.
+    for (int v : m_.order)
+      if (!m_.vars[v].state)
+        m_.vars[v].level = std::max(m_.vars[v].level, level_of(v));
+  }
+
+  Source &src_;
+  Model m_;
+  std::unordered_map<std::string, Global> globals_;
+  std::map<std::string, int> type_names_;
+  std::unordered_map<std::string, int> var_names_; // "instance index.name"
+  std::vector<ConstValue> consts_;
+  std::vector<DimValue> dims_;
+  std::vector<int> decl_of_;
+  std::vector<std::vector<int>> edges_;
+};
+
+} // namespace
+
+Model check(Source &src, Program program) { return Checker(src, std::move(program)).run(); }
+
+} // namespace teskc

@@ -1,0 +1,22 @@
+// The checker: resolves every name of a parsed model text, checks types,
+// dimensions, indices and where LAST and INTEG stand, folds the named
+// constants, orders the equations (each after what it depends on, an
+// algebraic loop reported with its whole cycle) and computes levels,
+// dependency lists and the flags of the variable table.
+#pragma once
+
+#include "model.h"
+
+namespace teskc {
+
+// Built-in functions an expression may call (Expr::builtin).
+enum Builtin {
+  B_ABS, B_LOG10, B_LOG, B_EXP, B_SQRT, B_SIN, B_COS, B_TAN, B_ATAN, B_FLOOR, B_ROUND,
+  B_MIN, B_MAX, B_AVG, B_MOD, B_UNIFORM, B_GAUSS, B_LAST, B_INTEG,
+};
+
+// Checks `program` (parsed from `src`) into a model; errors go to `src`.
+// The model is complete only when src.error_count() is 0.
+Model check(Source &src, Program program);
+
+} // namespace teskc

@@ -1,0 +1,1008 @@
+#include "emitter.h"
+
+#include "checker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace teskc {
+
+std::string c_string(const std::string &s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '?': out += "\\?"; break; // no trigraph can form
+    case '\t': out += "\\t"; break;
+    case '\n': out += "\\n"; break;
+    default:
+      if (c < 0x20 || c >= 0x7f) {
+        char buf[8];
+        snprintf(buf, sizeof buf, "\\%03o", c);
+        out += buf;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+std::string num(double v) {
+  if (std::isnan(v))
+    return "NAN";
+  if (std::isinf(v))
+    return v > 0 ? "INFINITY" : "(-INFINITY)";
+  char buf[40];
+  snprintf(buf, sizeof buf, "%.17g", v);
+  std::string s = buf;
+  if (s.find_first_of(".en") == std::string::npos)
+    s += ".0";
+  return v < 0 ? "(" + s + ")" : s;
+}
+
+std::string str(long long v) { return std::to_string(v); }
+
+const char *c_type(int type) {
+  switch (type) {
+  case 0: return "float";
+  case 4: return "double";
+  case 5: return "unsigned char";
+  default: return "int";
+  }
+}
+
+int element_size(int type) { return type == 4 ? 8 : type == 5 ? 1 : 4; }
+
+// A name from the text as a part of a C identifier: names are ASCII
+// letters, digits and '_' already; long ones are left out.
+std::string ident_part(const std::string &name) {
+  if (name.size() > 40)
+    return std::string();
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      return std::string();
+  return "_" + name;
+}
+
+class Emitter {
+public:
+  explicit Emitter(const Model &m) : m_(m) {}
+
+  std::string run() {
+    header();
+    storage();
+    tables();
+    functions();
+    step();
+    saves();
+    return out_;
+  }
+
+private:
+  // ---- Names ------------------------------------------------------------------
+  std::string value_name(int v) const { return "v" + str(v) + ident_part(m_.vars[v].name); }
+  std::string rec(int v) const { return "var_" + str(v); }
+
+  // The C lvalue of element `offset` (a C int expression) of variable v.
+  std::string element(int v, const std::string &offset) const {
+    const Variable &var = m_.vars[v];
+    if (var.state)
+      return std::string(var.type == 4 ? "MS_state_double[" : "MS_state_float[") + str(var.state_offset) + " + " +
+             offset + "]";
+    if (var.size == 1)
+      return value_name(v);
+    return value_name(v) + "[" + offset + "]";
+  }
+  std::string last_element(int v, const std::string &offset) const {
+    const Variable &var = m_.vars[v];
+    return "l" + str(v) + (var.size == 1 ? std::string() : "[" + offset + "]");
+  }
+
+  std::string convert(int type, const std::string &x, bool whole = false) const {
+    if (whole)
+      return type == 5 ? "(unsigned char)" + x : x;
+    switch (type) {
+    case 0: return "(float)(" + x + ")";
+    case 4: return x;
+    case 2: return "tk_bool(" + x + ")";
+    case 5: return "tk_byte(" + x + ")";
+    default: return "tk_int(" + x + ")";
+    }
+  }
+
+  // ---- Expressions --------------------------------------------------------------
+  // An expression is emitted as a C expression of type double; reductions
+  // and conditional parts that need statements put them into `pre`, at the
+  // indentation `ind`, before the statement that uses the expression.
+  struct Ctx {
+    std::string *pre;
+    int ind;
+    std::map<std::string, std::string> *indices; // index name -> C loop variable
+    std::string argument;                          // user function argument name
+  };
+
+  std::string pad(int ind) const { return std::string(static_cast<size_t>(ind) * 2, ' '); }
+  std::string temp(const char *prefix) { return prefix + str(++temps_); }
+
+  std::string what(const Expr &e) const {
+    const std::string &text = m_.source_text;
+    if (e.begin < 0 || e.end > static_cast<int>(text.size()) || e.begin > e.end)
+      return c_string(std::string());
+    return c_string(text.substr(e.begin, e.end - e.begin));
+  }
+
+  std::string ex(const Expr &e, Ctx &c) {
+    if (e.is_constant)
+      return num(e.value);
+    switch (e.kind) {
+    case ExprKind::Number: return num(e.number);
+    case ExprKind::Name:
+      switch (e.ref) {
+      case Ref::LoopIndex: return "(double)" + c.indices->at(e.text);
+      case Ref::Time: return "tk_t";
+      case Ref::Argument: return "a_x";
+      case Ref::Variable: return "(double)" + element(e.var, "0");
+      default: return "0.0";
+      }
+    case ExprKind::Index: return "(double)" + element(e.var, offset(e, m_.vars[e.var], c));
+    case ExprKind::Unary:
+      if (e.op == Tok::Ident)
+        return "(double)!(" + cond(*e.args[0], c) + ")";
+      return e.op == Tok::Minus ? "(-" + ex(*e.args[0], c) + ")" : ex(*e.args[0], c);
+    case ExprKind::Binary: return binary(e, c);
+    case ExprKind::Switch: {
+      std::string cd = cond(*e.args[0], c);
+      return choose(cd, *e.args[1], *e.args[2], c);
+    }
+    case ExprKind::Reduce: return reduce(e, c);
+    case ExprKind::Call: return call(e, c);
+    }
+    return "0.0";
+  }
+
+  // `cd ? a : b`, with the statements of a part run only when it is chosen.
+  std::string choose(const std::string &cd, const Expr &a, const Expr &b, Ctx &c) {
+    std::string pa, pb;
+    Ctx ca = c, cb = c;
+    ca.pre = &pa;
+    cb.pre = &pb;
+    ca.ind = cb.ind = c.ind + 1;
+    std::string xa = ex(a, ca), xb = ex(b, cb);
+    if (pa.empty() && pb.empty())
+      return "(" + cd + " ? " + xa + " : " + xb + ")";
+    std::string s = temp("s");
+    *c.pre += pad(c.ind) + "double " + s + ";\n" + pad(c.ind) + "if (" + cd + ") {\n" + pa + pad(c.ind + 1) + s +
+              " = " + xa + ";\n" + pad(c.ind) + "} else {\n" + pb + pad(c.ind + 1) + s + " = " + xb + ";\n" +
+              pad(c.ind) + "}\n";
+    return s;
+  }
+
+  static bool is_condition(const Expr &e) {
+    if (e.kind == ExprKind::Unary && e.op == Tok::Ident)
+      return true;
+    if (e.kind != ExprKind::Binary)
+      return false;
+    switch (e.op) {
+    case Tok::Assign:
+    case Tok::NotEq:
+    case Tok::Less:
+    case Tok::LessEq:
+    case Tok::Greater:
+    case Tok::GreaterEq:
+    case Tok::Ident: return true;
+    default: return false;
+    }
+  }
+
+  // A C condition (an int expression) for `e`.
+  std::string cond(const Expr &e, Ctx &c) {
+    if (e.is_constant)
+      return e.value != 0 ? "1" : "0";
+    if (!is_condition(e))
+      return "(" + ex(e, c) + " != 0.0)";
+    if (e.kind == ExprKind::Unary)
+      return "!(" + cond(*e.args[0], c) + ")";
+    if (e.op == Tok::Ident) {
+      std::string a = cond(*e.args[0], c);
+      std::string pb;
+      Ctx cb = c;
+      cb.pre = &pb;
+      cb.ind = c.ind + 1;
+      std::string b = cond(*e.args[1], cb);
+      bool is_and = e.text == "AND";
+      if (pb.empty())
+        return "(" + a + (is_and ? " && " : " || ") + b + ")";
+      std::string s = temp("s");
+      *c.pre += pad(c.ind) + "int " + s + " = " + a + ";\n" + pad(c.ind) + "if (" + (is_and ? "" : "!") + s +
+                ") {\n" + pb + pad(c.ind + 1) + s + " = " + b + ";\n" + pad(c.ind) + "}\n";
+      return s;
+    }
+    static const std::map<Tok, const char *> ops = {{Tok::Assign, " == "}, {Tok::NotEq, " != "},
+                                                    {Tok::Less, " < "},    {Tok::LessEq, " <= "},
+                                                    {Tok::Greater, " > "}, {Tok::GreaterEq, " >= "}};
+    return "(" + operand(*e.args[0], *e.args[1], c) + ops.at(e.op) + operand(*e.args[1], *e.args[0], c) + ")";
+  }
+
+  // Storage type of a plain variable read, or -1 for anything else.
+  int read_type(const Expr &e) const {
+    if (e.is_constant || e.ref != Ref::Variable || (e.kind != ExprKind::Name && e.kind != ExprKind::Index))
+      return -1;
+    int t = m_.vars[e.var].type;
+    return t == 2 || t == 5 ? 1 : t;
+  }
+
+  // An operand of a comparison. Two reads of the same storage kind (two
+  // floats, two whole numbers) compare as they are stored: widening both to
+  // double first would give the same answer, only slower.
+  std::string operand(const Expr &e, const Expr &other, Ctx &c) {
+    int t = read_type(e);
+    if (t >= 0 && t == read_type(other) && t != 4) {
+      const Variable &var = m_.vars[e.var];
+      return element(e.var, e.kind == ExprKind::Index ? offset(e, var, c) : std::string("0"));
+    }
+    return ex(e, c);
+  }
+
+  std::string binary(const Expr &e, Ctx &c) {
+    if (is_condition(e))
+      return "(double)" + cond(e, c);
+    std::string a = ex(*e.args[0], c), b = ex(*e.args[1], c);
+    switch (e.op) {
+    case Tok::Plus: return "(" + a + " + " + b + ")";
+    case Tok::Minus: return "(" + a + " - " + b + ")";
+    case Tok::Star: return "(" + a + " * " + b + ")";
+    case Tok::Slash: return "(" + a + " / " + b + ")";
+    case Tok::Power: return "pow(" + a + ", " + b + ")";
+    default: return "0.0";
+    }
+  }
+
+  // A whole-number expression with a known range as a C int expression.
+  std::string int_ex(const Expr &e, Ctx &c) {
+    if (e.is_constant)
+      return str(static_cast<long long>(e.value));
+    if (e.kind == ExprKind::Name && e.ref == Ref::LoopIndex)
+      return c.indices->at(e.text);
+    if (e.kind == ExprKind::Binary && (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) &&
+        e.args[0]->bounded && e.args[1]->bounded)
+      return "(" + int_ex(*e.args[0], c) + (e.op == Tok::Plus ? " + " : e.op == Tok::Minus ? " - " : " * ") +
+             int_ex(*e.args[1], c) + ")";
+    if (e.kind == ExprKind::Unary && e.op == Tok::Minus && e.args[0]->bounded)
+      return "(-" + int_ex(*e.args[0], c) + ")";
+    if (e.kind == ExprKind::Switch && e.args[1]->bounded && e.args[2]->bounded) {
+      std::string pre;
+      Ctx inner = c;
+      inner.pre = &pre;
+      std::string cd = cond(*e.args[0], c);
+      std::string a = int_ex(*e.args[1], inner), b = int_ex(*e.args[2], inner);
+      if (pre.empty())
+        return "(" + cd + " ? " + a + " : " + b + ")";
+    }
+    if (is_condition(e))
+      return cond(e, c);
+    return "(int)" + ex(e, c); // a whole number within int range: exact
+  }
+
+  // The offset of an element read x[i, j, ...]: indices known to lie in
+  // their dimension go straight in, others are checked when the step runs.
+  std::string offset(const Expr &e, const Variable &var, Ctx &c) {
+    std::string off;
+    for (size_t d = 0; d < e.args.size(); ++d) {
+      const Expr &ix = *e.args[d];
+      long long stride = 1;
+      for (size_t k = d + 1; k < var.dims.size(); ++k)
+        stride *= var.dims[k];
+      std::string zero_based;
+      if (ix.bounded && ix.lo >= 1 && ix.hi <= var.dims[d]) {
+        std::string i = int_ex(ix, c);
+        zero_based = i == "1" ? "0" : "(" + i + " - 1)";
+        if (ix.is_constant)
+          zero_based = str(static_cast<long long>(ix.value) - 1);
+      } else {
+        std::string where = c_string(var.name);
+        zero_based = ix.bounded ? "tk_ix(" + int_ex(ix, c) + ", " + str(var.dims[d]) + ", " + where + ")"
+                                : "tk_ixd(" + ex(ix, c) + ", " + str(var.dims[d]) + ", " + where + ")";
+      }
+      std::string term = stride == 1 ? zero_based : zero_based + " * " + str(stride);
+      off = off.empty() ? term : off + " + " + term;
+    }
+    return off.empty() ? "0" : off;
+  }
+
+  std::string reduce(const Expr &e, Ctx &c) {
+    std::string kind = e.text;
+    for (char &ch : kind)
+      ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    std::string r = temp("r");
+    std::string k = temp("k");
+    long long lo = e.lo, hi = e.hi;
+    *c.pre += pad(c.ind) + "double " + r + " = 0.0;\n";
+    *c.pre += pad(c.ind) + "for (int " + k + " = " + str(lo) + "; " + k + " <= " + str(hi) + "; ++" + k + ") {\n";
+    std::string name = e.args[0]->text;
+    auto saved = c.indices->find(name) == c.indices->end() ? std::string() : c.indices->at(name);
+    (*c.indices)[name] = k;
+    Ctx inner = c;
+    inner.ind = c.ind + 1;
+    std::string x = ex(*e.args[3], inner);
+    if (kind == "LMAX" || kind == "LMIN") {
+      std::string y = temp("e");
+      *c.pre += pad(c.ind + 1) + "double " + y + " = " + x + ";\n";
+      *c.pre += pad(c.ind + 1) + "if (" + k + " == " + str(lo) + " || " + y + (kind == "LMAX" ? " > " : " < ") + r +
+                ")\n" + pad(c.ind + 2) + r + " = " + y + ";\n";
+    } else {
+      *c.pre += pad(c.ind + 1) + r + " += " + x + ";\n";
+    }
+    *c.pre += pad(c.ind) + "}\n";
+    if (kind == "LAVG" && hi >= lo)
+      *c.pre += pad(c.ind) + r + " = " + r + " / " + num(static_cast<double>(hi - lo + 1)) + ";\n";
+    if (saved.empty())
+      c.indices->erase(name);
+    else
+      (*c.indices)[name] = saved;
+    return r;
+  }
+
+  std::string call(const Expr &e, Ctx &c) {
+    if (e.builtin < 0) // a user function
+      return "(double)uf" + str(e.var) + "(" + ex(*e.args[0], c) + ")";
+    auto arg = [&](size_t k) { return ex(*e.args[k], c); };
+    switch (e.builtin) {
+    case B_ABS: return "fabs(" + arg(0) + ")";
+    case B_LOG10: return "log10(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) + ", \"LOG10\"))";
+    case B_LOG: return "log(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) + ", \"LOG\"))";
+    case B_SQRT: return "sqrt(MS_check_float_range(" + arg(0) + ", 4, 0.0, " + what(*e.args[0]) + ", \"SQRT\"))";
+    case B_EXP: return "exp(" + arg(0) + ")";
+    case B_SIN: return "sin(" + arg(0) + ")";
+    case B_COS: return "cos(" + arg(0) + ")";
+    case B_TAN: return "tan(" + arg(0) + ")";
+    case B_ATAN: return "atan(" + arg(0) + ")";
+    case B_FLOOR: return "floor(" + arg(0) + ")";
+    case B_ROUND: return "round(" + arg(0) + ")";
+    case B_MOD: return "mod(" + arg(0) + ", " + arg(1) + ")";
+    case B_UNIFORM: return "uniform(" + arg(0) + ", " + arg(1) + ")";
+    case B_GAUSS: return "gauss(" + arg(0) + ", " + arg(1) + ")";
+    case B_MIN:
+    case B_MAX:
+    case B_AVG: {
+      std::string s = e.builtin == B_MIN ? "varmin(" : e.builtin == B_MAX ? "varmax(" : "avg(";
+      for (size_t k = 0; k < e.args.size(); ++k)
+        s += "4, " + arg(k) + ", ";
+      return s + "-1)";
+    }
+    case B_LAST: {
+      const Expr &x = *e.args[0];
+      std::string prev = "(double)" + last_element(x.var, x.kind == ExprKind::Index
+                                                              ? offset(x, m_.vars[x.var], c)
+                                                              : std::string("0"));
+      return choose_last(prev, *e.args[1], c);
+    }
+    }
+    return "0.0";
+  }
+
+  std::string choose_last(const std::string &prev, const Expr &initial, Ctx &c) {
+    std::string p;
+    Ctx ci = c;
+    ci.pre = &p;
+    ci.ind = c.ind + 1;
+    std::string xi = ex(initial, ci);
+    if (p.empty())
+      return "(tk_initial ? " + xi + " : " + prev + ")";
+    std::string s = temp("s");
+    *c.pre += pad(c.ind) + "double " + s + " = " + prev + ";\n" + pad(c.ind) + "if (tk_initial) {\n" + p +
+              pad(c.ind + 1) + s + " = " + xi + ";\n" + pad(c.ind) + "}\n";
+    return s;
+  }
+
+  // ---- Equations ------------------------------------------------------------------
+  // Emits `lhs(offset) = value` for one equation over its ranges.
+  void assign(const Equation &eq, int v, const Expr &value, int ind, bool rate, std::string &out) {
+    const Variable &var = m_.vars[v];
+    std::map<std::string, std::string> indices;
+    std::string body;
+    int depth = ind;
+    std::string open;
+    for (const Range &r : eq.ranges) {
+      long long lo = static_cast<long long>(r.lo->value), hi = static_cast<long long>(r.hi->value);
+      std::string k = "i" + str(static_cast<long long>(indices.size())) + ident_part(r.name);
+      indices[r.name] = k;
+      open += pad(depth) + "for (int " + k + " = " + str(lo) + "; " + k + " <= " + str(hi) + "; ++" + k + ") {\n";
+      ++depth;
+    }
+    Ctx c{&body, depth, &indices, std::string()};
+    int type = var.type;
+    // A whole number known to fit the storage type is stored as it is.
+    bool fits = !rate && value.bounded && type != 0 && type != 4 &&
+                (type == 1 || (type == 5 && value.lo >= 0 && value.hi <= 255) ||
+                 (type == 2 && value.lo >= 0 && value.hi <= 1));
+    std::string x = fits ? int_ex(value, c) : ex(value, c);
+    auto lhs = [&](const std::string &off) {
+      if (rate)
+        return std::string(var.type == 4 ? "MS_dstate_double[" : "MS_dstate_float[") + str(var.state_offset) + " + " +
+               off + "]";
+      return element(v, off);
+    };
+    std::string stmt;
+    if (eq.indices.empty()) {
+      if (var.size == 1) {
+        stmt = pad(depth) + lhs("0") + " = " + convert(type, x, fits) + ";\n";
+      } else {
+        std::string s = temp("b");
+        stmt = pad(depth) + "const " + std::string(fits ? "int " : "double ") + s + " = " + x + ";\n" + pad(depth) +
+               "for (int e = 0; e < " + str(var.size) + "; ++e)\n" + pad(depth + 1) + lhs("e") + " = " +
+               convert(type, s, fits) + ";\n";
+      }
+    } else {
+      // The target's offset: its loop indices and fixed numbers.
+      std::string off;
+      for (size_t d = 0; d < eq.indices.size(); ++d) {
+        const Expr &ix = *eq.indices[d];
+        long long stride = 1;
+        for (size_t k = d + 1; k < var.dims.size(); ++k)
+          stride *= var.dims[k];
+        std::string z = ix.ref == Ref::LoopIndex ? "(" + indices.at(ix.text) + " - 1)"
+                                                 : str(static_cast<long long>(ix.value) - 1);
+        std::string term = stride == 1 ? z : z + " * " + str(stride);
+        off = off.empty() ? term : off + " + " + term;
+      }
+      stmt = pad(depth) + lhs(off) + " = " + convert(type, x, fits) + ";\n";
+    }
+    bool block = !body.empty() && eq.ranges.empty();
+    if (block)
+      out += pad(ind) + "{\n";
+    out += open + (block ? indent(body) : body) + (block ? indent(stmt) : stmt);
+    for (size_t k = eq.ranges.size(); k > 0; --k)
+      out += pad(ind + static_cast<int>(k) - 1) + "}\n";
+    if (block)
+      out += pad(ind) + "}\n";
+  }
+
+  static std::string indent(const std::string &s) {
+    std::string out;
+    size_t start = 0;
+    while (start < s.size()) {
+      size_t nl = s.find('\n', start);
+      out += "  " + s.substr(start, nl - start + 1);
+      start = nl + 1;
+    }
+    return out;
+  }
+
+  // ---- Sections -----------------------------------------------------------------------
+  void header() {
+    out_ += "/* Model code generated by teskc: the description tables, the current values,\n"
+            "   the equation step and the save functions of one model. */\n"
+            "#define _GNU_SOURCE\n#include \"tesk_model.h\"\n\n#include <dlfcn.h>\n#include <math.h>\n"
+            "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n#ifdef __SSE2__\n#include <emmintrin.h>\n"
+            "#endif\n\n";
+    out_ += "#define NVAR " + str(static_cast<long long>(m_.vars.size())) + "\n";
+    out_ += "#define NTYPE " + str(static_cast<long long>(m_.types.size())) + "\n";
+    out_ += "#define NDOMAIN " + str(static_cast<long long>(m_.domains.size())) + "\n";
+    out_ += "#define NTIMEDOMAIN " + str(m_.time_domain >= 0 ? 1 : 0) + "\n";
+    out_ += "#define NMODCLASS " + str(static_cast<long long>(m_.classes.size())) + "\n";
+    out_ += "#define NMODINST " + str(static_cast<long long>(m_.instances.size())) + "\n\n";
+    out_ += "static const char tk_source[] __attribute__((used)) = " + c_string(m_.source_path) + ";\n";
+    out_ += "static double tk_t;   /* the current time */\n"
+            "static int tk_initial; /* set during the first step of a run */\n\n"
+            "/* Conversions into the storage types: to the nearest whole number,\n"
+            "   held within the type's range (NaN gives 0). */\n"
+            "static inline int tk_int(double x) {\n"
+            "  if (!(x > -2147483648.5)) return x != x ? 0 : (-2147483647 - 1);\n"
+            "  if (x >= 2147483647.5) return 2147483647;\n"
+            "  return (int)lround(x);\n}\n"
+            "static inline unsigned char tk_byte(double x) {\n"
+            "  if (!(x > 0.0)) return 0;\n  if (x >= 255.0) return 255;\n  return (unsigned char)lround(x);\n}\n"
+            "static inline int tk_bool(double x) { return x != 0.0; }\n\n"
+            "/* An index checked when the step runs: outside its dimension it stops\n"
+            "   the run with a message and reads the first element. */\n"
+            "static void tk_index_error(const char *name, double index, int size) {\n"
+            "  char msg[160];\n"
+            "  snprintf(msg, sizeof msg, \"index %.15g of %.60s outside 1 to %d\", index, name, size);\n"
+            "  MS_error(msg);\n}\n"
+            "static inline int tk_ix(long long i, int size, const char *name) {\n"
+            "  if (i >= 1 && i <= size) return (int)(i - 1);\n"
+            "  tk_index_error(name, (double)i, size);\n  return 0;\n}\n"
+            "static inline int tk_ixd(double x, int size, const char *name) {\n"
+            "  double r = round(x);\n"
+            "  if (r >= 1.0 && r <= (double)size) return (int)r - 1;\n"
+            "  tk_index_error(name, x, size);\n  return 0;\n}\n\n"
+            "/* Copies a value into its series; large ones go around the cache. */\n"
+            "static inline void tk_stream(char *dst, const void *src, size_t bytes) {\n"
+            "#ifdef __SSE2__\n"
+            "  if (bytes >= 1024 && bytes % 16 == 0 && ((size_t)dst | (size_t)src) % 16 == 0) {\n"
+            "    __m128i *d = (__m128i *)dst;\n    const __m128i *s = (const __m128i *)src;\n"
+            "    for (size_t k = 0; k < bytes / 16; ++k) _mm_stream_si128(d + k, _mm_load_si128(s + k));\n"
+            "    return;\n  }\n#endif\n  memcpy(dst, src, bytes);\n}\n\n";
+  }
+
+  void storage() {
+    out_ += "/* ---- State vectors ---- */\n";
+    long long nf = m_.nstate_float, nd = m_.nstate_double;
+    out_ += "float MS_state_float[" + str(nf > 0 ? nf : 1) + "];\n";
+    out_ += "float MS_dstate_float[" + str(nf > 0 ? nf : 1) + "];\n";
+    out_ += "int MS_staterange_float[2] = {0, " + str(nf - 1) + "};\n";
+    out_ += "double MS_state_double[" + str(nd > 0 ? nd : 1) + "];\n";
+    out_ += "double MS_dstate_double[" + str(nd > 0 ? nd : 1) + "];\n";
+    out_ += "int MS_staterange_double[2] = {0, " + str(nd - 1) + "};\n\n";
+    out_ += "/* ---- Current values and previous-value copies ---- */\n";
+    for (size_t v = 0; v < m_.vars.size(); ++v) {
+      const Variable &var = m_.vars[v];
+      if (var.state || var.user_function)
+        continue;
+      long long bytes = static_cast<long long>(var.size) * element_size(var.type);
+      std::string align = bytes >= 1024 ? " __attribute__((aligned(16)))" : "";
+      std::string dims = var.size == 1 ? "" : "[" + str(var.size) + "]";
+      out_ += "static " + std::string(c_type(var.type)) + " " + value_name(static_cast<int>(v)) + dims + align + ";\n";
+    }
+    for (size_t v = 0; v < m_.vars.size(); ++v) {
+      const Variable &var = m_.vars[v];
+      if (var.last_copy)
+        out_ += "static " + std::string(c_type(var.type)) + " l" + str(static_cast<long long>(v)) +
+                (var.size == 1 ? "" : "[" + str(var.size) + "]") + ";\n";
+    }
+    out_ += "\n";
+  }
+
+  std::string data_literal(const Variable &var, size_t k) const {
+    double x = var.init_values[k];
+    if (var.type == 0) {
+      // A float gets the float nearest its decimal, as a float literal does.
+      const std::string &t = var.init_texts[k];
+      char buf[40];
+      float f = t.empty() ? static_cast<float>(x) : std::strtof(t.c_str(), nullptr);
+      if (std::isnan(f))
+        return "NAN";
+      if (std::isinf(f))
+        return f > 0 ? "INFINITY" : "(-INFINITY)";
+      snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+      std::string s = buf;
+      if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+      return s + "f";
+    }
+    if (var.type == 4)
+      return num(x);
+    return str(static_cast<long long>(x));
+  }
+
+  void tables() {
+    out_ += "/* ---- Description tables ---- */\n";
+    for (size_t k = 0; k < m_.types.size(); ++k)
+      if (!m_.types[k].labels.empty()) {
+        out_ += "static char *tl" + str(static_cast<long long>(k)) + "[] = {";
+        for (size_t l = 0; l < m_.types[k].labels.size(); ++l)
+          out_ += (l ? ", " : "") + c_string(m_.types[k].labels[l]);
+        out_ += "};\n";
+      }
+    out_ += "static TESK_TYPE types[NTYPE] = {\n";
+    for (size_t k = 0; k < m_.types.size(); ++k) {
+      const TypeEntry &t = m_.types[k];
+      out_ += "  {" + c_string(t.name) + ", " + str(t.parent) + ", " + str(t.base) + ", " + str(t.imin) + ", " +
+              str(t.imax) + ", " + num(t.dmin) + ", " + num(t.dmax) + ", " +
+              (t.labels.empty() ? "NULL" : "tl" + str(static_cast<long long>(k))) + "},\n";
+    }
+    out_ += "};\nstatic TESK_DOMAIN domains[" + str(std::max<long long>(1, m_.domains.size())) + "] = {\n";
+    for (const DomainEntry &d : m_.domains)
+      out_ += "  {" + c_string(d.name) + ", 4, " + str(d.method) + ", " + num(d.min) + ", " + num(d.max) + ", " +
+              num(d.sample) + ", " + num(d.step) + ", " + num(d.relerror) + ", " + (d.time ? "1" : "0") + "},\n";
+    out_ += "};\nstatic TESK_MODCLASS modclasses[NMODCLASS] = {";
+    for (size_t k = 0; k < m_.classes.size(); ++k)
+      out_ += (k ? ", {" : "{") + c_string(m_.classes[k]) + "}";
+    out_ += "};\nstatic TESK_MODINST modinsts[NMODINST] = {";
+    for (size_t k = 0; k < m_.instances.size(); ++k)
+      out_ += (k ? ", {" : "{") + c_string(m_.instances[k].name) + ", " + str(m_.instances[k].modclass) + ", 0}";
+    out_ += "};\n\n";
+
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
+      const Variable &var = m_.vars[vi];
+      std::string n = str(static_cast<long long>(vi));
+      if (!var.dims.empty()) {
+        std::string sizes, lower, types;
+        for (size_t d = 0; d < var.dims.size(); ++d) {
+          sizes += (d ? ", " : "") + str(var.dims[d]);
+          lower += d ? ", 1" : "1";
+          types += (d ? ", " : "") + str(var.dim_types[d]);
+        }
+        out_ += "static int dims" + n + "[] = {" + sizes + "}, lower" + n + "[] = {" + lower + "}, dtype" + n +
+                "[] = {" + types + "};\n";
+      }
+      if (!var.equations.empty()) {
+        out_ += "static char *eq" + n + "[] = {";
+        for (size_t k = 0; k < var.equations.size(); ++k)
+          out_ += (k ? ", " : "") + c_string(m_.program.equations[var.equations[k]].text);
+        out_ += "};\n";
+      }
+      if (!var.deps.empty()) {
+        out_ += "static int dep" + n + "[] = {";
+        for (size_t k = 0; k < var.deps.size(); ++k)
+          out_ += (k ? ", " : "") + str(var.deps[k]);
+        out_ += "};\n";
+      }
+      if (var.init_kind == 1) {
+        out_ += "static double it" + n + "[] = {";
+        for (size_t k = 0; k < var.init_times.size(); ++k)
+          out_ += (k ? ", " : "") + num(var.init_times[k]);
+        out_ += "};\nstatic " + std::string(c_type(var.type)) + " id" + n + "[] = {";
+        for (size_t k = 0; k < var.init_values.size(); ++k)
+          out_ += (k ? ", " : "") + data_literal(var, k);
+        out_ += "};\n";
+      }
+    }
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi)
+      if (m_.vars[vi].user_function)
+        out_ += "static " + std::string(c_type(m_.vars[vi].type)) + " uf" + str(static_cast<long long>(vi)) +
+                "(double a_x);\n";
+    out_ += "\n";
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
+      const Variable &var = m_.vars[vi];
+      std::string n = str(static_cast<long long>(vi));
+      std::string value;
+      if (var.user_function)
+        value = "(void *)uf" + n;
+      else if (var.state)
+        value = std::string(var.type == 4 ? "&MS_state_double[" : "&MS_state_float[") + str(var.state_offset) + "]";
+      else
+        value = (var.size == 1 ? "&" : "") + value_name(static_cast<int>(vi));
+      std::string init_data = "NULL";
+      if (var.init_kind == 1)
+        init_data = "id" + n;
+      else if (var.init_kind >= 2)
+        init_data = "(void *)" + c_string(var.init_text);
+      bool dims = !var.dims.empty();
+      out_ += "static TESK_VARIABLE " + rec(static_cast<int>(vi)) + " = {\n    .name = " + c_string(var.full_name) +
+              ", .id = " + n + ", .modinst = " + str(var.modinst) + ", .type = " + str(var.type) +
+              ", .org_type = " + str(var.org_type) + ",\n    .ndim = " + str(static_cast<long long>(var.dims.size())) +
+              ", .dim_size = " + (dims ? "dims" + n : "NULL") + ", .dim_lower = " + (dims ? "lower" + n : "NULL") +
+              ", .dim_type = " + (dims ? "dtype" + n : "NULL") + ", .size = " + str(var.size) +
+              ", .used = " + (var.used ? "1" : "0") + ",\n    .value = " + value + ", .init_kind = " +
+              str(var.init_kind) + ", .ninit = " + str(static_cast<long long>(var.init_times.size())) +
+              ", .init_times = " + (var.init_kind == 1 ? "it" + n : "NULL") + ", .init_data = " + init_data +
+              ",\n    .neq = " + str(static_cast<long long>(var.equations.size())) + ", .eq = " +
+              (var.equations.empty() ? "NULL" : "eq" + n) + ", .level = " + str(var.level) + ", .ndep = " +
+              str(static_cast<long long>(var.deps.size())) + ", .dep = " + (var.deps.empty() ? "NULL" : "dep" + n) +
+              ", .domain = " + str(var.domain) + "};\n";
+    }
+    out_ += "\nstatic TESK_VARIABLE *variables[" + str(std::max<long long>(1, m_.vars.size())) + "] = {";
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi)
+      out_ += std::string(vi % 8 ? " " : "\n    ") + "&" + rec(static_cast<int>(vi)) + ",";
+    out_ += "\n};\n\n";
+
+    // Units and help texts stay with the tables, for readers of the library.
+    out_ += "static const char *const tk_units[][2] __attribute__((used)) = {\n";
+    for (const Variable &var : m_.vars)
+      out_ += "    {" + c_string(var.unit) + ", " + c_string(var.help) + "},\n";
+    out_ += "    {NULL, NULL}};\n\n";
+
+    // Data files named without a folder are found beside the library.
+    bool files = false;
+    for (const Variable &var : m_.vars)
+      files = files || (var.init_kind == 2 && !var.init_text.empty() && var.init_text[0] != '/');
+    if (files) {
+      out_ += "__attribute__((constructor)) static void tk_locate_files(void) {\n"
+              "  Dl_info info;\n"
+              "  if (!dladdr((void *)&MS_do_step, &info) || !info.dli_fname) return;\n"
+              "  const char *slash = strrchr(info.dli_fname, '/');\n"
+              "  if (!slash) return;\n"
+              "  size_t folder = (size_t)(slash - info.dli_fname) + 1;\n";
+      for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
+        const Variable &var = m_.vars[vi];
+        if (var.init_kind != 2 || var.init_text.empty() || var.init_text[0] == '/')
+          continue;
+        out_ += "  {\n    static const char name[] = " + c_string(var.init_text) + ";\n"
+                "    char *path = malloc(folder + sizeof name);\n"
+                "    if (path) {\n      memcpy(path, info.dli_fname, folder);\n"
+                "      memcpy(path + folder, name, sizeof name);\n      " +
+                rec(static_cast<int>(vi)) + ".init_data = path;\n    }\n  }\n";
+      }
+      out_ += "}\n\n";
+    }
+  }
+
+  void functions() {
+    out_ += "/* ---- Counts and accessors ---- */\n"
+            "int MDL_get_version(void) { return MDL_INTERFACE_VERSION; }\n"
+            "int MS_get_nvar(void) { return NVAR; }\n"
+            "int MS_get_ntype(void) { return NTYPE; }\n"
+            "int MS_get_ndomain(void) { return NDOMAIN; }\n"
+            "int MS_get_ntimedomain(void) { return NTIMEDOMAIN; }\n"
+            "int MS_get_nmodclass(void) { return NMODCLASS; }\n"
+            "int MS_get_nmodinst(void) { return NMODINST; }\n"
+            "int MS_get_nstate_float(void) { return " +
+            str(m_.nstate_float) + "; }\nint MS_get_nstate_double(void) { return " + str(m_.nstate_double) +
+            "; }\nconst char *MU_get_rte_filename(void) { return " +
+            (m_.rte_file.empty() ? std::string("NULL") : c_string(m_.rte_file)) +
+            "; }\n"
+            "TESK_VARIABLE *MS_var(int v) { return v >= 0 && v < NVAR ? variables[v] : NULL; }\n"
+            "TESK_TYPE *MS_type(int k) { return k >= 0 && k < NTYPE ? &types[k] : NULL; }\n"
+            "TESK_DOMAIN *MS_domain(int d) { return d >= 0 && d < NDOMAIN ? &domains[d] : NULL; }\n"
+            "TESK_MODCLASS *MS_modclass(int c) { return c >= 0 && c < NMODCLASS ? &modclasses[c] : NULL; }\n"
+            "TESK_MODINST *MS_modinst(int m) { return m >= 0 && m < NMODINST ? &modinsts[m] : NULL; }\n"
+            "void MS_write_output(void) {}\n\n";
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
+      const Variable &var = m_.vars[vi];
+      if (!var.user_function || var.equations.empty())
+        continue;
+      const Equation &eq = m_.program.equations[var.equations[0]];
+      std::map<std::string, std::string> indices;
+      std::string body;
+      Ctx c{&body, 1, &indices, eq.argument};
+      std::string x = ex(*eq.rhs, c);
+      out_ += "static " + std::string(c_type(var.type)) + " uf" + str(static_cast<long long>(vi)) +
+              "(double a_x) {\n  (void)a_x;\n" + body + "  return " + convert(var.type, x) + ";\n}\n\n";
+    }
+  }
+
+  static const char *curval(int type) {
+    switch (type) {
+    case 0: return "MS_set_curval_float";
+    case 4: return "MS_set_curval_double";
+    case 5: return "MS_set_curval_Byte";
+    default: return "MS_set_curval_int";
+    }
+  }
+
+  void step() {
+    out_ += "/* ---- The equation step ---- */\n"
+            "void MS_do_step(int initial, const int *active, const double *times) {\n"
+            "  (void)active;\n  tk_t = times[0];\n  tk_initial = initial;\n";
+    std::string first, every;
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
+      const Variable &var = m_.vars[vi];
+      if (!var.input || !var.used)
+        continue;
+      std::string call = std::string(curval(var.type)) + "(&" + rec(static_cast<int>(vi)) + ", ";
+      if (var.domain < 0)
+        first += "    " + call + "0.0);\n";
+      else
+        every += "  " + call + "tk_t);\n";
+    }
+    if (!first.empty())
+      out_ += "  if (initial) {\n" + first + "  }\n";
+    out_ += every;
+    bool in_initial = false;
+    for (size_t pos = 0; pos < m_.order.size(); ++pos) {
+      int v = m_.order[pos];
+      const Variable &var = m_.vars[v];
+      if (var.user_function)
+        continue;
+      bool only_initial = var.domain < 0 || var.state;
+      if (only_initial != in_initial) {
+        out_ += only_initial ? "  if (initial) {\n" : "  }\n";
+        in_initial = only_initial;
+      }
+      std::vector<int> group = reduction_group(pos);
+      if (group.size() > 1) {
+        fused_reductions(group, in_initial ? 2 : 1);
+        pos += group.size() - 1;
+        continue;
+      }
+      for (int k : var.equations) {
+        const Equation &eq = m_.program.equations[k];
+        if (var.state)
+          assign(eq, v, *eq.rhs->args[1], 2, false, out_);
+        else
+          assign(eq, v, *eq.rhs, in_initial ? 2 : 1, false, out_);
+      }
+    }
+    if (in_initial)
+      out_ += "  }\n";
+    for (int v : m_.order) {
+      const Variable &var = m_.vars[v];
+      if (!var.state)
+        continue;
+      for (int k : var.equations) {
+        const Equation &eq = m_.program.equations[k];
+        assign(eq, v, *eq.rhs->args[0], 1, true, out_);
+      }
+    }
+    out_ += "}\n\n";
+  }
+
+  // ---- Reductions over the same ranges, side by side -----------------------------
+  // Variables next to each other in the order, each defined by one plain
+  // equation that is a reduction (LAVG(i=1 to N, LMAX(j=1 to M, ...))) of
+  // the same nesting and ranges, share one set of loops: each keeps its
+  // own sums in its own order, so the values are those of separate loops,
+  // but the data is walked once.
+  const Expr *reduction_of(int v) const {
+    const Variable &var = m_.vars[v];
+    if (var.state || var.user_function || var.size != 1 || var.equations.size() != 1)
+      return nullptr;
+    const Equation &eq = m_.program.equations[var.equations[0]];
+    if (!eq.indices.empty() || eq.rhs->is_constant || eq.rhs->kind != ExprKind::Reduce)
+      return nullptr;
+    return eq.rhs.get();
+  }
+
+  static std::vector<const Expr *> levels(const Expr *e) {
+    std::vector<const Expr *> out;
+    while (e && e->kind == ExprKind::Reduce && !e->is_constant) {
+      out.push_back(e);
+      e = e->args[3].get();
+    }
+    return out;
+  }
+
+  static bool same_ranges(const std::vector<const Expr *> &a, const std::vector<const Expr *> &b) {
+    if (a.size() != b.size())
+      return false;
+    for (size_t d = 0; d < a.size(); ++d)
+      if (a[d]->lo != b[d]->lo || a[d]->hi != b[d]->hi)
+        return false;
+    return true;
+  }
+
+  std::vector<int> reduction_group(size_t pos) const {
+    std::vector<int> group;
+    const Expr *first = reduction_of(m_.order[pos]);
+    if (!first)
+      return group;
+    std::vector<const Expr *> shape = levels(first);
+    bool initial = m_.vars[m_.order[pos]].domain < 0;
+    group.push_back(m_.order[pos]);
+    for (size_t k = pos + 1; k < m_.order.size(); ++k) {
+      int v = m_.order[k];
+      const Expr *r = reduction_of(v);
+      if (!r || (m_.vars[v].domain < 0) != initial || !same_ranges(shape, levels(r)))
+        break;
+      bool reads_group = false;
+      for (int d : m_.vars[v].deps)
+        reads_group = reads_group || std::find(group.begin(), group.end(), d) != group.end();
+      if (reads_group)
+        break;
+      group.push_back(v);
+    }
+    return group;
+  }
+
+  static std::string upper(const std::string &s) {
+    std::string u = s;
+    for (char &ch : u)
+      ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    return u;
+  }
+
+  // Adds `x` into the accumulator `r` of a reduction of kind `kind`.
+  std::string accumulate(const std::string &kind, const std::string &r, const std::string &x, const std::string &k,
+                         long long lo, int ind) {
+    if (kind == "LMAX" || kind == "LMIN") {
+      std::string y = temp("e");
+      return pad(ind) + "double " + y + " = " + x + ";\n" + pad(ind) + "if (" + k + " == " + str(lo) + " || " + y +
+             (kind == "LMAX" ? " > " : " < ") + r + ")\n" + pad(ind + 1) + r + " = " + y + ";\n";
+    }
+    return pad(ind) + r + " += " + x + ";\n";
+  }
+
+  void fused_reductions(const std::vector<int> &group, int ind) {
+    size_t n = group.size();
+    std::vector<std::vector<const Expr *>> lv(n);
+    std::vector<std::map<std::string, std::string>> indices(n);
+    std::vector<std::vector<std::string>> acc(n);
+    for (size_t g = 0; g < n; ++g) {
+      lv[g] = levels(reduction_of(group[g]));
+      for (size_t d = 0; d < lv[g].size(); ++d)
+        acc[g].push_back(temp("r"));
+    }
+    size_t depth = lv[0].size();
+    std::vector<std::string> loop(depth);
+    for (size_t d = 0; d < depth; ++d) {
+      loop[d] = temp("k");
+      for (size_t g = 0; g < n; ++g)
+        indices[g][lv[g][d]->args[0]->text] = loop[d];
+    }
+    std::string code = pad(ind) + "{\n";
+    // Opens level d: its accumulators, then its loop.
+    for (size_t d = 0; d < depth; ++d) {
+      int at = ind + 1 + static_cast<int>(d);
+      for (size_t g = 0; g < n; ++g)
+        code += pad(at) + "double " + acc[g][d] + " = 0.0;\n";
+      code += pad(at) + "for (int " + loop[d] + " = " + str(lv[0][d]->lo) + "; " + loop[d] + " <= " +
+              str(lv[0][d]->hi) + "; ++" + loop[d] + ") {\n";
+    }
+    int inner = ind + 1 + static_cast<int>(depth);
+    for (size_t g = 0; g < n; ++g) {
+      std::string pre;
+      Ctx c{&pre, inner, &indices[g], std::string()};
+      std::string x = ex(*lv[g][depth - 1]->args[3], c);
+      code += pre + accumulate(upper(lv[g][depth - 1]->text), acc[g][depth - 1], x, loop[depth - 1],
+                               lv[g][depth - 1]->lo, inner);
+    }
+    // Closes the levels, innermost first: a level's result goes into the
+    // accumulator of the level around it.
+    for (size_t d = depth; d-- > 0;) {
+      int at = ind + 1 + static_cast<int>(d);
+      code += pad(at) + "}\n";
+      for (size_t g = 0; g < n; ++g) {
+        const Expr *r = lv[g][d];
+        if (upper(r->text) == "LAVG" && r->hi >= r->lo)
+          code += pad(at) + acc[g][d] + " = " + acc[g][d] + " / " + num(static_cast<double>(r->hi - r->lo + 1)) +
+                  ";\n";
+        if (d > 0)
+          code += accumulate(upper(lv[g][d - 1]->text), acc[g][d - 1], acc[g][d], loop[d - 1], lv[g][d - 1]->lo, at);
+      }
+    }
+    for (size_t g = 0; g < n; ++g)
+      code += pad(ind + 1) + element(group[g], "0") + " = " + convert(m_.vars[group[g]].type, acc[g][0]) + ";\n";
+    out_ += code + pad(ind) + "}\n";
+  }
+
+  void saves() {
+    std::vector<int> constants, timed, copies;
+    long long bytes_constant = 0, bytes_timed = 0;
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
+      const Variable &var = m_.vars[vi];
+      long long bytes = static_cast<long long>(var.size) * element_size(var.type);
+      if (var.input || var.user_function)
+        continue;
+      if (var.domain < 0) {
+        constants.push_back(static_cast<int>(vi));
+        bytes_constant += bytes;
+      } else {
+        timed.push_back(static_cast<int>(vi));
+        bytes_timed += bytes;
+      }
+    }
+    auto save = [&](int v, const char *slot) {
+      const Variable &var = m_.vars[v];
+      long long bytes = static_cast<long long>(var.size) * element_size(var.type);
+      std::string src = var.state ? std::string(var.type == 4 ? "&MS_state_double[" : "&MS_state_float[") +
+                                        str(var.state_offset) + "]"
+                                  : (var.size == 1 ? "&" : "") + value_name(v);
+      std::string dst = "(char *)" + rec(v) + ".data[ds] + (size_t)" + slot + " * " + str(bytes);
+      std::string copy = bytes >= 1024 ? "tk_stream(" + dst + ", " + src + ", " + str(bytes) + ");"
+                                       : "memcpy(" + dst + ", " + src + ", " + str(bytes) + ");";
+      return "    " + copy + "\n    " + rec(v) + ".ntime[ds]++;\n";
+    };
+    out_ += "/* ---- Save functions ---- */\nvoid MS_do_save_data(int domain, int slot) {\n"
+            "  int ds = MS_get_dataset();\n  (void)ds;\n  (void)slot;\n  if (domain == -1 && slot == 0) {\n";
+    for (int v : constants)
+      out_ += save(v, "0");
+    out_ += "  }";
+    if (m_.time_domain >= 0) {
+      out_ += " else if (domain == 0) {\n";
+      for (int v : timed)
+        out_ += save(v, "slot");
+      out_ += "  }";
+    }
+    out_ += "\n#ifdef __SSE2__\n  _mm_sfence(); /* the streamed stores are seen before anyone reads them */\n"
+            "#endif\n}\n\n";
+    out_ += "void MS_do_save_hist_data(int domain, int slot) {\n  (void)slot;\n  if (domain != 0) return;\n";
+    for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
+      const Variable &var = m_.vars[vi];
+      if (!var.last_copy)
+        continue;
+      long long bytes = static_cast<long long>(var.size) * element_size(var.type);
+      std::string src = var.state ? std::string(var.type == 4 ? "&MS_state_double[" : "&MS_state_float[") +
+                                        str(var.state_offset) + "]"
+                                  : (var.size == 1 ? "&" : "") + value_name(static_cast<int>(vi));
+      out_ += "  memcpy(" + std::string(var.size == 1 ? "&" : "") + "l" + str(static_cast<long long>(vi)) + ", " +
+              src + ", " + str(bytes) + ");\n";
+    }
+    out_ += "}\n\n";
+    out_ += "int MS_get_save_var_size(int domain, int nsample) {\n"
+            "  if (domain == -1) return " +
+            str(bytes_constant) + ";\n  if (domain != 0 || NTIMEDOMAIN == 0) return 0;\n  long long bytes = " +
+            str(bytes_timed) + "LL * nsample;\n  return bytes > 2147483647LL ? 2147483647 : (int)bytes;\n}\n\n"
+            "int MS_get_save_var_hist_size(int domain, int nsteps) { (void)domain; (void)nsteps; return 0; }\n\n"
+            "int MS_get_total_save_var_hist_size(const int *nsteps) { (void)nsteps; return 0; }\n";
+  }
+
+  const Model &m_;
+  std::string out_;
+  int temps_ = 0;
+};
+
+} // namespace
+
+std::string emit_c(const Model &model) {
+  Emitter e(model);
+  return e.run();
+}
+
+} // namespace teskc

@@ -1,0 +1,619 @@
+#include "parser.h"
+
+#include <set>
+#include <strings.h>
+#include <cstring>
+
+namespace teskc {
+
+namespace {
+
+const char *const declaration_words[] = {"const", "dim",    "type",    "timedomain", "domain", "module",
+                                         "model", "rtefile", "input",  "real",       "integer", "boolean",
+                                         "double", "byte"};
+
+bool is_storage_word(const std::string &w) {
+  return w == "real" || w == "integer" || w == "boolean" || w == "double" || w == "byte";
+}
+
+// Thrown inside one statement to abandon it; caught at the statement level.
+struct ParseError {};
+
+class Parser {
+public:
+  explicit Parser(Source &src) : src_(src), toks_(tokenize(src)) {}
+
+  Program run() {
+    while (peek().kind != Tok::End) {
+      size_t start = pos_;
+      depth_ = 0;
+      try {
+        statement();
+      } catch (ParseError &) {
+        recover(start);
+      }
+      if (pos_ == start) // never loop on the same token
+        ++pos_;
+    }
+    return std::move(prog_);
+  }
+
+private:
+  const Token &peek(int ahead = 0) const {
+    size_t i = pos_ + ahead;
+    return i < toks_.size() ? toks_[i] : toks_.back();
+  }
+  const Token &next() {
+    const Token &t = peek();
+    if (pos_ < toks_.size() - 1)
+      ++pos_;
+    return t;
+  }
+  bool at(Tok k) const { return peek().kind == k; }
+  bool at_word(const char *w) const { return peek().kind == Tok::Ident && peek().text == w; }
+  bool accept(Tok k) {
+    if (!at(k))
+      return false;
+    next();
+    return true;
+  }
+
+  [[noreturn]] void fail(const Token &t, const std::string &what) {
+    src_.error(t.loc, what);
+    throw ParseError();
+  }
+  [[noreturn]] void expected(const char *what) {
+    const Token &t = peek();
+    std::string found = t.kind == Tok::Ident ? "'" + t.text + "'" : token_name(t.kind);
+    fail(t, std::string("expected ") + what + ", found " + found);
+  }
+  const Token &expect(Tok k, const char *what = nullptr) {
+    if (!at(k))
+      expected(what ? what : token_name(k));
+    return next();
+  }
+  std::string expect_ident(const char *what) { return expect(Tok::Ident, what).text; }
+  void expect_word(const char *w) {
+    if (!at_word(w))
+      expected((std::string("'") + w + "'").c_str());
+    next();
+  }
+
+  // Skips to just past the next ';' (or to the end).
+  // Skips to just past the next ';' (or to the end), or to a declaration
+  // word that begins a later line: a statement that lost its ';' does not
+  // swallow the declaration after it.
+  void recover(size_t start) {
+    int line = toks_[start].loc.line;
+    while (!at(Tok::End) && !at(Tok::Semicolon)) {
+      if (pos_ > start && peek().kind == Tok::Ident && is_declaration_word(peek().text) && peek().loc.line > line &&
+          toks_[pos_ - 1].loc.line < peek().loc.line)
+        return;
+      next();
+    }
+    accept(Tok::Semicolon);
+  }
+
+  void statement() {
+    const Token &t = peek();
+    if (t.kind != Tok::Ident)
+      expected("a declaration or an equation");
+    const std::string &w = t.text;
+    if (w == "const")
+      return const_decl();
+    if (w == "dim")
+      return dim_decl();
+    if (w == "type")
+      return type_decl();
+    if (w == "timedomain" || w == "domain")
+      return domain_decl();
+    if (w == "module")
+      return module_decl();
+    if (w == "model") {
+      next();
+      prog_.model_name = expect_ident("the model's name");
+      expect(Tok::Semicolon);
+      return;
+    }
+    if (w == "rtefile") {
+      next();
+      prog_.rte_file = expect(Tok::String, "the run-time error file name as a string").text;
+      expect(Tok::Semicolon);
+      return;
+    }
+    if (w == "input" || is_storage_word(w) || (peek(1).kind == Tok::Ident && user_types_.count(w)))
+      return var_decl();
+    equation();
+  }
+
+  void const_decl() {
+    next();
+    do {
+      ConstDecl c;
+      c.loc = peek().loc;
+      c.name = expect_ident("the constant's name");
+      expect(Tok::Assign);
+      c.value = expression();
+      prog_.order.push_back({0, static_cast<int>(prog_.consts.size())});
+      prog_.consts.push_back(std::move(c));
+    } while (accept(Tok::Comma));
+    expect(Tok::Semicolon);
+  }
+
+  std::vector<std::string> labels() {
+    std::vector<std::string> out;
+    expect(Tok::LBrace);
+    do
+      out.push_back(expect(Tok::String, "an element name as a string").text);
+    while (accept(Tok::Comma));
+    expect(Tok::RBrace);
+    return out;
+  }
+
+  void dim_decl() {
+    next();
+    DimDecl d;
+    d.loc = peek().loc;
+    d.name = expect_ident("the dimension's name");
+    expect(Tok::Assign);
+    if (at(Tok::LBrace))
+      d.labels = labels();
+    else
+      d.size = expression();
+    expect(Tok::Semicolon);
+    prog_.order.push_back({1, static_cast<int>(prog_.dims.size())});
+    prog_.dims.push_back(std::move(d));
+  }
+
+  void type_decl() {
+    next();
+    TypeDecl d;
+    d.loc = peek().loc;
+    d.name = expect_ident("the type's name");
+    expect(Tok::Assign);
+    d.base_loc = peek().loc;
+    d.base = expect_ident("the type it derives from");
+    if (at(Tok::LBrace)) {
+      d.labels = labels();
+    } else if (!at(Tok::Semicolon)) {
+      d.lo = expression();
+      expect_word("to");
+      d.hi = expression();
+    }
+    expect(Tok::Semicolon);
+    user_types_.insert(d.name);
+    prog_.order.push_back({2, static_cast<int>(prog_.types.size())});
+    prog_.types.push_back(std::move(d));
+  }
+
+  void domain_decl() {
+    DomainDecl d;
+    d.time = next().text == "timedomain";
+    d.loc = peek().loc;
+    d.name = expect_ident("the domain's name");
+    expect(Tok::Assign);
+    d.from = expression();
+    expect_word("to");
+    d.to = expression();
+    while (at(Tok::Ident)) {
+      std::string w = peek().text;
+      if (w == "step") {
+        next();
+        d.step = expression();
+      } else if (w == "sample") {
+        next();
+        d.sample = expression();
+      } else if (w == "relerror") {
+        next();
+        d.relerror = expression();
+      } else if (w == "method") {
+        next();
+        d.method_loc = peek().loc;
+        d.method = expect_ident("a method (euler, midpoint, rk4 or variable)");
+      } else {
+        expected("step, sample, method, relerror or ';'");
+      }
+    }
+    expect(Tok::Semicolon);
+    prog_.order.push_back({3, static_cast<int>(prog_.domains.size())});
+    prog_.domains.push_back(std::move(d));
+  }
+
+  void module_decl() {
+    next();
+    ModuleDecl m;
+    m.loc = peek().loc;
+    m.modclass = expect_ident("the module class");
+    m.inst = expect_ident("the module instance's name");
+    expect(Tok::Semicolon);
+    module_ = static_cast<int>(prog_.modules.size());
+    prog_.modules.push_back(std::move(m));
+  }
+
+  // One data point's values: a single value or {v, v, ...}.
+  void data_values(DataPoint &p) {
+    if (accept(Tok::LBrace)) {
+      do
+        p.values.push_back(expression());
+      while (accept(Tok::Comma));
+      expect(Tok::RBrace);
+    } else {
+      p.values.push_back(expression());
+    }
+  }
+
+  void var_decl() {
+    VarDecl v;
+    v.loc = peek().loc;
+    v.module = module_;
+    if (at_word("input")) {
+      next();
+      v.input = true;
+    }
+    v.type_loc = peek().loc;
+    v.type_name = expect_ident("a storage type (real, integer, boolean, double, byte)");
+    v.loc = peek().loc;
+    v.name = expect_ident("the variable's name");
+    if (accept(Tok::LBracket)) {
+      do
+        v.dims.push_back(expression());
+      while (accept(Tok::Comma));
+      expect(Tok::RBracket);
+    }
+    if (accept(Tok::LParen)) {
+      v.domain_loc = peek().loc;
+      v.domain = expect_ident("a domain name");
+      expect(Tok::RParen);
+    }
+    while (!at(Tok::Semicolon)) {
+      if (at(Tok::Assign)) {
+        v.data_loc = next().loc;
+        v.has_data = true;
+        if (at(Tok::LBrace)) {
+          next();
+          ExprP first = expression();
+          if (accept(Tok::Colon)) {
+            v.series = true;
+            DataPoint p;
+            p.loc = first->loc;
+            p.time = std::move(first);
+            data_values(p);
+            v.data.push_back(std::move(p));
+            while (accept(Tok::Comma)) {
+              DataPoint q;
+              q.loc = peek().loc;
+              q.time = expression();
+              expect(Tok::Colon);
+              data_values(q);
+              v.data.push_back(std::move(q));
+            }
+          } else {
+            DataPoint p;
+            p.loc = first->loc;
+            p.values.push_back(std::move(first));
+            while (accept(Tok::Comma))
+              p.values.push_back(expression());
+            v.data.push_back(std::move(p));
+          }
+          expect(Tok::RBrace);
+        } else {
+          DataPoint p;
+          p.loc = peek().loc;
+          p.values.push_back(expression());
+          v.data.push_back(std::move(p));
+        }
+      } else if (at_word("file") || at_word("program")) {
+        bool file = next().text == "file";
+        v.file_loc = peek().loc;
+        std::string s = expect(Tok::String, "a string").text;
+        (file ? v.file : v.program) = s;
+      } else if (at_word("unit")) {
+        next();
+        v.unit = expect(Tok::String, "the unit as a string").text;
+      } else if (at_word("help")) {
+        next();
+        v.help = expect(Tok::String, "the help text as a string").text;
+      } else {
+        expected("'=', file, program, unit, help or ';'");
+      }
+    }
+    expect(Tok::Semicolon);
+    prog_.vars.push_back(std::move(v));
+  }
+
+  // The equation's text: its tokens as written, from the target to the
+  // ';'; a gap that spans lines or holds a comment becomes one blank.
+  std::string equation_text(size_t first, size_t last) {
+    const std::string &s = src_.text();
+    std::string out;
+    for (size_t i = first; i <= last; ++i) {
+      const Token &t = toks_[i];
+      if (i > first) {
+        size_t gap_start = toks_[i - 1].end;
+        std::string gap = s.substr(gap_start, t.loc.offset - gap_start);
+        if (gap.find_first_of("\n#") != std::string::npos || gap.find("//") != std::string::npos)
+          gap = " ";
+        out += gap;
+      }
+      out += s.substr(t.loc.offset, t.end - t.loc.offset);
+    }
+    return out;
+  }
+
+  void equation() {
+    size_t first = pos_;
+    Equation e;
+    e.loc = peek().loc;
+    e.module = module_;
+    e.target = expect_ident("a declaration or an equation");
+    if (accept(Tok::LBracket)) {
+      do
+        e.indices.push_back(expression());
+      while (accept(Tok::Comma));
+      expect(Tok::RBracket);
+    } else if (accept(Tok::LParen)) {
+      e.function_form = true;
+      e.argument_loc = peek().loc;
+      e.argument = expect_ident("the function's argument name");
+      expect(Tok::RParen);
+    }
+    if (!at(Tok::Assign))
+      expected("'=' after the name of the variable an equation defines");
+    next();
+    e.rhs = expression();
+    while (accept(Tok::Comma)) {
+      Range r;
+      r.loc = peek().loc;
+      r.name = expect_ident("an index name (i=1 to N)");
+      expect(Tok::Assign);
+      r.lo = expression();
+      expect_word("to");
+      r.hi = expression();
+      e.ranges.push_back(std::move(r));
+    }
+    size_t last = pos_;
+    expect(Tok::Semicolon);
+    e.text = equation_text(first, last);
+    prog_.equations.push_back(std::move(e));
+  }
+
+  // ---- Expressions ---------------------------------------------------------
+  // or < and < not < comparison < + - < * / < unary - + < ** < primary
+
+  ExprP make(ExprKind k, const Token &t) {
+    auto e = std::make_unique<Expr>();
+    e->kind = k;
+    e->loc = t.loc;
+    e->begin = t.loc.offset;
+    e->end = t.end;
+    return e;
+  }
+  ExprP binary(Tok op, ExprP l, ExprP r) {
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Binary;
+    e->op = op;
+    e->loc = l->loc;
+    e->begin = l->begin;
+    e->end = r->end;
+    e->args.push_back(std::move(l));
+    e->args.push_back(std::move(r));
+    return e;
+  }
+
+  ExprP expression() {
+    if (++depth_ > 200)
+      fail(peek(), "expression nested too deeply");
+    ExprP e = or_expr();
+    --depth_;
+    return e;
+  }
+
+  bool at_keyword(const char *w) const {
+    return peek().kind == Tok::Ident && strcasecmp(peek().text.c_str(), w) == 0;
+  }
+
+  ExprP or_expr() {
+    ExprP l = and_expr();
+    while (at_keyword("OR")) {
+      next();
+      l = binary(Tok::Ident, std::move(l), and_expr());
+      l->text = "OR";
+    }
+    return l;
+  }
+  ExprP and_expr() {
+    ExprP l = not_expr();
+    while (at_keyword("AND")) {
+      next();
+      l = binary(Tok::Ident, std::move(l), not_expr());
+      l->text = "AND";
+    }
+    return l;
+  }
+  ExprP not_expr() {
+    if (at_keyword("NOT")) {
+      const Token &t = next();
+      ExprP e = make(ExprKind::Unary, t);
+      e->op = Tok::Ident;
+      e->text = "NOT";
+      ExprP operand = not_expr();
+      e->end = operand->end;
+      e->args.push_back(std::move(operand));
+      return e;
+    }
+    return comparison();
+  }
+  ExprP comparison() {
+    ExprP l = additive();
+    for (;;) {
+      Tok k = peek().kind;
+      if (k != Tok::Assign && k != Tok::Less && k != Tok::LessEq && k != Tok::Greater && k != Tok::GreaterEq &&
+          k != Tok::NotEq)
+        return l;
+      next();
+      l = binary(k, std::move(l), additive());
+    }
+  }
+  ExprP additive() {
+    ExprP l = multiplicative();
+    while (at(Tok::Plus) || at(Tok::Minus)) {
+      Tok k = next().kind;
+      l = binary(k, std::move(l), multiplicative());
+    }
+    return l;
+  }
+  ExprP multiplicative() {
+    ExprP l = unary();
+    while (at(Tok::Star) || at(Tok::Slash)) {
+      Tok k = next().kind;
+      l = binary(k, std::move(l), unary());
+    }
+    return l;
+  }
+  ExprP unary() {
+    if (at(Tok::Minus) || at(Tok::Plus)) {
+      if (++depth_ > 200)
+        fail(peek(), "expression nested too deeply");
+      const Token &t = next();
+      ExprP e = make(ExprKind::Unary, t);
+      e->op = t.kind;
+      ExprP operand = unary();
+      e->end = operand->end;
+      e->args.push_back(std::move(operand));
+      --depth_;
+      return e;
+    }
+    return power();
+  }
+  // a ** b ** c is a ** (b ** c); -a ** 2 is -(a ** 2); a ** -b is allowed.
+  ExprP power() {
+    ExprP base = primary();
+    if (at(Tok::Power)) {
+      next();
+      if (++depth_ > 200)
+        fail(peek(), "expression nested too deeply");
+      ExprP exp = unary();
+      --depth_;
+      return binary(Tok::Power, std::move(base), std::move(exp));
+    }
+    return base;
+  }
+
+  static bool is_reduction(const std::string &w) {
+    static const char *const names[] = {"LAVG", "LMAX", "LMIN", "LSUM"};
+    for (const char *n : names)
+      if (strcasecmp(w.c_str(), n) == 0)
+        return true;
+    return false;
+  }
+
+  ExprP primary() {
+    const Token &t = peek();
+    if (t.kind == Tok::Number) {
+      next();
+      ExprP e = make(ExprKind::Number, t);
+      e->number = t.number;
+      e->text = t.text;
+      return e;
+    }
+    if (t.kind == Tok::LParen) {
+      next();
+      ExprP e = expression();
+      const Token &close = expect(Tok::RParen);
+      e->begin = t.loc.offset; // the operand's text keeps its parentheses
+      e->end = close.end;
+      return e;
+    }
+    if (t.kind != Tok::Ident)
+      expected("an expression");
+    next();
+    std::string name = t.text;
+    if (strcasecmp(name.c_str(), "SWITCH") == 0 && at(Tok::LParen)) {
+      ExprP e = make(ExprKind::Switch, t);
+      next();
+      e->args.push_back(expression());
+      expect(Tok::Question, "'?' after the condition of SWITCH");
+      e->args.push_back(expression());
+      if (!at_keyword("ELSE"))
+        expected("ELSE in SWITCH(condition ? value ELSE value)");
+      next();
+      e->args.push_back(expression());
+      e->end = expect(Tok::RParen).end;
+      return e;
+    }
+    if (is_reduction(name) && at(Tok::LParen)) {
+      ExprP e = make(ExprKind::Reduce, t);
+      e->text = name;
+      next();
+      e->loc = peek().loc; // the index's place, for messages about it
+      e->number = 0;
+      Token idx = expect(Tok::Ident, "an index name (k=1 to N)");
+      expect(Tok::Assign);
+      e->args.push_back(expression());
+      expect_word("to");
+      e->args.push_back(expression());
+      expect(Tok::Comma);
+      e->args.push_back(expression());
+      e->end = expect(Tok::RParen).end;
+      e->op = Tok::Ident;
+      // The index name travels in a Name node first among the arguments.
+      ExprP index = make(ExprKind::Name, idx);
+      index->text = idx.text;
+      e->args.insert(e->args.begin(), std::move(index));
+      e->loc = t.loc;
+      return e;
+    }
+    // A qualified name inst.X names a variable of another module.
+    if (at(Tok::Dot) && peek(1).kind == Tok::Ident) {
+      next();
+      name += "." + next().text;
+    }
+    if (at(Tok::LParen)) {
+      ExprP e = make(ExprKind::Call, t);
+      e->text = name;
+      next();
+      if (!at(Tok::RParen)) {
+        do
+          e->args.push_back(expression());
+        while (accept(Tok::Comma));
+      }
+      e->end = expect(Tok::RParen).end;
+      return e;
+    }
+    if (at(Tok::LBracket)) {
+      ExprP e = make(ExprKind::Index, t);
+      e->text = name;
+      next();
+      do
+        e->args.push_back(expression());
+      while (accept(Tok::Comma));
+      e->end = expect(Tok::RBracket).end;
+      return e;
+    }
+    ExprP e = make(ExprKind::Name, t);
+    e->text = name;
+    e->end = toks_[pos_ - 1].end;
+    return e;
+  }
+
+  Source &src_;
+  std::vector<Token> toks_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  int module_ = -1;
+  Program prog_;
+  std::set<std::string> user_types_;
+};
+
+} // namespace
+
+bool is_declaration_word(const std::string &word) {
+  for (const char *w : declaration_words)
+    if (word == w)
+      return true;
+  return false;
+}
+
+Program parse(Source &src) { return Parser(src).run(); }
+
+} // namespace teskc

@@ -1,0 +1,165 @@
+// teskc: the model compiler. Reads a model text (.tesk), checks it, emits
+// the model code in C and builds the model library (.mdl) with the system
+// C compiler against the model runtime.
+#include "build_library.h"
+#include "compile.h"
+#include "safe_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char usage[] =
+    "Usage: teskc MODEL.tesk [-o MODEL.mdl] [--emit-c FILE.c] [--check]\n"
+    "Compiles a model text into a model library.\n"
+    "\n"
+    "  -o FILE          the model library to write (default: MODEL.mdl beside the text)\n"
+    "  --emit-c FILE    also keep the generated C code in FILE\n"
+    "  --check          check the text only; write nothing\n"
+    "  --rpath PATHS    where the library looks for the runtime's shared libraries\n"
+    "                   when loaded (default: the folder teskc took them from)\n"
+    "  --help           print this text\n"
+    "\n"
+    "The C compiler is 'cc', or the program named by the environment variable CC.\n"
+    "Exit status: 0 when the model library was written (or, with --check, the\n"
+    "text is sound), 1 for errors in the text or a failed build, 2 for a bad option.\n";
+
+int bad_option(const std::string &what) {
+  fprintf(stderr, "teskc: %s\n%s", what.c_str(), "Try 'teskc --help'.\n");
+  return 2;
+}
+
+struct WriteText {
+  const std::string *text;
+};
+
+int write_text(const char *temp_path, void *context) {
+  const std::string &text = *static_cast<WriteText *>(context)->text;
+  FILE *f = fopen(temp_path, "wb");
+  if (!f)
+    return 0;
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = fclose(f) == 0 && ok;
+  return ok ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::string input, output, emit_c, rpath;
+  bool check_only = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char *name) -> const char * {
+      if (i + 1 >= argc)
+        return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      fputs(usage, stdout);
+      return 0;
+    } else if (a == "-o") {
+      const char *v = value("-o");
+      if (!v)
+        return bad_option("-o needs a file name");
+      output = v;
+    } else if (a == "--emit-c") {
+      const char *v = value("--emit-c");
+      if (!v)
+        return bad_option("--emit-c needs a file name");
+      emit_c = v;
+    } else if (a == "--rpath") {
+      const char *v = value("--rpath");
+      if (!v)
+        return bad_option("--rpath needs a list of folders");
+      rpath = v;
+    } else if (a == "--check") {
+      check_only = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return bad_option("unknown option '" + a + "'");
+    } else if (input.empty()) {
+      input = a;
+    } else {
+      return bad_option("one model text at a time ('" + input + "' and '" + a + "' given)");
+    }
+  }
+  if (input.empty())
+    return bad_option("no model text given");
+  if (output.empty()) {
+    output = input;
+    size_t dot = output.rfind('.');
+    size_t slash = output.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+      output.erase(dot);
+    output += ".mdl";
+  }
+
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "teskc: cannot read %s: %s\n", input.c_str(), strerror(errno));
+    return 1;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  teskc::Compiled c = teskc::compile_text(input, ss.str(), !check_only);
+  if (!c.ok) {
+    fputs(c.diagnostics.c_str(), stderr);
+    fprintf(stderr, "%d error%s; no model library written\n", c.errors, c.errors == 1 ? "" : "s");
+    return 1;
+  }
+  if (check_only)
+    return 0;
+
+  teskc::Toolchain tc;
+  std::string error;
+  if (!teskc::find_toolchain(tc, error)) {
+    fprintf(stderr, "teskc: %s\n", error.c_str());
+    return 1;
+  }
+  tc.rpath = rpath;
+  std::string c_file = emit_c;
+  std::string temp_c;
+  WriteText text{&c.c_code};
+  if (!c_file.empty()) {
+    if (!gui_replace_file(c_file.c_str(), write_text, &text)) {
+      fprintf(stderr, "teskc: cannot write %s: %s\n", c_file.c_str(), strerror(errno));
+      return 1;
+    }
+  } else {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/teskc-XXXXXX.c";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemps(name.data(), 2);
+    if (fd < 0) {
+      fprintf(stderr, "teskc: cannot make a temporary file: %s\n", strerror(errno));
+      return 1;
+    }
+    temp_c = name.data();
+    bool ok = write(fd, c.c_code.data(), c.c_code.size()) == static_cast<ssize_t>(c.c_code.size());
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+      fprintf(stderr, "teskc: cannot write %s: %s\n", temp_c.c_str(), strerror(errno));
+      unlink(temp_c.c_str());
+      return 1;
+    }
+    c_file = temp_c;
+  }
+  bool built = teskc::build_library(tc, c_file, output, error);
+  if (!temp_c.empty())
+    unlink(temp_c.c_str());
+  if (!built) {
+    fprintf(stderr, "teskc: %s; no model library written\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,339 @@
+// teskc as its users meet it: small models compiled and run through
+// teskrun with the values their variables must take, broken texts with the
+// diagnostics they must give, texts whose strings try to break into the
+// generated code, and the installed compiler outside the build tree.
+#include "compile.h"
+#include "model_client.h"
+#include "run_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace teskc_test;
+
+namespace {
+
+std::string teskc() { return build_dir() + "/bin/teskc"; }
+std::string teskrun() { return build_dir() + "/bin/teskrun"; }
+
+struct Expect {
+  const char *column;
+  double time;
+  double value;
+};
+
+struct ValueCase {
+  const char *name;
+  const char *method;
+  double tolerance; // relative
+  const char *text;
+  std::vector<Expect> expect;
+};
+
+void PrintTo(const ValueCase &c, std::ostream *os) { *os << c.name; }
+
+double logistic(double t) { return 100.0 / (1.0 + 9.0 * std::exp(-0.5 * t)); }
+
+const ValueCase value_cases[] = {
+    {"exponential decay, Euler", "euler", 1e-7,
+     "timedomain t = 0 to 4 step 0.5 method euler;\n"
+     "input real k = 0.5;\n"
+     "real y(t);\n"
+     "y = INTEG(-k * y, 1);\n",
+     {{"main.y", 0, 1.0}, {"main.y", 1, 0.5625}, {"main.y", 2, 0.31640625}}},
+    {"exponential decay, RK4", "rk4", 1e-5,
+     "timedomain t = 0 to 4 step 0.1 sample 1;\n"
+     "input real k = 0.5;\n"
+     "real y(t);\n"
+     "y = INTEG(-k * y, 1);\n",
+     {{"main.y", 2, std::exp(-1.0)}, {"main.y", 4, std::exp(-2.0)}}},
+    {"logistic curve", "rk4", 1e-5,
+     "timedomain t = 0 to 20 step 0.1 sample 1;\n"
+     "input real r = 0.5;\ninput real K = 100;\ninput real P0 = 10;\n"
+     "double P(t);\n"
+     "P = INTEG(r * P * (1 - P / K), P0);\n",
+     {{"main.P", 0, 10.0}, {"main.P", 5, logistic(5)}, {"main.P", 10, logistic(10)}, {"main.P", 20, logistic(20)}}},
+    {"indexed sums and elements", "euler", 0,
+     "input real a[4] = {1, 2, 3, 4};\n"
+     "real total;\ntotal = 4 * LAVG(k=1 to 4, a[k]);\n"
+     "real sq[4];\nsq[i] = a[i] * i, i=1 to 4;\n"
+     "real m[2, 3];\nm[i,j] = 10 * i + j, i=1 to 2, j=1 to 3;\n"
+     "real top;\ntop = LMAX(k=1 to 4, a[k] * (5 - k));\n"
+     "real back[4];\nback[i] = a[5 - i], i=1 to 4;\n"
+     "real pick[3];\npick[1] = 7;\npick[3] = a[2] + m[2,3];\n",
+     {{"main.total", 0, 10},
+      {"main.sq[2]", 0, 4},
+      {"main.sq[4]", 0, 16},
+      {"main.m[2][3]", 0, 23},
+      {"main.m[1][2]", 0, 12},
+      {"main.top", 0, 6},
+      {"main.back[1]", 0, 4},
+      {"main.pick[1]", 0, 7},
+      {"main.pick[2]", 0, 0},
+      {"main.pick[3]", 0, 25}}},
+    {"reductions over the same ranges side by side", "euler", 0,
+     "input real m[3, 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
+     "real avg;\navg = LAVG(i=1 to 3, LAVG(j=1 to 4, m[i,j]));\n"
+     "real best;\nbest = LMAX(r=1 to 3, LMIN(c=1 to 4, m[r,c]));\n"
+     "real total;\ntotal = LSUM(i=1 to 3, LSUM(j=1 to 4, m[i,j] * SWITCH(j > 2 ? 1 ELSE 0)));\n"
+     "real after;\nafter = LSUM(i=1 to 3, LSUM(j=1 to 4, m[i,j])) - avg;\n",
+     {{"main.avg", 0, 6.5}, {"main.best", 0, 9}, {"main.total", 0, 3 + 4 + 7 + 8 + 11 + 12}, {"main.after", 0, 71.5}}},
+    {"SWITCH with equality", "euler", 0,
+     "timedomain t = 0 to 4;\n"
+     "real s(t);\n"
+     "s = SWITCH(t > 2 ? 10 ELSE SWITCH(t = 1 ? 5 ELSE 0));\n",
+     {{"main.s", 0, 0}, {"main.s", 1, 5}, {"main.s", 2, 0}, {"main.s", 3, 10}}},
+    {"LAST of itself, midpoint method", "rk2", 0,
+     "timedomain t = 0 to 5;\n"
+     "real c(t);\nc = LAST(c, 2) + 1;\n"
+     "real d(t);\nd = LAST(c, 0);\n",
+     {{"main.c", 0, 3}, {"main.c", 1, 4}, {"main.c", 4, 7}, {"main.d", 0, 0}, {"main.d", 3, 5}}},
+    {"user function", "euler", 0,
+     "domain x = 0 to 4 sample 1;\n"
+     "real f(x);\nf(x) = 3 * x ** 2;\n"
+     "real g(t);\ng = f(t) + 1;\n",
+     {{"main.g", 0, 1}, {"main.g", 2, 13}, {"main.g", 3, 28}}},
+    {"storage types round and hold their range", "euler", 0,
+     "integer n;\nn = 7 / 2;\n"
+     "integer neg;\nneg = -7 / 2;\n"
+     "byte b;\nb = 300;\n"
+     "byte z;\nz = -4;\n"
+     "boolean q;\nq = 2 > 1 AND NOT 1 > 2;\n"
+     "real w;\nw = MAX(1, 5, 3) + MIN(4, 2) + MOD(7, 4);\n",
+     {{"main.n", 0, 4}, {"main.neg", 0, -4}, {"main.b", 0, 255}, {"main.z", 0, 0}, {"main.q", 0, 1},
+      {"main.w", 0, 10}}},
+    {"modules and qualified names", "euler", 0,
+     "module ECON econ;\n"
+     "input real rate = 2;\n"
+     "module CLIMATE climate;\n"
+     "real heat(t);\nheat = econ.rate * t;\n",
+     {{"climate.heat", 3, 6}, {"econ.rate", 0, 2}}},
+};
+
+class Values : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(Values, CompiledModelGivesItsValues) {
+  const ValueCase &c = GetParam();
+  rt_test::TempDir dir;
+  write_file(dir.file("m.tesk"), c.text);
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskrun(), dir.file("m.mdl"), "--method", c.method, "--csv", dir.file("out.csv")}, &err), 0) << err;
+  Csv csv = read_csv(dir.file("out.csv"));
+  for (const Expect &e : c.expect) {
+    int row = -1;
+    for (size_t r = 0; r < csv.rows.size(); ++r)
+      if (std::fabs(csv.at(static_cast<int>(r), "time") - e.time) < 1e-9)
+        row = static_cast<int>(r);
+    ASSERT_GE(row, 0) << "no row at time " << e.time;
+    ASSERT_GE(csv.column(e.column), 0) << "no column " << e.column;
+    double got = csv.at(row, e.column);
+    EXPECT_NEAR(got, e.value, c.tolerance * std::fabs(e.value) + 1e-12) << e.column << " at " << e.time;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Values, ::testing::ValuesIn(value_cases),
+                         [](const ::testing::TestParamInfo<ValueCase> &info) {
+                           std::string n;
+                           for (const char *p = info.param.name; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+// ---- Diagnostics --------------------------------------------------------------
+
+struct DiagnosticCase {
+  const char *text;
+  const char *expect; // "LINE:COLUMN: error: words" (a prefix of the message)
+};
+
+const DiagnosticCase diagnostic_cases[] = {
+    {"real a;\na = b + 1;\n", "2:5: error: undefined name 'b'"},
+    {"real a;\nreal a;\na = 1;\n", "2:6: error: 'a' is defined twice (first on line 1)"},
+    {"const N = 3;\nreal N;\n", "2:6: error: 'N' is defined twice (first on line 1)"},
+    {"real a;\na = ABS(1, 2);\n", "2:5: error: ABS takes 1 argument, 2 given"},
+    {"real a(t);\na = LAST(a);\n", "2:5: error: LAST takes 2 arguments, 1 given"},
+    {"real a;\na = foo(1);\n", "2:5: error: unknown function 'foo'"},
+    {"real m[2, 3];\nm[i] = 1, i=1 to 2;\n", "2:3: error: 'm' has 2 dimensions, but 1 index is given"},
+    {"real v[3];\nv[i] = i, i=1 to 4;\n", "2:11: error: index 'i' runs from 1 to 4, but dimension 1 of 'v' has 3 elements"},
+    {"input real a[3] = 0;\nreal s;\ns = a[4];\n", "3:7: error: index 4 is outside dimension 1 of 'a' (1 to 3)"},
+    {"input real a[3] = 0;\nreal s[3];\ns[i] = a[i + 3], i=1 to 3;\n", "3:10: error: index 4 to 6 is outside dimension 1 of 'a'"},
+    {"input real v[3] = 1;\nreal s;\ns = v + 1;\n", "3:5: error: 'v' has 1 dimension: give its index (v[...])"},
+    {"real a(t);\nreal c;\na = t;\nc = LAST(a, 0);\n", "4:5: error: LAST needs a variable of the time domain: 'c'"},
+    {"input real k = 1;\nreal a(t);\na = LAST(k, 0);\n", "3:10: error: LAST needs a time-dependent variable: 'k' has no time domain"},
+    {"real a(t);\na = 1 + INTEG(a, 0);\n", "2:9: error: INTEG must be the whole right-hand side of its equation"},
+    {"real a;\na = INTEG(1, 0);\n", "2:5: error: INTEG needs a variable of the time domain"},
+    {"integer a(t);\na = INTEG(1, 0);\n", "2:5: error: INTEG needs a real or double variable"},
+    {"real a(t);\nreal b(t);\nreal c(t);\na = c + 1;\nb = a * 2;\nc = b - 1;\n",
+     "4:1: error: algebraic loop: a -> c -> b -> a"},
+    {"real a(t);\na = a + 1;\n", "2:1: error: algebraic loop: a -> a"},
+    {"real a(t);\nreal c;\na = t;\nc = a * 2;\n",
+     "4:5: error: 'c' has no time domain, so it cannot depend on 'a', which changes with t"},
+    {"real a;\na = \"text;\n", "2:5: error: string runs past the end of the line"},
+    {"real a\na = 1;\n", "2:1: error: expected '=', file, program, unit, help or ';', found 'a'"},
+    {"real a;\na = 1 $ 2;\n", "2:7: error: unexpected character '$'"},
+    {"real a;\na = (1 + 2;\n", "2:11: error: expected ')', found ';'"},
+    {"real a;\na = SWITCH(1 > 0 ? 1 : 2);\n", "2:22: error: expected ELSE in SWITCH(condition ? value ELSE value)"},
+    {"input real k = 1;\nk = 2;\n", "2:1: error: 'k' is an input: it takes its data, not an equation"},
+    {"real a;\n", "1:6: error: 'a' has no equation"},
+    {"input real v[3] = {1, 2};\n", "1:20: error: 'v' has 3 elements, but 2 values are given"},
+    {"input integer n = 2.5;\n", "1:19: error: 'n' is integer: its data must be whole numbers"},
+    {"input real p(t) = {0: 1, 0: 2};\n", "1:26: error: the times of built-in data must ascend"},
+    {"real a(s);\n", "1:8: error: unknown domain 's'"},
+    {"real a;\nb = 1;\n", "2:1: error: 'b' is not declared"},
+    {"real v[3];\nv[i] = 1;\n", "2:3: error: index 'i' has no range"},
+    {"real v[3];\nv[2] = 1;\nv[2] = 2;\n", "3:1: error: 'v' already has an equation for this element"},
+    {"real a(t);\na = LAVG(k=1 to 3, LAVG(k=1 to 2, k));\n", "2:25: error: index 'k' is already in use here"},
+    {"timedomain t = 0 to 10 method fast;\n", "1:31: error: unknown method 'fast'"},
+    {"real a;\na = 1 2;\n", "2:7: error: expected ';', found a number"},
+    {"dim D = 0;\n", "1:9: error: the size of a dimension must be a whole number of at least 1"},
+    {"real f(x);\n", "1:8: error: unknown domain 'x'"},
+    {"domain x = 0 to 1;\nreal exp(x);\nexp(x) = x;\n", "2:6: error: 'exp' is the name of a built-in function"},
+    {"domain x = 0 to 1;\nreal f(x);\nf(y) = y;\n", "3:3: error: the argument of 'f' is its domain 'x'"},
+    {"domain x = 0 to 1;\nreal f(x);\nf(x) = x;\nreal g(t);\ng = f(1, 2);\n", "5:5: error: 'f' takes 1 argument, 2 given"},
+};
+
+void PrintTo(const DiagnosticCase &c, std::ostream *os) { *os << c.expect; }
+
+class Diagnostics : public ::testing::TestWithParam<DiagnosticCase> {};
+
+TEST_P(Diagnostics, BrokenTextGivesItsMessage) {
+  const DiagnosticCase &c = GetParam();
+  teskc::Compiled r = teskc::compile_text("case.tesk", c.text);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.diagnostics.find(std::string("case.tesk:") + c.expect), std::string::npos)
+      << "text:\n" << c.text << "diagnostics:\n" << r.diagnostics;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Diagnostics, ::testing::ValuesIn(diagnostic_cases),
+                         [](const ::testing::TestParamInfo<DiagnosticCase> &info) {
+                           // Named by the place and the first words of the message.
+                           std::string n;
+                           for (const char *p = info.param.expect; *p && n.size() < 48; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n + "_" + std::to_string(info.index);
+                         });
+
+TEST(DiagnosticForm, QuotesTheLineWithACaretUnderTheColumn) {
+  teskc::Compiled r = teskc::compile_text("m.tesk", "real a;\n\ta = b + 1;\n");
+  EXPECT_EQ(r.diagnostics, "m.tesk:2:6: error: undefined name 'b'\n"
+                           "    \ta = b + 1;\n"
+                           "    \t    ^\n");
+}
+
+TEST(DiagnosticForm, ReportsEveryBrokenStatementInOneRun) {
+  teskc::Compiled r = teskc::compile_text("m.tesk", "real a;\na = b;\nreal c\nreal d;\nd = ABS();\n");
+  EXPECT_EQ(r.errors, 3) << r.diagnostics;
+  EXPECT_NE(r.diagnostics.find("m.tesk:2:5: error: undefined name 'b'"), std::string::npos);
+  EXPECT_NE(r.diagnostics.find("m.tesk:4:1: error: expected"), std::string::npos);
+  EXPECT_NE(r.diagnostics.find("m.tesk:5:5: error: ABS takes 1 argument, 0 given"), std::string::npos);
+}
+
+TEST(DiagnosticForm, FailedCompileExitsWithOneAndWritesNoLibrary) {
+  rt_test::TempDir dir;
+  write_file(dir.file("bad.tesk"), "real a;\na = b;\n");
+  std::string err;
+  EXPECT_EQ(run({teskc(), dir.file("bad.tesk"), "-o", dir.file("bad.mdl")}, &err), 1);
+  EXPECT_NE(err.find("bad.tesk:2:5: error: undefined name 'b'"), std::string::npos) << err;
+  EXPECT_FALSE(file_exists(dir.file("bad.mdl")));
+  EXPECT_EQ(run({teskc(), "--bogus"}), 2);
+  EXPECT_EQ(run({teskc(), dir.file("missing.tesk")}), 1);
+}
+
+// ---- Texts that try to reach into the generated code ------------------------------
+
+TEST(Injection, StringsAndNamesComeBackExactlyAsWritten) {
+  rt_test::TempDir dir;
+  const char *text = "input real k = 1 unit \"*/ evil(); /*\" help \"\\\"q\\\" \\\\ ?\?= tri\\n second\";\n"
+                     "input real cmd program \"echo \\\"$(touch x)\\\"; \\\\\";\n"
+                     "dim Colour = {\"red\\\"\", \"gr?\?/een\", \"*/ }; int x; /*\"};\n"
+                     "real v[Colour](t);\n"
+                     "v[i] = k * i, i=1 to 3;\n";
+  write_file(dir.file("inj.tesk"), text);
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("inj.tesk"), "-o", dir.file("inj.mdl"), "--emit-c", dir.file("inj.c")}, &err), 0)
+      << err;
+  rt_test::Model m(dir.file("inj.mdl"));
+  int cmd = RT_CALL(m, MS_get_var_id)("main.cmd");
+  ASSERT_GE(cmd, 0);
+  EXPECT_STREQ(static_cast<const char *>(RT_CALL(m, MS_var)(cmd)->init_data), "echo \"$(touch x)\"; \\");
+  int v = RT_CALL(m, MS_get_var_id)("main.v");
+  int colour = RT_CALL(m, MS_get_var_dim_type)(v, 0);
+  EXPECT_STREQ(RT_CALL(m, MS_get_type_element_name)(colour, 1), "red\"");
+  EXPECT_STREQ(RT_CALL(m, MS_get_type_element_name)(colour, 2), "gr?\?/een");
+  EXPECT_STREQ(RT_CALL(m, MS_get_type_element_name)(colour, 3), "*/ }; int x; /*");
+  char **eq = nullptr;
+  int neq = 0;
+  RT_CALL(m, MS_get_var_equations)(v, &neq, &eq);
+  ASSERT_EQ(neq, 1);
+  EXPECT_STREQ(eq[0], "v[i] = k * i, i=1 to 3;");
+}
+
+TEST(Output, SameTextGivesTheSameCodeByteForByte) {
+  const char *text = "input real a[3] = {1, 2, 3};\nreal s(t);\ns = LAVG(k=1 to 3, a[k]) * t;\n"
+                     "real y(t);\ny = INTEG(s - y, 0);\n";
+  teskc::Compiled a = teskc::compile_text("m.tesk", text), b = teskc::compile_text("m.tesk", text);
+  ASSERT_TRUE(a.ok) << a.diagnostics;
+  EXPECT_EQ(a.c_code, b.c_code);
+}
+
+// A run-time index outside its dimension stops the run with a message
+// instead of reading beside the array.
+TEST(RunTimeChecks, IndexOutsideItsDimensionStopsTheRun) {
+  rt_test::TempDir dir;
+  write_file(dir.file("ix.tesk"), "timedomain t = 0 to 5;\ninput real a[3] = {1, 2, 3};\n"
+                                  "real s(t);\ns = a[t];\n");
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("ix.tesk"), "-o", dir.file("ix.mdl")}, &err), 0) << err;
+  EXPECT_EQ(run({teskrun(), dir.file("ix.mdl"), "--csv", dir.file("out.csv")}, &err), 1);
+  EXPECT_NE(err.find("index 0 of a outside 1 to 3"), std::string::npos) << err;
+}
+
+// ---- The installed compiler ---------------------------------------------------------
+
+TEST(Install, InstalledCompilerBuildsAModelOutsideTheBuildTree) {
+  rt_test::TempDir dir;
+  std::string prefix = dir.file("prefix");
+  std::string err;
+  ASSERT_EQ(run({TESK_CMAKE_COMMAND, "--install", build_dir(), "--prefix", prefix}, &err), 0) << err;
+  write_file(dir.file("m.tesk"), "timedomain t = 0 to 2;\ninput real k = 0.5;\nreal y(t);\ny = k * t;\n");
+  ASSERT_EQ(run({prefix + "/bin/teskc", dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({prefix + "/bin/teskrun", dir.file("m.mdl"), "--csv", dir.file("out.csv")}, &err), 0) << err;
+  Csv csv = read_csv(dir.file("out.csv"));
+  ASSERT_EQ(csv.rows.size(), 3u);
+  EXPECT_EQ(csv.at(2, "main.y"), 1.0);
+}
+
+} // namespace
+
+// The shipped second sample: nobody is lost between the compartments, the
+// lockdowns switch on and off again, and the capacity limit is reached.
+TEST(Samples, EpidemicKeepsEveryoneAndItsLockdownsEnd) {
+  rt_test::TempDir dir;
+  std::string err;
+  ASSERT_EQ(run({teskrun(), build_dir() + "/models/epidemic.mdl", "--csv", dir.file("e.csv"), "main.S", "main.I",
+                 "main.R", "main.V", "main.D", "main.Population", "main.RegionsLocked", "main.DaysOverCapacity"},
+                &err),
+            0)
+      << err;
+  Csv csv = read_csv(dir.file("e.csv"));
+  ASSERT_EQ(csv.rows.size(), 366u);
+  int most_locked = 0;
+  for (int row = 0; row < 366; ++row) {
+    for (int r = 1; r <= 4; ++r) {
+      std::string k = "[" + std::to_string(r) + "]";
+      double sum = csv.at(row, "main.S" + k) + csv.at(row, "main.I" + k) + csv.at(row, "main.R" + k) +
+                   csv.at(row, "main.V" + k) + csv.at(row, "main.D" + k);
+      ASSERT_NEAR(sum, csv.at(0, "main.Population" + k), 1e-4 * sum) << "region " << r << " on day " << row;
+    }
+    most_locked = std::max(most_locked, static_cast<int>(csv.at(row, "main.RegionsLocked")));
+  }
+  EXPECT_EQ(most_locked, 4);
+  EXPECT_EQ(csv.at(365, "main.RegionsLocked"), 0);
+  EXPECT_GT(csv.at(365, "main.DaysOverCapacity"), 0);
+}

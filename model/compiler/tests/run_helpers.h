@@ -1,0 +1,31 @@
+// Helpers of the compiler tests: running teskc and teskrun as a user does,
+// and reading teskrun's CSV output.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace teskc_test {
+
+std::string build_dir();
+std::string source_dir();
+
+// Runs a program with arguments (no shell); returns its exit status and
+// what it wrote on standard error.
+int run(const std::vector<std::string> &argv, std::string *err = nullptr);
+
+// Writes `text` into `path`.
+void write_file(const std::string &path, const std::string &text);
+bool file_exists(const std::string &path);
+
+// teskrun's CSV: a header row of column names, then one row per time point.
+struct Csv {
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;
+  int column(const std::string &name) const;
+  double at(int row, const std::string &name) const;
+};
+Csv read_csv(const std::string &path);
+
+} // namespace teskc_test

@@ -1,0 +1,410 @@
+// Graphs drawn offscreen and read back: curves through their points, the
+// column-decimated curve against the full one, scenarios side by side, the
+// play-time marker, and the default view of the sample model.
+#include "render_fixture.h"
+
+#include "item_data.h"
+#include "model_items.h"
+#include "model_loader.h"
+#include "scenarios.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- curves from point lists ------------------------------------------------
+
+class CurveTest : public RenderTest {
+ protected:
+  const float plot_[4] = {40, 30, 200, 150};
+
+  std::vector<int> pixels() const
+  {
+    std::vector<int> p;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) p.push_back(at(x, y));
+    return p;
+  }
+  // Pixel of domain value d and value v in the plot of a 0..4, 0..10 window.
+  int px(double d) const { return (int)std::lround(plot_[0] + d / 4 * plot_[2]); }
+  int py(double v) const { return (int)std::lround(plot_[1] + v / 10 * plot_[3]); }
+};
+
+TEST_F(CurveTest, CurvePassesThroughItsPointsAndBreaksAtGaps)
+{
+  const double t[5] = {0, 1, 2, 3, 4};
+  const double v[5] = {0, 10, NAN, 2.5, 7.5};
+  TESK_SERIES s = {5, t, v, 4, 0, 1, 0, 4, 0, 10};
+  const int color = 4;
+  page();
+  gui_draw_series(&s, plot_, TESK_GRAPH_LINE, &color, 1, 1);
+  finish();
+  shot("curve_points");
+  for (int i : {0, 1, 3, 4}) EXPECT_EQ(at(px(t[i]), py(v[i])), color) << "point " << i;
+  // Halfway along 1-3 nothing is drawn, nor is there a spike in the gap.
+  EXPECT_EQ(at(px(2), py((10 + 2.5) / 2)), 0);
+  EXPECT_EQ(count(color, px(1.6), 0, px(2.4), H - 1), 0);
+  // Halfway along 0-1 and 3-4 the line runs.
+  EXPECT_EQ(at(px(0.5), py(5)), color);
+  EXPECT_EQ(at(px(3.5), py(5)), color);
+}
+
+TEST_F(CurveTest, DecimatedCurveDrawsTheSamePixelsAsEveryPoint)
+{
+  // A noisy series much denser than the plot's columns, with gaps, spikes
+  // and values beyond the window.
+  const int n = 40000;
+  std::vector<double> t((size_t)n), v((size_t)n);
+  unsigned seed = 12345;
+  auto noise = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 8) & 0xffff) / 65535.0;
+  };
+  for (int i = 0; i < n; i++) {
+    t[(size_t)i] = 4.0 * i / (n - 1);
+    v[(size_t)i] = 5 + 3 * std::sin(t[(size_t)i] * 3) + 4 * (noise() - 0.5);
+    if (i % 5003 == 0) v[(size_t)i] = NAN;
+    if (i % 7919 == 0) v[(size_t)i] = 14;
+    if (i % 9001 == 0) v[(size_t)i] = -3;
+  }
+  TESK_SERIES s = {n, t.data(), v.data(), 4, 0, 1, 0, 4, 0, 10};
+  const int color = 2;
+  for (int style : {TESK_GRAPH_LINE, TESK_GRAPH_DOTTED_LINE}) {
+    page();
+    gui_draw_series(&s, plot_, style, &color, 1, 0);
+    finish();
+    const std::vector<int> full = pixels();
+    page();
+    gui_draw_series(&s, plot_, style, &color, 1, 1);
+    finish();
+    shot("curve_decimated");
+    const std::vector<int> fast = pixels();
+    int differ = 0;
+    for (size_t i = 0; i < full.size(); i++) differ += full[i] != fast[i];
+    EXPECT_EQ(differ, 0) << "style " << style;
+  }
+  // At most four points per column and one per gap are left.
+  std::vector<float> xs((size_t)n), ys((size_t)n), ox((size_t)n), oy((size_t)n);
+  ASSERT_EQ(gui_series_pixels(&s, plot_, xs.data(), ys.data()), n);
+  const int m = gui_decimate_pixels(xs.data(), ys.data(), n, ox.data(), oy.data());
+  EXPECT_LE(m, 4 * (201 + 2 * 9));
+}
+
+// ---- graphs of the sample model -----------------------------------------------
+
+double g_play_time = 0;
+double play_time() { return g_play_time; }
+
+void display_size(TESK_DISPLAY *, float *w, float *h)
+{
+  *w = RenderTest::W;
+  *h = RenderTest::H;
+}
+
+class ModelGraphTest : public RenderTest {
+ protected:
+  static std::string folder_;
+  TESK_VIEW *view_ = nullptr;
+  TESK_SCREEN *pane_ = nullptr;
+
+  static void SetUpTestSuite()
+  {
+    const char *build = std::getenv("TESK_BUILD_DIR");
+    if (!build) return;
+    char tmpl[] = "/tmp/tesk-graphs-XXXXXX";
+    folder_ = mkdtemp(tmpl);
+    const fs::path models = fs::path(build) / "models";
+    for (const auto &f : fs::directory_iterator(models))
+      if (f.path().filename().string().rfind("trial1", 0) == 0)
+        fs::copy_file(f.path(), fs::path(folder_) / f.path().filename());
+  }
+  static void TearDownTestSuite()
+  {
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  void SetUp() override
+  {
+    RenderTest::SetUp();
+    ASSERT_FALSE(folder_.empty()) << "TESK_BUILD_DIR names the build folder";
+    gui_viewmodel_init();
+    gui_viewmodel_hooks()->display_size = display_size;
+    gui_viewer_hooks()->get_display_time = play_time;
+    gui_render_init();
+    g_play_time = -1e9;
+    ASSERT_EQ(gui_load_model((folder_ + "/trial1.mdl").c_str(), 0), 1) << gui_model_load_error();
+    gui_reset_scenarios();
+    gui_model_slots()->MS_run();
+    view_ = gui_new_view("Graphs");
+    gui_make_root_container(view_, "Graphs");
+    pane_ = gui_new_pane(2);
+    ASSERT_EQ(gui_open_view(view_, pane_), 1);
+    gui_set_creation_view(view_, pane_);
+  }
+  void TearDown() override
+  {
+    RenderTest::TearDown();
+    gui_set_creation_view(nullptr, nullptr);
+    gui_free_pane_tree(pane_);
+    gui_free_all_views();
+    gui_unload_scenarios();
+    gui_unload_model();
+    gui_viewer_hooks()->get_display_time = nullptr;
+  }
+
+  // A graph of a model variable filling most of the view, open.
+  TESK_VIEWNODE *graph(const char *name, TESK_DIM_TEMPL *scenario = nullptr)
+  {
+    TESK_VIEWNODE *n = gui_default_widget(gui_var_id(name), 0.02f, 0.02f, 0.7f, 0.85f, scenario);
+    if (n) gui_open_instance(gui_lookup_instance(n, pane_), 1);
+    return n;
+  }
+  void draw()
+  {
+    page();
+    gui_draw_pane(pane_);
+    finish();
+  }
+  void plot(TESK_VIEWNODE *n, float p[4])
+  {
+    ASSERT_EQ(gui_graph_plot(gui_lookup_instance(n, pane_), p), 1);
+  }
+};
+
+std::string ModelGraphTest::folder_;
+
+TEST_F(ModelGraphTest, GraphOfASeriesRunsThroughItsStoredPoints)
+{
+  TESK_VIEWNODE *n = graph("main.FuelPrice");
+  ASSERT_NE(n, nullptr);
+  ASSERT_EQ(n->type, TESK_TYPE_GRAPH);
+  draw();
+  shot("graph_fuel_price");
+  ASSERT_EQ(gui_read_vn_data(n, nullptr, -1.0), 1);
+  ASSERT_GT(n->data.ntime, 2);
+  float p[4];
+  plot(n, p);
+  const TESK_DOMAIN_TEMPL *d = n->domains[0];
+  int inside = 0;
+  for (int i = 0; i < n->data.ntime; i++) {
+    const double t = n->data.times[i], v = ((const float *)n->data.values)[i];
+    if (t < d->min || t > d->max || v < n->range->min || v > n->range->max) continue;
+    const int x = (int)std::lround(p[0] + (t - d->min) / (d->max - d->min) * p[2]);
+    const int y = (int)std::lround(p[1] + (v - n->range->min) / (n->range->max - n->range->min) * p[3]);
+    EXPECT_EQ(at(x, y), n->line_color) << "t = " << t;
+    inside++;
+  }
+  EXPECT_GT(inside, 2);
+}
+
+TEST_F(ModelGraphTest, PlayTimeMovesTheMarker)
+{
+  TESK_VIEWNODE *n = graph("main.FuelPrice");
+  ASSERT_NE(n, nullptr);
+  float p[4];
+  plot(n, p);
+  const TESK_DOMAIN_TEMPL *d = n->domains[0];
+  auto column = [&](double t) { return (int)std::lround(p[0] + (t - d->min) / (d->max - d->min) * p[2]); };
+  auto black_in = [&](int x) { return count(1, x, (int)p[1] + 3, x, (int)(p[1] + p[3]) - 3); };
+  const double t1 = d->min + 0.25 * (d->max - d->min), t2 = d->min + 0.75 * (d->max - d->min);
+  g_play_time = t1;
+  draw();
+  const int height = (int)(p[3]) - 6;
+  EXPECT_GE(black_in(column(t1)), height - 2);
+  EXPECT_LT(black_in(column(t2)), height / 2);
+  g_play_time = t2;
+  draw();
+  EXPECT_GE(black_in(column(t2)), height - 2);
+  EXPECT_LT(black_in(column(t1)), height / 2);
+  // Outside the domain window there is no marker.
+  g_play_time = d->max + 1000;
+  draw();
+  EXPECT_LT(black_in(column(t1)), height / 2);
+  EXPECT_LT(black_in(column(t2)), height / 2);
+}
+
+TEST_F(ModelGraphTest, ShippedScenariosSideBySideInTheirColours)
+{
+  ASSERT_EQ(gui_load_described_scenario("trial1_high_learning"), 1);
+  ASSERT_EQ(gui_load_described_scenario("trial1_low_learning"), 1);
+  ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
+  ASSERT_EQ(gui_scenario_count(), 4);
+  pane_->scenario = 0;
+  TESK_DIM_TEMPL *scen = gui_new_dim_templ("Scenario_Graphs", 1, TESK_DIM_NOMINAL);
+  scen->scenario = 1;
+  gui_set_single(scen);
+  gui_add_dim_templ(nullptr, scen);
+  TESK_VIEWNODE *n = graph("main.NetCost", scen);
+  ASSERT_NE(n, nullptr);
+  ASSERT_EQ(n->ndims, 1);
+  float p[4];
+  plot(n, p);
+  std::set<int> colours;
+  for (int e = 0; e < gui_scenario_count(); e++) {
+    TESK_SCENARIO s;
+    ASSERT_EQ(gui_get_scenario(e, &s), 1);
+    colours.insert(s.colour);
+  }
+  ASSERT_EQ(colours.size(), 4u);
+  auto curve_pixels = [&](int c) { return count(c, (int)p[0] + 3, (int)p[1] + 3, (int)(p[0] + p[2]) - 1, (int)(p[1] + p[3]) - 1); };
+
+  // Collapsed: only the pane's scenario, in the line colour.
+  draw();
+  EXPECT_GT(curve_pixels(n->line_color), 20);
+  for (int c : colours)
+    if (c != n->line_color) {
+      EXPECT_EQ(curve_pixels(c), 0) << "colour " << c;
+    }
+
+  // Expanded: one curve per scenario, each in its scenario's colour.
+  n->seldims[0] = 1;
+  draw();
+  shot("graph_scenarios");
+  EXPECT_EQ(scen->size, 4);
+  for (int c : colours) EXPECT_GT(curve_pixels(c), 20) << "colour " << c;
+
+  // An unloaded scenario leaves the graph.
+  TESK_SCENARIO last;
+  ASSERT_EQ(gui_get_scenario(3, &last), 1);
+  const int gone = last.colour;
+  gui_unload_scenario(3);
+  draw();
+  EXPECT_EQ(scen->size, 3);
+  EXPECT_EQ(curve_pixels(gone), 0);
+}
+
+TEST_F(ModelGraphTest, DefaultViewLaysOutEveryVariable)
+{
+  TESK_VIEW *v = gui_make_default_view();
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(v->name, "Default");
+  ASSERT_NE(v->root, nullptr);
+  EXPECT_STREQ(v->root->label, "trial1");
+  // Every variable has one widget, inside its container.
+  const int nvar = gui_model_slots()->MS_get_nvar();
+  int found = 0;
+  for (int var = 0; var < nvar; var++) {
+    TESK_VIEWNODE *n = gui_find_vn_by_name(v, gui_model_slots()->MS_get_var_name(var));
+    if (!n) continue;
+    found++;
+    ASSERT_NE(n->father, nullptr);
+    const TESK_VIEWNODE *f = n->father;
+    EXPECT_TRUE(n->x >= f->x && n->y >= f->y && n->x + n->w <= f->x + f->w + 1e-5f &&
+                n->y + n->h <= f->y + f->h + 1e-5f)
+        << n->name;
+    EXPECT_EQ(n->boxtype, n->level == 0 ? TESK_BOX_UP : TESK_BOX_FRAME) << n->name;
+    if (n->level != 0) {
+      EXPECT_EQ(n->input, 0) << n->name;
+    }
+  }
+  EXPECT_EQ(found, nvar);
+  struct Case {
+    const char *name;
+    int type;
+    bool scenario;
+  };
+  const Case cases[] = {{"main.FuelPrice", TESK_TYPE_GRAPH, true},
+                        {"main.TechShare", TESK_TYPE_GRAPH, true},
+                        {"main.LearnRate", TESK_TYPE_VALUE_SLIDER, false},
+                        {"main.UseLearning", TESK_TYPE_BUTTON, false},
+                        {"main.TechCost_i", TESK_TYPE_BAR_CHART, true},
+                        {"main.X", TESK_TYPE_GRID, false}};
+  for (const Case &c : cases) {
+    TESK_VIEWNODE *n = gui_find_vn_by_name(v, c.name);
+    ASSERT_NE(n, nullptr) << c.name;
+    EXPECT_EQ(n->type, c.type) << c.name;
+    const bool has = n->ndims > 0 && n->dims[n->ndims - 1]->scenario;
+    EXPECT_EQ(has, c.scenario) << c.name;
+  }
+  // A second one takes the next free name; shown in a pane, all is open.
+  TESK_VIEW *w = gui_show_default_view(pane_);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->name, "Default_");
+  TESK_VIEWNODE *g = gui_find_vn_by_name(w, "main.FuelPrice");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(gui_lookup_instance(g, pane_)->open, 1);
+  // Shown in a pane, its widgets compare scenarios through the pane's
+  // scenario dimension, as a view read from a file does.
+  ASSERT_GT(g->ndims, 0);
+  EXPECT_EQ(g->dims[g->ndims - 1], pane_->scenario_dim);
+  EXPECT_EQ(gui_lookup_instance(g->father, pane_)->open, 1);
+  draw();
+  shot("default_view");
+  float p[4];
+  plot(g, p);
+  EXPECT_GT(count(g->line_color, (int)p[0] + 2, (int)p[1] + 2, (int)(p[0] + p[2]), (int)(p[1] + p[3])), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelGraphTest, FilledGraphFillsBetweenTheZeroLineAndTheCurve)
+{
+  TESK_VIEWNODE *n = graph("main.FuelPrice");
+  ASSERT_NE(n, nullptr);
+  gui_change_item_subtype(n, TESK_GRAPH_FILLED);
+  gui_set_range_limits(n->range, 0, n->range->max);
+  draw();
+  shot("graph_filled");
+  float p[4];
+  plot(n, p);
+  // Under the curve (which starts above the middle of the range) the area
+  // is filled down to the zero line.
+  const int x = (int)(p[0] + p[2] / 2);
+  EXPECT_EQ(at(x, (int)(p[1] + 4)), n->line_color);
+  EXPECT_EQ(at(x, (int)(p[1] + p[3] * 0.2f)), n->line_color);
+  EXPECT_GT(n->data_max, 0);
+}
+
+TEST_F(ModelGraphTest, PopupOffersWhatTheGraphAllows)
+{
+  TESK_VIEWNODE *input = graph("main.FuelPrice");
+  TESK_VIEWNODE *result = gui_default_widget(gui_var_id("main.TechShare"), 0.75f, 0.02f, 0.2f,
+                                             0.4f, nullptr);
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(result, nullptr);
+  gui_open_instance(gui_lookup_instance(result, pane_), 1);
+  auto inside = [&](TESK_VIEWNODE *n, float *fx, float *fy) {
+    float p[4];
+    plot(n, p);
+    *fx = gui_pixel_to_frac_x(pane_, p[0] + p[2] / 2);
+    *fy = gui_pixel_to_frac_y(pane_, p[1] + p[3] / 2);
+  };
+  enum { SHOW = 0, EDIT_FREE = 4, SET_REF = 7, UNSET_REF = 8, OPEN = 10 };
+  int shown[17];
+  float fx, fy;
+  inside(input, &fx, &fy);
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), fx, fy, shown), 1);
+  EXPECT_EQ(shown[SHOW], 1);
+  EXPECT_EQ(shown[EDIT_FREE], 1);  // an input may be edited
+  EXPECT_EQ(shown[SET_REF], 1);
+  EXPECT_EQ(shown[OPEN], 0);
+  // A computed variable's edit modes are greyed and its mode falls back.
+  ((TESK_GRAPH_DATA *)result->private_data)->mode = TESK_GRAPH_EDIT_LINE;
+  inside(result, &fx, &fy);
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(result, pane_), fx, fy, shown), 1);
+  EXPECT_EQ(shown[EDIT_FREE], 2);
+  EXPECT_EQ(((TESK_GRAPH_DATA *)result->private_data)->mode, TESK_GRAPH_SHOW_VALUE);
+  // Two curves: no reference.
+  gui_set_dim_selected(result->dims[0], 1, 1);
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(result, pane_), fx, fy, shown), 1);
+  EXPECT_EQ(shown[SET_REF], 0);
+  EXPECT_EQ(shown[UNSET_REF], 0);
+  // Outside the plot, and on a closed graph, the common widget menu.
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), 0.99f, 0.01f, shown), 0);
+  EXPECT_EQ(shown[OPEN], 1);
+  EXPECT_EQ(shown[SHOW], 0);
+  inside(input, &fx, &fy);
+  gui_lookup_instance(input, pane_)->open = 0;
+  EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), fx, fy, shown), 0);
+}
+
+}  // namespace
