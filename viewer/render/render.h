@@ -451,6 +451,27 @@ void gui_draw_arrows(TESK_SCREEN *pane);
 /* One arrow from instance a to instance b (style 1: straight). */
 void gui_draw_arrow(TESK_INSTANCE *a, TESK_INSTANCE *b, int style);
 
+/* ===================================================================== */
+/* Editing with the mouse                                                 */
+/* ===================================================================== */
+
+/* The run-mode dispatch of a pointer event (5 press, 6 drag, 7 release;
+ * x, y fractions of the drawing area): the widget's handler, then, when
+ * it changed data, the write-back of its edit copy, a redraw and (unless
+ * the model is frozen) a rerun. 1 when the model was rerun. Containers
+ * and grids take no pointer events. */
+int gui_run_event(TESK_INSTANCE *instance, float x, float y, int event);
+/* Writes the node's edit copy back into its variable over its selected
+ * elements, or with an index vector (one element per dimension) over that
+ * element; frees the copy. The result of the model's write, 0 when a
+ * dimension has no selected element. */
+int gui_write_back(TESK_VIEWNODE *node, const int *index);
+/* The mouse of a graph by its mode ("Edit free", "Edit line", "Edit
+ * expo": the edit copy follows the pointer with XOR feedback, 1 at a
+ * release that changed it; "Drag", "Scale X", "Scale Y": the domain and
+ * range templates follow; "Show Value": the value box). */
+int gui_graph_mouse(TESK_INSTANCE *instance, int event, float x, float y);
+
 #ifdef __cplusplus
 }
 #endif

@@ -578,3 +578,170 @@ TEST_F(ArrowTest, AWidgetAtThePaneBorderGetsNoArrows)
 }
 
 }  // namespace
+
+namespace {
+
+// Editing the input series main.FuelPrice (points at t = 0, 20, 50, 100
+// with 50, 60, 90, 140) with the mouse, through the run-mode dispatch.
+class EditTest : public MapTest {
+ protected:
+  void SetUp() override
+  {
+    MapTest::SetUp();
+    n_ = gui_create_item_named("main.FuelPrice", gui_var_id("main.FuelPrice"), TESK_CLASS_DOMAIN_VAR,
+                               TESK_TYPE_GRAPH, 1, 1, 0.05f, 0.05f, 0.9f, 0.85f, nullptr);
+    ASSERT_NE(n_, nullptr);
+    change_item_type(n_, TESK_TYPE_GRAPH);
+    n_->level = gui_model_slots()->MS_get_var_level(n_->id);
+    gui_domains_from_model(n_);
+    gui_dims_from_model(n_);
+    gui_set_range(n_, gui_default_range_templ(n_->id));
+    gui_set_range_limits(n_->range, 0, 200);
+    gui_set_domain_min(n_->domains[0], 0);
+    gui_set_domain_max(n_->domains[0], 100);
+    inst_ = gui_lookup_instance(n_, pane_);
+    gui_open_instance(inst_, 1);
+    gui_reset_vn_data(n_);
+    ASSERT_EQ(data(), (std::vector<double>{50, 60, 90, 140}));
+    draw_pane();
+    ASSERT_EQ(gui_graph_plot(inst_, plot_), 1);
+  }
+  void TearDown() override
+  {
+    gui_reset_vn_data(n_);
+    gui_run_model();
+    MapTest::TearDown();
+  }
+  void mode(int m) { static_cast<TESK_GRAPH_DATA *>(n_->private_data)->mode = m; }
+  std::vector<double> data()
+  {
+    std::vector<double> v;
+    if (!gui_read_vn_data(n_, nullptr, -1.0)) return v;
+    for (int i = 0; i < n_->data.ntime; i++) v.push_back(gui_element_value(n_->data.values, MS_TYPE_REAL, i));
+    return v;
+  }
+  // The pointer at domain value t and value v (plot coordinates of the
+  // templates as they are now), as fractions of the drawing area.
+  void at_point(double t, double v, float *x, float *y)
+  {
+    const TESK_DOMAIN_TEMPL *d = n_->domains[0];
+    const float px = (float)(plot_[0] + (t - d->min) / (d->max - d->min) * plot_[2]);
+    const float py = (float)(plot_[1] + (v - n_->range->min) / (n_->range->max - n_->range->min) * plot_[3]);
+    *x = gui_pixel_to_frac_x(pane_, px), *y = gui_pixel_to_frac_y(pane_, py);
+  }
+  int event(int e, double t, double v)
+  {
+    float x, y;
+    at_point(t, v, &x, &y);
+    page();
+    const int r = gui_run_event(inst_, x, y, e);
+    finish();
+    return r;
+  }
+  // A press, drags through the points, and a release at the last.
+  int stroke(const std::vector<std::pair<double, double>> &points)
+  {
+    event(TESK_EV_PRESS, points[0].first, points[0].second);
+    for (size_t i = 1; i < points.size(); i++) event(TESK_EV_DRAG, points[i].first, points[i].second);
+    return event(TESK_EV_RELEASE, points.back().first, points.back().second);
+  }
+  static void near(const std::vector<double> &got, const std::vector<double> &want)
+  {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++)
+      EXPECT_NEAR(got[i], want[i], 0.02 * std::max(1.0, std::fabs(want[i]))) << "point " << i;
+  }
+
+  TESK_VIEWNODE *n_ = nullptr;
+  TESK_INSTANCE *inst_ = nullptr;
+  float plot_[4] = {};
+};
+
+TEST_F(EditTest, EditLinePutsThePointsOnTheSegment)
+{
+  mode(TESK_GRAPH_EDIT_LINE);
+  // Pointer positions are read back from the pixel grid, so the
+  // expectations allow a pixel's worth; past the right edge the pointer
+  // stands for the domain's end.
+  EXPECT_EQ(stroke({{20, 60}, {60, 100}, {105, 100}}), 1); // rerun at the release
+  near(data(), {50, 60, 75, 100});
+  // Back to the left of the anchor: the right points go back to their
+  // values at the press, the left ones follow the new segment.
+  EXPECT_EQ(stroke({{50, 80}, {105, 180}, {0, 30}}), 1);
+  near(data(), {30, 48, 75, 100});
+}
+
+TEST_F(EditTest, EditFreeFollowsThePointer)
+{
+  mode(TESK_GRAPH_EDIT_FREE);
+  stroke({{0, 50}, {50, 100}, {105, 20}});
+  near(data(), {50, 70, 100, 20});
+}
+
+TEST_F(EditTest, EditExpoGrowsAtOneRateThroughBothEnds)
+{
+  mode(TESK_GRAPH_EDIT_EXPO);
+  stroke({{20, 60}, {105, 150}});
+  const double g = std::exp(std::log(150.0 / 60.0) / 80.0) - 1;
+  near(data(), {50, 60, 60 * std::pow(1 + g, 30), 150});
+}
+
+TEST_F(EditTest, EditedValuesStayInsideTheRangeWhenThePointerLeaves)
+{
+  mode(TESK_GRAPH_EDIT_LINE);
+  stroke({{20, 60}, {300, 900}}); // far above and right of the widget
+  const std::vector<double> v = data();
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_NEAR(v[3], 200, 1e-3);
+  for (double x : v) EXPECT_LE(x, 200);
+  stroke({{20, 60}, {300, -500}}); // and below it
+  EXPECT_NEAR(data()[3], 0, 1e-3);
+}
+
+TEST_F(EditTest, DragAndScaleChangeTheAxesOnly)
+{
+  const std::vector<double> before = data();
+  mode(TESK_GRAPH_DRAG);
+  EXPECT_EQ(stroke({{50, 100}, {60, 120}}), 0);
+  EXPECT_NEAR(n_->domains[0]->min, -10, 0.5);
+  EXPECT_NEAR(n_->domains[0]->max, 90, 0.5);
+  EXPECT_NEAR(n_->range->min, -20, 1);
+  EXPECT_NEAR(n_->range->max, 180, 1);
+  gui_set_domain_min(n_->domains[0], 0);
+  gui_set_domain_max(n_->domains[0], 100);
+  gui_set_range_limits(n_->range, 0, 200);
+  mode(TESK_GRAPH_SCALE_X);
+  stroke({{50, 100}, {100, 100}}); // the middle to the right edge halves the span
+  EXPECT_NEAR(n_->domains[0]->min, 0, 1e-3);
+  EXPECT_NEAR(n_->domains[0]->max, 50, 0.5);
+  EXPECT_NEAR(n_->range->max, 200, 1e-3);
+  mode(TESK_GRAPH_SCALE_Y);
+  stroke({{25, 100}, {25, 50}}); // half way down doubles the value span
+  EXPECT_NEAR(n_->range->max, 400, 4);
+  EXPECT_NEAR(n_->range->min, 0, 1e-3);
+  EXPECT_EQ(data(), before);
+}
+
+TEST_F(EditTest, DuringADragOnlyTheFeedbackChanges)
+{
+  mode(TESK_GRAPH_EDIT_FREE);
+  draw_pane();
+  std::vector<int> before;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) before.push_back(at(x, y));
+  event(TESK_EV_PRESS, 20, 60);
+  event(TESK_EV_DRAG, 60, 120);
+  event(TESK_EV_DRAG, 90, 30);
+  // The feedback shows; the model's data are as they were.
+  int changed = 0;
+  for (int y = 0, i = 0; y < H; y++)
+    for (int x = 0; x < W; x++, i++) changed += at(x, y) != before[(size_t)i];
+  EXPECT_GT(changed, 20);
+  EXPECT_EQ(data(), (std::vector<double>{50, 60, 90, 140}));
+  // The release writes the edit back: the segment from (20, 60) to
+  // (60, 120) went through t = 50.
+  EXPECT_EQ(event(TESK_EV_RELEASE, 90, 30), 1);
+  near(data(), {50, 60, 105, 140});
+}
+
+}  // namespace
