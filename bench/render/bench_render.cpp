@@ -13,7 +13,10 @@
 //   bench_render --show N   shows the view in a window for N seconds
 //   bench_render --demo N   shows twelve larger widgets, one of each kind of
 //                           frame, for N seconds (to look at the text)
+#include "item_data.h"
 #include "map_files.h"
+#include "model_items.h"
+#include "model_loader.h"
 #include "panelkit.h"
 #include "raster_floor.h"
 #include "render.h"
@@ -331,6 +334,102 @@ std::vector<unsigned char> raster_rows()
   return rows;
 }
 
+void page(void (*draw)());
+
+// ---- an "Edit free" drag step ------------------------------------------------
+
+void display_size(TESK_DISPLAY *, float *w, float *h)
+{
+  *w = kWidth;
+  *h = kHeight;
+}
+
+// One drag step of "Edit free" on a graph of the input main.FuelPrice given
+// 10,000 points (the feedback only: the model is not rerun before the
+// release), against one XOR line drawn directly. Prints nothing and
+// returns false when the model cannot be loaded.
+bool bench_edit(const char *model)
+{
+  gui_viewmodel_init();
+  if (!gui_load_model(model, 1)) return false;
+  gui_render_init();
+  gui_viewmodel_hooks()->display_size = display_size;
+  TESK_VIEW *view = gui_new_view("Edit");
+  gui_make_root_container(view, "Edit");
+  TESK_SCREEN *pane = gui_new_pane(2);
+  gui_open_view(view, pane);
+  gui_set_creation_view(view, pane);
+  TESK_VIEWNODE *n = gui_create_item_named("main.FuelPrice", gui_var_id("main.FuelPrice"),
+                                           TESK_CLASS_DOMAIN_VAR, TESK_TYPE_GRAPH, 1, 1, 0.05f, 0.05f,
+                                           0.9f, 0.9f, nullptr);
+  if (!n) return false;
+  change_item_type(n, TESK_TYPE_GRAPH);
+  n->level = gui_model_slots()->MS_get_var_level(n->id);
+  gui_domains_from_model(n);
+  gui_dims_from_model(n);
+  gui_set_range(n, gui_default_range_templ(n->id));
+  gui_set_range_limits(n->range, 0, 200);
+  gui_set_domain_min(n->domains[0], 0);
+  gui_set_domain_max(n->domains[0], 100);
+  static_cast<TESK_GRAPH_DATA *>(n->private_data)->mode = TESK_GRAPH_EDIT_FREE;
+  // 10,000 points: the series replaced as a whole.
+  const int points = 10000;
+  if (!gui_read_vn_data(n, nullptr, -1.0) || !gui_copy_vn_data(n, GUI_TARGET_EDIT)) return false;
+  std::vector<double> times(points);
+  for (int i = 0; i < points; i++) times[i] = i * 100.0 / (points - 1);
+  free(n->data.edit);
+  float *values = static_cast<float *>(malloc(sizeof(float) * points));
+  for (int i = 0; i < points; i++) values[i] = 100 + 60 * std::sin(i * 0.01f);
+  n->data.edit = values;
+  n->data.edit_count = points;
+  n->data.replace = 1;
+  if (!gui_write_vn_data(n, n->id, points, nullptr, times.data())) return false;
+  free(n->data.edit);
+  n->data.edit = nullptr;
+  TESK_INSTANCE *inst = gui_lookup_instance(n, pane);
+  gui_open_instance(inst, 1);
+  page([] {});
+  G_UI_bgn_page(0);
+  gui_draw_pane(pane);
+  G_UI_end_page();
+  float plot[4];
+  gui_graph_plot(inst, plot);
+  auto fx = [&](float f) { return gui_pixel_to_frac_x(pane, plot[0] + f * plot[2]); };
+  auto fy = [&](float f) { return gui_pixel_to_frac_y(pane, plot[1] + f * plot[3]); };
+  gui_graph_mouse(inst, TESK_EV_PRESS, fx(0.1f), fy(0.5f));
+  std::vector<double> step, line, ratio;
+  for (int r = 0; r < kRuns; r++) {
+    const int steps = 20;
+    double t0 = now_ms();
+    for (int i = 0; i < steps; i++) {
+      const float f = 0.1f + 0.8f * (r * steps + i) / (kRuns * steps);
+      gui_graph_mouse(inst, TESK_EV_DRAG, fx(f), fy(0.3f + 0.4f * (i % 2)));
+    }
+    double t1 = now_ms();
+    for (int i = 0; i < steps; i++) {
+      G_UI_bgn_page(0);
+      G_UI_set_xor_color(2, n->color2);
+      G_UI_set_draw_operation(1);
+      G_UI_bgn_line();
+      G_UI_add_point(plot[0], plot[1] + (i % 2) * plot[3]);
+      G_UI_add_point(plot[0] + plot[2], plot[1] + plot[3] / 2);
+      G_UI_end_line();
+      G_UI_set_draw_operation(0);
+      G_UI_end_page();
+    }
+    double t2 = now_ms();
+    step.push_back((t1 - t0) / steps);
+    line.push_back((t2 - t1) / steps);
+    ratio.push_back(step.back() / line.back());
+  }
+  gui_graph_mouse(inst, TESK_EV_RELEASE, fx(0.9f), fy(0.5f));
+  std::printf("edit_points %d\n", points);
+  std::printf("edit_free_step_ms %.3f\n", median(step));
+  std::printf("xor_line_ms %.3f\n", median(line));
+  std::printf("edit_step_ratio %.3f\n", median(ratio));
+  return true;
+}
+
 void page(void (*draw)())
 {
   G_UI_bgn_page(1);
@@ -424,5 +523,13 @@ int main(int argc, char **argv)
   std::printf("raster_map_ms %.3f\n", median(rm));
   std::printf("raster_floor_ms %.3f\n", median(rf));
   std::printf("raster_ratio %.3f\n", median(rr));
+
+  // The sample model beside this program's build folder, or the one named.
+  std::string model = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
+  if (model.empty()) {
+    const char *dir = std::getenv("TESK_BUILD_DIR");
+    model = std::string(dir ? dir : ".") + "/models/trial1.mdl";
+  }
+  if (!bench_edit(model.c_str())) std::printf("edit_skipped (no model at %s)\n", model.c_str());
   return 0;
 }

@@ -28,6 +28,7 @@ struct EditState {
   double anchor_x = 0, last_x = 0;
   float anchor_y = 0, last_y = 0;
   double growth = 0;
+  int lo = -1, hi = -1;         // the points the last drag step wrote
   std::vector<double> original; // the values at the press, one per point
   bool shown = false;           // "Show Value"
   bool moving = false;          // "Drag", "Scale X", "Scale Y"
@@ -85,26 +86,54 @@ int value_type(const TESK_VIEWNODE *n)
   return gui_model_loaded() && n->id >= 0 ? gui_model_slots()->MS_get_var_type(n->id) : MS_TYPE_REAL;
 }
 
-// The curve of the edited copy in XOR: drawing it twice removes it.
-void xor_curve(TESK_VIEWNODE *n, const float plot[4])
+// The curve of the edited copy in XOR, over the points first ... last
+// (all by default): drawing it twice removes it. A drag step removes and
+// redraws only the points it changes and their neighbours, so that its
+// cost follows the edit, not the length of the series.
+void xor_curve(TESK_VIEWNODE *n, const float plot[4], int first = 0, int last = -1)
 {
   const TESK_ITEM_DATA &d = n->data;
   const TESK_DOMAIN_TEMPL *D = n->ndomains > 0 && n->domains ? n->domains[0] : nullptr;
   if (!D || !n->range || !d.edit || d.edit_ntime <= 0 || !d.edit_times) return;
+  if (last < 0 || last >= d.edit_ntime) last = d.edit_ntime - 1;
+  first = std::max(first, 0);
+  if (first > last) return;
   TESK_SERIES s = {};
-  s.n = d.edit_ntime;
-  s.domain = d.edit_times;
-  s.values = d.edit;
-  s.type = value_type(n);
   s.stride = std::max<long>(1, d.edit_count / d.edit_ntime);
+  s.n = last - first + 1;
+  s.domain = d.edit_times + first;
+  s.values = d.edit;
+  s.offset = first * s.stride;
+  s.type = value_type(n);
   s.dmin = D->min, s.dmax = D->max;
   s.vmin = n->range->min, s.vmax = n->range->max;
   const TESK_CLIP saved = gui_get_clip();
   gui_clip_inside(saved, plot[0], plot[1], plot[0] + plot[2], plot[1] + plot[3]);
+  // Thin and reduced to a few points a pixel column: a drag step then
+  // costs about as much for 10,000 points as for 100.
+  static std::vector<float> xs, ys, ox, oy;
+  xs.resize((size_t)s.n), ys.resize((size_t)s.n), ox.resize((size_t)s.n), oy.resize((size_t)s.n);
+  const int np = gui_series_pixels(&s, plot, xs.data(), ys.data());
+  const int m = gui_decimate_pixels(xs.data(), ys.data(), np, ox.data(), oy.data());
   G_UI_set_xor_color(2, n->color2);
   G_UI_set_draw_operation(1);
-  const int colour = 2;
-  gui_draw_series(&s, plot, TESK_GRAPH_LINE, &colour, 1, 0);
+  G_UI_set_draw_color(2);
+  // Width 0: the one-pixel cosmetic pen, the toolkit's fastest line.
+  G_UI_set_line_width(0.0f);
+  // One polyline per run between gaps: XOR covers each pixel once.
+  bool open = false;
+  for (int i = 0; i < m; i++) {
+    if (std::isnan(oy[(size_t)i])) {
+      if (open) G_UI_end_line();
+      open = false;
+      continue;
+    }
+    if (!open) G_UI_bgn_line();
+    open = true;
+    G_UI_add_point(ox[(size_t)i], oy[(size_t)i]);
+  }
+  if (open) G_UI_end_line();
+  G_UI_set_line_width(1.0f);
   G_UI_set_draw_operation(0);
   gui_set_clip(saved);
 }
@@ -158,11 +187,13 @@ void value_box(TESK_VIEWNODE *n, double x, double y, const float plot[4], bool g
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Puts the points the last drag step wrote back to their values at the
+// press.
 void restore_original(TESK_VIEWNODE *n, int type)
 {
   const long stride = std::max<long>(1, n->data.edit_count / std::max(1, n->data.edit_ntime));
-  for (size_t i = 0; i < g_edit.original.size(); i++)
-    gui_set_data_value(n, type, GUI_TARGET_EDIT, (long)i * stride, g_edit.original[i]);
+  for (int i = std::max(0, g_edit.lo); i <= g_edit.hi && i < (int)g_edit.original.size(); i++)
+    gui_set_data_value(n, type, GUI_TARGET_EDIT, (long)i * stride, g_edit.original[(size_t)i]);
 }
 
 int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
@@ -203,6 +234,7 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
       g_edit.original.push_back(gui_element_value(d.edit, type, i * stride));
     g_edit.editing = true;
     g_edit.changed = false;
+    g_edit.lo = g_edit.hi = -1;
     int i = 0;
     while (i < d.edit_ntime && d.edit_times[i] <= px) i++;
     int a = i == 0 ? 0 : i == d.edit_ntime ? d.edit_ntime - 1
@@ -217,13 +249,21 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
   }
   case TESK_EV_DRAG: {
     if (!g_edit.editing || px == g_edit.anchor_x) return 0;
-    FeedbackPage page(pane);
-    xor_curve(n, plot); // removes the last feedback
     if (!n->data.edit) return 0;
-    if (mode != TESK_GRAPH_EDIT_FREE) restore_original(n, type);
-    g_edit.changed = true;
     double x0 = g_edit.anchor_x, y0 = g_edit.anchor_y, x1 = px, y1 = py;
     if (x1 < x0) std::swap(x0, x1), std::swap(y0, y1);
+    // The points this step may change: the segment's, and in the modes
+    // that start from the press the last step's, with a neighbour each.
+    const TESK_ITEM_DATA &dd = n->data;
+    const double *tb = dd.edit_times, *te = dd.edit_times + dd.edit_ntime;
+    int lo = (int)(std::lower_bound(tb, te, x0) - tb), hi = (int)(std::upper_bound(tb, te, x1) - tb) - 1;
+    if (mode != TESK_GRAPH_EDIT_FREE && g_edit.lo >= 0)
+      lo = std::min(lo, g_edit.lo), hi = std::max(hi, g_edit.hi);
+    const int span0 = lo - 1, span1 = hi + 1;
+    FeedbackPage page(pane);
+    xor_curve(n, plot, span0, span1); // removes that part of the feedback
+    if (mode != TESK_GRAPH_EDIT_FREE) restore_original(n, type);
+    g_edit.changed = true;
     if (mode == TESK_GRAPH_EDIT_EXPO) {
       y0 = y0 > 0 ? y0 : 0.01, y1 = y1 > 0 ? y1 : 0.01;
       g_edit.growth = std::exp((std::log(y1) - std::log(y0)) / (x1 - x0)) - 1;
@@ -231,10 +271,13 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
     if (!(px < D->historical)) {
       const TESK_ITEM_DATA &d = n->data;
       const long stride = std::max<long>(1, d.edit_count / d.edit_ntime);
-      for (int i = 0; i < d.edit_ntime; i++) {
+      g_edit.lo = -1, g_edit.hi = -1;
+      for (int i = std::max(0, span0); i < d.edit_ntime; i++) {
         const double t = d.edit_times[i];
         if (t < x0) continue;
         if (t > x1) break;
+        if (g_edit.lo < 0) g_edit.lo = i;
+        g_edit.hi = i;
         double v = mode == TESK_GRAPH_EDIT_EXPO ? y0 * std::pow(1 + g_edit.growth, t - x0)
                                                 : y0 + (t - x0) * (y1 - y0) / (x1 - x0);
         gui_set_data_value(n, type, GUI_TARGET_EDIT, i * stride, clampd(v, vmin, vmax));
@@ -243,7 +286,7 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
     }
     g_edit.last_x = px, g_edit.last_y = py;
     value_box(n, px, py, plot, true);
-    xor_curve(n, plot);
+    xor_curve(n, plot, span0, span1);
     return 0;
   }
   case TESK_EV_RELEASE: {
