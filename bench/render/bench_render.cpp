@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -527,8 +528,12 @@ int main(int argc, char **argv)
   // The sample model beside this program's build folder, or the one named.
   std::string model = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   if (model.empty()) {
-    const char *dir = std::getenv("TESK_BUILD_DIR");
-    model = std::string(dir ? dir : ".") + "/models/trial1.mdl";
+    // build/bin/bench_render finds build/models/trial1.mdl.
+    char exe[4096] = {};
+    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = len > 0 ? std::string(exe, (size_t)len) : std::string("./bench_render");
+    dir = dir.substr(0, dir.rfind('/'));
+    model = dir + "/../models/trial1.mdl";
   }
   if (!bench_edit(model.c_str())) std::printf("edit_skipped (no model at %s)\n", model.c_str());
   return 0;

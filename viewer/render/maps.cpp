@@ -476,8 +476,13 @@ void gui_draw_raster(TESK_INSTANCE *instance, float X, float Y, float pw, float 
   // The buffers stay from one drawing to the next: a raster redrawn at
   // every time step then takes no fresh pages from the system.
   static std::vector<unsigned char> image, grid;
-  image.assign((size_t)iw * ih, 0);
   const int *cells = k == 1 ? element_cells(r, window, W, H) : nullptr;
+  // Built a grid row at a time, every pixel of the image is written; the
+  // other way paints cells over a cleared image.
+  if (cells)
+    image.resize((size_t)iw * ih);
+  else
+    image.assign((size_t)iw * ih, 0);
   if (cells) {
     // Without reduction the cells do not overlap: the elements fill a grid
     // of cells (a later one over an earlier one), and each pixel row is
@@ -510,8 +515,11 @@ void gui_draw_raster(TESK_INSTANCE *instance, float X, float Y, float pw, float 
     for (int ix = 0; ix <= W; ix++) run = std::max(run, (ix < W ? xs[ix + 1] : xend) - xs[ix]);
     std::vector<unsigned char> line((size_t)iw + 8, 0);
     for (int y = 0; y < ih; y++) {
-      if (row[y] < 0) continue;
       unsigned char *out = &image[(size_t)y * iw];
+      if (row[y] < 0) {
+        std::memset(out, 0, (size_t)iw);
+        continue;
+      }
       if (y > 0 && row[y] == row[y - 1]) {
         std::memcpy(out, out - iw, (size_t)iw);
         continue;
