@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string error;
   bool ok = teskrun::parse_run_options(static_cast<int>(words.size()), argv.data(), &options, &error);
   fuzz::check(ok || !error.empty(), "a refusal says why");
-  fuzz::check(!ok || options.help || !options.model.empty(), "a run names its model");
+  fuzz::check(!ok || options.help || !options.model.empty() || !options.merge.empty(),
+              "a run names its model, a merge its folder");
+  fuzz::check(!ok || options.sweep.empty() == options.sweep_out.empty(), "a sweep names its plan and its folder");
   return 0;
 }

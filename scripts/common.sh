@@ -7,9 +7,9 @@ TESK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TESK_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
-  qt6-base-dev qt6-qpa-plugins libqt6printsupport6
+  qt6-base-dev qt6-qpa-plugins libqt6printsupport6 qt6-svg-dev
   libgif-dev fonts-dejavu-core libsodium-dev
-  poppler-utils xdg-utils
+  poppler-utils xdg-utils parallel
 )
 
 tesk_sudo() {

@@ -79,7 +79,11 @@ struct pk_draw_area {
   QPainter *targets[2] = {nullptr, nullptr};
   int num_targets = 0;
   bool printing = false;         // the one target is the printer
-  std::unique_ptr<QPrinter> printer;
+  // The page device: a QPrinter (CUPS or PDF), an SVG generator, or
+  // print_image for a PNG file.
+  std::unique_ptr<QPaintDevice> printer;
+  QImage print_image;
+  int print_format = 0;          // a pk_print_format
   QPainter printer_painter;
   QString print_temp;            // file written while printing to a file
   QString print_final;           // its final name
@@ -170,6 +174,10 @@ QColor pk_target_color(const pk_draw_area *a, int index);
 QColor pk_target_direct(const pk_draw_area *a, QRgb rgb);
 // Resets the attributes as every page begins.
 void pk_reset_attributes(pk_draw_area *a);
+
+// What a page printed into a file becomes, by the file name's extension.
+enum pk_print_format { PK_PRINT_PRINTER, PK_PRINT_PDF, PK_PRINT_SVG, PK_PRINT_PNG };
+pk_print_format pk_print_format_for(const QString &file_name);
 
 // Printing: opens the printer page for the area (false: nothing opened,
 // the page must not proceed) and closes it, sending the page.

@@ -514,6 +514,10 @@ PANELKIT_API void G_UI_set_input_string(G_UI_object input, const char *text);
  * Valid until the next call; never null. */
 PANELKIT_API const char *G_UI_get_input_string(G_UI_object input);
 
+/* Masks the field's text (masked 1: one mask character per character, for
+ * passwords) or shows it again (0).  The text itself is unchanged. */
+PANELKIT_API void G_UI_set_input_masked(G_UI_object input, int masked);
+
 /* Adds a list with a vertical scroll bar.  Returns it.
  * Single selection at first (G_UI_set_list_policy). */
 PANELKIT_API G_UI_object G_UI_add_list(int x, int y, int width, int height);
@@ -1114,7 +1118,9 @@ PANELKIT_API void G_UI_set_pr_command(const char *command);
 PANELKIT_API const char *G_UI_get_pr_command(void);
 
 /* Sets whether pages go into the print file (non-zero stores 1).
- * 0 prints on the default printer. */
+ * 0 prints on the default printer.  The file name's extension chooses
+ * the file's format: ".svg" SVG, ".png" a PNG image of the A4 page at
+ * 300 dpi, any other PDF. */
 PANELKIT_API void G_UI_set_pr_to_file(int flag);
 
 /* Returns the to-file flag.

@@ -325,6 +325,10 @@ const char *G_UI_get_input_string(G_UI_object input) {
   return pk_keep(buffer, pk_input_text(input));
 }
 
+void G_UI_set_input_masked(G_UI_object input, int masked) {
+  if (QLineEdit *e = input_of(input)) e->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+}
+
 // ---- Lists ----------------------------------------------------------------------------------
 
 G_UI_object G_UI_add_list(int x, int y, int width, int height) {

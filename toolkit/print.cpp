@@ -1,11 +1,14 @@
 // Printing: the print settings, and the printer page that replays the
-// program's drawing onto the CUPS default printer or into a PDF file.
+// program's drawing onto the CUPS default printer or into a file: PDF
+// (vector), SVG (vector) or PNG (pixels at the page's resolution), chosen
+// by the file name's extension (PDF for any other).
 #include "draw_area.h"
 #include "print_mapping.h"
 
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSvgGenerator>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -67,49 +70,126 @@ bool file_allowed(const print_settings &s) {
 
 }  // namespace
 
+pk_print_format pk_print_format_for(const QString &file_name) {
+  const QString ext = QFileInfo(file_name).suffix().toLower();
+  if (ext == QLatin1String("svg")) return PK_PRINT_SVG;
+  if (ext == QLatin1String("png")) return PK_PRINT_PNG;
+  return PK_PRINT_PDF;
+}
+
+namespace {
+
+// Pages printed into files have this resolution: the PDF's device, the
+// SVG's coordinate grid and the PNG's pixels.
+const int kFileDpi = 300;
+
+// An A4 page at kFileDpi in the printed orientation, in pixels.
+QSize a4_pixels(bool landscape) {
+  const int w = qRound(21.0 / 2.54 * kFileDpi), h = qRound(29.7 / 2.54 * kFileDpi);
+  return landscape ? QSize(h, w) : QSize(w, h);
+}
+
+// Opens the device of a page printed into a file: a temporary file beside
+// the final name, renamed into place when the page is done, so a failed
+// print never leaves half a file. Returns the page size in pixels, or an
+// empty size when nothing could be opened.
+QSize open_file_device(pk_draw_area *a, const print_settings &s) {
+  const QString final_name = QFileInfo(QString::fromLocal8Bit(s.filename.c_str())).absoluteFilePath();
+  QTemporaryFile temp(final_name + QStringLiteral(".XXXXXX"));
+  temp.setAutoRemove(false);
+  if (!temp.open()) return QSize();
+  a->print_temp = temp.fileName();
+  a->print_final = final_name;
+  temp.close();
+  a->print_format = pk_print_format_for(final_name);
+  const QSize page = a4_pixels(s.landscape != 0);
+  switch (a->print_format) {
+    case PK_PRINT_SVG: {
+      auto svg = std::make_unique<QSvgGenerator>();
+      svg->setFileName(a->print_temp);
+      svg->setSize(page);
+      svg->setViewBox(QRect(QPoint(0, 0), page));
+      svg->setResolution(kFileDpi);
+      svg->setTitle(QStringLiteral("GUI Print"));
+      a->printer = std::move(svg);
+      break;
+    }
+    case PK_PRINT_PNG: {
+      a->print_image = QImage(page, QImage::Format_RGB32);
+      if (a->print_image.isNull()) return QSize();
+      const int per_metre = qRound(kFileDpi / 0.0254);
+      a->print_image.setDotsPerMeterX(per_metre);
+      a->print_image.setDotsPerMeterY(per_metre);
+      a->print_image.fill(Qt::white);
+      break;
+    }
+    default: {
+      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setResolution(kFileDpi);
+      printer->setOutputFileName(a->print_temp);
+      a->printer = std::move(printer);
+      break;
+    }
+  }
+  return page;
+}
+
+void drop_temp(pk_draw_area *a) {
+  if (!a->print_temp.isEmpty()) std::remove(a->print_temp.toLocal8Bit().constData());
+  a->print_temp.clear();
+  a->print_final.clear();
+}
+
+}  // namespace
+
 bool pk_print_open(pk_draw_area *a) {
   print_settings &s = settings();
   if (s.to_file && !file_allowed(s)) {
     if (s.status) s.status(1);
     return false;
   }
-  std::unique_ptr<QPrinter> printer;
   if (s.to_file && s.filename.empty()) return false;
+  a->print_format = PK_PRINT_PRINTER;
+  QPrinter *printer = nullptr;
   if (s.to_file) {
-    // The page is written beside its final name and renamed into place
-    // when the page is done, so a failed print never leaves half a file.
-    const QString final_name = QFileInfo(QString::fromLocal8Bit(s.filename.c_str())).absoluteFilePath();
-    QTemporaryFile temp(final_name + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open()) return false;
-    a->print_temp = temp.fileName();
-    a->print_final = final_name;
-    temp.close();
-    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setResolution(300);
-    printer->setOutputFileName(a->print_temp);
+    if (open_file_device(a, s).isEmpty()) {
+      drop_temp(a);
+      return false;
+    }
+    if (a->print_format == PK_PRINT_PDF) printer = static_cast<QPrinter *>(a->printer.get());
   } else {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull() || info.printerName().isEmpty()) {
       pk_warning("G_UI_bgn_page", "No default printer available\n");
       return false;
     }
-    printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    auto own = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    printer = own.get();
+    a->printer = std::move(own);
     a->print_temp.clear();
     a->print_final.clear();
   }
-  printer->setDocName(QStringLiteral("GUI Print"));
-  printer->setFullPage(true);
-  printer->setPageSize(QPageSize(QPageSize::A4));
-  printer->setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  if (!a->printer_painter.begin(printer.get())) {
-    if (!a->print_temp.isEmpty()) std::remove(a->print_temp.toLocal8Bit().constData());
+  if (printer) {
+    printer->setDocName(QStringLiteral("GUI Print"));
+    printer->setFullPage(true);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  }
+  QPaintDevice *device = a->print_format == PK_PRINT_PNG ? static_cast<QPaintDevice *>(&a->print_image)
+                                                         : a->printer.get();
+  if (!a->printer_painter.begin(device)) {
+    a->printer.reset();
+    a->print_image = QImage();
+    drop_temp(a);
     return false;
   }
+  // An SVG page has no paper of its own: it gets a white sheet.
+  if (a->print_format == PK_PRINT_SVG)
+    a->printer_painter.fillRect(QRect(0, 0, device->width(), device->height()), Qt::white);
   const pk_print_frame frame{s.lma, s.tma, s.width, s.height, s.landscape != 0, s.maintain_ratio != 0};
-  const double per_cm = printer->resolution() / 2.54;
-  const pk_print_map m = pk_print_mapping(frame, per_cm, printer->width(), a->width, a->height);
+  const double per_cm = (printer ? printer->resolution() : kFileDpi) / 2.54;
+  const pk_print_map m = pk_print_mapping(frame, per_cm, device->width(), a->width, a->height);
   // Drawing code hands over rows already flipped (0 = top row), so the
   // page transform is a plain scale and shift. Pixel row y becomes the
   // band from y0 - (y + 1) * sy to y0 - y * sy, as column x becomes the
@@ -119,13 +199,16 @@ bool pk_print_open(pk_draw_area *a) {
   t.translate(m.x0, m.y0 - a->height * m.sy);
   t.scale(m.sx, m.sy);
   a->printer_painter.setTransform(t);
-  a->printer = std::move(printer);
   return true;
 }
 
 void pk_print_close(pk_draw_area *a) {
-  const bool ok = a->printer_painter.end();
-  a->printer.reset();
+  bool ok = a->printer_painter.end();
+  a->printer.reset();  // an SVG generator finishes its file here
+  if (a->print_format == PK_PRINT_PNG) {
+    ok = ok && a->print_image.save(a->print_temp, "PNG");
+    a->print_image = QImage();
+  }
   if (a->print_temp.isEmpty()) return;
   const QByteArray temp = a->print_temp.toLocal8Bit();
   // The temporary file was made private; the printout gets the rights

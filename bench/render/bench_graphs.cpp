@@ -165,8 +165,13 @@ std::string copy_models()
 void expand_scenarios(TESK_VIEWNODE *n, int on)
 {
   for (; n; n = n->next) {
-    if (n->ndims > 0 && n->dims[n->ndims - 1] && n->dims[n->ndims - 1]->scenario)
+    TESK_DIM_TEMPL *t = n->ndims > 0 ? n->dims[n->ndims - 1] : nullptr;
+    if (t && t->scenario) {
       n->seldims[n->ndims - 1] = on;
+      t->some = on;
+      gui_sync_scenario_dim(t, 0);
+      if (on) gui_set_dim_selected(t, -1, 1);
+    }
     expand_scenarios(n->child, on);
   }
 }

@@ -13,6 +13,11 @@
 //   bench_render --show N   shows the view in a window for N seconds
 //   bench_render --demo N   shows twelve larger widgets, one of each kind of
 //                           frame, for N seconds (to look at the text)
+//   bench_render --sliders N  drags the slider of the drag step to and fro
+//                           for N seconds, rerunning the sample model
+//
+// First of all, a slider drag step on the sample model (bench_slider.cpp).
+#include "bench_slider.h"
 #include "item_data.h"
 #include "map_files.h"
 #include "model_items.h"
@@ -443,7 +448,8 @@ void page(void (*draw)())
 int main(int argc, char **argv)
 {
   const bool demo = argc > 2 && std::strcmp(argv[1], "--demo") == 0;
-  int show = argc > 2 && (demo || std::strcmp(argv[1], "--show") == 0) ? std::atoi(argv[2]) : 0;
+  const bool sliders = argc > 2 && std::strcmp(argv[1], "--sliders") == 0;
+  int show = argc > 2 && (demo || sliders || std::strcmp(argv[1], "--show") == 0) ? std::atoi(argv[2]) : 0;
   if (!show) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   G_UI_init_app(nullptr, nullptr);
   G_UI_set_mode_colormap(0);
@@ -467,6 +473,7 @@ int main(int argc, char **argv)
   work_out_plain();
   G_UI_end_page();
 
+  if (sliders) return bench_slider_drag(area, kWidth, kHeight, show) ? 0 : 1;
   if (show) {
     const double end = time(nullptr) + show;
     while (time(nullptr) < end) {
@@ -479,6 +486,7 @@ int main(int argc, char **argv)
     return 0;
   }
 
+  bench_slider_drag(area, kWidth, kHeight, 0);
   const int repeat = 5;
   std::vector<double> a, b, ratio;
   page(draw_view_directly);

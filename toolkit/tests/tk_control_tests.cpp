@@ -122,6 +122,14 @@ TEST(Inputs, EnterReportsAndIsNotInserted) {
   QTest::keyClick(e, Qt::Key_End);
   QTest::keyClicks(e, "cdefg");
   EXPECT_STREQ(G_UI_get_input_string(input), "abcde");
+
+  // A masked field shows masks but keeps and reports its text.
+  G_UI_set_input_masked(input, 1);
+  EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+  EXPECT_NE(e->displayText(), QStringLiteral("abcde"));
+  EXPECT_STREQ(G_UI_get_input_string(input), "abcde");
+  G_UI_set_input_masked(input, 0);
+  EXPECT_EQ(e->displayText(), QStringLiteral("abcde"));
 }
 
 TEST(Lists, PoliciesSelectionAndRows) {

@@ -3,6 +3,7 @@
 #include "model_loader.h"
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <elf.h>
 #include <link.h>
 #include <strings.h>
@@ -194,10 +195,15 @@ bool check_opened(const char *path, void *lib, binding::LibraryImage *image, voi
   return true;
 }
 
-// The name handed to dlopen for a local model. A name without a "/" would
-// be looked up along the library search path instead of taken as the file
-// in the current folder, and could load another library of that name.
+// The name handed to dlopen for a local model: the file a symbolic link
+// ends at, so that a model that finds its libraries beside itself
+// ($ORIGIN) finds them when opened through a link (as a sweep's results
+// folder links its model). A name without a "/" would be looked up along
+// the library search path instead of taken as the file in the current
+// folder, and could load another library of that name.
 std::string local_file(const char *path) {
+  char real[PATH_MAX];
+  if (realpath(path, real)) return real;
   return strchr(path, '/') ? std::string(path) : std::string("./") + path;
 }
 

@@ -179,6 +179,11 @@ TESK_VIEWNODE *gui_default_widget(int var, float x, float y, float w, float h,
   if (widget != TESK_TYPE_CONTAINER) {
     gui_domains_from_model(n);
     gui_dims_from_model(n);
+    // A chart of an array shows the whole array, unless it is too long to
+    // read; a graph starts with the first class, as a new widget does.
+    if (widget == TESK_TYPE_BAR_CHART || widget == TESK_TYPE_PIE_CHART)
+      for (int d = 0; d < n->ndims; d++)
+        if (n->dims[d] && n->dims[d]->size <= 32) gui_set_dim_selected(n->dims[d], -1, 1);
     gui_set_range(n, gui_default_range_templ(var));
     // Tick labels with no more decimals than the ticks need, so that they
     // fit the narrow margins of the generated widgets.

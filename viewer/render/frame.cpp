@@ -108,10 +108,7 @@ void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks)
   g_hooks = hooks ? *hooks : TESK_RENDER_HOOKS{};
 }
 
-TESK_RENDER_HOOKS *gui_render_hooks(void)
-{
-  return &g_hooks;
-}
+const TESK_RENDER_HOOKS *gui_render_hooks(void) { return &g_hooks; }
 
 void gui_label_layout(float *x, float *y, float *w, float *h, const TESK_VIEWNODE *node)
 {
@@ -251,7 +248,12 @@ int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const floa
     clip_inset(saved, x, y, w, h, i);
   }
   if (has_label(n)) gui_draw_label(instance, pane, x, y, w, h);
-  if (n->overlay && *n->overlay && g_hooks.draw_overlay) g_hooks.draw_overlay(instance, box);
+  if (n->overlay && *n->overlay) {
+    if (g_hooks.draw_overlay)
+      g_hooks.draw_overlay(instance, box);
+    else
+      gui_draw_overlay_box(instance, box);
+  }
   gui_set_clip(saved);
   return 1;
 }
@@ -309,4 +311,5 @@ void gui_render_init(void)
   gui_maps_init();
   gui_grids_init();
   gui_arrows_init();
+  gui_register_charts();
 }

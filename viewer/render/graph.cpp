@@ -125,36 +125,12 @@ void draw_combination(Drawing &g)
     gui_draw_series(&s, g.plot, n->subtype, colors.data(), (int)colors.size(), 1);
 }
 
-// Enumerates the selected classes of dimension d and those before it:
-// the last dimension outermost, each from its highest selected class
-// down, so that the first classes are drawn last and lie on top.
-void enumerate(Drawing &g, int d)
+// One combination of classes (and scenarios) from the enumeration.
+void visit_combination(const int *indices, int, void *context)
 {
-  if (d < 0) {
-    draw_combination(g);
-    return;
-  }
-  const TESK_DIM_TEMPL *t = g.node->dims[d];
-  if (!t) return;
-  if (is_scenario_dim(g.node, d)) {
-    if (!g.expanded) {
-      g.index[(size_t)d] = -1;
-      enumerate(g, d - 1);
-      return;
-    }
-    for (int c = std::min(t->size, gui_scenario_count()) - 1; c >= 0; c--) {
-      if (t->some && !(t->selection && t->selection[c])) continue;
-      g.index[(size_t)d] = c;
-      enumerate(g, d - 1);
-    }
-    g.index[(size_t)d] = -1;
-    return;
-  }
-  for (int c = t->size - 1; c >= 0; c--) {
-    if (!t->selection || !t->selection[c]) continue;
-    g.index[(size_t)d] = c;
-    enumerate(g, d - 1);
-  }
+  Drawing &g = *static_cast<Drawing *>(context);
+  for (size_t d = 0; d < g.index.size(); d++) g.index[d] = indices[d];
+  draw_combination(g);
 }
 
 // The screen's dataset is the model's current one while the curves of the
@@ -238,10 +214,12 @@ void draw_curves(TESK_VIEWNODE *n, TESK_SCREEN *pane, const float plot[4])
   const bool single = gui_node_nselected(n) <= 1 || n->ndims == 0;
   const bool filled = n->subtype == TESK_GRAPH_FILLED;
   if (single && !filled) draw_reference(g);
+  // The last dimension outermost, each from its highest selected class
+  // down, so that the first classes are drawn last and lie on top.
   if (n->ndims <= 0)
     draw_combination(g);
   else
-    enumerate(g, n->ndims - 1);
+    gui_for_each_combination(n, -1, visit_combination, &g);
   if (filled) {
     const float span = n->range->max - n->range->min;
     n->data_min = 0;
@@ -309,7 +287,7 @@ int gui_scenario_expanded(const TESK_VIEWNODE *node)
   if (!node || node->ndims <= 0 || !node->dims) return 0;
   const TESK_DIM_TEMPL *t = node->dims[node->ndims - 1];
   if (!t || !t->scenario) return 0;
-  return (node->seldims && node->seldims[node->ndims - 1]) || t->some;
+  return t->some;
 }
 
 void gui_sync_scenario_dim(TESK_DIM_TEMPL *t, int pane_dataset)

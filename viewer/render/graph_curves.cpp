@@ -21,39 +21,47 @@ inline int pixel_of(float v)
   return static_cast<int>(v > 0.0f ? v + 0.5f : v - 0.5f);
 }
 
-// One run of points between gaps, drawn as one polyline. A run of one
-// point is drawn as a zero-length line, which the round pen shows as a dot.
-// Long runs go out in pieces of TESK_CURVE_PIECE points sharing their end points:
-// the round caps of two pieces meeting at a point cover what the round
-// join there covers, so the pixels are the same, while the toolkit strokes
-// many short lines much faster than one long one that folds over itself.
-constexpr int kPiece = TESK_CURVE_PIECE;
-
+// One run of points between gaps, drawn as polylines. A run of one point
+// is drawn as a zero-length line, which the round pen shows as a dot.
+//
+// The points are kept as the pixels the toolkit would round them to; a
+// point on the pixel of the one before adds nothing. Long runs go out in
+// pieces of TESK_CURVE_PIECE points sharing their end points: the round caps of two pieces meeting at a
+// point cover what the round join there covers, so the pixels are the
+// same, while the toolkit strokes short lines much faster than one long
+// one that folds over itself.
 struct Line {
-  int count = 0;
-  int piece = 0;
-  void add(float x, float y)
+  struct P {
+    int x, y;
+  };
+  P points[TESK_CURVE_PIECE];
+  int n = 0;  // points waiting in this piece
+  void add(float fx, float fy)
   {
-    if (count == 0) G_UI_bgn_line();
-    if (piece == kPiece) {
-      G_UI_end_line();
-      G_UI_bgn_line();
-      G_UI_add_point(last_x, last_y);
-      piece = 1;
+    const P p = {pixel_of(fx), pixel_of(fy)};
+    if (n > 0 && p.x == points[n - 1].x && p.y == points[n - 1].y) return;
+    if (n == TESK_CURVE_PIECE) {
+      flush();
+      points[0] = points[TESK_CURVE_PIECE - 1];
+      n = 1;
     }
-    G_UI_add_point(x, y);
-    last_x = x, last_y = y;
-    count++;
-    piece++;
+    points[n++] = p;
+  }
+  void flush()
+  {
+    if (n == 0) return;
+    G_UI_bgn_line();
+    for (int i = 0; i < n; i++) G_UI_add_point((float)points[i].x, (float)points[i].y);
+    if (n == 1) G_UI_add_point((float)points[0].x, (float)points[0].y);
+    G_UI_end_line();
   }
   void end()
   {
-    if (count == 1) G_UI_add_point(last_x, last_y);
-    if (count > 0) G_UI_end_line();
-    count = 0;
-    piece = 0;
+    flush();
+    n = 0;
   }
-  float last_x = 0, last_y = 0;
+  bool empty() const { return n == 0; }
+  P last() const { return points[n - 1]; }
 };
 
 template <typename T>
@@ -144,8 +152,8 @@ void gui_draw_pixel_dashes(const float *xs, const float *ys, int n, const int *c
   Line line;
   int current = -1;
   auto dash = [&](float ax, float ay, float bx, float by, int color) {
-    const bool joins = line.count > 0 && color == current && pixel_of(ax) == pixel_of(line.last_x) &&
-                       pixel_of(ay) == pixel_of(line.last_y);
+    const bool joins = !line.empty() && color == current && pixel_of(ax) == line.last().x &&
+                       pixel_of(ay) == line.last().y;
     if (!joins) {
       line.end();
       G_UI_set_draw_color(color);

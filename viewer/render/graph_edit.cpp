@@ -369,10 +369,7 @@ int move_modes(TESK_INSTANCE *instance, int event, float x, float y)
     }
     g_edit.moving = false;
     // The edit copy only carried the feedback.
-    free(n->data.edit);
-    free(n->data.edit_times);
-    n->data.edit = nullptr, n->data.edit_times = nullptr;
-    n->data.edit_count = 0, n->data.edit_ntime = 0;
+    gui_drop_edit(n);
     return 1;
   }
   default:
@@ -430,27 +427,6 @@ int gui_graph_mouse(TESK_INSTANCE *instance, int event, float x, float y)
   default:
     return show_value(instance, event, x, y);
   }
-}
-
-int gui_write_back(TESK_VIEWNODE *node, const int *index)
-{
-  if (!node || !node->data.edit) return 0;
-  int result = 0;
-  std::vector<MS_selection> sel((size_t)std::max(node->ndims, 1));
-  const int nsel = gui_vn_selection(node, index, sel.data(), (int)sel.size());
-  bool ok = nsel >= 0;
-  for (int d = 0; ok && d < gui_ndims(node); d++) {
-    const TESK_DIM_TEMPL *t = node->dims ? node->dims[d] : nullptr;
-    if (!t || gui_dim_first_selected(t) < 0 || (index && index[d] < 0)) ok = false;
-  }
-  if (ok)
-    result = gui_write_vn_data(node, node->id, node->data.edit_ntime, nsel > 0 ? sel.data() : nullptr,
-                               node->data.edit_times);
-  free(node->data.edit);
-  free(node->data.edit_times);
-  node->data.edit = nullptr, node->data.edit_times = nullptr;
-  node->data.edit_count = 0, node->data.edit_ntime = 0;
-  return result;
 }
 
 int gui_run_event(TESK_INSTANCE *instance, float x, float y, int event)

@@ -27,17 +27,6 @@ G_UI_object g_menu = nullptr;
 G_UI_object g_items[ITEMS];
 TESK_INSTANCE *g_instance = nullptr;  // the graph the shown popup is for
 
-void redraw(TESK_VIEWNODE *n)
-{
-  gui_redraw_item(n);
-}
-
-void say(const char *line)
-{
-  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
-  if (h->show_error) h->show_error(line, nullptr, nullptr);
-}
-
 void on_item(G_UI_object, void *data)
 {
   TESK_INSTANCE *i = g_instance;
@@ -49,24 +38,13 @@ void on_item(G_UI_object, void *data)
     if (g) g->mode = kModes[item];
     return;
   }
-  switch (item) {
-  case SET_REF:
-    if (gui_read_vn_data(n, nullptr, -1.0) && gui_set_reference(n)) redraw(n);
-    break;
-  case UNSET_REF:
-    gui_unset_reference(n);
-    redraw(n);
-    break;
-  case EDIT_TABLE: say("The table editor is not available in this version."); break;
-  case OPEN: gui_open_instance(i, 1); gui_redraw_instance(i); break;
-  case CLOSE: gui_open_instance(i, 0); gui_redraw_instance(i); break;
-  case ZOOM_IN: gui_zoom_in(i, 1); break;
-  case ZOOM_OUT: gui_zoom_out(i, 1); break;
-  case LOAD: gui_load_vn_data(n); break;
-  case SAVE: gui_save_vn_data(n); break;
-  case RESET: gui_reset_command(n); break;
-  default: break;
+  if (item == SET_REF) {
+    // The whole window of the pane's scenario, not one time.
+    gui_select_pane_dataset(i->entry ? i->entry->pane : nullptr);
+    if (gui_read_vn_data(n, nullptr, -1.0) && gui_set_reference(n)) gui_redraw_item(n);
+    return;
   }
+  gui_widget_command(i, kLabels[item]);
 }
 
 void build()
@@ -115,8 +93,9 @@ int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[1
   for (int k = 0; k < 7; k++) shown[k] = (k >= EDIT_FREE && !editable(n)) ? 2 : 1;
   const int dims = gui_ndims(n);
   if (dims == 0 || gui_node_nselected(n) == 1) shown[SET_REF] = shown[UNSET_REF] = 1;
-  if (n->ndims > 0 && n->dims[n->ndims - 1] && n->dims[n->ndims - 1]->scenario &&
-      !n->dims[n->ndims - 1]->some)
+  // The table editor, where one is installed, for one scenario at a time.
+  if (gui_render_hooks()->edit_table && n->ndims > 0 && n->dims[n->ndims - 1] &&
+      n->dims[n->ndims - 1]->scenario && !n->dims[n->ndims - 1]->some)
     shown[EDIT_TABLE] = 1;
   return 1;
 }
@@ -124,10 +103,17 @@ int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[1
 int gui_graph_popup(TESK_INSTANCE *instance, float x, float y)
 {
   if (!instance || !instance->node) return 0;
+  int shown[ITEMS];
+  if (!gui_graph_popup_items(instance, x, y, shown)) {
+    // Outside the plot: the common widget menu.
+    const char *items[ITEMS];
+    int count = 0;
+    for (int k = OPEN; k < ITEMS; k++) items[count++] = kLabels[k];
+    const int chosen = gui_choose_item("Graph", items, count);
+    return chosen >= 0 && gui_widget_command(instance, items[chosen]);
+  }
   build();
   if (!g_menu) return 0;
-  int shown[ITEMS];
-  gui_graph_popup_items(instance, x, y, shown);
   const TESK_GRAPH_DATA *g = (const TESK_GRAPH_DATA *)instance->node->private_data;
   for (int k = 0; k < ITEMS; k++) {
     if (shown[k]) {

@@ -88,8 +88,7 @@ void gui_draw_series(const TESK_SERIES *s, const float plot[4], int style, const
  * several keeps its selection and selects scenarios new to it. */
 void gui_sync_scenario_dim(TESK_DIM_TEMPL *t, int pane_dataset);
 /* 1 when the node's last dimension is a scenario dimension shown as one
- * curve (or bar) per scenario: its selection flag on the node or its
- * several-elements flag is set. */
+ * curve (or bar) per selected scenario: its several-elements flag is set. */
 int gui_scenario_expanded(const TESK_VIEWNODE *node);
 
 /* The event procedure of graphs (type 11), with its private record; the

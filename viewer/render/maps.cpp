@@ -778,6 +778,4 @@ void gui_maps_init(void)
   gui_set_type_procs(TESK_TYPE_RASTER_MAP, &procs);
   gui_set_type_procs(TESK_TYPE_VECTOR_MAP, &procs);
   gui_set_dim_map_free(free_dim_map);
-  TESK_RENDER_HOOKS *h = gui_render_hooks();
-  h->draw_overlay = gui_draw_overlay_box;
 }

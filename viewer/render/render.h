@@ -357,17 +357,147 @@ typedef struct TESK_RENDER_HOOKS {
   /* The label of the scenario a pane shows (default: none). */
   const char *(*scenario_label)(int scenario);
   /* Draws the vector overlay of a widget over its pixel box (default:
-     nothing; the map renderer installs it). */
+     the vector file reader of the maps, gui_draw_overlay_box). */
   void (*draw_overlay)(TESK_INSTANCE *instance, const float box[4]);
+  /* Shows a menu titled `title` with `count` items at the pointer and
+     waits for the choice: the item's index, or -1 when none was chosen
+     (default: a toolkit popup menu on the current drawing area). */
+  int (*choose)(const char *title, const char *const *items, int count);
+  /* Opens the table editor on a widget's variable (default: none; the
+     widget popups then leave "Edit table..." out). */
+  void (*edit_table)(TESK_VIEWNODE *node);
 } TESK_RENDER_HOOKS;
 void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks);
-/* The live hook table, for a part to fill its own entry (never null). */
-TESK_RENDER_HOOKS *gui_render_hooks(void);
+/* The installed hooks (never null). */
+const TESK_RENDER_HOOKS *gui_render_hooks(void);
 
 /* Legends on (1, the default) or off (0, the command-line option
  * "-noleg"). */
 void gui_set_legends(int on);
 
+
+/* ===================================================================== */
+/* Charts and valuators                                                   */
+/* ===================================================================== */
+
+/* Registers the event procedures of bar charts, pie charts, buttons,
+ * sliders, value sliders, text widgets and dials (gui_render_init calls
+ * it).
+ *
+ * Their pointer events (5 press, 6 drag, 7 release, x and y in fractions
+ * of the drawing area) come from the run-mode dispatch, which sends drag
+ * and release to the instance that took the press. An input widget edits
+ * through the node's edited copy: the press makes it, each drag step
+ * writes the new value into the copy and the model's data and redraws the
+ * widget, and the event that ends the edit writes the copy back, frees it
+ * and returns 1, after which the dispatch reruns the model. A value set
+ * this way never leaves the range template's limits, wherever the pointer
+ * goes. */
+void gui_register_charts(void);
+/* The families one by one. */
+void gui_register_sliders(void);
+void gui_register_bar_charts(void);
+void gui_register_pie_charts(void);
+void gui_register_buttons(void);
+void gui_register_dials(void);
+
+/* Makes the dataset of the scenario a pane shows the model's current one
+ * (nothing without a model or pane). */
+void gui_select_pane_dataset(const TESK_SCREEN *pane);
+
+/* The time a chart or valuator reads its data for: -1 (the widget's own
+ * time) when it shows no domain window, else
+ * the display time, so that a widget showing one value per class always
+ * shows the values at the display time. */
+double gui_widget_time(const TESK_VIEWNODE *node);
+
+/* The storage type of the node's variable, -1 for none. */
+int gui_node_var_type(const TESK_VIEWNODE *node);
+
+/* Reads the node's data for gui_widget_time with the index vector
+ * (null: the templates' own ranges) and gives the first value in *value.
+ * 0 when there are no data (nothing in *value). */
+int gui_widget_value(TESK_VIEWNODE *node, const int *indices, double *value);
+
+/* The range limits of a node (0 and 1 without a range template). */
+void gui_range_limits(const TESK_VIEWNODE *node, double *vmin, double *vmax);
+
+/* A value's fraction on the node's range: (v - vmin) / (vmax - vmin)
+ * limited to 0..1, and 0.5 for a range with vmin = vmax. */
+double gui_value_fraction(const TESK_VIEWNODE *node, double v);
+
+/* The text a widget shows for a value: the label of the range's qualifier
+ * that holds it (a blank when none does) or the value with the range's
+ * format and decimals. Returns buf. */
+char *gui_value_text(const TESK_VIEWNODE *node, double v, char *buf, size_t size);
+
+/* A value as the range's format and decimals print it, read back: what a
+ * widget that sets values stores, so that the model holds exactly the
+ * digits shown. */
+double gui_displayed_value(const TESK_VIEWNODE *node, double v);
+
+/* Starts an edit of the value a widget shows: when the variable may be
+ * edited here, its data are read (in the pane's dataset) into the edited
+ * copy. 1 when there is a copy to edit. */
+int gui_start_edit(TESK_VIEWNODE *node, TESK_SCREEN *pane);
+/* A drag step: stores value as the first value of the edited copy and in
+ * the model's data, and redraws the instance; nothing when the copy holds
+ * it already. 1 when the value changed. */
+int gui_edit_value(TESK_INSTANCE *instance, double value);
+/* Ends an edit: with `changed` the edited copy is written into the model
+ * (in the pane's dataset), freed and the widget redrawn in every pane,
+ * and 1 returned (the model is to be rerun); otherwise the copy is just
+ * freed and 0 returned. */
+int gui_end_edit(TESK_INSTANCE *instance, int changed);
+/* Frees a widget's edited copy without writing it. */
+void gui_drop_edit(TESK_VIEWNODE *node);
+
+/* The dimension a chart lays out along x (bars, sectors, button rows):
+ * the first dimension selected for display, else the first dimension; -1
+ * for a node without dimensions. */
+int gui_display_dimension(const TESK_VIEWNODE *node);
+
+/* The first value of the node's reference copy in *value; 0 without one. */
+int gui_reference_value(const TESK_VIEWNODE *node, double *value);
+
+/* 1 when the node's first domain is the time domain: its content changes
+ * with the display time. */
+int gui_node_time_dependent(const TESK_VIEWNODE *node);
+
+/* Shows a menu through the choose hook and returns the chosen index or
+ * -1. */
+int gui_choose_item(const char *title, const char *const *items, int count);
+
+/* The popup of a chart or valuator (event 12): the items that apply to
+ * the instance (Open or Close, Zoom in or Zoom out, and for every widget
+ * but a button Load, Save, the reference and the table editor), and the
+ * chosen item's effect. Returns 1 when an item was chosen. */
+int gui_widget_popup(TESK_INSTANCE *instance, float x, float y);
+
+/* Carries out a common widget popup item, named by its label: "Open",
+ * "Close", "Zoom in", "Zoom out", "Reset", "Load...", "Save...", "Set
+ * reference", "Unset reference", "Edit table...". 0 for another label. */
+int gui_widget_command(TESK_INSTANCE *instance, const char *item);
+
+/* Calls visit for every combination of the selected classes of the node's
+ * dimensions, leaving out dimension `skip` (-1: none; its entry is -1):
+ * the last dimension outermost and each dimension's classes from the
+ * highest selected one down, so that the first classes come last. A
+ * scenario dimension whose some flag is off gets -1 (the pane's own
+ * dataset). k counts the combinations from 1. Returns their number; 0 for
+ * a node without dimensions or with a dimension without a selected
+ * class. */
+typedef void (*TESK_COMBINATION_VISIT)(const int *indices, int k, void *context);
+int gui_for_each_combination(const TESK_VIEWNODE *node, int skip, TESK_COMBINATION_VISIT visit,
+                             void *context);
+
+/* Writes a widget's edited copy into the model over the selected classes
+ * (or, with an index vector, the single class of each dimension) and frees
+ * the copy. Returns gui_write_vn_data's result; 0 without writing when a
+ * dimension has no selected class. */
+int gui_write_back(TESK_VIEWNODE *node, const int *indices);
+/* The same without freeing the copy (the steps of a drag). */
+int gui_write_edit(TESK_VIEWNODE *node, const int *indices);
 /* ===================================================================== */
 /* Maps and grids                                                         */
 /* ===================================================================== */
@@ -461,11 +591,6 @@ void gui_draw_arrow(TESK_INSTANCE *a, TESK_INSTANCE *b, int style);
  * the model is frozen) a rerun. 1 when the model was rerun. Containers
  * and grids take no pointer events. */
 int gui_run_event(TESK_INSTANCE *instance, float x, float y, int event);
-/* Writes the node's edit copy back into its variable over its selected
- * elements, or with an index vector (one element per dimension) over that
- * element; frees the copy. The result of the model's write, 0 when a
- * dimension has no selected element. */
-int gui_write_back(TESK_VIEWNODE *node, const int *index);
 /* The mouse of a graph by its mode ("Edit free", "Edit line", "Edit
  * expo": the edit copy follows the pointer with XOR feedback, 1 at a
  * release that changed it; "Drag", "Scale X", "Scale Y": the domain and

@@ -23,7 +23,15 @@ if(TARGET trial1)
 endif()
 
 set(desktop ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
-install(FILES ${desktop}/teskvora.desktop ${desktop}/teskvora-hlpmacro.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${desktop}/teskvora-hlpmacro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The main entry starts the viewer through teskvora-start, which points the
+# help folders at the installed guide and models when they are unset; its
+# path is known only when installing (cmake --install --prefix).
+install(PROGRAMS ${desktop}/teskvora-start DESTINATION ${tesk_libdir})
+install(CODE "
+  file(READ \"${desktop}/teskvora.desktop\" entry)
+  string(REPLACE \"@TESK_START@\" \"\${CMAKE_INSTALL_PREFIX}/${tesk_libdir}/teskvora-start\" entry \"\${entry}\")
+  file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/teskvora.desktop\" \"\${entry}\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/teskvora.desktop\")")
 install(FILES ${desktop}/teskvora.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

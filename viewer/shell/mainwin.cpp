@@ -260,6 +260,7 @@ void gui_build_main_window(TESK_DISPLAY *d)
   if (d->window->double_buffer) G_UI_enable_double_buffer();
 
   gui_create_tool_dialogs();
+  shell_attach_dialog_help();
   gui_create_gizmos();
   G_UI_create_fileselector();
 

@@ -93,22 +93,7 @@ void on_print(G_UI_object, void *data)
     gui_open_print_dialog();
     return;
   }
-  TESK_GUI *g = gui_state();
-  if (!g || !g->display) return;
-  gui_win_make_current(g->display->window);
-  g->printing = 1;
-  gui_set_draw_mode(2);
-  int printed = gui_redraw_all();
-  g->printing = 0;
-  gui_set_draw_mode(1);
-  if (printed) return;
-  // A page the toolkit refused: the user learns why and what else works.
-  if (G_UI_get_pr_to_file())
-    gui_error_box("Could not print into the file", G_UI_get_pr_filename(), nullptr);
-  else
-    gui_message_box("There is no printer to print on: nothing was printed.",
-                    "To print into a PDF file instead, start the viewer with",
-                    "-print FILE.pdf (it prints the current view into FILE.pdf).");
+  gui_print_now();
 }
 
 void on_exit(G_UI_object, void *)

@@ -6,6 +6,12 @@
 
 /* Installs the shell's entries of the binding's viewer hooks. */
 void shell_link_model(void);
+/* Installs the hooks of the hypertext part (forms, questions, scenario
+ * load, Print dialog). */
+void shell_link_hypertext(void);
+/* Gives the controls of the tool dialogs their help in the user guide
+ * (F1 over a control, with a browser chosen by -html). */
+void shell_attach_dialog_help(void);
 /* Start-up load and first run; returns 1 when a model is loaded. A model
  * that cannot be loaded is reported in an error box with the reason, or,
  * with quiet set (print mode), only on standard error. */

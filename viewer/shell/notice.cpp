@@ -31,7 +31,11 @@ void remember(const char *l1, const char *l2, const char *l3)
       g_last += l3;
     }
   }
-  if (g_unattended) printf("%s\n", g_last.c_str());
+  // Flushed at once, so a script sees each box when it happens.
+  if (g_unattended) {
+    printf("%s\n", g_last.c_str());
+    fflush(stdout);
+  }
 }
 
 void on_notice_dismiss(G_UI_object, void *)
@@ -71,6 +75,12 @@ void gui_message_box(const char *l1, const char *l2, const char *l3)
 {
   remember(l1, l2, l3);
   if (!g_unattended) G_UI_show_message(nullptr, kCaption, l1, l2, l3);
+}
+
+void gui_titled_box(const char *title, const char *l1, const char *l2, const char *l3)
+{
+  remember(l1, l2, l3);
+  if (!g_unattended) G_UI_show_message(nullptr, title ? title : kCaption, l1, l2, l3);
 }
 
 int gui_question_box(const char *l1, const char *l2, const char *l3)

@@ -14,6 +14,8 @@ extern "C" {
 SHELL_API void gui_error_box(const char *l1, const char *l2, const char *l3);
 /* Shows a message box of up to three lines. */
 SHELL_API void gui_message_box(const char *l1, const char *l2, const char *l3);
+/* Shows a message box with its own title, up to three lines. */
+SHELL_API void gui_titled_box(const char *title, const char *l1, const char *l2, const char *l3);
 /* Asks a yes/no question; returns 1 for yes. */
 SHELL_API int gui_question_box(const char *l1, const char *l2, const char *l3);
 /* The same question under its own caption. */

@@ -63,6 +63,7 @@ void gui_connect_viewer(void)
   // The time keys of a model's file act on the loaded model through the
   // binding: the effects carry no model entries.
   shell_link_model();
+  shell_link_hypertext();
   gui_set_option_effects(&e);
 }
 
@@ -152,6 +153,7 @@ int gui_viewer_main(int argc, char **argv)
   }
   // Unattended printing of a model that is not there prints nothing.
   if (print_mode && s->model[0] && !loaded) {
+    gui_close_browser_link();
     gui_startup_free(s);
     return 1;
   }
@@ -171,6 +173,7 @@ int gui_viewer_main(int argc, char **argv)
   if (s->print_target[0]) {
     G_UI_close_win(d->main_window);
     int ok = gui_print_view_to_file(s->print_target);
+    gui_close_browser_link();
     gui_startup_free(s);
     return ok ? 0 : 1;
   }
@@ -178,5 +181,6 @@ int gui_viewer_main(int argc, char **argv)
   (void)g;
   gui_startup_finished();
   G_UI_main_loop();
+  gui_close_browser_link();
   return 0;
 }

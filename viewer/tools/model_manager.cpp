@@ -54,20 +54,7 @@ void show_number(int which, double v)
 // the caller then shows the model's value again.
 bool read_number(int which, double *out)
 {
-  const char *text = G_UI_get_input_string(g_mm[which]);
-  char *end = nullptr;
-  double v = strtod(text, &end);
-  while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (end == text || !end || *end) {
-    gui_error_box("Error: not a number:", text, "The setting is kept.");
-    return false;
-  }
-  if (!isfinite(v)) {
-    gui_error_box("Error: the value must be a finite number:", text, "The setting is kept.");
-    return false;
-  }
-  *out = v;
-  return true;
+  return gui_read_number_field(g_mm[which], out) == 1;
 }
 
 void use_field(int which)

@@ -13,6 +13,7 @@
 #include "model_items.h"
 #include "model_loader.h"
 #include "model_manager.h"
+#include "render.h"
 #include "notice.h"
 #include "panelkit.h"
 #include "scenarios.h"
@@ -62,6 +63,10 @@ void scenarios_changed()
 {
   gui_refresh_scenario_manager();
   gui_fill_model_scenarios();
+  // Every pane's scenario dimension follows the table.
+  for (TESK_VIEW *v = gui_first_view(); v; v = v->next)
+    for (TESK_PANE_ENTRY *e = v->panes; e; e = e->next)
+      if (e->pane) gui_sync_scenario_dim(e->pane->scenario_dim, e->pane->scenario);
 }
 
 void redraw_all()

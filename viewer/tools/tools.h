@@ -5,11 +5,27 @@
 #ifndef TESK_TOOLS_H
 #define TESK_TOOLS_H
 
+#include "panelkit.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef struct TESK_INSTANCE TESK_INSTANCE;
+
+/* Attaches a help specification ("Topic/anchor", a static string) to a
+ * dialog control; F1 over the control hands it to the help procedure set
+ * with gui_set_dialog_help_proc (nothing happens before one is set). */
+void gui_set_control_help(G_UI_object object, const char *spec);
+void gui_set_dialog_help_proc(G_UI_help_proc proc);
+
+/* Reads a field as a finite number (blanks around it allowed). Anything
+ * else shows "Error: not a number:" with the text and returns 0; the
+ * caller then keeps the setting and shows its old value. */
+int gui_read_number_field(G_UI_object field, double *out);
+/* The same for a whole number within lo..hi ("Error: not a whole number:"
+ * or "Error: the value must lie between lo and hi"). */
+int gui_read_int_field(G_UI_object field, int lo, int hi, int *out);
 
 /* Creates the tool dialogs, hidden, in their start-up order. */
 void gui_create_tool_dialogs(void);
@@ -46,6 +62,10 @@ void gui_option_dialog_show(const char *key, int value);
 /* Refreshes the Model Manager and the time control after a time setting
  * changed. */
 void gui_time_settings_changed(void);
+/* Prints the drawing area at once with the toolkit's print settings (the
+ * Print menu item); a refused page is explained to the user. Returns 1
+ * when printed. */
+int gui_print_now(void);
 /* Prints the current view into a file, portrait, replacing an existing file
  * (-print). Returns 1 when the page was printed, else 0. */
 int gui_print_view_to_file(const char *file);

@@ -3,7 +3,23 @@
 
 #include "draw_area.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,4 +57,104 @@ int pk_probe_save_png(G_UI_object area, const char *file)
       }
     }
   return out.save(QString::fromLocal8Bit(file), "PNG") ? 1 : 0;
+}
+
+int pk_probe_page_rgb(const char *file, int width, int height, unsigned char *rgb)
+{
+  if (!file || !rgb || width <= 0 || height <= 0) return 0;
+  const QString name = QString::fromLocal8Bit(file);
+  const QString ext = QFileInfo(name).suffix().toLower();
+  QImage page;
+  if (ext == QLatin1String("svg")) {
+    QSvgRenderer renderer(name);
+    if (!renderer.isValid()) return 0;
+    page = QImage(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    renderer.render(&p);
+  } else if (ext == QLatin1String("pdf")) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 0;
+    const std::string prefix = (dir.path() + QStringLiteral("/page")).toStdString();
+    const std::string cmd = "pdftoppm -png -singlefile -scale-to-x " + std::to_string(width) + " -scale-to-y " +
+                            std::to_string(height) + " '" + std::string(file) + "' '" + prefix + "'";
+    if (std::system(cmd.c_str()) != 0) return 0;
+    page = QImage(QString::fromStdString(prefix + ".png"));
+  } else {
+    page = QImage(name);
+    if (!page.isNull()) page = page.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (page.isNull() || page.width() != width || page.height() != height) return 0;
+  page = page.convertToFormat(QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(rgb + static_cast<size_t>(y) * width * 3, page.constScanLine(y), static_cast<size_t>(width) * 3);
+  return 1;
+}
+
+int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y)
+{
+  if (!area || !area->draw || !area->draw->widget) return 0;
+  QWidget *w = area->draw->widget;
+  const Qt::MouseButton b = button == 2 ? Qt::MiddleButton : button == 3 ? Qt::RightButton
+                                                                          : Qt::LeftButton;
+  Qt::KeyboardModifiers mods;
+  if (modifiers & 1) mods |= Qt::ShiftModifier;
+  if (modifiers & 2) mods |= Qt::ControlModifier;
+  if (modifiers & 4) mods |= Qt::AltModifier;
+  const QPointF at(x, area->draw->height - 1 - y);
+  const QEvent::Type type = kind == 0   ? QEvent::MouseButtonPress
+                            : kind == 1 ? QEvent::MouseMove
+                                        : QEvent::MouseButtonRelease;
+  const Qt::MouseButtons held = kind == 2 ? Qt::NoButton : Qt::MouseButtons(b);
+  QMouseEvent e(type, at, w->mapToGlobal(at), kind == 1 ? Qt::NoButton : b, held, mods);
+  QCoreApplication::sendEvent(w, &e);
+  return 1;
+}
+
+int pk_probe_click(G_UI_object control)
+{
+  auto *b = control ? qobject_cast<QAbstractButton *>(control->window.data()) : nullptr;
+  if (!b) return 0;
+  b->click();
+  return 1;
+}
+
+int pk_probe_type(G_UI_object input, const char *text)
+{
+  auto *e = input ? qobject_cast<QLineEdit *>(input->window.data()) : nullptr;
+  if (!e) return 0;
+  e->setText(QString::fromUtf8(text ? text : ""));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(e, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(e, &release);
+  return 1;
+}
+
+int pk_probe_slide(G_UI_object slider, int value)
+{
+  auto *s = slider ? qobject_cast<QAbstractSlider *>(slider->window.data()) : nullptr;
+  if (!s) return 0;
+  // The value set, then the move reported as a finished change, as a
+  // mouse-wheel step reports it.
+  G_UI_set_slider_value(slider, (float)value);
+  s->triggerAction(QAbstractSlider::SliderMove);
+  return 1;
+}
+
+int pk_probe_choose(G_UI_object choice, int index)
+{
+  auto *c = choice ? qobject_cast<QComboBox *>(choice->window.data()) : nullptr;
+  if (!c || index < 0 || index >= c->count()) return 0;
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+  return 1;
+}
+
+int pk_probe_select_row(G_UI_object list, int row)
+{
+  auto *l = list ? qobject_cast<QListWidget *>(list->window.data()) : nullptr;
+  if (!l || row < 0 || row >= l->count()) return 0;
+  l->setCurrentRow(row);
+  return 1;
 }

@@ -20,6 +20,26 @@ int pk_probe_index(G_UI_object area, int x, int y);
  * a PNG file. 1 when written, else 0. */
 int pk_probe_save_png(G_UI_object area, const char *file);
 
+/* Renders the first page of a printed file into rgb (width x height
+ * pixels, 3 bytes each, rows from the top): a PDF through pdftoppm, an SVG
+ * through Qt SVG, a PNG scaled smoothly. 1 when rendered, else 0. */
+int pk_probe_page_rgb(const char *file, int width, int height, unsigned char *rgb);
+/* Sends the area a mouse event as the window system would: kind 0 press,
+ * 1 move with the button held, 2 release; button 1 left, 2 middle, 3
+ * right; modifiers bit 0 Shift, bit 1 Control, bit 2 Alt; (x, y) a drawing
+ * point (origin bottom-left). Returns 0 without a window. */
+int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y);
+
+/* Works a control as the user would: clicks a button (push, toggle or
+ * radio), or types text into an input field and presses Enter, or moves
+ * a slider to value. Returns 0 for an object of another kind. */
+int pk_probe_click(G_UI_object control);
+int pk_probe_type(G_UI_object input, const char *text);
+int pk_probe_slide(G_UI_object slider, int value);
+/* Chooses entry index of a choice / selects row of a list, as a click. */
+int pk_probe_choose(G_UI_object choice, int index);
+int pk_probe_select_row(G_UI_object list, int row);
+
 #ifdef __cplusplus
 }
 #endif

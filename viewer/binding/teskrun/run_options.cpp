@@ -40,6 +40,15 @@ const char kUsage[] =
     "                         model is then not run\n"
     "  -h, --help             print this text\n"
     "\n"
+    "Sweeps and Monte Carlo runs (see docs/sweeps.md):\n"
+    "  --sweep PLAN           run every point of the sweep plan PLAN, the model\n"
+    "                         loaded once; needs --out\n"
+    "  --out DIR              the folder of the sweep's results\n"
+    "  --jobs N               worker processes (default: the number of cores)\n"
+    "  --shard K/N            run only the K-th of N equal shares of the runs\n"
+    "  --merge DIR            statistics of the runs in DIR as scenarios (mean,\n"
+    "                         sd, min, max, p5, p50, p95); no model is named\n"
+    "\n"
     "Variables are named in full, with their module instance (main.X).\n"
     "Options take their value as the next word or after '=' (--end=50).\n"
     "Ctrl+C stops a run; the samples computed so far are still written.\n"
@@ -160,12 +169,55 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
       }
       while (i + 1 < argc && !is_option(argv[i + 1])) output.vars.push_back(argv[++i]);
       out->outputs.push_back(output);
+    } else if (name == "--sweep" || name == "--out" || name == "--merge") {
+      std::string *target = name == "--sweep" ? &out->sweep : name == "--out" ? &out->sweep_out : &out->merge;
+      if (!take_value(target) || target->empty()) {
+        *error = name + (name == "--sweep" ? " needs a plan file" : " needs a folder");
+        return false;
+      }
+    } else if (name == "--jobs") {
+      std::string text;
+      char *end = nullptr;
+      if (!take_value(&text) || (out->jobs = strtol(text.c_str(), &end, 10), *end != '\0') || out->jobs < 1 ||
+          out->jobs > 4096) {
+        *error = "--jobs needs a number of processes from 1 to 4096";
+        return false;
+      }
+    } else if (name == "--shard" || name == "--runs") {
+      // K/N for a share; FIRST:END for the block of a worker.
+      std::string text;
+      long long a = 0, b = 0;
+      char tail = 0;
+      bool ok = take_value(&text) &&
+                sscanf(text.c_str(), name == "--shard" ? "%lld/%lld%c" : "%lld:%lld%c", &a, &b, &tail) == 2;
+      if (name == "--shard" ? !ok || b < 1 || a < 1 || a > b : !ok || a < 0 || b < a) {
+        *error = name + " needs " + (name == "--shard" ? "K/N with 1 <= K <= N" : "FIRST:END");
+        return false;
+      }
+      if (name == "--shard") out->shard_k = a, out->shard_n = b;
+      else out->runs_first = a, out->runs_end = b;
     } else {
       *error = "unknown option '" + arg + "'";
       return false;
     }
   }
-  if (!out->help && out->model.empty()) {
+  if (!out->sweep.empty() != !out->sweep_out.empty()) {
+    *error = out->sweep.empty() ? "--out needs --sweep PLAN" : "--sweep needs --out DIR";
+    return false;
+  }
+  if (!out->sweep.empty() && !out->outputs.empty()) {
+    *error = "a sweep keeps the variables its plan names (output ...), not --write or --csv";
+    return false;
+  }
+  if (out->sweep.empty() && (out->jobs || out->shard_n > 1 || out->runs_first >= 0)) {
+    *error = "--jobs and --shard go with --sweep";
+    return false;
+  }
+  if (!out->merge.empty() && (!out->model.empty() || !out->sweep.empty())) {
+    *error = "--merge takes only the folder of a sweep";
+    return false;
+  }
+  if (!out->help && out->model.empty() && out->merge.empty()) {
     *error = "no model given";
     return false;
   }

@@ -25,6 +25,12 @@ struct RunOptions {
   std::string max_memory;  // --max-memory as given (checked), or empty
   bool list = false;
   bool help = false;
+  // A sweep (sweep.h): the plan, the output folder, the worker count (0:
+  // the cores), this share of the runs, and the block a worker runs.
+  std::string sweep, sweep_out, merge;
+  long jobs = 0;
+  long long shard_k = 1, shard_n = 1;
+  long long runs_first = -1, runs_end = -1;
 };
 
 // Parses argv[1..argc-1]. Returns true with `out` filled, or false with a

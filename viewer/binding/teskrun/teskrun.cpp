@@ -15,6 +15,7 @@
 #include "model_loader.h"
 #include "run_options.h"
 #include "run_output.h"
+#include "sweep.h"
 #include "terminal_hooks.h"
 
 namespace {
@@ -226,6 +227,7 @@ int main(int argc, char **argv) {
   if (!options.max_memory.empty()) setenv("TESK_MAX_MEMORY", options.max_memory.c_str(), 1);
   teskrun::install_terminal_hooks();
   teskrun::catch_interrupt();
+  if (!options.merge.empty()) return teskrun::merge_sweep(options.merge);
   if (!gui_load_model(options.model.c_str(), 0)) return fail(std::string("cannot load model ") + gui_model_load_error());
 
   std::vector<std::vector<int>> output_vars;
@@ -234,6 +236,7 @@ int main(int argc, char **argv) {
 
   if (options.list) teskrun::list_variables(stdout);
   if (options.list && options.outputs.empty()) return 0;
+  if (!options.sweep.empty()) return teskrun::run_sweep(options, argc, argv);
 
   // Ctrl+C before the run: nothing was computed, nothing is written.
   if (teskrun::run_interrupted()) return fail("stopped before the run", kExitInterrupted);

@@ -213,6 +213,15 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
       {{trial1(), "--write", dir.path(), "main.Supply"}, 1, "teskrun: cannot write " + dir.path() + ": it is a folder"},
       {{trial1(), "--read", dir.file("absent.dat")}, 1, "teskrun: cannot read " + dir.file("absent.dat")},
       {{trial1(), "--csv", keep, "main.Sup\nply\x1b[2J"}, 1, "teskrun: unknown variable 'main.Sup?ply?[2J'"},
+      // Sweeps.
+      {{trial1(), "--sweep", keep}, 2, "teskrun: --sweep needs --out DIR"},
+      {{trial1(), "--sweep", keep, "--out", dir.path(), "--csv", keep}, 2, "teskrun: a sweep keeps the variables"},
+      {{trial1(), "--jobs", "0"}, 2, "teskrun: --jobs needs a number of processes from 1 to 4096"},
+      {{trial1(), "--jobs", "3"}, 2, "teskrun: --jobs and --shard go with --sweep"},
+      {{trial1(), "--sweep", keep, "--out", dir.path(), "--shard", "4/3"}, 2, "teskrun: --shard needs K/N"},
+      {{"--merge", dir.path(), trial1()}, 2, "teskrun: --merge takes only the folder of a sweep"},
+      {{"--merge", dir.path()}, 1, "teskrun: " + dir.path() + " holds no sweep results"},
+      {{trial1(), "--sweep", dir.file("absent.plan"), "--out", dir.path()}, 1, "teskrun: cannot read the sweep plan"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);

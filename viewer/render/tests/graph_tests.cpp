@@ -76,9 +76,32 @@ TEST_F(CurveTest, DecimatedCurveDrawsTheSamePixelsAsEveryPoint)
   }
   TESK_SERIES s = {n, t.data(), v.data(), 4, 0, 1, 0, 4, 0, 10};
   const int color = 2;
+  // The reference: every point handed to the toolkit as it is, one line
+  // between gaps.
+  std::vector<float> rx((size_t)n), ry((size_t)n);
+  ASSERT_EQ(gui_series_pixels(&s, plot_, rx.data(), ry.data()), n);
+  auto every_point = [&](int style) {
+    G_UI_set_draw_color(color);
+    G_UI_set_line_width(2);
+    if (style != TESK_GRAPH_DOTS) {
+      int run = 0;
+      for (int i = 0; i <= n; i++) {
+        if (i == n || std::isnan(ry[(size_t)i])) {
+          if (run > 0) G_UI_end_line();
+          run = 0;
+          continue;
+        }
+        if (run++ == 0) G_UI_bgn_line();
+        G_UI_add_point(rx[(size_t)i], ry[(size_t)i]);
+      }
+    }
+    if (style != TESK_GRAPH_LINE)
+      for (int i = 0; i < n; i++)
+        if (!std::isnan(ry[(size_t)i])) G_UI_fill_circle(rx[(size_t)i], ry[(size_t)i], 3.0f);
+  };
   for (int style : {TESK_GRAPH_LINE, TESK_GRAPH_DOTTED_LINE}) {
     page();
-    gui_draw_series(&s, plot_, style, &color, 1, 0);
+    every_point(style);
     finish();
     const std::vector<int> full = pixels();
     page();
@@ -91,9 +114,8 @@ TEST_F(CurveTest, DecimatedCurveDrawsTheSamePixelsAsEveryPoint)
     EXPECT_EQ(differ, 0) << "style " << style;
   }
   // At most four points per column and one per gap are left.
-  std::vector<float> xs((size_t)n), ys((size_t)n), ox((size_t)n), oy((size_t)n);
-  ASSERT_EQ(gui_series_pixels(&s, plot_, xs.data(), ys.data()), n);
-  const int m = gui_decimate_pixels(xs.data(), ys.data(), n, ox.data(), oy.data());
+  std::vector<float> ox((size_t)n), oy((size_t)n);
+  const int m = gui_decimate_pixels(rx.data(), ry.data(), n, ox.data(), oy.data());
   EXPECT_LE(m, 4 * (201 + 2 * 9));
 }
 
@@ -263,7 +285,10 @@ TEST_F(ModelGraphTest, ShippedScenariosSideBySideInTheirColours)
       EXPECT_EQ(curve_pixels(c), 0) << "colour " << c;
     }
 
-  // Expanded: one curve per scenario, each in its scenario's colour.
+  // Expanded: one curve per scenario, each in its scenario's colour, and
+  // the legend lists them.
+  scen->some = 1;
+  gui_set_dim_selected(scen, -1, 1);
   n->seldims[0] = 1;
   draw();
   shot("graph_scenarios");

@@ -154,7 +154,7 @@ TEST_F(MainWindow, ShortcutsFollowTheMenuFlags)
       {14, 0, TESK_MODE_DESIGN, 1, "Adding widgets is not available yet."},
       {19, 0, TESK_MODE_USE, 1, nullptr},  // the Scenario Manager opens
       {24, 0, TESK_MODE_USE, 0, nullptr},
-      {25, 0, TESK_MODE_USE, 1, "The View Manager is not available yet."},
+      {25, 0, TESK_MODE_USE, 1, nullptr},  // the View Manager opens
       {8, 0, TESK_MODE_USE, 0, nullptr},
       {10, 0, TESK_MODE_USE, 0, nullptr},
       {11, 0, TESK_MODE_USE, 0, nullptr},

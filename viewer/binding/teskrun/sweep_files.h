@@ -1,0 +1,45 @@
+// The files one block of a sweep leaves in the output folder, shared by
+// the runs (sweep.cpp) and the merge (sweep_merge.cpp).
+#ifndef TESKRUN_SWEEP_FILES_H
+#define TESKRUN_SWEEP_FILES_H
+
+#include <string>
+#include <vector>
+
+namespace teskrun {
+
+// One kept variable: its element count and stored times, the same in
+// every run that did not fail.
+struct KeptVariable {
+  std::string name;
+  long size = 1;
+  std::vector<double> times;  // empty until a run completed
+};
+
+// What part-FIRST-END.layout says.
+struct PartLayout {
+  std::string model;  // absolute path of the model run
+  long long total = 0, first = 0, end = 0;
+  std::vector<std::string> inputs;
+  std::vector<KeptVariable> vars;
+  // Doubles in one run's record: the sum of size x time points.
+  long long record_values() const;
+};
+
+// "DIR/part-FIRST-END" (zero-padded, so that the names sort by run).
+std::string part_stem(const std::string &dir, long long first, long long end);
+
+bool write_layout(const std::string &path, const PartLayout &layout, std::string *error);
+bool read_layout(const std::string &path, PartLayout *layout, std::string *error);
+
+// Replaces variable `var`'s series in the current dataset with `ntime`
+// time points of `values` (ntime x size doubles, converted to the
+// variable's storage type). False when the runtime refused it.
+bool set_series(int var, int ntime, const double *times, const double *values);
+
+// Writes `text` to `path` through a temporary file renamed into place.
+bool write_text_file(const std::string &path, const std::string &text, std::string *error);
+
+}  // namespace teskrun
+
+#endif

@@ -1,0 +1,171 @@
+// The viewer's service: requests as they arrive, and end to end a viewer
+// started offscreen on the sample model that takes addresses from a second
+// process (teskvora --hlpmacro URL).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "hypertext.h"
+#include "hypertext_test_support.h"
+
+namespace {
+
+std::string g_macro;
+int g_calls = 0;
+void record_macro(const char *macro)
+{
+  g_macro = macro;
+  g_calls++;
+}
+
+std::string request(const std::string &text)
+{
+  char answer[64] = "unset";
+  gui_service_request(text.c_str(), answer, sizeof answer);
+  return answer;
+}
+
+TEST(Service, RequestsTakeTheMacroAfterTheAddressesFirstColon)
+{
+  start_viewer();
+  gui_set_macro_proc(record_macro);
+  std::string too_long = "hlpmacro:" + std::string(1015, 'x');
+  struct Case {
+    const char *request, *answer, *macro;
+  } cases[] = {
+      {"hlpmacro:vora(action=redraw)", "N/A", "vora(action=redraw)"},
+      // an item as a browser sends it: the quoted address, then a window
+      {"\"hlpmacro:vora(action=run);vora(action=redraw)\",0xFFFFFFFF", "N/A",
+       "vora(action=run);vora(action=redraw)"},
+      {"hlpmacro:shell(action=a:b)", "N/A", "shell(action=a:b)"},
+      {"hlpmacro:shell(action=touch%20a%20b)", "N/A", "shell(action=touch a b)"},
+      {"no colon here", "", nullptr},
+      {"hlpmacro:vora(action=load%0Ashell)", "", nullptr}, // a line break inside
+      {too_long.c_str(), "", nullptr},
+  };
+  for (const Case &c : cases) {
+    g_macro = "none";
+    g_calls = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(request(c.request), c.answer) << c.request;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_calls, c.macro ? 1 : 0) << c.request;
+    if (c.macro) {
+      EXPECT_EQ(g_macro, c.macro);
+    }
+  }
+  // the longest address the link takes still runs
+  g_calls = 0;
+  EXPECT_EQ(request("hlpmacro:" + std::string(1014, 'x')), "N/A");
+  EXPECT_EQ(g_calls, 1);
+
+  // without a macro procedure the request is reported and still answered
+  gui_set_macro_proc(nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(request("hlpmacro:vora(action=run)"), "N/A");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to run macro\nProcedure undefined\n");
+  gui_set_macro_proc(gui_run_macro);
+}
+
+// Starts the program (the built viewer unless named) with extra environment
+// in dir; output into files there.
+pid_t start(const std::vector<std::string> &args, const std::vector<std::string> &env,
+            const TempDir &dir, const std::string &out, std::string program = "")
+{
+  if (program.empty()) program = build_dir() + "/bin/teskvora";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    for (const std::string &e : env) putenv(strdup(e.c_str()));
+    freopen((out + ".out").c_str(), "w", stdout);
+    freopen((out + ".err").c_str(), "w", stderr);
+    unsetenv("TESK_DOCROOT");
+    unsetenv("TESK_HELPROOT");
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_exit(pid_t pid)
+{
+  int status = -1;
+  for (int i = 0; i < 3000; i++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+TEST(Service, AViewerTakesMacrosFromASecondProcess)
+{
+  TempDir dir;
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.path(), "TESK_UNATTENDED=no",
+                                  "TESK_STARTUP_PROBE=stay", "QT_QPA_PLATFORM=offscreen"};
+  pid_t viewer = start({build_dir() + "/models/trial1.mdl"}, env, dir, "viewer");
+  ASSERT_TRUE(wait_for_file(dir.file("teskvora/VORA"))) << read_file(dir.file("viewer.err"));
+
+  pid_t sender = start({"--hlpmacro", "hlpmacro:vora(action=save,object=main.Supply,file=OUT.dat)"},
+                       env, dir, "save");
+  EXPECT_EQ(wait_exit(sender), 0) << read_file(dir.file("save.err"));
+  EXPECT_EQ(read_file(dir.file("save.out")), "N/A\n");
+  EXPECT_EQ(read_file(dir.file("OUT.dat")).rfind("real main.Supply(t) = [", 0), 0u);
+
+  // answered no by TESK_UNATTENDED=no: the command does not run
+  sender = start({"--hlpmacro", "hlpmacro:shell(action=touch RAN)"}, env, dir, "shell");
+  EXPECT_EQ(wait_exit(sender), 0) << read_file(dir.file("shell.err"));
+  EXPECT_EQ(read_file(dir.file("shell.out")), "N/A\n");
+  EXPECT_FALSE(exists(dir.file("RAN")));
+
+  // an address longer than the link takes is not sent
+  sender = start({"--hlpmacro", "hlpmacro:vora(action=save,object=main.Supply,file=" +
+                                    std::string(1000, 'L') + ".dat)"},
+                 env, dir, "long");
+  EXPECT_EQ(wait_exit(sender), 2);
+  EXPECT_NE(read_file(dir.file("long.err")).find("longer than 1023"), std::string::npos);
+
+  kill(viewer, SIGTERM);
+  wait_exit(viewer);
+  EXPECT_NE(read_file(dir.file("viewer.out")).find("A help page asks to run:\ntouch RAN\n"),
+            std::string::npos)
+      << read_file(dir.file("viewer.out"));
+}
+
+TEST(Installed, TheDesktopStartShowsTheInstalledPagesAtStartUp)
+{
+  TempDir dir;
+  std::string root = dir.file("root");
+  std::string cmd = "cmake --install '" + build_dir() + "' --prefix '" + root + "' > '" +
+                    dir.file("install.txt") + "' 2>&1";
+  ASSERT_EQ(system(cmd.c_str()), 0) << read_file(dir.file("install.txt"));
+  EXPECT_TRUE(exists(root + "/share/doc/tesk/vora/vorafront.htm"));
+  EXPECT_TRUE(exists(root + "/share/doc/tesk/vora/VORA_46.htm"));
+  EXPECT_NE(read_file(root + "/share/applications/teskvora.desktop")
+                .find("Exec=\"" + root + "/lib/tesk/teskvora-start\" %f\n"),
+            std::string::npos);
+
+  std::string browser = recorder(dir, "browser");
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.path(), "TESK_UNATTENDED=1",
+                                  "TESK_STARTUP_PROBE=1", "QT_QPA_PLATFORM=offscreen",
+                                  "TESK_BROWSER=" + browser, "KOBU_HOME=trial1.htm"};
+  pid_t viewer = start({root + "/lib/tesk/models/trial1.mdl"}, env, dir, "viewer",
+                       root + "/lib/tesk/teskvora-start");
+  EXPECT_EQ(wait_exit(viewer), 0) << read_file(dir.file("viewer.err"));
+  ASSERT_TRUE(wait_for_file(browser + ".args"));
+  EXPECT_EQ(read_file(browser + ".args"), "file://localhost/" + root + "/lib/tesk/models/trial1.htm\n");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Pie charts: the shares of the selected classes of one dimension as
+// sectors of a disc, each labelled with its percentage.
+#include "render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// What a pie keeps: its plot layouts and the colour table of its style.
+struct Pie {
+  float layout[4];
+  float side_layout[4];
+  int colors[64];
+  int ncolors;
+  int style; // the style the table was built for (0: none yet)
+};
+
+// The colour table of a style, rebuilt when the style changed. Style 3
+// maps values through the range's qualifiers and keeps its table.
+void build_colors(Pie &p, int style)
+{
+  if (p.style == style) return;
+  p.style = style;
+  auto run = [&p](int n, int first, int step) {
+    p.ncolors = n;
+    for (int i = 0; i < n; i++) p.colors[i] = first + step * i;
+  };
+  switch (style) {
+  case 1: run(64, 64, 1); break;
+  case 2: run(64, 127, -1); break;
+  case 4: run(20, 83, -1); break;
+  case 5: run(20, 84, 1); break;
+  case 6: run(20, 108, 1); break;
+  default: break;
+  }
+}
+
+void init_pie(TESK_VIEWNODE *n)
+{
+  Pie *p = static_cast<Pie *>(tesk_malloc(sizeof(Pie)));
+  if (!p) return;
+  *p = Pie{{0.15f, 0.10f, 0.73f, 0.73f}, {0, 0.10f, 0.15f, 0.73f}, {}, 0, 0};
+  n->private_data = p;
+}
+
+void free_pie(TESK_VIEWNODE *n)
+{
+  std::free(n->private_data);
+  n->private_data = nullptr;
+}
+
+// Angles in degrees to radians, with the factor the labels are placed by.
+constexpr double kRad = 0.01747737222222222;
+
+void draw(const TESK_FRAME *f, bool legend)
+{
+  TESK_VIEWNODE *n = f->node;
+  const int dim = gui_display_dimension(n);
+  if (dim < 0) return;
+  static const float kLayout[4] = {0.15f, 0.10f, 0.73f, 0.73f};
+  Pie *p = static_cast<Pie *>(n->private_data);
+  if (p) build_colors(*p, n->subtype);
+  float plot[4];
+  gui_plot_rect(f->content, p ? p->layout : kLayout, plot);
+
+  const TESK_CLIP saved = gui_get_clip();
+  gui_clip_inside(saved, plot[0], plot[1], plot[0] + plot[2], plot[1] + plot[3]);
+  const float ax = plot[0] + 1, ay = plot[1] + 1, aw = plot[2] - 2, ah = plot[3] - 2;
+  const float cx = ax + aw / 2, cy = ay + ah / 2;
+  const float d = std::min(aw, ah), g = 0.075f * d / 2, r = d / 2 - g;
+
+  const TESK_DIM_TEMPL *t = n->dims[dim];
+  gui_select_pane_dataset(f->pane);
+  std::vector<int> classes;
+  std::vector<double> shares;
+  double total = 0, largest = 0;
+  std::vector<int> index((size_t)n->ndims, -1);
+  for (int c = 0; c < t->size; c++) {
+    if (!t->selection[c]) continue;
+    index[(size_t)dim] = c;
+    double v;
+    if (!gui_widget_value(n, index.data(), &v) || !std::isfinite(v)) continue;
+    classes.push_back(c);
+    shares.push_back(std::fabs(v));
+    total += std::fabs(v);
+    largest = std::max(largest, std::fabs(v));
+  }
+  gui_select_pane_dataset(f->pane);
+
+  const int decimals = n->range ? std::clamp(n->range->ndec, 0, 9) : 0;
+  char format[16], text[64];
+  std::snprintf(format, sizeof format, "%%1.%1df", decimals);
+  std::snprintf(text, sizeof text, format, total > 0 ? largest * 100 / total : 100.0);
+  const int size = gui_fit_font_size(text, aw - 2 * r - g, ah - 2 * r - g, n->label_style,
+                                     n->label_size);
+  // The legend's rows are no larger than the percentages.
+  n->fitted_size[0] = n->fitted_size[1] = size;
+  if (legend) {
+    gui_set_clip(saved);
+    gui_draw_legend(n, -1, plot);
+    gui_clip_inside(saved, plot[0], plot[1], plot[0] + plot[2], plot[1] + plot[3]);
+  }
+  G_UI_set_draw_color(n->color2);
+  G_UI_fill_rect(ax, ay, ax + aw - 1, ay + ah - 1);
+  if (total > 0 && r > 0) {
+    double angle = 0;
+    for (size_t i = 0; i < classes.size(); i++) {
+      const double sweep = shares[i] * 360 / total;
+      G_UI_set_line_width(1);
+      for (int outline = 0; outline < 2; outline++) {
+        G_UI_set_draw_color(outline ? 1 : t->line_colors[classes[i]]);
+        if (outline) G_UI_bgn_closed_line();
+        else G_UI_bgn_polygon();
+        G_UI_add_point(cx, cy);
+        for (int k = 0; k < 25; k++) {
+          const double a = (angle + sweep * k / 24) * M_PI / 180;
+          G_UI_add_point(cx + r * (float)std::cos(a), cy + r * (float)std::sin(a));
+        }
+        if (outline) G_UI_end_closed_line();
+        else G_UI_end_polygon();
+      }
+      const double mid = angle + sweep / 2;
+      std::snprintf(text, sizeof text, format, shares[i] * 100 / total);
+      const float lx = cx + (r + 1) * (float)std::cos(mid * kRad);
+      const float ly = cy + (r + 1) * (float)std::sin(mid * kRad);
+      gui_draw_text(mid <= 90 || mid >= 270 ? TESK_TEXT_RIGHT : TESK_TEXT_LEFT, lx, ly, 0, 0,
+                    n->label_color, size, n->label_style, text);
+      angle += sweep;
+    }
+  }
+  gui_set_clip(saved);
+}
+
+int pie_event(TESK_INSTANCE *instance, int event, float x, float y)
+{
+  switch (event) {
+  case TESK_EV_DRAW:
+  case TESK_EV_DRAW2:
+  case TESK_EV_TIME:
+  case TESK_EV_CONTENT: {
+    const TESK_FRAME *f = gui_frame_for(instance);
+    if (!f) {
+      if (event == TESK_EV_TIME && instance && !gui_node_time_dependent(instance->node)) return 0;
+      return gui_draw_instance(instance);
+    }
+    draw(f, true);
+    return 1;
+  }
+  case TESK_EV_POPUP:
+    return gui_widget_popup(instance, x, y);
+  default:
+    return 0;  // a pie is not edited with the pointer
+  }
+}
+
+}  // namespace
+
+void gui_register_pie_charts(void)
+{
+  TESK_TYPE_PROCS procs = {pie_event, init_pie, free_pie};
+  gui_set_type_procs(TESK_TYPE_PIE_CHART, &procs);
+}
