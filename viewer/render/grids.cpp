@@ -203,7 +203,7 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
 
 namespace {
 
-int grid_event(TESK_INSTANCE *instance, int event, float, float)
+int grid_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
   if (!instance || !instance->node) return 0;
   TESK_VIEWNODE *n = instance->node;
@@ -229,6 +229,8 @@ int grid_event(TESK_INSTANCE *instance, int event, float, float)
     else
       gui_draw_time_step(instance, gui_draw_grid, 2);
     return 1;
+  case TESK_EV_POPUP:
+    return gui_widget_popup(instance, x, y);
   default:
     return 0;
   }

@@ -733,7 +733,31 @@ void draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), 
   gui_set_clip(saved);
 }
 
-int map_event(TESK_INSTANCE *instance, int event, float, float)
+// A right click inside the map area of an open map whose dimension has
+// windows chooses the window shown; elsewhere the widget menu.
+int map_popup(TESK_INSTANCE *instance, float x, float y)
+{
+  TESK_VIEWNODE *n = instance->node;
+  TESK_SCREEN *pane = pane_of(instance);
+  TESK_DIM_TEMPL *dim = gui_map_dimension(n);
+  float box[4], area[4];
+  if (instance->open && pane && dim && dim->nregions > 0 && pixel_box(instance, box)) {
+    gui_plot_rect(box, map_private(n)->map_layout, area);
+    const float px = gui_frac_to_pixel_x(pane, x), py = gui_frac_to_pixel_y(pane, y);
+    if (px >= area[0] && px <= area[0] + area[2] && py >= area[1] && py <= area[1] + area[3]) {
+      std::vector<const char *> names;
+      for (int i = 0; i < dim->nregions && i < TESK_MAP_REGIONS; i++) names.push_back(dim->regions[i].name);
+      const int k = gui_choose_item("Map", names.data(), (int)names.size());
+      if (k < 0 || k >= (int)names.size()) return 0;
+      dim->region = k;
+      gui_redraw_item(n);
+      return 1;
+    }
+  }
+  return gui_widget_popup(instance, x, y);
+}
+
+int map_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
   if (!instance || !instance->node) return 0;
   switch (event) {
@@ -754,12 +778,10 @@ int map_event(TESK_INSTANCE *instance, int event, float, float)
     else if (!hidden(instance))
       return gui_draw_instance(instance);
     return 1;
-  case TESK_EV_PRESS:
-  case TESK_EV_DRAG:
-  case TESK_EV_RELEASE:
-    return 0;
+  case TESK_EV_POPUP:
+    return map_popup(instance, x, y);
   default:
-    return 0;
+    return 0; // pointer events do nothing on a map
   }
 }
 

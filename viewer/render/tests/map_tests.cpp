@@ -202,6 +202,44 @@ TEST_F(MapTest, EveryElementPaintsItsOwnCellInAnyOrderOfTheFile)
   }
 }
 
+std::string g_menu;
+int g_pick = -1;
+int choose(const char *title, const char *const *items, int count)
+{
+  g_menu = title;
+  for (int i = 0; i < count; i++) g_menu += std::string("|") + (items[i] ? items[i] : "-");
+  return g_pick;
+}
+
+TEST_F(MapTest, ARightClickOnTheMapChoosesItsWindow)
+{
+  TESK_VIEWNODE *n = widget("main.LandQuality", TESK_TYPE_RASTER_MAP, 1);
+  ASSERT_NE(n, nullptr);
+  gui_set_dim_map_file(n->dims[0], source("trial1_cells.rst").c_str());
+  draw_pane();
+  TESK_RENDER_HOOKS hooks = *gui_render_hooks();
+  const TESK_RENDER_HOOKS saved = hooks;
+  hooks.choose = choose;
+  gui_set_render_hooks(&hooks);
+  float b[4], area[4];
+  box(n, b);
+  gui_plot_rect(b, gui_layout_map, area);
+  auto click = [&](float px, float py) {
+    return gui_send_event(gui_lookup_instance(n, pane_), TESK_EV_POPUP, gui_pixel_to_frac_x(pane_, px),
+                          gui_pixel_to_frac_y(pane_, py));
+  };
+  g_pick = 1;
+  EXPECT_EQ(click(area[0] + 10, area[1] + area[3] / 2), 1);
+  EXPECT_EQ(g_menu, "Map|Whole map|North west");
+  EXPECT_EQ(n->dims[0]->region, 1);
+  // Below the map area: the widget menu, without reference items.
+  g_pick = -1;
+  click(area[0] + 10, b[1] + 0.05f * b[3]);
+  EXPECT_EQ(g_menu.rfind("Map|Close|", 0), 0u) << g_menu;
+  EXPECT_EQ(g_menu.find("reference"), std::string::npos) << g_menu;
+  gui_set_render_hooks(&saved);
+}
+
 TEST_F(MapTest, ValuesAtTheEndsOfTheRangeTakeTheEndColours)
 {
   TESK_VIEWNODE *n = widget("main.LandQuality", TESK_TYPE_RASTER_MAP, 1);
