@@ -29,6 +29,7 @@ struct EditState {
   float anchor_y = 0, last_y = 0;
   double growth = 0;
   int lo = -1, hi = -1;         // the points the last drag step wrote
+  bool hidden = false;          // the feedback is off (a step before the historical value)
   std::vector<double> original; // the values at the press, one per point
   bool shown = false;           // "Show Value"
   bool moving = false;          // "Drag", "Scale X", "Scale Y"
@@ -235,6 +236,7 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
     g_edit.editing = true;
     g_edit.changed = false;
     g_edit.lo = g_edit.hi = -1;
+    g_edit.hidden = false;
     int i = 0;
     while (i < d.edit_ntime && d.edit_times[i] <= px) i++;
     int a = i == 0 ? 0 : i == d.edit_ntime ? d.edit_ntime - 1
@@ -261,14 +263,25 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
       lo = std::min(lo, g_edit.lo), hi = std::max(hi, g_edit.hi);
     const int span0 = lo - 1, span1 = hi + 1;
     FeedbackPage page(pane);
-    xor_curve(n, plot, span0, span1); // removes that part of the feedback
+    if (g_edit.hidden) {
+      // The feedback was taken off whole: it comes back whole below.
+    } else {
+      xor_curve(n, plot, span0, span1); // removes that part of the feedback
+    }
     if (mode != TESK_GRAPH_EDIT_FREE) restore_original(n, type);
     g_edit.changed = true;
     if (mode == TESK_GRAPH_EDIT_EXPO) {
       y0 = y0 > 0 ? y0 : 0.01, y1 = y1 > 0 ? y1 : 0.01;
       g_edit.growth = std::exp((std::log(y1) - std::log(y0)) / (x1 - x0)) - 1;
     }
-    if (!(px < D->historical)) {
+    const bool blocked = px < D->historical;
+    if (blocked && !g_edit.hidden) {
+      // Before the historical value nothing is written and the feedback
+      // stays off until a step that writes.
+      xor_curve(n, plot, 0, span0 - 1);
+      xor_curve(n, plot, span1 + 1, -1);
+    }
+    if (!blocked) {
       const TESK_ITEM_DATA &d = n->data;
       const long stride = std::max<long>(1, d.edit_count / d.edit_ntime);
       g_edit.lo = -1, g_edit.hi = -1;
@@ -286,7 +299,14 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
     }
     g_edit.last_x = px, g_edit.last_y = py;
     value_box(n, px, py, plot, true);
-    xor_curve(n, plot, span0, span1);
+    if (blocked) {
+      g_edit.hidden = true;
+    } else if (g_edit.hidden) {
+      xor_curve(n, plot);
+      g_edit.hidden = false;
+    } else {
+      xor_curve(n, plot, span0, span1);
+    }
     return 0;
   }
   case TESK_EV_RELEASE: {
@@ -295,7 +315,8 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
     {
       FeedbackPage page(pane);
       value_box(n, g_edit.last_x, g_edit.last_y, plot, true);
-      xor_curve(n, plot);
+      if (!g_edit.hidden) xor_curve(n, plot);
+      g_edit.hidden = false;
     }
     if (!g_edit.changed) {
       gui_redraw_instance(instance);

@@ -736,6 +736,17 @@ TEST_F(EditTest, EditedValuesStayInsideTheRangeWhenThePointerLeaves)
   EXPECT_NEAR(data()[3], 0, 1e-3);
 }
 
+TEST_F(EditTest, NothingIsWrittenBeforeTheHistoricalValue)
+{
+  mode(TESK_GRAPH_EDIT_LINE);
+  gui_set_domain_historical(n_->domains[0], 60);
+  stroke({{100, 140}, {40, 10}}); // a step that ends before t = 60
+  EXPECT_EQ(data(), (std::vector<double>{50, 60, 90, 140}));
+  stroke({{50, 90}, {105, 100}}); // after it: written
+  near(data(), {50, 60, 90, 100});
+  gui_set_domain_historical(n_->domains[0], 0);
+}
+
 TEST_F(EditTest, DragAndScaleChangeTheAxesOnly)
 {
   const std::vector<double> before = data();
