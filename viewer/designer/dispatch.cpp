@@ -378,7 +378,7 @@ int gui_run_event(TESK_INSTANCE *instance, int event, float x, float y)
   if (design_mode() && submode() != TESK_SUB_EDITING) return 0;
   if (!instance->open || node->item_class == TESK_CLASS_CONTAINER) return 0;
   TESK_SCREEN *pane = gui_get_inst_screen(instance);
-  const int changed = gui_send_event(instance, event, x, y);
+  const int changed = gui_widget_pointer(instance, x, y, event);
   // The widget may have been removed by its own procedure.
   if (!pane || !gui_lookup_instance(node, pane)) return 0;
   if (changed != 1 || !gui_model_loaded() || gui_options()->freeze) return 0;
