@@ -189,6 +189,33 @@ TEST(SimpleForms, AnswersAndCloseBoxes) {
   }
 }
 
+// Enter answers a question with its default button: Yes for a plain
+// question, No for one asked before something that must not happen by a
+// stray key press.
+TEST(SimpleForms, EnterAnswersWithTheDefaultButton) {
+  tk_start();
+  struct {
+    int (*ask)(G_UI_object, const char *, const char *, const char *, const char *);
+    int answer;
+  } cases[] = {{G_UI_show_question, 1}, {G_UI_show_question_default_no, 0}};
+  for (auto &c : cases) {
+    tk_later(30, [] {
+      QWidget *box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(target, &press);
+      QApplication::sendEvent(target, &release);
+      if (box->isVisible()) {
+        ADD_FAILURE() << "Enter left the form open";
+        box->close();
+      }
+    });
+    EXPECT_EQ(c.ask(nullptr, "Q", "Run it?", nullptr, nullptr), c.answer);
+  }
+}
+
 // Forms have a close box but no minimise or maximise button, their
 // buttons show words without stock icons, and the About box (no icon)
 // starts its text at the margin instead of leaving room for an icon.
