@@ -280,7 +280,7 @@ TEST_F(MainWindow, LabelFonts)
   struct Case {
     int style, size, font;
   } cases[] = {{0, 2, 1}, {0, 6, 5}, {1, 4, 9}, {2, 1, 18}, {3, 9, 24}, {4, 5, 58}};
-  for (const Case &c : cases) EXPECT_EQ(gui_label_font_number(c.style, c.size), c.font);
+  for (const Case &c : cases) EXPECT_EQ(gui_set_label_font(c.style, c.size), c.font);
 }
 
 TEST_F(MainWindow, ClipNarrowsTheViewport)
@@ -320,6 +320,28 @@ bool load_sample_copy(const TempDir &dir, int autorun)
   int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun, 0);
   testing::internal::GetCapturedStdout();
   return loaded == 1;
+}
+
+// With -varhelp, help on a widget asks for the variable's page and
+// prints nothing of its own (no browser is linked in this process).
+TEST_F(MainWindow, VariableHelpPrintsNothing)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 0));
+  float x = -1, y = -1;
+  for (float fy = 0.02f; fy < 1 && x < 0; fy += 0.02f)
+    for (float fx = 0.02f; fx < 1 && x < 0; fx += 0.02f) {
+      TESK_SCREEN *pane = gui_find_pane(d->shown, fx, fy);
+      if (pane && gui_hit_instance(fx, fy, pane)) x = fx * d->width, y = fy * d->height;
+    }
+  ASSERT_GE(x, 0) << "no widget in the sample's first view";
+  gui_startup()->varhelp = 1;
+  testing::internal::CaptureStdout();
+  gui_context_help(x, y);
+  std::string out = testing::internal::GetCapturedStdout();
+  gui_startup()->varhelp = 0;
+  EXPECT_EQ(out, "");
+  shell_unload_model();
 }
 
 TEST_F(MainWindow, SampleModelOptionsRoundTrip)
