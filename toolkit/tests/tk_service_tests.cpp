@@ -1,6 +1,7 @@
 // Colormaps, the simple forms, the file selector and timers.
 #include "tk_helpers.h"
 
+#include "pk_probe.h"
 #include "pk_timers.h"
 
 #include <QDialogButtonBox>
@@ -199,20 +200,10 @@ TEST(SimpleForms, EnterAnswersWithTheDefaultButton) {
     int answer;
   } cases[] = {{G_UI_show_question, 1}, {G_UI_show_question_default_no, 0}};
   for (auto &c : cases) {
-    tk_later(30, [] {
-      QWidget *box = QApplication::activeModalWidget();
-      ASSERT_NE(box, nullptr);
-      QWidget *target = box->focusWidget() ? box->focusWidget() : box;
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-      QApplication::sendEvent(target, &press);
-      QApplication::sendEvent(target, &release);
-      if (box->isVisible()) {
-        ADD_FAILURE() << "Enter left the form open";
-        box->close();
-      }
-    });
+    int entered = pk_probe_forms_entered();
+    pk_probe_enter_next_form();
     EXPECT_EQ(c.ask(nullptr, "Q", "Run it?", nullptr, nullptr), c.answer);
+    EXPECT_EQ(pk_probe_forms_entered(), entered + 1) << "Enter left the form open";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "binding_hooks.h"
+#include "hypertext.h"
 #include "mainwin.h"
 #include "model_items.h"
 #include "model_link.h"
@@ -18,6 +19,7 @@
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "pk_probe.h"
 #include "startup.h"
 #include "test_support.h"
 #include "viewmodel.h"
@@ -320,6 +322,22 @@ bool load_sample_copy(const TempDir &dir, int autorun)
   int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun, 0);
   testing::internal::GetCapturedStdout();
   return loaded == 1;
+}
+
+// A help page's request to run a command is declined by Enter: a stray
+// key press runs nothing.
+TEST_F(MainWindow, EnterDeclinesAHelpPageCommand)
+{
+  TempDir dir;
+  shell_link_hypertext();
+  gui_set_unattended(0, 0);
+  int entered = pk_probe_forms_entered();
+  pk_probe_enter_next_form();
+  in_dir(dir.path(), [] { gui_run_macro("shell(action=touch ran.txt)"); });
+  gui_set_unattended(1, 0);
+  EXPECT_EQ(pk_probe_forms_entered(), entered + 1);
+  EXPECT_STREQ(gui_last_notice(), "A help page asks to run:\ntouch ran.txt\nDo you want to run it?");
+  EXPECT_NE(access(dir.file("ran.txt").c_str(), F_OK), 0) << "the command ran";
 }
 
 // With -varhelp, help on a widget asks for the variable's page and
