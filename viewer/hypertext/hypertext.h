@@ -34,7 +34,9 @@ typedef struct TESK_HYPERTEXT_HOOKS {
   void (*show_message)(const char *l1, const char *l2, const char *l3);
   /* Message form with a title of its own (the browser link's forms). */
   void (*show_titled)(const char *title, const char *l1, const char *l2, const char *l3);
-  /* Yes/no question captioned "TESK Viewer"; 1 for yes. */
+  /* Yes/no question captioned "TESK Viewer" whose default answer is no
+     (Enter declines): this part asks only before it runs a command or
+     replaces a file a help page asks for. 1 for yes. */
   int (*ask)(const char *l1, const char *l2, const char *l3);
   /* Tells the user that `what` is not available yet. */
   void (*feature_unavailable)(const char *what);
