@@ -52,6 +52,7 @@ void show_variable_help(TESK_VIEWNODE *node)
   std::string doc = std::string(dir) + "/" + key + ".htm";
   const char *last = strrchr(name, '.');
   const char *anchor = last ? last + 1 : name;
+  printf("doc %s, key%s\n", doc.c_str(), key.c_str());
   gui_show_document(nullptr, doc.c_str(), anchor);
 }
 

@@ -341,9 +341,9 @@ TEST_F(MainWindow, EnterDeclinesAHelpPageCommand)
   EXPECT_NE(access(dir.file("ran.txt").c_str(), F_OK), 0) << "the command ran";
 }
 
-// With -varhelp, help on a widget asks for the variable's page and
-// prints nothing of its own (no browser is linked in this process).
-TEST_F(MainWindow, VariableHelpPrintsNothing)
+// With -varhelp, help on a widget asks for the variable's page and names
+// the page and key it asked for on standard output.
+TEST_F(MainWindow, VariableHelpNamesThePageAndKey)
 {
   TempDir dir;
   ASSERT_TRUE(load_sample_copy(dir, 0));
@@ -359,7 +359,8 @@ TEST_F(MainWindow, VariableHelpPrintsNothing)
   gui_context_help(x, y);
   std::string out = testing::internal::GetCapturedStdout();
   gui_startup()->varhelp = 0;
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out.rfind("doc ", 0), 0u) << out;
+  EXPECT_NE(out.find(".htm, key"), std::string::npos) << out;
   shell_unload_model();
 }
 
