@@ -69,6 +69,12 @@ int gui_browser_link_on(void);
 /* Closes the service and withdraws its socket (program exit). */
 void gui_close_browser_link(void);
 
+/* Whether the service takes the links that wait for it (1, the default) or
+ * leaves them queued (0). The start-up holds them until the model has run
+ * and the views are loaded, so a link never acts on a half-made viewer; a
+ * link that arrives while a model runs waits for the run's end as well. */
+void gui_accept_links(int on);
+
 /* Asks the browser to open address (at most 1,023 characters). Does
    nothing and returns 0 while the link is off; returns 1 when the browser
    command was started. A command that cannot be started is reported in a
