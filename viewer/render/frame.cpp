@@ -269,9 +269,15 @@ int gui_draw_instance(TESK_INSTANCE *instance)
 int gui_frame_event(TESK_INSTANCE *instance, int event, float, float)
 {
   switch (event) {
+  case TESK_EV_TIME:
+    // A container shows nothing the time changes; repainting it would
+    // wipe the children that stay as they are.
+    if (!instance || !instance->node || instance->node->type == TESK_TYPE_CONTAINER ||
+        !gui_node_time_dependent(instance->node))
+      return 0;
+    return gui_frame_for(instance) ? 0 : gui_draw_instance(instance);
   case TESK_EV_DRAW:
   case TESK_EV_DRAW2:
-  case TESK_EV_TIME:
   case TESK_EV_CONTENT:
     // Inside the frame there is no content of its own to draw.
     return gui_frame_for(instance) ? 0 : gui_draw_instance(instance);
