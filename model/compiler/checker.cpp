@@ -361,6 +361,10 @@ private:
   void variables() {
     std::vector<std::pair<int, int>> sorted; // (category, declaration)
     std::vector<int> domain_of(m_.program.vars.size(), -1);
+    sorted.reserve(m_.program.vars.size());
+    m_.vars.reserve(m_.program.vars.size());
+    decl_of_.reserve(m_.program.vars.size());
+    var_names_.reserve(m_.program.vars.size());
     for (size_t k = 0; k < m_.program.vars.size(); ++k) {
       VarDecl &d = m_.program.vars[k];
       if (!d.domain.empty()) {
@@ -375,6 +379,8 @@ private:
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     decl_of_.clear();
+    named_.clear();
+    named_.reserve(m_.program.vars.size());
     for (auto [cat, k] : sorted) {
       (void)cat;
       VarDecl &d = m_.program.vars[k];
@@ -422,6 +428,7 @@ private:
                                        "': only the time domain and user functions have domains");
       }
       std::string key = std::to_string(v.modinst) + "." + d.name;
+      bool named = false; // false for a second definition of the name
       auto dup = var_names_.find(key);
       if (dup != var_names_.end()) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
@@ -435,6 +442,7 @@ private:
         if (v.user_function && find_builtin(d.name))
           src_.error(d.loc, "'" + d.name + "' is the name of a built-in function; call the user function otherwise");
         var_names_[key] = static_cast<int>(m_.vars.size());
+        named = true;
       }
       if (d.input)
         input_data(d, v);
@@ -442,6 +450,7 @@ private:
         src_.error(d.has_data ? d.data_loc : d.file_loc,
                    "only an input has data; '" + d.name + "' is computed by its equations (declare it 'input')");
       decl_of_.push_back(k);
+      named_.push_back(named);
       m_.vars.push_back(std::move(v));
     }
   }
@@ -642,8 +651,7 @@ private:
     }
     for (size_t k = 0; k < m_.vars.size(); ++k) {
       Variable &v = m_.vars[k];
-      if (!v.input && v.equations.empty() && var_names_.count(std::to_string(v.modinst) + "." + v.name) &&
-          var_names_[std::to_string(v.modinst) + "." + v.name] == static_cast<int>(k))
+      if (!v.input && v.equations.empty() && named_[k])
         src_.error(v.loc, "'" + v.name + "' has no equation (give it one, or declare it 'input')");
     }
   }
@@ -1316,6 +1324,7 @@ private:
   std::vector<ConstValue> consts_;
   std::vector<DimValue> dims_;
   std::vector<int> decl_of_;
+  std::vector<char> named_; // per variable: its name is in var_names_ (not a second definition)
   std::vector<std::vector<int>> edges_;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace teskc {
 
@@ -81,7 +82,7 @@ public:
     functions();
     step();
     saves();
-    return out_;
+    return std::move(out_); // the code of a large model is not copied again
   }
 
 private:

@@ -47,6 +47,10 @@ public:
 
   std::vector<Token> run() {
     std::vector<Token> out;
+    // Room for the tokens of a dense text (a token in two bytes or more),
+    // so a large model is not copied from buffer to buffer as it grows;
+    // pages of the room left unused are never touched.
+    out.reserve(s_.size() / 2 + 16);
     for (;;) {
       skip_space();
       Token t;

@@ -24,6 +24,13 @@ public:
   explicit Parser(Source &src) : src_(src), toks_(tokenize(src)) {}
 
   Program run() {
+    // A declaration or an equation ends at each ';': room for them all, so
+    // a large model's lists are not copied as they grow.
+    size_t statements = 0;
+    for (const Token &t : toks_)
+      statements += t.kind == Tok::Semicolon ? 1 : 0;
+    prog_.vars.reserve(statements);
+    prog_.equations.reserve(statements);
     while (peek().kind != Tok::End) {
       size_t start = pos_;
       depth_ = 0;

@@ -260,7 +260,12 @@ int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const floa
     clip_inset(saved, x, y, w, h, i);
   }
   if (has_label(n)) gui_draw_label(instance, pane, x, y, w, h);
-  if (n->overlay && *n->overlay && g_hooks.draw_overlay) g_hooks.draw_overlay(instance, box);
+  if (n->overlay && *n->overlay) {
+    if (g_hooks.draw_overlay)
+      g_hooks.draw_overlay(instance, box);
+    else
+      gui_draw_overlay_box(instance, box);
+  }
   gui_set_clip(saved);
   return 1;
 }
@@ -320,5 +325,9 @@ void gui_render_init(void)
   TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
   h->draw_pane_frame = draw_pane_frame;
   h->draw_instance = draw_instance;
+  // The widget families, one line each.
+  gui_maps_init();
+  gui_grids_init();
+  gui_arrows_init();
   gui_register_charts();
 }

@@ -109,28 +109,12 @@ void report_first_draw()
   G_UI_exit();
 }
 
-// A press, a popup request or a drag that began on a pane border moves the
-// border or shows the Panel popup; everything else goes to the designer's
-// dispatcher.
+// Every pointer event of the drawing area goes to the designer's
+// dispatcher, which also hands split-border presses and drags to the pane
+// tree.
 void pointer(int button, int code)
 {
-  TESK_DISPLAY *d = g_display;
-  if (d && d->draw_area && d->shown && d->width > 0 && d->height > 0) {
-    float x = G_UI_get_draw_area_xpos(d->draw_area) / d->width;
-    float y = G_UI_get_draw_area_ypos(d->draw_area) / d->height;
-    if (gui_border_dragging() && (code == 6 || code == 7)) {
-      gui_border_event(gui_state()->current_pane, code, x, y, 0, 0);
-      return;
-    }
-    if (code == 5 || code == 12) {
-      TESK_SCREEN *pane = gui_find_pane(d->shown, x, y);
-      int side = 0, low = 0;
-      if (pane && gui_on_border(pane, x, y, &side, &low) &&
-          gui_border_event(pane, code, x, y, side, low))
-        return;
-    }
-  }
-  gui_pointer_event(button, code);
+  if (g_display && g_display->shown) gui_pointer_event(button, code);
 }
 
 void on_draw_area(G_UI_object area, void *)

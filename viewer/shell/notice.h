@@ -18,6 +18,9 @@ SHELL_API void gui_message_box(const char *l1, const char *l2, const char *l3);
 SHELL_API void gui_titled_box(const char *title, const char *l1, const char *l2, const char *l3);
 /* Asks a yes/no question; returns 1 for yes. */
 SHELL_API int gui_question_box(const char *l1, const char *l2, const char *l3);
+/* Asks Yes, No or Cancel; returns 1 yes, 0 no, 2 cancel (unattended: the
+ * unattended answer). */
+SHELL_API int gui_choice_box(const char *l1, const char *l2, const char *l3);
 /* The same question under its own caption. */
 SHELL_API int gui_question_box_titled(const char *caption, const char *l1, const char *l2,
                                       const char *l3);

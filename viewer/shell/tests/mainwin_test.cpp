@@ -145,13 +145,13 @@ TEST_F(MainWindow, ShortcutsFollowTheMenuFlags)
     int want;
     const char *notice;
   } cases[] = {
-      {1, 0, TESK_MODE_USE, 1, "The Domain gizmo is not available yet."},
+      {1, 0, TESK_MODE_USE, 1, nullptr},  // the Domain gizmo opens
       {3, 0, TESK_MODE_USE, 0, nullptr},   // Copy is off in the default mask
-      {3, 0, TESK_MODE_DESIGN, 1, "Copying widgets is not available yet."},
+      {3, 0, TESK_MODE_DESIGN, 1, nullptr},
       {12, 0, TESK_MODE_USE, 0, nullptr},  // Layout needs design mode
-      {12, 0, TESK_MODE_DESIGN, 1, "The Layout gizmo is not available yet."},
+      {12, 0, TESK_MODE_DESIGN, 1, nullptr},  // the Layout gizmo opens
       {14, 0, TESK_MODE_USE, 0, nullptr},
-      {14, 0, TESK_MODE_DESIGN, 1, "Adding widgets is not available yet."},
+      {14, 0, TESK_MODE_DESIGN, 1, nullptr},  // the variable list opens
       {19, 0, TESK_MODE_USE, 1, nullptr},  // the Scenario Manager opens
       {24, 0, TESK_MODE_USE, 0, nullptr},
       {25, 0, TESK_MODE_USE, 1, nullptr},  // the View Manager opens
