@@ -83,7 +83,7 @@ int graph_event(TESK_INSTANCE *instance, int event, float, float)
   float plot[4];
   gui_plot_rect(f->content, gui_layout_graph, plot);
   gui_draw_axes(f->node, f->content, plot, &w->x, &w->y, 1);
-  if (w->legend) gui_draw_legend(f->node, -1, plot);
+  if (w->legend) gui_draw_legend(f->node, -1, f->content, plot);
   return 1;
 }
 

@@ -168,7 +168,7 @@ void draw(const TESK_FRAME *f, int mode)
   gui_select_pane_dataset(f->pane);
   n->data_min = 0;
   n->data_max = (float)std::max(0.0001, c.highest);
-  if (mode == 1) gui_draw_legend(n, c.bar, c.plot);
+  if (mode == 1) gui_draw_legend(n, c.bar, f->content, c.plot);
 }
 
 // ---- editing the bars with the pointer ----

@@ -255,7 +255,7 @@ void draw_graph(const TESK_FRAME *f)
   }
   gui_draw_axes(n, f->box, plot, &x, &y, 1);
   draw_curves(n, f->pane, plot);
-  gui_draw_legend(n, -1, plot);
+  gui_draw_legend(n, -1, f->box, plot);
   draw_marker(n, plot);
 }
 

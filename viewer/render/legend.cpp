@@ -37,7 +37,8 @@ void gui_set_legends(int on)
   g_legends = on != 0;
 }
 
-void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float plot[4])
+void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float box[4],
+                     const float plot[4])
 {
   if (!g_legends || !node || node->ndims <= 0 || !node->dims) return;
   const float px = plot[0], py = plot[1], pw = plot[2], ph = plot[3];
@@ -60,9 +61,10 @@ void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float plot[4])
     }
   }
   if (rows.empty()) return;
-  // The strip right of the plot up to the box's inner edge. A heading
-  // starts at its left, a class text 14 pixels in, after its swatch.
-  const float right = px + pw + 0.12f * pw / 0.73f - node->border_width - 3;
+  // The strip right of the plot up to the box's inner edge, whatever
+  // layout put the plot there. A heading starts at its left, a class text
+  // 14 pixels in, after its swatch.
+  const float right = box[0] + box[2] - node->border_width - 3;
   const float lw = right - (px + pw) - 1;
   // A strip narrower than a swatch and a short text shows no legend.
   if (lw < 19) return;

@@ -696,7 +696,7 @@ int gui_draw_map(TESK_INSTANCE *instance, int mode)
       int leave = -1;
       for (int d = 0; d < n->ndims; d++)
         if (n->dims[d] == dim) leave = d;
-      gui_draw_legend(n, leave, area);
+      gui_draw_legend(n, leave, box, area);
     }
   }
   if (n->type == TESK_TYPE_RASTER_MAP) {

@@ -140,7 +140,7 @@ void draw(const TESK_FRAME *f, bool legend)
   gui_set_clip(saved);
   // Last, so that a legend that had to move into the plot's corner is not
   // painted over by the plot's back colour.
-  if (legend) gui_draw_legend(n, -1, plot);
+  if (legend) gui_draw_legend(n, -1, f->content, plot);
 }
 
 int pie_event(TESK_INSTANCE *instance, int event, float x, float y)

@@ -344,12 +344,15 @@ void gui_draw_label(TESK_INSTANCE *instance, TESK_SCREEN *pane, float x, float y
 void gui_draw_axes(TESK_VIEWNODE *node, const float box[4], const float plot[4],
                    const TESK_AXIS *x, const TESK_AXIS *y, int mode);
 
-/* The class legend right of plot: for each dimension of the node except
- * `leave_out` (-1: none) a heading and one row per selected class, with a
- * colour swatch where the dimension allows several classes. A scenario
- * dimension is listed only while its selection flag on the node is set
- * (scenarios shown as separate curves). Nothing while legends are off. */
-void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float plot[4]);
+/* The class legend right of plot, in the strip up to the inner edge of
+ * `box` (the area plot was laid out in): for each dimension of the node
+ * except `leave_out` (-1: none) a heading and one row per selected class,
+ * with a colour swatch where the dimension allows several classes. A
+ * scenario dimension is listed only while its selection flag on the node
+ * is set (scenarios shown as separate curves). Nothing while legends are
+ * off. */
+void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float box[4],
+                     const float plot[4]);
 
 /* What the frame asks of the parts above it; an empty entry does the
  * default named. Installed by the shell (copied; null clears). */

@@ -268,7 +268,7 @@ TEST_F(AxesTest, LegendTextsStayInsideTheBox)
     float plot[4];
     gui_plot_rect(box, gui_layout_graph, plot);
     page();
-    gui_draw_legend(&node, -1, plot);
+    gui_draw_legend(&node, -1, box, plot);
     finish();
     const int right = (int)(box[0] + box[2]) - 3;  // the box's inner edge
     EXPECT_EQ(count(1, right, 0, W - 1, H - 1), 0) << width << ": text past the box";

@@ -287,6 +287,34 @@ TEST_F(MapTest, TheRampLegendHasOneStripPerTableColour)
   EXPECT_EQ(at((int)(bar[0] + bar[2]) - 3, y), 64);
 }
 
+// A map of two dimensions lists the classes of the second right of its
+// wider plot; the texts stay whole inside the widget's inner edge rather
+// than running on to where a graph's margin would end.
+TEST_F(MapTest, TheClassLegendStaysInsideTheMap)
+{
+  TESK_VIEWNODE *n = widget("main.X", TESK_TYPE_RASTER_MAP, 1, true);
+  ASSERT_NE(n, nullptr);
+  ASSERT_EQ(gui_ndims(n), 2);
+  TESK_DIM_TEMPL *listed = n->dims[1];
+  char heading[] = "Regions of the land";
+  char *kept = listed->label;
+  listed->label = heading;
+  draw_pane();
+  listed->label = kept;
+  shot("map_class_legend");
+  float b[4];
+  box(n, b);
+  const float wide[4] = {0.01f, 0.17f, 0.87f, 0.73f};
+  float plot[4];
+  gui_plot_rect(b, wide, plot);
+  const int inner = (int)(b[0] + b[2]) - n->border_width - 3;
+  const int top = (int)plot[1], bottom = (int)(plot[1] + plot[3]) - 1;
+  EXPECT_GT(count(n->label_color, (int)(plot[0] + plot[2]), top, inner - 1, bottom), 10)
+      << "no legend";
+  EXPECT_EQ(count(n->label_color, inner, top, (int)(b[0] + b[2]) - n->border_width - 1, bottom), 0)
+      << "legend text past the inner edge";
+}
+
 TEST_F(MapTest, AVectorMapFillsItsPolygonsWithTheColoursOfTheTime)
 {
   TESK_VIEWNODE *n = widget("main.RegionSupply", TESK_TYPE_VECTOR_MAP, 1);
