@@ -134,6 +134,28 @@ void each_tick(const TickList &t, Fn fn)
   for (size_t k = 0; k < t.pos.size(); k++) fn(t.pos[k], t.value[k], (int)k);
 }
 
+// The decimals the tick labels of a numeric axis are written with: the
+// axis's own, or as many more as its step needs for no two ticks to read
+// alike (steps of 0.5 under a template of 0 decimals show "0.5", not a
+// second "0"). The ticks ascend, so equal labels would be neighbours.
+int tick_decimals(const TESK_AXIS *axis, const TickList &t, double factor)
+{
+  constexpr int kMostDecimals = 15;
+  int dec = std::max(0, axis->decimals);
+  if (axis->categorical) return dec;
+  char a[64], b[64];
+  for (; dec < kMostDecimals; dec++) {
+    bool alike = false;
+    for (size_t k = 1; k < t.value.size() && !alike; k++) {
+      gui_format_number(a, sizeof a, t.value[k - 1] * factor, axis->format, dec);
+      gui_format_number(b, sizeof b, t.value[k] * factor, axis->format, dec);
+      alike = std::strcmp(a, b) == 0;
+    }
+    if (!alike) break;
+  }
+  return dec;
+}
+
 }  // namespace
 
 int gui_axis_ticks(const TESK_AXIS *axis, float edge, float extent, float factor,
@@ -141,7 +163,9 @@ int gui_axis_ticks(const TESK_AXIS *axis, float edge, float extent, float factor
 {
   int n = 0;
   if (!axis || !ticks) return 0;
-  each_tick(tick_list(axis, edge, extent), [&](float pos, double v, int k) {
+  const TickList list = tick_list(axis, edge, extent);
+  const int dec = tick_decimals(axis, list, factor);
+  each_tick(list, [&](float pos, double v, int k) {
     if (n >= max) return;
     TESK_TICK &t = ticks[n++];
     t.pos = pos;
@@ -149,7 +173,7 @@ int gui_axis_ticks(const TESK_AXIS *axis, float edge, float extent, float factor
     (void)k;
     t.label[0] = 0;
     if (!axis->categorical)
-      gui_format_number(t.label, sizeof t.label, v * factor, axis->format, axis->decimals);
+      gui_format_number(t.label, sizeof t.label, v * factor, axis->format, dec);
   });
   return n;
 }
@@ -257,7 +281,7 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
       gui_fit_font_size(y->title, W, Y + H - py - ph, style, largest));
   // The y tick labels as they will be drawn: the longest of them, not only
   // those of the limits ("1400.00" above a maximum of 1385.2), is fitted.
-  int ydec = y->decimals;
+  int ydec = tick_decimals(y, yt, yfactor);
   std::vector<std::string> ylabels;
   auto label_y_ticks = [&] {
     ylabels.clear();
@@ -270,8 +294,8 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   if (y->categorical) {
     ylong = longest_class_label(y);
   } else {
-    gui_format_number(lo_text, sizeof lo_text, y->min * yfactor, y->format, y->decimals);
-    gui_format_number(hi_text, sizeof hi_text, y->max * yfactor, y->format, y->decimals);
+    gui_format_number(lo_text, sizeof lo_text, y->min * yfactor, y->format, ydec);
+    gui_format_number(hi_text, sizeof hi_text, y->max * yfactor, y->format, ydec);
     ylong = std::strlen(hi_text) > std::strlen(lo_text) ? hi_text : lo_text;
     label_y_ticks();
     for (const std::string &l : ylabels)
@@ -305,13 +329,14 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
                     tick_size, style, shown.c_str());
     }
   } else {
-    gui_format_number(text, sizeof text, x->max, x->format, x->decimals);
+    const int xdec = tick_decimals(x, xt, 1.0);
+    gui_format_number(text, sizeof text, x->max, x->format, xdec);
     const float room = G_UI_get_string_width(text);
     bool any = false;
     float last = 0;
     each_tick(xt, [&](float tx, double v, int) {
       if (any && tx < last + room) return;
-      gui_format_number(text, sizeof text, v, x->format, x->decimals);
+      gui_format_number(text, sizeof text, v, x->format, xdec);
       gui_draw_text(TESK_TEXT_BELOW, tx - 0.5f, py - 5, 1, 0, color, tick_size, style, text);
       any = true;
       last = tx;

@@ -75,6 +75,10 @@ TEST_F(AxesTest, TicksAndLabelsForRanges)
       {1e-12f, 4e-12f, 4, 2, 0, "1e-12 2e-12 3e-12 4e-12"},
       {0, 3e30f, 4, 2, 0, "0e+00 1e+30 2e+30 3e+30"},
       {5, 5, 10, 1, 1, "5.0"},
+      // Too few decimals for the step: as many as keep the labels apart.
+      {0, 5, 11, 1, 0, "0.0 0.5 1.0 1.5 2.0 2.5 3.0 3.5 4.0 4.5 5.0"},
+      {0, 0.2f, 5, 1, 0, "0.00 0.05 0.10 0.15 0.20"},
+      {0, 10, 6, 1, 0, "0 2 4 6 8 10"},
   };
   const float px = plot_[0], py = plot_[1], pw = plot_[2];
   for (const Case &c : cases) {
