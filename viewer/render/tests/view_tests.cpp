@@ -121,4 +121,44 @@ TEST_F(ViewTest, NothingShowsBelowAClosedContainer)
   EXPECT_EQ(g_graph_draws, 0);
 }
 
+// Children that cover the lower half of a container's top label band leave
+// its text in the part above them, whole and not painted over.
+TEST_F(ViewTest, TopBandTextKeepsClearOfTheChildren)
+{
+  TESK_VIEWNODE *box = add(TESK_CLASS_CONTAINER, TESK_TYPE_CONTAINER, 0.05f, 0.05f, 0.9f, 0.8f);
+  ASSERT_NE(box, nullptr);
+  box->label_align = 1;
+  float X, Y, Wb, Hb;
+  ASSERT_EQ(gui_node_pixel_box(box, pane_, &X, &Y, &Wb, &Hb), 1);
+  float x = X, y = Y, w = Wb, h = Hb;
+  gui_label_layout(&x, &y, &w, &h, box);
+  const float band_bottom = y + h, band_top = Y + Hb - gui_box_inset(box->boxtype) - 3;
+  ASSERT_GT(band_top - band_bottom, 12);
+  // A graph across the container's width whose top edge lies in the middle
+  // of the band, in pane fractions.
+  float px, py, pw, ph;
+  ASSERT_EQ(gui_node_pixel_box(pane_->root, pane_, &px, &py, &pw, &ph), 1);
+  const float middle = (band_bottom + band_top) / 2;
+  TESK_VIEWNODE *g = add(TESK_CLASS_VARIABLE, TESK_TYPE_GRAPH, 0.07f, 0.1f, 0.86f,
+                         (middle - py) / ph - 0.1f);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->father, box);
+  g->label[0] = 0;  // a plain patch of colour 3, without a band or bevel of its own
+  g->boxtype = TESK_BOX_NONE;
+  float cx, cy, cw, ch;
+  ASSERT_EQ(gui_node_pixel_box(g, pane_, &cx, &cy, &cw, &ch), 1);
+  const int free_bottom = (int)(cy + ch);
+  ASSERT_GT(free_bottom, (int)band_bottom + 3);
+  ASSERT_LT(free_bottom, (int)band_top - 3);
+  draw_pane();
+  shot("top_band_over_children");
+  // The text's ink lies wholly in the free part, clear of the graph's top
+  // edge, and enough of it shows to read.
+  const int left = (int)cx + 2, right = (int)(cx + cw) - 3;
+  EXPECT_GT(count(box->label_color, left, free_bottom + 1, right, (int)band_top), 20);
+  EXPECT_EQ(count(box->label_color, left, free_bottom - 2, right, free_bottom), 0)
+      << "band text runs under the graph";
+  EXPECT_EQ(count(3, left, free_bottom + 2, right, (int)band_top), 0) << "the graph reaches over the free part";
+}
+
 }  // namespace
