@@ -1050,6 +1050,15 @@ PANELKIT_API void G_UI_set_picture_bg_color(G_UI_picture picture, const float *r
  * It covers the rows from y down to y - height + 1, in its own colours. */
 PANELKIT_API void G_UI_draw_picture(float x, float y, G_UI_picture picture);
 
+/* Draws rows of colormap entries unscaled with the top-left corner at
+ * (x, y): pixel byte b of a row is drawn in colormap entry entries[b]
+ * (bytes from num_entries up in entries[0]). `stride` is the distance in
+ * bytes between rows (at least width). Unlike a picture the pixels keep
+ * their entries, so G_UI_map_color recolours them; nothing is copied. */
+PANELKIT_API void G_UI_draw_index_image(float x, float y, int width, int height,
+                                        const unsigned char *rows, int stride,
+                                        int num_entries, const int *entries);
+
 /* Tiles the picture over a rectangle of the current drawing area.
  * Copies outside the rectangle (limited to the viewport) are clipped. */
 PANELKIT_API void G_UI_draw_texture(float x, float y, float width, float height,
@@ -1212,6 +1221,13 @@ PANELKIT_API void G_UI_show_error(G_UI_object parent, const char *title,
 PANELKIT_API int G_UI_show_question(G_UI_object parent, const char *title,
                                     const char *line1, const char *line2,
                                     const char *line3);
+
+/* The same question with No as its default button (Enter answers No):
+ * for questions before something that must not happen by a stray key
+ * press, such as running a command. */
+PANELKIT_API int G_UI_show_question_default_no(G_UI_object parent, const char *title,
+                                               const char *line1, const char *line2,
+                                               const char *line3);
 
 /* Asks a modal yes/no/cancel question; returns 1 Yes, 0 No, 2 Cancel
  * (also for the close box). */

@@ -201,6 +201,23 @@ void G_UI_draw_picture(float x, float y, G_UI_picture picture) {
   draw_at(a, wrap(picture, !a->printing), x, y);
 }
 
+void G_UI_draw_index_image(float x, float y, int width, int height, const unsigned char *rows,
+                           int stride, int num_entries, const int *entries) {
+  pk_draw_area *a = pk_page_area("G_UI_draw_index_image");
+  if (!a || !rows || !entries || width <= 0 || height <= 0 || stride < width || num_entries < 0)
+    return;
+  // An opaque table lets the image be copied rather than blended; bytes
+  // past the entries show entry 0.
+  QVector<QRgb> table(256, 0u);
+  for (int i = 0; i < 256; ++i) {
+    const int e = i < num_entries ? entries[i] : num_entries > 0 ? entries[0] : 0;
+    table[i] = a->printing ? pk_target_color(a, e & 0xff).rgb() : pk_code(e);
+  }
+  QImage img(rows, width, height, static_cast<qsizetype>(stride), QImage::Format_Indexed8);
+  img.setColorTable(table);
+  draw_at(a, img, x, y);
+}
+
 void G_UI_draw_texture(float x, float y, float width, float height, G_UI_picture picture) {
   pk_draw_area *a = pk_page_area("G_UI_draw_texture");
   if (!a || !picture) return;

@@ -7,6 +7,10 @@
 // time of one design-mode drag step on a view of 200 widgets against the
 // XOR rectangles drawn directly (design_drag.cpp).
 //
+// Then a raster map of 720 x 360 cells (one value per cell, rainbow
+// colours) drawn by the map renderer, against the floor: the same pixel
+// rows, already worked out, written into a QImage and drawn once.
+//
 //   bench_render            the figures
 //   bench_render --show N   shows the view in a window for N seconds
 //   bench_render --demo N   shows twelve larger widgets, one of each kind of
@@ -16,10 +20,16 @@
 //
 // First of all, a slider drag step on the sample model (bench_slider.cpp).
 #include "bench_slider.h"
+#include "item_data.h"
+#include "map_files.h"
+#include "model_items.h"
+#include "model_loader.h"
 #include "panelkit.h"
+#include "raster_floor.h"
 #include "render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +38,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 void bench_design_drag(int width, int height);
 
@@ -272,6 +283,163 @@ void draw_demo()
   for (Widget &w : g_demo) gui_draw_instance_box(&w.inst, nullptr, w.box);
 }
 
+// ---- the raster map ----------------------------------------------------------
+
+constexpr int kCellsX = 720, kCellsY = 360;
+constexpr float kMap[4] = {60, 100, 1080, 540}; // the map area: 1.5 pixels a cell
+
+TESK_VIEWNODE *g_map = nullptr;
+TESK_INSTANCE g_map_inst = {};
+std::vector<float> g_cell_values;
+
+void make_raster()
+{
+  const int n = kCellsX * kCellsY;
+  TESK_DIM_TEMPL *dim = gui_new_dim_templ("cells", n, TESK_DIM_NOMINAL);
+  gui_add_dim_templ(nullptr, dim);
+  gui_set_dim_selected(dim, -1, 1);
+  auto *d = static_cast<TESK_RASTER_DATA *>(calloc(1, sizeof(TESK_RASTER_DATA)));
+  d->count = n;
+  d->positions = static_cast<float *>(malloc(sizeof(float) * 2 * n));
+  for (int c = 0; c < n; c++) {
+    d->positions[2 * c] = (float)(c % kCellsX);
+    d->positions[2 * c + 1] = (float)(kCellsY - 1 - c / kCellsX);
+  }
+  d->placed = n;
+  d->windows[0] = TESK_MAP_WINDOW{strdup("World"), 0, (float)kCellsX, 0, (float)kCellsY};
+  d->nwindows = 1;
+  d->cw = d->ch = 1;
+  dim->map = d;
+  g_map = gui_new_viewnode(0, 0, 1, 1, TESK_CLASS_DOMAIN_VAR, "map", nullptr);
+  change_item_type(g_map, TESK_TYPE_RASTER_MAP);
+  gui_set_ndims(g_map, 1);
+  gui_link_dim_node(g_map, dim, 0);
+  g_map->seldims[0] = 1;
+  TESK_RANGE_TEMPL *r = gui_new_range_templ("cells", 0, 1, 2, 1);
+  gui_set_range(g_map, r);
+  g_cell_values.resize(n);
+  for (int c = 0; c < n; c++)
+    g_cell_values[c] = 0.5f + 0.5f * std::sin(c % kCellsX * 0.02f) * std::cos(c / kCellsX * 0.03f);
+  g_map->data.values = g_cell_values.data();
+  g_map->data.nelem = n;
+  g_map->data.ntime = 1;
+  g_map_inst.open = 1;
+  g_map_inst.node = g_map;
+}
+
+void draw_raster() { gui_draw_raster(&g_map_inst, kMap[0], kMap[1], kMap[2], kMap[3]); }
+
+// The rows the renderer paints, worked out once for the floor.
+std::vector<unsigned char> raster_rows()
+{
+  const int w = (int)kMap[2], h = (int)kMap[3];
+  std::vector<unsigned char> rows((size_t)w * h, 0);
+  const float s = 1.5f;
+  for (int c = 0; c < kCellsX * kCellsY; c++) {
+    const int ix = c % kCellsX, iy = kCellsY - c / kCellsX;
+    const int e = gui_map_colour_index(g_map, g_cell_values[c], 0, 1);
+    for (int y = (int)((kCellsY + 1 - iy) * s - s); y < (int)((kCellsY + 1 - iy) * s) && y < h; y++)
+      for (int x = (int)(ix * s); x < (int)(ix * s + s) && x < w; x++) rows[(size_t)y * w + x] = e;
+  }
+  return rows;
+}
+
+void page(void (*draw)());
+
+// ---- an "Edit free" drag step ------------------------------------------------
+
+void display_size(TESK_DISPLAY *, float *w, float *h)
+{
+  *w = kWidth;
+  *h = kHeight;
+}
+
+// One drag step of "Edit free" on a graph of the input main.FuelPrice given
+// 10,000 points (the feedback only: the model is not rerun before the
+// release), against one XOR line drawn directly. Prints nothing and
+// returns false when the model cannot be loaded.
+bool bench_edit(const char *model)
+{
+  gui_viewmodel_init();
+  if (!gui_load_model(model, 1)) return false;
+  gui_render_init();
+  gui_viewmodel_hooks()->display_size = display_size;
+  TESK_VIEW *view = gui_new_view("Edit");
+  gui_make_root_container(view, "Edit");
+  TESK_SCREEN *pane = gui_new_pane(2);
+  gui_open_view(view, pane);
+  gui_set_creation_view(view, pane);
+  TESK_VIEWNODE *n = gui_create_item_named("main.FuelPrice", gui_var_id("main.FuelPrice"),
+                                           TESK_CLASS_DOMAIN_VAR, TESK_TYPE_GRAPH, 1, 1, 0.05f, 0.05f,
+                                           0.9f, 0.9f, nullptr);
+  if (!n) return false;
+  change_item_type(n, TESK_TYPE_GRAPH);
+  n->level = gui_model_slots()->MS_get_var_level(n->id);
+  gui_domains_from_model(n);
+  gui_dims_from_model(n);
+  gui_set_range(n, gui_default_range_templ(n->id));
+  gui_set_range_limits(n->range, 0, 200);
+  gui_set_domain_min(n->domains[0], 0);
+  gui_set_domain_max(n->domains[0], 100);
+  static_cast<TESK_GRAPH_DATA *>(n->private_data)->mode = TESK_GRAPH_EDIT_FREE;
+  // 10,000 points: the series replaced as a whole.
+  const int points = 10000;
+  if (!gui_read_vn_data(n, nullptr, -1.0) || !gui_copy_vn_data(n, GUI_TARGET_EDIT)) return false;
+  std::vector<double> times(points);
+  for (int i = 0; i < points; i++) times[i] = i * 100.0 / (points - 1);
+  free(n->data.edit);
+  float *values = static_cast<float *>(malloc(sizeof(float) * points));
+  for (int i = 0; i < points; i++) values[i] = 100 + 60 * std::sin(i * 0.01f);
+  n->data.edit = values;
+  n->data.edit_count = points;
+  n->data.replace = 1;
+  if (!gui_write_vn_data(n, n->id, points, nullptr, times.data())) return false;
+  free(n->data.edit);
+  n->data.edit = nullptr;
+  TESK_INSTANCE *inst = gui_lookup_instance(n, pane);
+  gui_open_instance(inst, 1);
+  page([] {});
+  G_UI_bgn_page(0);
+  gui_draw_pane(pane);
+  G_UI_end_page();
+  float plot[4];
+  gui_graph_plot(inst, plot);
+  auto fx = [&](float f) { return gui_pixel_to_frac_x(pane, plot[0] + f * plot[2]); };
+  auto fy = [&](float f) { return gui_pixel_to_frac_y(pane, plot[1] + f * plot[3]); };
+  gui_graph_mouse(inst, TESK_EV_PRESS, fx(0.1f), fy(0.5f));
+  std::vector<double> step, line, ratio;
+  for (int r = 0; r < kRuns; r++) {
+    const int steps = 20;
+    double t0 = now_ms();
+    for (int i = 0; i < steps; i++) {
+      const float f = 0.1f + 0.8f * (r * steps + i) / (kRuns * steps);
+      gui_graph_mouse(inst, TESK_EV_DRAG, fx(f), fy(0.3f + 0.4f * (i % 2)));
+    }
+    double t1 = now_ms();
+    for (int i = 0; i < steps; i++) {
+      G_UI_bgn_page(0);
+      G_UI_set_xor_color(2, n->color2);
+      G_UI_set_draw_operation(1);
+      G_UI_bgn_line();
+      G_UI_add_point(plot[0], plot[1] + (i % 2) * plot[3]);
+      G_UI_add_point(plot[0] + plot[2], plot[1] + plot[3] / 2);
+      G_UI_end_line();
+      G_UI_set_draw_operation(0);
+      G_UI_end_page();
+    }
+    double t2 = now_ms();
+    step.push_back((t1 - t0) / steps);
+    line.push_back((t2 - t1) / steps);
+    ratio.push_back(step.back() / line.back());
+  }
+  gui_graph_mouse(inst, TESK_EV_RELEASE, fx(0.9f), fy(0.5f));
+  std::printf("edit_points %d\n", points);
+  std::printf("edit_free_step_ms %.3f\n", median(step));
+  std::printf("xor_line_ms %.3f\n", median(line));
+  std::printf("edit_step_ratio %.3f\n", median(ratio));
+  return true;
+}
+
 void page(void (*draw)())
 {
   G_UI_bgn_page(1);
@@ -341,5 +509,45 @@ int main(int argc, char **argv)
   std::printf("view_direct_ms %.3f\n", median(b));
   std::printf("view_ratio %.3f\n", median(ratio));
   bench_design_drag(kWidth, kHeight);
+
+  make_raster();
+  const std::vector<unsigned char> rows = raster_rows();
+  std::vector<unsigned int> palette(65);
+  for (int i = 0; i < 65; i++) palette[i] = 0xff000000u | (unsigned)(i < 1 ? 0 : 63 + i) << 8;
+  RasterFloor *floor = raster_floor_new(kWidth, kHeight, (int)kMap[2], (int)kMap[3], palette.data(), 65);
+  std::vector<double> rm, rf, rr;
+  page(draw_raster);
+  for (int r = 0; r < kRuns; r++) {
+    double t0 = now_ms();
+    // The page is opened around the drawings: what is timed is the map.
+    G_UI_bgn_page(0);
+    for (int i = 0; i < repeat; i++) draw_raster();
+    double t1 = now_ms();
+    G_UI_end_page();
+    const double t1b = now_ms();
+    for (int i = 0; i < repeat; i++)
+      raster_floor_draw(floor, rows.data(), (int)kMap[0], kHeight - (int)(kMap[1] + kMap[3]));
+    double t2 = now_ms() - (t1b - t1);
+    rm.push_back((t1 - t0) / repeat);
+    rf.push_back((t2 - t1) / repeat);
+    rr.push_back(rm.back() / rf.back());
+  }
+  raster_floor_free(floor);
+  std::printf("raster_cells %d\n", kCellsX * kCellsY);
+  std::printf("raster_map_ms %.3f\n", median(rm));
+  std::printf("raster_floor_ms %.3f\n", median(rf));
+  std::printf("raster_ratio %.3f\n", median(rr));
+
+  // The sample model beside this program's build folder, or the one named.
+  std::string model = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
+  if (model.empty()) {
+    // build/bin/bench_render finds build/models/trial1.mdl.
+    char exe[4096] = {};
+    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = len > 0 ? std::string(exe, (size_t)len) : std::string("./bench_render");
+    dir = dir.substr(0, dir.rfind('/'));
+    model = dir + "/../models/trial1.mdl";
+  }
+  if (!bench_edit(model.c_str())) std::printf("edit_skipped (no model at %s)\n", model.c_str());
   return 0;
 }

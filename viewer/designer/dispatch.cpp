@@ -393,16 +393,12 @@ int gui_run_event(TESK_INSTANCE *instance, int event, float x, float y)
   TESK_SCREEN *pane = gui_get_inst_screen(instance);
   if (!pane) return 0;
   const int pane_id = pane->id;
-  const int changed = gui_send_event(instance, event, x, y);
+  // The widget's handler; an edit copy it left is written back into the
+  // dataset of the scenario this pane shows.
+  const int changed = gui_widget_pointer(instance, x, y, event);
   // The widget, or its pane, may have been removed by its own procedure.
   pane = gui_pane_by_id(display_root(), pane_id);
   if (!pane || !gui_lookup_instance(node, pane)) return 0;
-  // An edit the procedure left in the edit copy goes into the dataset of
-  // the scenario this pane shows.
-  if (changed == 1 && node->data.edit) {
-    gui_select_pane_dataset(pane);
-    if (gui_write_back(node, nullptr)) gui_redraw_item(node);
-  }
   // A released widget runs its macro. The macro may close the view, so
   // its text is copied first and the pane looked up again afterwards.
   if (event == TESK_EV_RELEASE && !design_mode() && node->macro && node->macro[0] &&

@@ -335,6 +335,10 @@ int gui_graph_event(TESK_INSTANCE *instance, int event, float x, float y)
   }
   case TESK_EV_POPUP:
     return gui_graph_popup(instance, x, y);
+  case TESK_EV_PRESS:
+  case TESK_EV_DRAG:
+  case TESK_EV_RELEASE:
+    return gui_graph_mouse(instance, event, x, y);
   default:
     return 0;
   }

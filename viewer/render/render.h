@@ -22,6 +22,7 @@
 #define TESK_RENDER_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "viewmodel.h"
 
@@ -356,7 +357,7 @@ typedef struct TESK_RENDER_HOOKS {
   /* The label of the scenario a pane shows (default: none). */
   const char *(*scenario_label)(int scenario);
   /* Draws the vector overlay of a widget over its pixel box (default:
-     nothing; the map renderer installs it). */
+     the vector file reader of the maps, gui_draw_overlay_box). */
   void (*draw_overlay)(TESK_INSTANCE *instance, const float box[4]);
   /* Shows a menu titled `title` with `count` items at the pointer and
      waits for the choice: the item's index, or -1 when none was chosen
@@ -497,6 +498,105 @@ int gui_for_each_combination(const TESK_VIEWNODE *node, int skip, TESK_COMBINATI
 int gui_write_back(TESK_VIEWNODE *node, const int *indices);
 /* The same without freeing the copy (the steps of a drag). */
 int gui_write_edit(TESK_VIEWNODE *node, const int *indices);
+/* ===================================================================== */
+/* Maps and grids                                                         */
+/* ===================================================================== */
+
+/* Raster maps (type 26) and vector maps (29) paint one colour per element
+ * of the map dimension, chosen from its value at the widget's time; a grid
+ * (25) paints a matrix of coloured cells over two selected dimensions.
+ * Styles (subtype): maps 1 rainbow blue to red, 2 red to blue, 3 the
+ * range's qualifier colours, 4 blue, 5 green, 6 red; grids 1 rainbow, 2
+ * qualifiers. The map data of a dimension template (t->map, a
+ * TESK_RASTER_DATA of map_files.h) are read from its map file at the first
+ * drawing and kept until the file changes; t->region is the window shown
+ * and t->regions[i].name the window names. */
+
+/* Registers the map and grid types (gui_render_init calls them). */
+void gui_maps_init(void);
+void gui_grids_init(void);
+
+/* The map dimension: the first selected dimension of the node (the
+ * scenario dimension not counted), or null. */
+TESK_DIM_TEMPL *gui_map_dimension(const TESK_VIEWNODE *node);
+/* The palette position of a value in a raster of the node's style: the
+ * table position + 1, or for the qualifier style the qualifier's position
+ * from 1 (0 below every qualifier: the back colour). */
+int gui_map_colour_index(TESK_VIEWNODE *node, double v, double vmin, double vmax);
+/* The colormap index of a value (1, black, below every qualifier), made
+ * the drawing colour. */
+int gui_map_value_colour(double v, TESK_VIEWNODE *node);
+/* Reads the template's raster file into its map data; an error box for a
+ * file that cannot be opened or read (the map data then stay empty and
+ * the file is tried again at the next drawing). 1 when read. */
+int gui_read_raster_map(TESK_DIM_TEMPL *t);
+/* Draws a map: mode 0 everything, 1 a redraw, 2 a time step (no
+ * legends). 1 when the map was drawn. */
+int gui_draw_map(TESK_INSTANCE *instance, int mode);
+/* Draws the raster of a raster map with read data over the map area. */
+void gui_draw_raster(TESK_INSTANCE *instance, float x, float y, float w, float h);
+/* Reads one vector record from f and, with draw set, acts on it with the
+ * target rectangle (x, y, w, h): the record code, 0 for a skipped line
+ * (and always with draw 0), -1 at the end of the data. */
+int gui_read_vector_record(FILE *f, float x, float y, float w, float h, int draw);
+/* Draws the vector map of a widget with read data over the map area. */
+void gui_draw_vector_map(TESK_INSTANCE *instance, float x, float y, float w, float h);
+/* Draws the widget's overlay file over its pixel box (the map area for
+ * maps, the plot area for other types); an unreadable file draws nothing. */
+void gui_draw_overlay(TESK_INSTANCE *instance);
+void gui_draw_overlay_box(TESK_INSTANCE *instance, const float box[4]);
+/* Draws a grid: mode 1 everything, 2 a time step (cells only). */
+int gui_draw_grid(TESK_INSTANCE *instance, int mode);
+/* Draws a time step of a widget outside the frame: draw(instance, mode)
+ * inside the bevel, then the label band. 0 for a hidden instance. */
+int gui_draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), int mode);
+
+/* ===================================================================== */
+/* Dependency arrows                                                      */
+/* ===================================================================== */
+
+/* A pane with arrow mode 1 shows an arrow from the widget of each variable
+ * to the widget of every variable whose equation uses it, directly or
+ * through variables no widget of the pane shows; mode 2 joins the father
+ * containers instead (dashed where an end is no variable). A widget inside
+ * a closed container lends its arrows to the outermost closed one. The
+ * dependencies are read once a model into a table (gui_arrow_build, the
+ * binding's rebuild_arrows hook); messages go to standard output. */
+void gui_arrows_init(void);
+void gui_arrow_init(int n);
+void gui_arrow_build(void);
+void gui_arrow_free(void);
+/* Entries in the table (0 before a build). */
+int gui_arrow_count(void);
+/* Copies a variable's dependency list into its entry (once). */
+void gui_arrow_add_dependency(int var, int count, const int *list);
+void gui_arrow_mark(int var, int value);
+void gui_arrow_clear_marks(void);
+void gui_arrow_clear_visited(void);
+/* The marked variables var depends on, through unmarked ones: a list of
+ * *length indexes, owned here and valid until the next call. */
+const int *gui_arrow_drw(int var, int *length);
+/* Draws the arrows of a pane on the current page. */
+void gui_draw_arrows(TESK_SCREEN *pane);
+/* One arrow from instance a to instance b (style 1: straight). */
+void gui_draw_arrow(TESK_INSTANCE *a, TESK_INSTANCE *b, int style);
+
+/* ===================================================================== */
+/* Editing with the mouse                                                 */
+/* ===================================================================== */
+
+/* The widget side of a use-mode pointer event (5 press, 6 drag, 7 release;
+ * x, y fractions of the drawing area): the widget's handler, then, when it
+ * left an edit copy (a graph edit), its write-back into the dataset of the
+ * pane's scenario and a redraw of the widget. 1 when the model's data
+ * changed, so that the caller reruns the model. Containers and grids take
+ * no pointer events. */
+int gui_widget_pointer(TESK_INSTANCE *instance, float x, float y, int event);
+/* The mouse of a graph by its mode ("Edit free", "Edit line", "Edit
+ * expo": the edit copy follows the pointer with XOR feedback, 1 at a
+ * release that changed it; "Drag", "Scale X", "Scale Y": the domain and
+ * range templates follow; "Show Value": the value box). */
+int gui_graph_mouse(TESK_INSTANCE *instance, int event, float x, float y);
 
 #ifdef __cplusplus
 }

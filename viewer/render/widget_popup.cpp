@@ -56,6 +56,11 @@ const char *title_of(int type)
     return "Bar Chart";
   case TESK_TYPE_PIE_CHART:
     return "Pie Chart";
+  case TESK_TYPE_RASTER_MAP:
+  case TESK_TYPE_VECTOR_MAP:
+    return "Map";
+  case TESK_TYPE_GRID:
+    return "Grid";
   default:
     return "Slider";
   }
@@ -122,9 +127,16 @@ int gui_widget_popup(TESK_INSTANCE *instance, float, float)
   if (n->type == TESK_TYPE_BUTTON) {
     items.push_back("Reset");
   } else {
-    for (const char *item : {(const char *)nullptr, "Reset", "Load...", "Save...",
-                             (const char *)nullptr, "Set reference", "Unset reference"})
+    // Maps and grids keep no reference.
+    const bool plain = n->type == TESK_TYPE_RASTER_MAP || n->type == TESK_TYPE_VECTOR_MAP ||
+                       n->type == TESK_TYPE_GRID;
+    for (const char *item : {(const char *)nullptr, "Reset", "Load...", "Save..."})
       items.push_back(item);
+    if (plain)
+      items.push_back(nullptr);
+    else
+      for (const char *item : {(const char *)nullptr, "Set reference", "Unset reference"})
+        items.push_back(item);
     if (!shows_scenarios(n) && gui_render_hooks()->edit_table) items.push_back("Edit table...");
   }
   const int k = gui_choose_item(title_of(n->type), items.data(), (int)items.size());

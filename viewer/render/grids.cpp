@@ -1,0 +1,245 @@
+// Grids: a variable over two selected dimensions as a matrix of coloured
+// cells with the classes of the dimensions on the axes and a colour scale
+// beside them.
+#include "render.h"
+
+#include "item_data.h"
+#include "model_items.h"
+#include "model_loader.h"
+#include "panelkit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GridPrivate {
+  float plot[4] = {0.15f, 0.10f, 0.73f, 0.73f};
+  float scale[4] = {0.05f, 0.10f, 0.025f, 0.73f};
+  int table[64];
+  GridPrivate()
+  {
+    for (int i = 0; i < 64; i++) table[i] = TESK_RAMP_FIRST + i;
+  }
+};
+
+GridPrivate *grid_private(TESK_VIEWNODE *node)
+{
+  if (!node->private_data) node->private_data = new GridPrivate;
+  return static_cast<GridPrivate *>(node->private_data);
+}
+
+void grid_free(TESK_VIEWNODE *node)
+{
+  delete static_cast<GridPrivate *>(node->private_data);
+  node->private_data = nullptr;
+}
+
+void grid_init(TESK_VIEWNODE *node)
+{
+  node->subtype = 1;
+  if (gui_var_id(node->name) < 0 && node->range) gui_set_range_limits(node->range, 0.0f, 1.0f);
+  grid_private(node);
+}
+
+TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
+{
+  return instance && instance->entry ? instance->entry->pane : nullptr;
+}
+
+bool pixel_box(TESK_INSTANCE *instance, float box[4])
+{
+  if (const TESK_FRAME *f = gui_frame_for(instance)) {
+    std::copy(f->box, f->box + 4, box);
+    return true;
+  }
+  TESK_SCREEN *pane = pane_of(instance);
+  return pane && gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]);
+}
+
+// The colour scale left of the cells and its value axis.
+void colour_scale(TESK_VIEWNODE *n, const GridPrivate *p, const float box[4])
+{
+  const float X = box[0], Y = box[1], W = box[2], H = box[3];
+  float bar[4] = {(float)(int)(X + p->scale[0] * W), (float)(int)(Y + p->scale[1] * H),
+                  (float)(int)(p->scale[2] * W), (float)(int)(p->scale[3] * H)};
+  gui_draw_box(TESK_BOX_BORDER, bar[0], bar[1], bar[2], bar[3], 1, 1.0f, nullptr);
+  for (int i = 1; i <= 63; i++) {
+    G_UI_set_draw_color(p->table[i - 1]);
+    G_UI_fill_rect(bar[0], bar[1] + (i - 1) * bar[3] / 63.0f, bar[0] + bar[2],
+                   bar[1] + i * bar[3] / 63.0f);
+  }
+  const TESK_RANGE_TEMPL *r = n->range;
+  TESK_AXIS y = {};
+  y.min = r ? r->min : 0.0f;
+  y.max = r ? r->max : 1.0f;
+  y.ticks = r ? r->nticks : 10;
+  y.decimals = r ? r->ndec : 0;
+  y.format = r ? r->format : 1;
+  y.title = r ? r->unit : nullptr;
+  // The axis along the bar's left edge with its labels left of it.
+  char lo[64], hi[64];
+  gui_format_number(lo, sizeof lo, y.min, y.format, y.decimals);
+  gui_format_number(hi, sizeof hi, y.max, y.format, y.decimals);
+  const char *longer = std::strlen(lo) > std::strlen(hi) ? lo : hi;
+  const int size = gui_fit_font_size(longer, bar[0] - X - n->border_width, bar[3], n->label_style, 6);
+  TESK_TICK ticks[64];
+  const int nt = gui_axis_ticks(&y, bar[1], bar[3], gui_unit_factor(y.title), ticks, 64);
+  G_UI_set_draw_color(n->axis_color);
+  G_UI_set_line_width(2.0f);
+  G_UI_bgn_line();
+  G_UI_add_point(bar[0], bar[1]);
+  G_UI_add_point(bar[0], bar[1] + bar[3]);
+  G_UI_end_line();
+  gui_select_label_font(n->label_style, size);
+  const float fh = G_UI_get_font_height();
+  float last = -1e30f;
+  for (int i = 0; i < nt; i++) {
+    G_UI_set_draw_color(n->axis_color);
+    G_UI_set_line_width(2.0f);
+    G_UI_bgn_line();
+    G_UI_add_point(bar[0], ticks[i].pos);
+    G_UI_add_point(bar[0] - 5, ticks[i].pos);
+    G_UI_end_line();
+    if (n->mesh) {
+      G_UI_set_line_width(1.0f);
+      G_UI_bgn_line();
+      G_UI_add_point(bar[0], ticks[i].pos);
+      G_UI_add_point(bar[0] + bar[2], ticks[i].pos);
+      G_UI_end_line();
+    }
+    if (ticks[i].pos < last + fh) continue;
+    gui_draw_text(TESK_TEXT_LEFT, bar[0] - 5, ticks[i].pos - 0.5f, 0, 1, n->label_color,
+                  size, n->label_style, ticks[i].label);
+    last = ticks[i].pos;
+  }
+  G_UI_set_line_width(1.0f);
+  n->fitted_size[0] = size;
+}
+
+// The selected dimensions A and B (in dims order), or false.
+bool grid_dims(const TESK_VIEWNODE *n, TESK_DIM_TEMPL **a, TESK_DIM_TEMPL **b)
+{
+  *a = *b = nullptr;
+  int found = 0;
+  for (int d = 0; d < n->ndims && n->dims && n->seldims; d++) {
+    if (!n->seldims[d] || !n->dims[d]) continue;
+    if (found == 0) *a = n->dims[d];
+    if (found == 1) *b = n->dims[d];
+    found++;
+  }
+  return found == 2;
+}
+
+std::vector<const char *> class_labels(const TESK_DIM_TEMPL *t, int first, int last)
+{
+  std::vector<const char *> out;
+  for (int i = first; i <= last; i++) out.push_back(t->labels ? t->labels[i] : nullptr);
+  return out;
+}
+
+}  // namespace
+
+int gui_draw_grid(TESK_INSTANCE *instance, int mode)
+{
+  TESK_VIEWNODE *n = instance ? instance->node : nullptr;
+  if (!n || !instance->open) return 0;
+  TESK_DIM_TEMPL *A, *B;
+  if (!grid_dims(n, &A, &B)) return 0;
+  GridPrivate *p = grid_private(n);
+  float box[4];
+  if (!pixel_box(instance, box)) return 0;
+  if (mode == 1) colour_scale(n, p, box);
+
+  TESK_SCREEN *pane = pane_of(instance);
+  if (gui_model_loaded()) {
+    if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
+    if (!gui_read_vn_data(n, nullptr, -1.0)) return 1;
+  }
+  if (!n->data.values) return 1;
+  const int a0 = gui_dim_first_selected(A), a1 = gui_dim_last_selected(A);
+  const int b0 = gui_dim_first_selected(B), b1 = gui_dim_last_selected(B);
+  if (a0 < 0 || b0 < 0) return 1;
+  const int nA = a1 - a0 + 1, nB = b1 - b0 + 1;
+  float plot[4];
+  gui_plot_rect(box, p->plot, plot);
+  if (mode == 1) {
+    const std::vector<const char *> la = class_labels(A, a0, a1), lb = class_labels(B, b0, b1);
+    TESK_AXIS x = {(float)(a0 + 1), (float)(a1 + 1), 10, 0, 1, 1, la.data(), nA, A->label};
+    TESK_AXIS y = {(float)(b0 + 1), (float)(b1 + 1), 10, 0, 1, 1, lb.data(), nB, B->label};
+    const float wbox[4] = {box[0] - 1, box[1] - 1, box[2], box[3]};
+    gui_draw_axes(n, wbox, plot, &x, &y, 1);
+  }
+  const int var = gui_model_loaded() ? gui_var_id(n->name) : -1;
+  const int type = var >= 0 ? gui_model_slots()->MS_get_var_type(var) : MS_TYPE_REAL;
+  const double lo = n->range ? n->range->min : 0.0, hi = n->range ? n->range->max : 1.0;
+  const long count = (long)n->data.nelem * std::max(1, n->data.ntime > 0 ? 1 : 0);
+  for (int i = 0; i < nA; i++)
+    for (int j = 0; j < nB; j++) {
+      const long k = (long)i * nB + j;
+      if (k >= count) continue;
+      const double v = gui_element_value(n->data.values, type, k);
+      int color = 1;
+      if (n->subtype == 2) {
+        int idx = -1, q = 0;
+        for (const TESK_QUALIFIER *t = n->range ? n->range->qualifiers : nullptr; t; t = t->next, q++)
+          if (t->value <= v) idx = q, color = t->color;
+        if (idx < 0) color = 1;
+      } else {
+        double f = hi > lo ? (v - lo) / (hi - lo) * 64 + 0.5 : (v >= hi ? 63 : 0);
+        const int e = !(f >= 0) ? 0 : f >= 63 ? 63 : (int)f;
+        color = p->table[e];
+      }
+      float x0, y0, x1, y1;
+      gui_plot_to_pixel(box, p->plot, (float)i / nA, (float)j / nB, &x0, &y0);
+      gui_plot_to_pixel(box, p->plot, (float)(i + 1) / nA, (float)(j + 1) / nB, &x1, &y1);
+      G_UI_set_draw_color(color);
+      G_UI_fill_rect(x0, y0, x1 - 1, y1 - 1);
+    }
+  return 1;
+}
+
+namespace {
+
+int grid_event(TESK_INSTANCE *instance, int event, float x, float y)
+{
+  if (!instance || !instance->node) return 0;
+  TESK_VIEWNODE *n = instance->node;
+  switch (event) {
+  case TESK_EV_DRAW:
+  case TESK_EV_DRAW2:
+    if (!gui_frame_for(instance)) return gui_draw_instance(instance);
+    gui_draw_grid(instance, 1);
+    return 1;
+  case TESK_EV_TIME:
+    // Only a grid over time changes with the display time.
+    if (n->ndomains > 0 && n->domains && n->domains[0] && n->domains[0]->name &&
+        !std::strcmp(n->domains[0]->name, "t")) {
+      if (gui_frame_for(instance))
+        gui_draw_grid(instance, 2);
+      else
+        gui_draw_time_step(instance, gui_draw_grid, 2);
+    }
+    return 1;
+  case TESK_EV_CONTENT:
+    if (gui_frame_for(instance))
+      gui_draw_grid(instance, 2);
+    else
+      gui_draw_time_step(instance, gui_draw_grid, 2);
+    return 1;
+  case TESK_EV_POPUP:
+    return gui_widget_popup(instance, x, y);
+  default:
+    return 0;
+  }
+}
+
+}  // namespace
+
+void gui_grids_init(void)
+{
+  const TESK_TYPE_PROCS procs = {grid_event, grid_init, grid_free};
+  gui_set_type_procs(TESK_TYPE_GRID, &procs);
+}
