@@ -1222,6 +1222,13 @@ PANELKIT_API int G_UI_show_question(G_UI_object parent, const char *title,
                                     const char *line1, const char *line2,
                                     const char *line3);
 
+/* The same question with No as its default button (Enter answers No):
+ * for questions before something that must not happen by a stray key
+ * press, such as running a command. */
+PANELKIT_API int G_UI_show_question_default_no(G_UI_object parent, const char *title,
+                                               const char *line1, const char *line2,
+                                               const char *line3);
+
 /* Asks a modal yes/no/cancel question; returns 1 Yes, 0 No, 2 Cancel
  * (also for the close box). */
 PANELKIT_API int G_UI_show_choice(G_UI_object parent, const char *title,

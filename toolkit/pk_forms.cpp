@@ -82,9 +82,11 @@ void drop_icon_indent(QMessageBox &box) {
 // minimise or maximise), and its buttons carry their words alone, like
 // the buttons of every other form of the program.
 int run_form(QMessageBox::Icon icon, const char *title, const QString &text,
-             QMessageBox::StandardButtons buttons) {
+             QMessageBox::StandardButtons buttons,
+             QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
   pk_app();
   QMessageBox box(icon, pk_qstring(title), text, buttons);
+  if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
   // Set after the modality, which would reset the hints.
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -176,13 +178,29 @@ void G_UI_show_error(G_UI_object parent, const char *title, const char *line1,
   run_form(QMessageBox::Warning, title, joined_lines(line1, line2, line3), QMessageBox::Ok);
 }
 
+namespace {
+
+int ask_question(const char *title, const char *line1, const char *line2, const char *line3,
+                 QMessageBox::StandardButton default_button) {
+  // The close box answers No.
+  int answer = run_form(QMessageBox::Question, title, joined_lines(line1, line2, line3),
+                        QMessageBox::Yes | QMessageBox::No, default_button);
+  return answer == QMessageBox::Yes ? 1 : 0;
+}
+
+}  // namespace
+
 int G_UI_show_question(G_UI_object parent, const char *title, const char *line1,
                        const char *line2, const char *line3) {
   (void)parent;
-  // The close box answers No.
-  int answer = run_form(QMessageBox::Question, title, joined_lines(line1, line2, line3),
-                        QMessageBox::Yes | QMessageBox::No);
-  return answer == QMessageBox::Yes ? 1 : 0;
+  return ask_question(title, line1, line2, line3, QMessageBox::Yes);
+}
+
+int G_UI_show_question_default_no(G_UI_object parent, const char *title, const char *line1,
+                                  const char *line2, const char *line3) {
+  (void)parent;
+  // No has the focus and answers Enter, so a stray key press declines.
+  return ask_question(title, line1, line2, line3, QMessageBox::No);
 }
 
 int G_UI_show_choice(G_UI_object parent, const char *title, const char *line1,

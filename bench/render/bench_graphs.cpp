@@ -7,7 +7,9 @@
 //     time (every widget redrawn);
 //   - one playback frame of that view with all ten datasets loaded and
 //     every graph showing the scenario dimension, against the same frame
-//     with one dataset.
+//     with one dataset;
+//   - the same frames sent as the time control sends them (the time event
+//     to every open widget, on a page that keeps what it shows).
 // Prints one figure per line: milliseconds of processor time (median of
 // several runs) and the ratios.
 #include "panelkit.h"
@@ -204,10 +206,19 @@ void default_view()
     gui_draw_pane(pane);
     G_UI_end_page();
   };
+  // The same frame as the time control plays it: the time event to every
+  // open widget, each redrawing only what the time changes.
+  auto time_frame = [&] {
+    g_time = t0 + (t1 - t0) * ((step++ * 7) % 100) / 100.0;
+    G_UI_bgn_page(0);
+    gui_send_time_event(pane);
+    G_UI_end_page();
+  };
   int widgets = gui_count_objects(view);
   const double one = time_ms(frame, 5);
   std::printf("default_view_widgets %d\n", widgets);
   std::printf("default_view_frame_ms %.3f\n", one);
+  std::printf("default_view_time_event_frame_ms %.3f\n", time_ms(time_frame, 5));
 
   // Scenarios side by side: ten datasets, every graph expanded.
   const char *names[] = {"trial1_high_learning", "trial1_low_learning", "trial1_no_subsidy",
@@ -216,13 +227,17 @@ void default_view()
   pane->scenario = 0;
   expand_scenarios(view->root, 1);
   const double ten = time_ms(frame, 5);
+  const double ten_time = time_ms(time_frame, 5);
   gui_unload_scenarios();
   gui_reset_scenarios();
   const double single = time_ms(frame, 5);
+  const double single_time = time_ms(time_frame, 5);
   std::printf("playback_datasets %d\n", GUI_MAX_SCENARIOS);
   std::printf("playback_frame_ten_datasets_ms %.3f\n", ten);
   std::printf("playback_frame_one_dataset_ms %.3f\n", single);
   std::printf("playback_ratio %.3f\n", ten / single);
+  std::printf("playback_time_event_ten_datasets_ms %.3f\n", ten_time);
+  std::printf("playback_time_event_one_dataset_ms %.3f\n", single_time);
   gui_free_pane_tree(pane);
   gui_free_all_views();
   gui_unload_model();

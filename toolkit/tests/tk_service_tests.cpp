@@ -1,6 +1,7 @@
 // Colormaps, the simple forms, the file selector and timers.
 #include "tk_helpers.h"
 
+#include "pk_probe.h"
 #include "pk_timers.h"
 
 #include <QDialogButtonBox>
@@ -186,6 +187,23 @@ TEST(SimpleForms, AnswersAndCloseBoxes) {
   for (auto &c : cases) {
     answer_form(c.button, nullptr);
     EXPECT_EQ(c.ask(), c.answer) << (c.button ? c.button : "close box");
+  }
+}
+
+// Enter answers a question with its default button: Yes for a plain
+// question, No for one asked before something that must not happen by a
+// stray key press.
+TEST(SimpleForms, EnterAnswersWithTheDefaultButton) {
+  tk_start();
+  struct {
+    int (*ask)(G_UI_object, const char *, const char *, const char *, const char *);
+    int answer;
+  } cases[] = {{G_UI_show_question, 1}, {G_UI_show_question_default_no, 0}};
+  for (auto &c : cases) {
+    int entered = pk_probe_forms_entered();
+    pk_probe_enter_next_form();
+    EXPECT_EQ(c.ask(nullptr, "Q", "Run it?", nullptr, nullptr), c.answer);
+    EXPECT_EQ(pk_probe_forms_entered(), entered + 1) << "Enter left the form open";
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "binding_internal.h"
 #include "binding_messages.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -124,6 +125,10 @@ int progress_handler(int /*step*/) {
 
 int gui_load_model(const char *path, int same_model) {
   if (!path || !*path || inside_run()) return 0;
+  // The scenarios go while the model that holds them is still there: their
+  // lazily read data is dropped, and panes that showed them show the base
+  // run again. A failed load leaves no model either, so they go anyway.
+  gui_unload_scenarios();
   if (!gui_load_model_library(path)) {
     // A failed load leaves no model: the old one must not go on under its
     // name (title, options file) as if the user had not asked for another.
@@ -166,6 +171,7 @@ int gui_open_model(const char *path) {
 
 int gui_unload_model(void) {
   if (inside_run()) return 0;
+  gui_unload_scenarios();
   gui_load_model_library(nullptr);
   forget_model();
   BINDING_HOOK(set_model_menus, 0);

@@ -23,7 +23,8 @@
 
 /* --- loading --- */
 
-/* Loads the model at `path` and rebuilds what depends on it: MS_init;
+/* Loads the model at `path` and rebuilds what depends on it: unloads every
+   scenario of the previous model first (gui_unload_scenarios), then MS_init;
    closes the views when `same_model` is 0; the model name, the scenario
    file names, 10 datasets, views, time control, arrows, colormap, options
    and domain choices (through the hooks). An empty path or a run in
@@ -40,7 +41,8 @@ TESK_BINDING_API int gui_load_model(const char *path, int same_model);
    gui_load_model's result. */
 TESK_BINDING_API int gui_open_model(const char *path);
 
-/* Unloads the model (the exit check) and disables the model menus.
+/* Unloads every scenario and the model (the exit check) and disables the
+   model menus.
    Refused (0) while a run is going on, else 1. */
 TESK_BINDING_API int gui_unload_model(void);
 

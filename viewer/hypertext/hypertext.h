@@ -34,7 +34,9 @@ typedef struct TESK_HYPERTEXT_HOOKS {
   void (*show_message)(const char *l1, const char *l2, const char *l3);
   /* Message form with a title of its own (the browser link's forms). */
   void (*show_titled)(const char *title, const char *l1, const char *l2, const char *l3);
-  /* Yes/no question captioned "TESK Viewer"; 1 for yes. */
+  /* Yes/no question captioned "TESK Viewer" whose default answer is no
+     (Enter declines): this part asks only before it runs a command or
+     replaces a file a help page asks for. 1 for yes. */
   int (*ask)(const char *l1, const char *l2, const char *l3);
   /* Tells the user that `what` is not available yet. */
   void (*feature_unavailable)(const char *what);
@@ -66,6 +68,12 @@ void gui_set_browser(int browser);
 int gui_browser_link_on(void);
 /* Closes the service and withdraws its socket (program exit). */
 void gui_close_browser_link(void);
+
+/* Whether the service takes the links that wait for it (1, the default) or
+ * leaves them queued (0). The start-up holds them until the model has run
+ * and the views are loaded, so a link never acts on a half-made viewer; a
+ * link that arrives while a model runs waits for the run's end as well. */
+void gui_accept_links(int on);
 
 /* Asks the browser to open address (at most 1,023 characters). Does
    nothing and returns 0 while the link is off; returns 1 when the browser

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "hypertext_internal.h"
+#include "model_items.h"
 #include "panelkit.h"
 
 namespace {
@@ -27,6 +28,7 @@ int g_listen = -1;
 std::string g_socket_path;
 G_UI_timer g_timer = nullptr;
 bool g_serving = false; // a request is being handled (its macro may dispatch events)
+bool g_accepting = true; // links are taken (held during start-up)
 void (*g_macro_proc)(const char *) = nullptr;
 
 bool make_address(struct sockaddr_un *sa, const char *folder)
@@ -116,7 +118,9 @@ void on_tick(G_UI_timer, void *)
 {
   // A macro that dispatches events (a run, a question) must not start the
   // next request inside itself: that one waits in the socket's queue.
-  if (g_serving || g_listen < 0) return;
+  // Links wait in the queue during start-up and while a model runs, so a
+  // macro never acts on a half-made viewer or on results being computed.
+  if (g_serving || g_listen < 0 || !g_accepting || gui_model_running()) return;
   g_serving = true;
   for (;;) {
     int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -245,6 +249,8 @@ void ht_close_service()
   unlink(g_socket_path.c_str());
   g_socket_path.clear();
 }
+
+void gui_accept_links(int on) { g_accepting = on != 0; }
 
 void gui_close_browser_link(void)
 {

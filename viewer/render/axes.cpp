@@ -255,6 +255,17 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   int title_size = std::min(
       gui_fit_font_size(x->title, X + W - px - pw, py - Y, style, largest),
       gui_fit_font_size(y->title, W, Y + H - py - ph, style, largest));
+  // The y tick labels as they will be drawn: the longest of them, not only
+  // those of the limits ("1400.00" above a maximum of 1385.2), is fitted.
+  int ydec = y->decimals;
+  std::vector<std::string> ylabels;
+  auto label_y_ticks = [&] {
+    ylabels.clear();
+    each_tick(yt, [&](float, double v, int) {
+      gui_format_number(text, sizeof text, v * yfactor, y->format, ydec);
+      ylabels.push_back(text);
+    });
+  };
   const char *ylong;
   if (y->categorical) {
     ylong = longest_class_label(y);
@@ -262,11 +273,15 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
     gui_format_number(lo_text, sizeof lo_text, y->min * yfactor, y->format, y->decimals);
     gui_format_number(hi_text, sizeof hi_text, y->max * yfactor, y->format, y->decimals);
     ylong = std::strlen(hi_text) > std::strlen(lo_text) ? hi_text : lo_text;
+    label_y_ticks();
+    for (const std::string &l : ylabels)
+      if (l.size() > std::strlen(ylong)) ylong = l.c_str();
   }
+  const float yroom = px - X - look->bw - 5;
   const int xslots = x->categorical ? slot_count(x) : 1;
   const float slot_w = pw / xslots;
   int tick_size = std::min(
-      gui_fit_font_size(ylong, px - X - look->bw - 5, H, style, largest),
+      gui_fit_font_size(ylong, yroom, H, style, largest),
       x->categorical ? gui_fit_font_size(longest_class_label(x), slot_w, py - Y - look->bw - 5,
                                          style, largest)
                      : gui_fit_font_size("1", pw, py - Y - look->bw - 5, style, largest));
@@ -303,9 +318,41 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
     });
   }
 
+  // The y title hangs from above the plot; tick labels that would reach
+  // into it are left out.
+  const int titles = std::min(tick_size, title_size);
+  const float ytitle_base = py + ph + 0.07f * ph / 0.73f - 1;
+  float ytitle_bottom = Y + H;
+  if (y->title && *y->title) {
+    gui_select_label_font(style, titles);
+    ytitle_bottom = ytitle_base - G_UI_get_font_height();
+  }
+
   // Y tick labels end left of the axis, one font height apart at least.
   gui_select_label_font(style, tick_size);
   const float f = G_UI_get_font_height();
+  // Labels too wide for the margin even at the fitted size drop decimals
+  // first; what is still too wide starts at the margin's left edge and
+  // runs into the plot rather than losing its leading digits.
+  float yright = px - 5;
+  if (!y->categorical) {
+    auto widest = [&] {
+      float w = 0;
+      for (const std::string &l : ylabels) w = std::max(w, (float)G_UI_get_string_width(l.c_str()));
+      return w;
+    };
+    // Never so far that two ticks read alike.
+    while (ydec > 0 && widest() > yroom) {
+      ydec--;
+      label_y_ticks();
+      if (std::adjacent_find(ylabels.begin(), ylabels.end()) != ylabels.end()) {
+        ydec++;
+        label_y_ticks();
+        break;
+      }
+    }
+    yright = std::max(yright, X + look->bw + 1 + widest());
+  }
   bool any = false;
   float last = 0;
   if (y->categorical) {
@@ -314,25 +361,31 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
     for (int j = 0; j < slots; j++) {
       const char *l = class_label(y, j);
       const float ty = py + slot_h * (j + 0.5f);
-      if (!l || !*l || (any && ty < last + f)) continue;
+      if (!l || !*l || (any && ty < last + f) || ty - 0.5f + f / 2 > ytitle_bottom) continue;
       gui_draw_text(TESK_TEXT_LEFT, px - 5, ty - 0.5f, 0, 1, color, tick_size, style, l);
       any = true;
       last = ty;
     }
   } else {
-    each_tick(yt, [&](float ty, double v, int) {
-      if (any && ty < last + f) return;
-      gui_format_number(text, sizeof text, v * yfactor, y->format, y->decimals);
-      gui_draw_text(TESK_TEXT_LEFT, px - 5, ty - 0.5f, 0, 1, color, tick_size, style, text);
+    each_tick(yt, [&](float ty, double, int k) {
+      if ((any && ty < last + f) || ty - 0.5f + f / 2 > ytitle_bottom) return;
+      gui_draw_text(TESK_TEXT_LEFT, yright, ty - 0.5f, 0, 1, color, tick_size, style,
+                    ylabels[(size_t)k].c_str());
       any = true;
       last = ty;
     });
   }
 
-  const int titles = std::min(tick_size, title_size);
-  gui_draw_text(TESK_TEXT_RIGHT, px + pw + 2, py, 0, 0, color, titles, style, x->title);
-  gui_draw_text(TESK_TEXT_BELOW, px, py + ph + 0.07f * ph / 0.73f - 1, 0, 0, color, titles, style,
-                y->title);
+  // The x title sits on the axis line right of the plot, above the tick
+  // labels that hang below the line; one too wide for the room left of the
+  // box's inner edge moves left over the plot's end.
+  if (x->title && *x->title) {
+    gui_select_label_font(style, titles);
+    const float tw = G_UI_get_string_width(x->title), th = G_UI_get_font_height();
+    const float tx = std::max(px, std::min(px + pw + 2, X + W - look->bw - 1 - tw));
+    gui_draw_text(TESK_TEXT_RIGHT, tx, py + 2, 0, th, color, titles, style, x->title);
+  }
+  gui_draw_text(TESK_TEXT_BELOW, px, ytitle_base, 0, 0, color, titles, style, y->title);
 }
 
 void gui_draw_axes(TESK_VIEWNODE *node, const float box[4], const float plot[4],

@@ -182,8 +182,20 @@ void gui_draw_label(TESK_INSTANCE *instance, TESK_SCREEN *pane, float X, float Y
       break;
     }
   }
+  // Children placed over the lower part of a top band would hide the
+  // text's lower half: the text is fitted into the part they leave free.
+  float ty = by, th = bh;
+  if (p == 1 && instance->open && pane) {
+    float bottom = by;
+    for (const TESK_VIEWNODE *c = n->child; c; c = c->next) {
+      float cx, cy, cw, ch;
+      if (!gui_node_pixel_box(c, pane, &cx, &cy, &cw, &ch)) continue;
+      if (cx < bx + bw && cx + cw > bx && cy < by + bh && cy + ch > bottom) bottom = cy + ch;
+    }
+    if (by + bh - bottom >= bh / 3) ty = bottom, th = by + bh - bottom;
+  }
   const std::string text = band_text(instance, pane);
-  const int size = gui_fit_font_size(text.c_str(), bw, bh - n->border_width, n->label_style,
+  const int size = gui_fit_font_size(text.c_str(), bw, th - n->border_width, n->label_style,
                                      n->label_size);
   if (!(closed && !pictured)) {
     const int style = n->boxtype >= TESK_BOX_ROUNDED && n->boxtype <= TESK_BOX_RSHADOW
@@ -198,7 +210,7 @@ void gui_draw_label(TESK_INSTANCE *instance, TESK_SCREEN *pane, float X, float Y
       gui_draw_box(style, bx, by, bw, bh, n->header ? n->header_color : n->color1, n->border_width,
                    nullptr);
   }
-  gui_draw_text(TESK_TEXT_CENTER, bx, by, bw, bh, n->label_color, size, n->label_style,
+  gui_draw_text(TESK_TEXT_CENTER, bx, ty, bw, th, n->label_color, size, n->label_style,
                 text.c_str());
   gui_set_clip(saved);
 }
@@ -274,9 +286,15 @@ int gui_draw_instance(TESK_INSTANCE *instance)
 int gui_frame_event(TESK_INSTANCE *instance, int event, float, float)
 {
   switch (event) {
+  case TESK_EV_TIME:
+    // A container shows nothing the time changes; repainting it would
+    // wipe the children that stay as they are.
+    if (!instance || !instance->node || instance->node->type == TESK_TYPE_CONTAINER ||
+        !gui_node_time_dependent(instance->node))
+      return 0;
+    return gui_frame_for(instance) ? 0 : gui_draw_instance(instance);
   case TESK_EV_DRAW:
   case TESK_EV_DRAW2:
-  case TESK_EV_TIME:
   case TESK_EV_CONTENT:
     // Inside the frame there is no content of its own to draw.
     return gui_frame_for(instance) ? 0 : gui_draw_instance(instance);

@@ -60,18 +60,40 @@ void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float plot[4])
     }
   }
   if (rows.empty()) return;
-  const float lw = 0.12f * pw / 0.73f - node->border_width - 3 - 10;
-  if (lw < 10) return;
-  const Row *longest = &rows[0];
-  for (const Row &r : rows)
-    if (r.text.size() > longest->text.size()) longest = &r;
-  int size = gui_fit_font_size(longest->text.c_str(), lw, ph / rows.size(), node->label_style,
-                               node->label_size);
-  size = std::min(size, node->fitted_size[0]);
-  if (size < 1) size = 1;
+  // The strip right of the plot up to the box's inner edge. A heading
+  // starts at its left, a class text 14 pixels in, after its swatch.
+  const float right = px + pw + 0.12f * pw / 0.73f - node->border_width - 3;
+  const float lw = right - (px + pw) - 1;
+  // A strip narrower than a swatch and a short text shows no legend.
+  if (lw < 19) return;
+  auto need = [&](const Row &row) {
+    return (row.heading ? 1.0f : 14.0f) + G_UI_get_string_width(row.text.c_str());
+  };
+  auto widest = [&](int s) {
+    gui_select_label_font(node->label_style, s);
+    float w = 0;
+    for (const Row &row : rows) w = std::max(w, need(row));
+    return w;
+  };
+  int size = std::min(node->label_size >= 1 && node->label_size <= 6 ? node->label_size : 6,
+                      node->fitted_size[0] >= 1 ? node->fitted_size[0] : 6);
   gui_select_label_font(node->label_style, size);
+  while (size > 1 && (widest(size) > lw || rows.size() * G_UI_get_font_height() > ph)) {
+    size--;
+    gui_select_label_font(node->label_style, size);
+  }
+  const float width = widest(size);
   const float f = G_UI_get_font_height();
-  const float x = px + pw;
+  // Texts that do not fit beside the plot even at the smallest size move
+  // left into the plot's top corner, over a patch of its back colour, so
+  // that none is cut at the widget's edge.
+  float x = px + pw;
+  if (x + width > right) {
+    x = std::max(px, right - width - 1);
+    const float shown = std::min((float)rows.size() * f, ph);
+    G_UI_set_draw_color(node->color2);
+    G_UI_fill_rect(x, py + ph - shown, right, py + ph);
+  }
   int ended = -1;  // a dimension whose rows ran out of room
   int r = 0;
   for (const Row &row : rows) {

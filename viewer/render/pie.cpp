@@ -99,11 +99,6 @@ void draw(const TESK_FRAME *f, bool legend)
                                      n->label_size);
   // The legend's rows are no larger than the percentages.
   n->fitted_size[0] = n->fitted_size[1] = size;
-  if (legend) {
-    gui_set_clip(saved);
-    gui_draw_legend(n, -1, plot);
-    gui_clip_inside(saved, plot[0], plot[1], plot[0] + plot[2], plot[1] + plot[3]);
-  }
   G_UI_set_draw_color(n->color2);
   G_UI_fill_rect(ax, ay, ax + aw - 1, ay + ah - 1);
   if (total > 0 && r > 0) {
@@ -123,16 +118,29 @@ void draw(const TESK_FRAME *f, bool legend)
         if (outline) G_UI_end_closed_line();
         else G_UI_end_polygon();
       }
+      // The labels stand outside the disc and may reach past the plot:
+      // they are clipped by the widget only.
+      gui_set_clip(saved);
       const double mid = angle + sweep / 2;
       std::snprintf(text, sizeof text, format, shares[i] * 100 / total);
-      const float lx = cx + (r + 1) * (float)std::cos(mid * kRad);
+      const bool right_side = mid <= 90 || mid >= 270;
+      float lx = cx + (r + 1) * (float)std::cos(mid * kRad);
       const float ly = cy + (r + 1) * (float)std::sin(mid * kRad);
-      gui_draw_text(mid <= 90 || mid >= 270 ? TESK_TEXT_RIGHT : TESK_TEXT_LEFT, lx, ly, 0, 0,
-                    n->label_color, size, n->label_style, text);
+      // A label that would reach past the widget slides back over the disc.
+      gui_select_label_font(n->label_style, size);
+      const float tw = G_UI_get_string_width(text);
+      const float left = f->content[0], right = f->content[0] + f->content[2];
+      lx = right_side ? std::max(left, std::min(lx, right - tw)) : std::min(right, std::max(lx, left + tw));
+      gui_draw_text(right_side ? TESK_TEXT_RIGHT : TESK_TEXT_LEFT, lx, ly, 0, 0, n->label_color,
+                    size, n->label_style, text);
       angle += sweep;
+      gui_clip_inside(saved, plot[0], plot[1], plot[0] + plot[2], plot[1] + plot[3]);
     }
   }
   gui_set_clip(saved);
+  // Last, so that a legend that had to move into the plot's corner is not
+  // painted over by the plot's back colour.
+  if (legend) gui_draw_legend(n, -1, plot);
 }
 
 int pie_event(TESK_INSTANCE *instance, int event, float x, float y)

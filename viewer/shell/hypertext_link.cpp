@@ -88,7 +88,7 @@ void shell_link_hypertext(void)
   h.show_error = gui_error_box;
   h.show_message = gui_message_box;
   h.show_titled = gui_titled_box;
-  h.ask = gui_question_box;
+  h.ask = gui_caution_box;
   h.feature_unavailable = gui_feature_unavailable;
   h.video = video;
   h.current_pane = current_pane;

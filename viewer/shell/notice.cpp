@@ -102,6 +102,13 @@ int gui_choice_box(const char *l1, const char *l2, const char *l3)
   return G_UI_show_choice(nullptr, kCaption, l1, l2, l3);
 }
 
+int gui_caution_box(const char *l1, const char *l2, const char *l3)
+{
+  remember(l1, l2, l3);
+  if (g_unattended) return g_answer;
+  return G_UI_show_question_default_no(nullptr, kCaption, l1, l2, l3);
+}
+
 void gui_about_box(const char *title, const char *text)
 {
   remember(text ? text : "", nullptr, nullptr);

@@ -24,6 +24,10 @@ SHELL_API int gui_choice_box(const char *l1, const char *l2, const char *l3);
 /* The same question under its own caption. */
 SHELL_API int gui_question_box_titled(const char *caption, const char *l1, const char *l2,
                                       const char *l3);
+/* The same question with No as its default, so that Enter or a stray key
+ * press declines: for questions before a command runs or a file is
+ * replaced at the request of something the user did not write. */
+SHELL_API int gui_caution_box(const char *l1, const char *l2, const char *l3);
 
 /* Shows the About box with its title and text. */
 SHELL_API void gui_about_box(const char *title, const char *text);

@@ -135,6 +135,8 @@ int gui_viewer_main(int argc, char **argv)
   gui_set_render_hooks(&render_hooks);
   gui_set_legends(!s->nolegends);
   G_UI_set_title(d->main_window, "TESK Viewer");
+  // Links wait until the model has run and the views are loaded.
+  gui_accept_links(0);
   gui_init_browser_link(s->browser);
   G_UI_set_pref_pos(d->main_window, 0, 0);
   G_UI_open_win(d->main_window);
@@ -180,6 +182,7 @@ int gui_viewer_main(int argc, char **argv)
   gui_startup_free(s);
   (void)g;
   gui_startup_finished();
+  gui_accept_links(1);
   G_UI_main_loop();
   gui_close_browser_link();
   return 0;

@@ -102,6 +102,14 @@ void redraw_all()
   gui_redraw_all();
 }
 
+// A new display time redraws the time-dependent widgets of the main
+// window only, on one page.
+void redraw_time()
+{
+  if (!g() || !g()->display || !g()->display->draw_area) return;
+  gui_redraw_time(g()->display->shown);
+}
+
 void show_panel_popup(TESK_SCREEN *pane, float x, float y, int side)
 {
   gui_prepare_panel_popup_at(pane, x, y, side);
@@ -113,6 +121,7 @@ void show_panel_popup(TESK_SCREEN *pane, float x, float y, int side)
 void shell_link_viewmodel(void)
 {
   gui_viewmodel_init();
+  gui_viewer_hooks()->redraw_time = redraw_time;
   TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
   h->set_current_pane = set_current_pane;
   h->set_current_view = set_current_view;

@@ -1,5 +1,7 @@
 #include "window_adapter.h"
 
+#include "render.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,8 +14,6 @@ struct Clip {
   float x0, y0, x1, y1;
   int on;
 } g_clip = {0, 0, 0, 0, 0};
-
-const int kFontBase[5] = {0, 6, 18, 24, 54};
 
 }  // namespace
 
@@ -169,18 +169,9 @@ void gui_rubber_rect(float x0, float y0, float x1, float y1)
   gui_end_page();
 }
 
-int gui_label_font_number(int style, int size)
-{
-  if (style < 0 || style > 4) style = 0;
-  int index = (size >= 2 && size <= 6) ? size - 1 : 0;
-  return kFontBase[style] + index;
-}
-
 int gui_set_label_font(int style, int size)
 {
-  int font = gui_label_font_number(style, size);
-  G_UI_set_draw_font(font);
-  return font;
+  return gui_select_label_font(style, size);
 }
 
 void gui_set_map_color(int index, int red, int green, int blue)

@@ -66,8 +66,6 @@ SHELL_API void gui_rubber_rect(float x0, float y0, float x1, float y1);
  * 4 Symbol; sizes 2..6 (others count as the smallest). Returns the toolkit
  * font number, which is also made current. */
 SHELL_API int gui_set_label_font(int style, int size);
-/* The toolkit font number for a label style and size, without selecting. */
-SHELL_API int gui_label_font_number(int style, int size);
 
 /* Sets colormap entry index from red, green and blue values 0..255. */
 SHELL_API void gui_set_map_color(int index, int red, int green, int blue);

@@ -17,6 +17,7 @@
 #include "notice.h"
 #include "panelkit.h"
 #include "scenarios.h"
+#include "tools.h"
 #include "viewer_state.h"
 
 namespace {
@@ -255,6 +256,25 @@ G_UI_object add_field(int y, const char *label, int which)
   return add(which, G_UI_add_input(75, y, 165, 24, 1024));
 }
 
+// Where F1 over each control leads in the user guide's Scenario Manager
+// page.
+const struct {
+  int which;
+  const char *spec;
+} kHelp[] = {
+    {TESK_SM_DIALOG, "Scenario Manager/scenarios"}, {TESK_SM_CURRENT, "Scenario Manager/current"},
+    {TESK_SM_LIST, "Scenario Manager/list"},        {TESK_SM_SELECT, "Scenario Manager/select"},
+    {TESK_SM_LOAD, "Scenario Manager/load"},        {TESK_SM_SAVE, "Scenario Manager/save"},
+    {TESK_SM_UNLOAD, "Scenario Manager/unload"},    {TESK_SM_DISMISS, "Scenario Manager/dismiss"},
+    {TESK_SB_DIALOG, "Scenario Manager/browser"},   {TESK_SB_LIST, "Scenario Manager/browser"},
+    {TESK_SB_FIELD, "Scenario Manager/browser"},    {TESK_SB_CANCEL, "Scenario Manager/browser"},
+    {TESK_SB_OK, "Scenario Manager/browser"},       {TESK_SS_DIALOG, "Scenario Manager/save"},
+    {TESK_SS_NAME, "Scenario Manager/name"},        {TESK_SS_LABEL, "Scenario Manager/label"},
+    {TESK_SS_AUTHOR, "Scenario Manager/author"},    {TESK_SS_DATE, "Scenario Manager/date"},
+    {TESK_SS_HELP, "Scenario Manager/help"},        {TESK_SS_COLOR, "Scenario Manager/color"},
+    {TESK_SS_CANCEL, "Scenario Manager/save"},      {TESK_SS_SAVE, "Scenario Manager/save"},
+};
+
 }  // namespace
 
 const char *gui_scenario_list_name(const TESK_SCENARIO *s)
@@ -315,6 +335,8 @@ void gui_create_scenario_manager(void)
   add(TESK_SS_CANCEL, G_UI_add_push_button(90, 185, 70, 26, "Cancel"));
   add(TESK_SS_SAVE, G_UI_add_push_button(170, 185, 70, 26, "Save"));
   G_UI_end_dialog();
+
+  for (const auto &h : kHelp) gui_set_control_help(g_sm[h.which], h.spec);
 }
 
 void gui_show_scenario_manager(void)

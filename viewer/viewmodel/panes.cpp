@@ -668,6 +668,53 @@ void gui_redraw_pane(TESK_SCREEN *pane)
   if (vm_hooks().end_page) vm_hooks().end_page();
 }
 
+namespace {
+
+// Event 8 to an instance and, when it is open, to its descendants
+// depth-first; a closed instance shows nothing that the time changes.
+void send_time(TESK_INSTANCE *inst, TESK_SCREEN *pane)
+{
+  if (!inst->open) return;
+  gui_send_event(inst, TESK_EV_TIME, 0, 0);
+  for (TESK_VIEWNODE *c = inst->node->child; c; c = c->next)
+    if (TESK_INSTANCE *ci = gui_lookup_instance(c, pane)) send_time(ci, pane);
+}
+
+void time_pane(TESK_SCREEN *pane)
+{
+  if (!pane) return;
+  if (pane->split_type) {
+    time_pane(pane->first);
+    time_pane(pane->second);
+    return;
+  }
+  TESK_INSTANCE *ri = pane->root ? gui_lookup_instance(pane->root, pane) : nullptr;
+  if (!ri) return;
+  float x, y, w, h;
+  gui_pane_pixel_box(pane, &x, &y, &w, &h);
+  float v[4];
+  G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
+  G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
+  send_time(ri, pane);
+  G_UI_set_viewport(v[0], v[1], v[2], v[3]);
+}
+
+}  // namespace
+
+void gui_send_time_event(TESK_SCREEN *pane)
+{
+  time_pane(pane);
+}
+
+void gui_redraw_time(TESK_SCREEN *pane)
+{
+  if (!pane) return;
+  if (vm_hooks().make_current) vm_hooks().make_current(pane->display);
+  if (vm_hooks().bgn_page && !vm_hooks().bgn_page(0)) return;
+  time_pane(pane);
+  if (vm_hooks().end_page) vm_hooks().end_page();
+}
+
 void gui_redraw_instance(TESK_INSTANCE *instance)
 {
   TESK_SCREEN *pane = instance ? vm_entry_pane(instance->entry) : nullptr;

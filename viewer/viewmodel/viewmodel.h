@@ -873,6 +873,12 @@ TESK_SCREEN *gui_pane_by_id(TESK_SCREEN *root, int id);
 void gui_draw_pane(TESK_SCREEN *pane);
 /* Makes the window current, begins a page, draws, ends the page. */
 void gui_redraw_pane(TESK_SCREEN *pane);
+/* Sends the time event 8 to every open instance below pane, leaf pane by
+ * leaf pane, each pane's root first and then its descendants depth-first,
+ * on the current page. Each widget redraws only what the time changes. */
+void gui_send_time_event(TESK_SCREEN *pane);
+/* The same on a page of its own that keeps what the area shows. */
+void gui_redraw_time(TESK_SCREEN *pane);
 /* Pixel box of a pane on its display (x, y bottom-left). */
 void gui_pane_pixel_box(const TESK_SCREEN *pane, float *x, float *y, float *w, float *h);
 /* Fractions <-> pixels against the display's shown pane. */

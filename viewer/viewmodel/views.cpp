@@ -451,6 +451,13 @@ void redraw_all()
   vm_redraw_all();
 }
 
+// A new display time: the panes of the main window's shown tree get the
+// time event; each widget redraws only what depends on the time.
+void redraw_time()
+{
+  if (TESK_SCREEN *root = main_root()) gui_redraw_time(vm_display_shown(root));
+}
+
 }  // namespace
 
 void gui_viewmodel_init(void)
@@ -461,4 +468,5 @@ void gui_viewmodel_init(void)
   h->rebuild_views = rebuild_views;
   h->redraw_node = redraw_node;
   if (!h->redraw_all) h->redraw_all = redraw_all;
+  if (!h->redraw_time) h->redraw_time = redraw_time;
 }

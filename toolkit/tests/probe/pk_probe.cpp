@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -157,4 +159,37 @@ int pk_probe_select_row(G_UI_object list, int row)
   if (!l || row < 0 || row >= l->count()) return 0;
   l->setCurrentRow(row);
   return 1;
+}
+
+namespace {
+
+int g_forms_entered = 0;
+
+// Looks for the modal form every 20 ms, for up to 5 s.
+void enter_when_shown(int tries_left)
+{
+  QWidget *box = QApplication::activeModalWidget();
+  if (!box || !box->isVisible()) {
+    if (tries_left > 0) QTimer::singleShot(20, qApp, [=] { enter_when_shown(tries_left - 1); });
+    return;
+  }
+  QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+  QCoreApplication::sendEvent(target, &release);
+  if (box->isVisible()) box->close();
+  else ++g_forms_entered;
+}
+
+}  // namespace
+
+void pk_probe_enter_next_form(void)
+{
+  QTimer::singleShot(20, qApp, [] { enter_when_shown(250); });
+}
+
+int pk_probe_forms_entered(void)
+{
+  return g_forms_entered;
 }

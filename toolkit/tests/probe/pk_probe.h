@@ -40,6 +40,12 @@ int pk_probe_slide(G_UI_object slider, int value);
 int pk_probe_choose(G_UI_object choice, int index);
 int pk_probe_select_row(G_UI_object list, int row);
 
+/* Presses Enter on the next modal form once it shows, from the event
+ * loop, as the user would; a form Enter leaves open is closed with its
+ * close box. pk_probe_forms_entered counts the forms Enter answered. */
+void pk_probe_enter_next_form(void);
+int pk_probe_forms_entered(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -26,6 +26,11 @@ namespace teskrun {
 namespace {
 
 const char kTemplateMark[] = "! Statistics of a sweep, written by teskrun --merge.";
+// Colour of each statistic's scenario, in the order of sweep_statistics():
+// green, blue, yellow, cyan, magenta, teal, brown. Each stands out on the
+// grey plot and the white page and none is the base run's red, so that a
+// band of p5, mean and p95 shows all three curves.
+const int kStatisticColour[] = {3, 4, 5, 6, 7, 46, 54};
 // At most this many bytes of values are read at once: a block of time
 // points of every run, at least one time point.
 const double kReadBudget = 4.0 * 1024 * 1024;
@@ -278,7 +283,7 @@ int merge_sweep(const std::string &dir) {
     desc.label = name;
     desc.author = "teskrun --merge";
     desc.date = date;
-    desc.colour = static_cast<int>(3 + s);
+    desc.colour = s < sizeof kStatisticColour / sizeof kStatisticColour[0] ? kStatisticColour[s] : GUI_NEW_SCENARIO_COLOUR;
     if (!gui_save_scenario(0, name.c_str(), name.c_str(), "", desc.colour)) return complain("cannot write " + dir + "/" + name + ".dat");
     descriptions += gui_format_scenario_description(desc);
   }

@@ -120,21 +120,37 @@ bool read_data_files(const teskrun::RunOptions &o, std::string *error) {
       }
     }
     if (caught) fclose(caught);
-    if (!lines.empty()) {
-      // "Error in data file: FILE, line N" opens the report of an entry.
-      const std::string opening = "Error in data file: ";
+    // "Error in data file: FILE, line N" opens the report of an entry. An
+    // entry declared without data ("boolean main.on;", as the writer puts
+    // a variable that has none) is reported by "Failed to load data" alone:
+    // it leaves the variable as it was and is no fault of the file.
+    const std::string opening = "Error in data file: ";
+    std::vector<std::vector<std::string>> reports;
+    for (const std::string &line : lines) {
+      if (reports.empty() || line.rfind(opening, 0) == 0) reports.emplace_back();
+      reports.back().push_back(line);
+    }
+    size_t without_data = 0;
+    for (size_t k = reports.size(); k-- > 0;) {
+      const std::vector<std::string> &r = reports[k];
+      if (r.size() == 2 && r[0].rfind(opening, 0) == 0 && r[1].rfind("Failed to load data: ", 0) == 0) {
+        reports.erase(reports.begin() + static_cast<long>(k));
+        ++without_data;
+      }
+    }
+    if (!reports.empty()) {
+      const std::vector<std::string> &first = reports[0];
       std::string message;
       size_t k = 0;
-      if (lines[0].rfind(opening, 0) == 0) message = lines[k++].substr(opening.size()) + ":";
-      for (; k < lines.size() && lines[k].rfind(opening, 0) != 0; ++k) message += " " + lines[k] + ";";
+      if (first[0].rfind(opening, 0) == 0) message = first[k++].substr(opening.size()) + ":";
+      for (; k < first.size(); ++k) message += " " + first[k] + ";";
       if (!message.empty() && message.back() == ';') message.pop_back();
-      size_t more = 0;
-      for (; k < lines.size(); ++k) more += lines[k].rfind(opening, 0) == 0;
+      size_t more = reports.size() - 1;
       if (more) message += " (and " + std::to_string(more) + " more faulty " + (more == 1 ? "entry" : "entries") + ")";
       *error = message;
       return false;
     }
-    if (read == 0) {
+    if (read == 0 && without_data == 0) {
       *error = file + ": no variable of the model could be read from it";
       return false;
     }

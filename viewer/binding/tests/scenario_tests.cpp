@@ -186,6 +186,45 @@ TEST_F(Scenarios, TheEleventhScenarioAndFailedLoadsChangeNothing) {
                                                     "Error finding scenario for dataset -1\nIndex out of bounds\n"}));
 }
 
+// Loading a model, the same one again, another one or one that fails,
+// and the exit unload the scenarios of the model that held them: the
+// table ends with the base run (none after a failure or the exit), and a
+// pane that showed a scenario shows the base run, not an emptied dataset.
+TEST_F(Scenarios, ModelLoadsAndTheExitUnloadEveryScenario) {
+  gui_viewer_hooks()->reset_scenarios = gui_reset_scenarios;  // as the shell has it
+  const std::string decay = binding_test::build_dir() + "/testmodels/sweep/sweep_decay.mdl";
+  const struct {
+    const char *what;
+    std::string path;  // empty: the exit's unload
+    int loaded;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"same model", model(), 1, {"@0"}},
+      {"another model", decay, 1, {"@0"}},
+      {"failed load", dir.file("missing.mdl"), 0, {}},
+      {"exit", "", 0, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(gui_load_model(model().c_str(), 0), 1) << gui_model_load_error();
+    ASSERT_EQ(gui_load_scenario(kShipped[1], "high", "", "", "", 4), 1);
+    ASSERT_EQ(gui_load_scenario(kShipped[2], "low", "", "", "", 5), 1);
+    ASSERT_EQ(g_pane, 2);
+    g_replaced.clear();
+    if (c.path.empty())
+      EXPECT_EQ(gui_unload_model(), 1);
+    else
+      EXPECT_EQ(gui_load_model(c.path.c_str(), c.path == model()), c.loaded) << gui_model_load_error();
+    EXPECT_EQ(gui_model_loaded(), c.loaded);
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(g_replaced, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+    EXPECT_EQ(g_pane, 0);
+    if (c.loaded) {
+      EXPECT_EQ(gui_free_dataslot(), 1);
+    }
+  }
+}
+
 TEST_F(Scenarios, SavedScenarioReadsBackBesideTheOldDescriptions) {
   std::string msd = gui_scenario_description_file();
   std::string old_text = binding_test::read_text(msd);

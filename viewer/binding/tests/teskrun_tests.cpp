@@ -190,6 +190,34 @@ TEST(Teskrun, DataFilesAreReadBeforeAndWrittenAfterTheRun) {
   EXPECT_NE(text.find("real main.Supply(t) = ["), std::string::npos) << text;
 }
 
+// An entry declared without data (as the writer puts a variable that has
+// none) reads as nothing to change: a file teskrun wrote reads back, and
+// a real fault beside such an entry is still told, alone.
+TEST(Teskrun, EntriesWithoutDataAreNoFault) {
+  TempDir dir;
+  std::string written = dir.file("written.dat"), mixed = dir.file("mixed.dat"), csv = dir.file("out.csv");
+  std::string fixture = binding_test::build_dir() + "/testmodels/rtfixture.mdl";
+  Result wrote = run(dir, {fixture, "--write", written, "main.k", "main.on"});
+  ASSERT_EQ(wrote.status, 0) << wrote.err;
+  ASSERT_NE(binding_test::read_text(written).find("boolean main.on;"), std::string::npos);
+  ASSERT_TRUE(binding_test::write_text(mixed, "real main.Demand_i;\nreal main.LearnRate = x;\nreal main.Supply(t);\n"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {{fixture, "--read", written}, 0, ""},
+      {{trial1(), "--read", mixed, "--csv", csv, "main.Supply"}, 1,
+       "teskrun: " + mixed + ", line 2: Failed to read floating point number; Failed to load data: main.LearnRate\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    Result r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   TempDir dir;
   std::string keep = dir.file("keep.csv");

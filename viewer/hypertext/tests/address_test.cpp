@@ -13,6 +13,7 @@
 #include "model_manager.h"
 #include "options_dialog.h"
 #include "print_dialog.h"
+#include "scenario_manager.h"
 #include "viewer_state.h"
 #include "viewmodel.h"
 #include "time_control.h"
@@ -166,6 +167,9 @@ TEST_F(Browser, TheToolDialogsControlsOpenTheirSections)
       {gui_model_manager_object(TESK_MM_DIALOG), "vora/VORA_13.htm#model"},
       {gui_print_dialog_object(TESK_PD_LANDSCAPE), "vora/vora7.htm#Orientation"},
       {gui_options_dialog_object(TESK_OD_FREEZE), "vora/VORA_11.htm#Freeze"},
+      {gui_scenario_manager_object(TESK_SM_UNLOAD), "vora/VORA_12.htm#unload"},
+      {gui_scenario_manager_object(TESK_SB_OK), "vora/VORA_12.htm#browser"},
+      {gui_scenario_manager_object(TESK_SS_COLOR), "vora/VORA_12.htm#color"},
   };
   for (const Case &c : cases) {
     ASSERT_TRUE(c.object);

@@ -203,3 +203,76 @@ TEST_F(AxesTest, RiskBandsRunThroughTheRamp)
 }
 
 }  // namespace
+
+// Tick labels and titles stay inside the widget's box however small it
+// is: long y labels drop decimals or run into the plot rather than past
+// the box's left edge, and a wide x title moves left rather than past the
+// right edge.
+TEST_F(AxesTest, LabelsAndTitlesStayInsideSmallBoxes)
+{
+  struct Case {
+    float box[4];
+    float lo, hi;
+    int decimals;
+    const char *xtitle;
+  } cases[] = {
+      {{40, 20, 240, 200}, 0, 1385.2f, 2, "years"},  // ticks up to "1400.00"
+      {{60, 30, 140, 60}, 0, 1385.2f, 2, "years"},
+      {{60, 30, 140, 60}, 30000, 90000, 0, "Region"},
+      {{80, 40, 100, 120}, 0, 600, 2, "Region"},
+  };
+  for (const Case &c : cases) {
+    float plot[4];
+    gui_plot_rect(c.box, gui_layout_graph, plot);
+    TESK_AXIS x = axis(0, 100, 5, 1, 0, c.xtitle), y = axis(c.lo, c.hi, 7, 1, c.decimals);
+    page();
+    gui_draw_axes_look(&look_, c.box, plot, &x, &y, 1);
+    finish();
+    const int X = (int)c.box[0], Y = (int)c.box[1], R = (int)(c.box[0] + c.box[2]);
+    const std::string what = std::to_string(c.box[2]) + " x " + std::to_string(c.box[3]);
+    EXPECT_EQ(count(1, 0, 0, X + (int)look_.bw - 1, H - 1), 0) << what << ": ink left of the box";
+    EXPECT_EQ(count(1, R, 0, W - 1, H - 1), 0) << what << ": ink right of the box";
+    EXPECT_GT(count(1, X, Y, (int)plot[0] - 2, H - 1), 0) << what << ": no y labels";
+    // The x title sits above the axis line, clear of the tick labels below.
+    EXPECT_GT(count(1, (int)(plot[0] + plot[2]) - 40, (int)plot[1] + 1, R - 1,
+                    (int)plot[1] + 30),
+              0)
+        << what << ": no x title above the axis";
+  }
+}
+
+// The class legend right of a plot keeps its texts inside the widget: in a
+// strip too narrow for them at the smallest size they move left into the
+// plot's top corner, whole.
+TEST_F(AxesTest, LegendTextsStayInsideTheBox)
+{
+  char heading[] = "Technology";
+  char wind[] = "Wind", solar[] = "Solar", geo[] = "Geothermal";
+  char *names[] = {wind, solar, geo};
+  int selected[] = {1, 1, 1}, colors[] = {2, 3, 4};
+  TESK_DIM_TEMPL dim = {};
+  dim.label = heading;
+  dim.size = 3;
+  dim.labels = names;
+  dim.selection = selected;
+  dim.line_colors = colors;
+  dim.some = 1;
+  TESK_DIM_TEMPL *dims[] = {&dim};
+  TESK_VIEWNODE node = {};
+  node.ndims = 1;
+  node.dims = dims;
+  node.label_color = 1, node.color2 = 0, node.label_size = 6, node.border_width = 2;
+  node.fitted_size[0] = 6;
+  for (float width : {300.0f, 280.0f, 240.0f}) {
+    const float box[4] = {10, 10, width, 220};  // strips of 31 down to 24 pixels
+    float plot[4];
+    gui_plot_rect(box, gui_layout_graph, plot);
+    page();
+    gui_draw_legend(&node, -1, plot);
+    finish();
+    const int right = (int)(box[0] + box[2]) - 3;  // the box's inner edge
+    EXPECT_EQ(count(1, right, 0, W - 1, H - 1), 0) << width << ": text past the box";
+    EXPECT_GT(count(1, (int)plot[0], (int)(plot[1] + plot[3]) - 40, right, H - 1), 20)
+        << width << ": no legend";
+  }
+}

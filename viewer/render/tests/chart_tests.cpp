@@ -353,6 +353,35 @@ TEST_F(Charts, PieSectorsFollowTheShares)
     }
 }
 
+// A small sector at the disc's right edge has its percentage beside the
+// disc, past the plot, in full; with a narrow strip the legend moves into
+// the plot's corner rather than being cut at the widget's edge.
+TEST_F(Charts, PieLabelsAndLegendShowInFull)
+{
+  static const float narrow[4] = {0.3f, 0.05f, 0.35f, 0.85f};  // the disc spans the plot
+  TESK_VIEWNODE *n = widget("main.TechLearn", TESK_TYPE_PIE_CHART, 1, 0, 1, 2, narrow);
+  ASSERT_NE(n, nullptr);
+  gui_set_dim_selected(n->dims[0], 3, 0);
+  gui_set_dim_selected(n->dims[0], 4, 0);
+  set_input(n, {1, 18, 1});  // 5 %, 90 % and 5 %: labels at 9 and 351 degrees
+  float c[4], plot[4];
+  content(n, c);
+  gui_plot_rect(c, gui_layout_graph, plot);
+  const int right = (int)(plot[0] + plot[2]) + 1, top = (int)(plot[1] + plot[3]);
+  gui_set_legends(0);
+  draw();
+  gui_set_legends(1);
+  shot("pie_labels");
+  EXPECT_GT(count(n->label_color, right, (int)plot[1], (int)(c[0] + c[2]) - 1, top), 10)
+      << "the labels beside the disc are cut at the plot";
+  draw();
+  shot("pie_legend");
+  float b[4];
+  gui_node_pixel_box(n, pane_, &b[0], &b[1], &b[2], &b[3]);
+  EXPECT_EQ(count(n->label_color, (int)(b[0] + b[2]) + 1, (int)b[1], W - 8, (int)(b[1] + b[3])), 0)
+      << "text past the widget's right edge";
+}
+
 TEST_F(Charts, ASlidersKnobSitsAtItsValue)
 {
   for (int style : {1, 2}) {

@@ -159,14 +159,21 @@ class ModelGraphTest : public RenderTest {
     gui_viewmodel_init();
     gui_viewmodel_hooks()->display_size = display_size;
     gui_viewer_hooks()->get_display_time = play_time;
+    gui_viewer_hooks()->scenario_dataset = gui_scenario_dataset;  // as the shell has it
     gui_render_init();
     g_play_time = -1e9;
     ASSERT_EQ(gui_load_model((folder_ + "/trial1.mdl").c_str(), 0), 1) << gui_model_load_error();
     gui_reset_scenarios();
     gui_model_slots()->MS_run();
+    pane_ = gui_new_pane(2);
+    open_view();
+  }
+  // An empty view "Graphs" in the pane, where new widgets go; a different
+  // model closes the views and needs it again.
+  void open_view()
+  {
     view_ = gui_new_view("Graphs");
     gui_make_root_container(view_, "Graphs");
-    pane_ = gui_new_pane(2);
     ASSERT_EQ(gui_open_view(view_, pane_), 1);
     gui_set_creation_view(view_, pane_);
   }
@@ -179,6 +186,7 @@ class ModelGraphTest : public RenderTest {
     gui_unload_scenarios();
     gui_unload_model();
     gui_viewer_hooks()->get_display_time = nullptr;
+    gui_viewer_hooks()->scenario_dataset = nullptr;
   }
 
   // A graph of a model variable filling most of the view, open.
@@ -303,6 +311,85 @@ TEST_F(ModelGraphTest, ShippedScenariosSideBySideInTheirColours)
   draw();
   EXPECT_EQ(scen->size, 3);
   EXPECT_EQ(curve_pixels(gone), 0);
+}
+
+// The statistics of a sweep, merged into scenarios of its results folder,
+// load through the folder's scenario template; expanded over the scenario
+// dimension the graph draws the band: a curve per statistic in its own
+// colour, p5 below the mean below p95.
+TEST_F(ModelGraphTest, SweepStatisticsDrawAsABand)
+{
+  const std::string build = std::getenv("TESK_BUILD_DIR");
+  const std::string sweep = folder_ + "/sweep";
+  fs::create_directories(sweep);
+  {
+    FILE *f = std::fopen((sweep + "/mc.plan").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("input main.Rate ~ normal(0.5, 0.05)\nruns 200\nseed 7\noutput main.X\n", f);
+    std::fclose(f);
+  }
+  const std::string teskrun = "'" + build + "/bin/teskrun' ";
+  const std::string run = "cd '" + sweep + "' && " + teskrun + "'" + build +
+                          "/testmodels/sweep/sweep_decay.mdl' --sweep mc.plan --out res >/dev/null 2>&1 && " +
+                          teskrun + "--merge res >/dev/null 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0) << run;
+  ASSERT_EQ(gui_load_model((sweep + "/res/sweep_decay.mdl").c_str(), 0), 1) << gui_model_load_error();
+  gui_reset_scenarios();
+  open_view();
+  const char *const band[] = {"p5", "mean", "p95"};
+  for (const char *name : band) ASSERT_EQ(gui_load_described_scenario(name), 1) << name;
+  gui_unload_scenario(0);  // the base run was not run: the table holds the band
+  ASSERT_EQ(gui_scenario_count(), 3);
+  pane_->scenario = gui_scenario_dataset(1);
+
+  TESK_DIM_TEMPL *scen = gui_new_dim_templ("Scenario_Graphs", 1, TESK_DIM_NOMINAL);
+  scen->scenario = 1;
+  gui_set_single(scen);
+  gui_add_dim_templ(nullptr, scen);
+  TESK_VIEWNODE *n = graph("main.X", scen);
+  ASSERT_NE(n, nullptr);
+  scen->some = 1;
+  gui_set_dim_selected(scen, -1, 1);
+  n->seldims[0] = 1;
+  draw();
+  shot("graph_sweep_band");
+  EXPECT_EQ(scen->size, 3);
+
+  float p[4];
+  plot(n, p);
+  const TESK_DOMAIN_TEMPL *d = n->domains[0];
+  const double t = 3;
+  const int x = (int)std::lround(p[0] + (t - d->min) / (d->max - d->min) * p[2]);
+  std::set<int> colours;
+  int below = -1;
+  for (int e = 0; e < 3; e++) {
+    TESK_SCENARIO sc;
+    ASSERT_EQ(gui_get_scenario(e, &sc), 1);
+    SCOPED_TRACE(sc.label);
+    EXPECT_STREQ(sc.label, band[e]);
+    colours.insert(sc.colour);
+    // Where the statistic lies at t in its own dataset...
+    const TESK_MODEL_SLOTS &ms = *gui_model_slots();
+    ms.MS_set_dataset(sc.dataset);
+    int ntime = 0;
+    double *times = nullptr;
+    void *values = nullptr;
+    ASSERT_EQ(ms.MS_get_var_data(gui_var_id("main.X"), &ntime, &times, &values), 1);
+    int i = 0;
+    while (i + 1 < ntime && times[i] < t) i++;
+    ASSERT_EQ(times[i], t);
+    const double v = gui_element_value(values, ms.MS_get_var_type(gui_var_id("main.X")), i);
+    const int y = (int)std::lround(p[1] + (v - n->range->min) / (n->range->max - n->range->min) * p[3]);
+    // ...its curve crosses the column, in the scenario's colour, above the
+    // statistic below it.
+    EXPECT_GT(count(sc.colour, x, y - 2, x, y + 2), 0) << "value " << v << " at row " << y;
+    // A curve, not the plot's own colour.
+    EXPECT_LT(count(sc.colour, (int)p[0] + 3, (int)p[1] + 3, (int)(p[0] + p[2]) - 1, (int)(p[1] + p[3]) - 1),
+              4 * (int)p[2]);
+    EXPECT_GT(y, below);
+    below = y + 1;
+  }
+  EXPECT_EQ(colours.size(), 3u);
 }
 
 TEST_F(ModelGraphTest, DefaultViewLaysOutEveryVariable)

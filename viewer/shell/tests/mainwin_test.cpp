@@ -12,6 +12,7 @@
 
 #include "binding_hooks.h"
 #include "designer.h"
+#include "hypertext.h"
 #include "mainwin.h"
 #include "model_items.h"
 #include "model_link.h"
@@ -19,6 +20,7 @@
 #include "notice.h"
 #include "options.h"
 #include "panelkit.h"
+#include "pk_probe.h"
 #include "startup.h"
 #include "test_support.h"
 #include "viewmodel.h"
@@ -281,7 +283,7 @@ TEST_F(MainWindow, LabelFonts)
   struct Case {
     int style, size, font;
   } cases[] = {{0, 2, 1}, {0, 6, 5}, {1, 4, 9}, {2, 1, 18}, {3, 9, 24}, {4, 5, 58}};
-  for (const Case &c : cases) EXPECT_EQ(gui_label_font_number(c.style, c.size), c.font);
+  for (const Case &c : cases) EXPECT_EQ(gui_set_label_font(c.style, c.size), c.font);
 }
 
 TEST_F(MainWindow, ClipNarrowsTheViewport)
@@ -321,6 +323,45 @@ bool load_sample_copy(const TempDir &dir, int autorun)
   int loaded = shell_load_startup_model(dir.file("trial1.mdl").c_str(), autorun, 0);
   testing::internal::GetCapturedStdout();
   return loaded == 1;
+}
+
+// A help page's request to run a command is declined by Enter: a stray
+// key press runs nothing.
+TEST_F(MainWindow, EnterDeclinesAHelpPageCommand)
+{
+  TempDir dir;
+  shell_link_hypertext();
+  gui_set_unattended(0, 0);
+  int entered = pk_probe_forms_entered();
+  pk_probe_enter_next_form();
+  in_dir(dir.path(), [] { gui_run_macro("shell(action=touch ran.txt)"); });
+  gui_set_unattended(1, 0);
+  EXPECT_EQ(pk_probe_forms_entered(), entered + 1);
+  EXPECT_STREQ(gui_last_notice(), "A help page asks to run:\ntouch ran.txt\nDo you want to run it?");
+  EXPECT_NE(access(dir.file("ran.txt").c_str(), F_OK), 0) << "the command ran";
+}
+
+// With -varhelp, help on a widget asks for the variable's page and names
+// the page and key it asked for on standard output.
+TEST_F(MainWindow, VariableHelpNamesThePageAndKey)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 0));
+  float x = -1, y = -1;
+  for (float fy = 0.02f; fy < 1 && x < 0; fy += 0.02f)
+    for (float fx = 0.02f; fx < 1 && x < 0; fx += 0.02f) {
+      TESK_SCREEN *pane = gui_find_pane(d->shown, fx, fy);
+      if (pane && gui_hit_instance(fx, fy, pane)) x = fx * d->width, y = fy * d->height;
+    }
+  ASSERT_GE(x, 0) << "no widget in the sample's first view";
+  gui_startup()->varhelp = 1;
+  testing::internal::CaptureStdout();
+  gui_context_help(x, y);
+  std::string out = testing::internal::GetCapturedStdout();
+  gui_startup()->varhelp = 0;
+  EXPECT_EQ(out.rfind("doc ", 0), 0u) << out;
+  EXPECT_NE(out.find(".htm, key"), std::string::npos) << out;
+  shell_unload_model();
 }
 
 TEST_F(MainWindow, SampleModelOptionsRoundTrip)

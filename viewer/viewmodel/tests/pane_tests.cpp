@@ -242,3 +242,44 @@ TEST_F(Panes, NextAndPreviousViewWrapAround)
   EXPECT_EQ(gui_previous_view(root), 1);
   EXPECT_EQ(root->view, b);
 }
+
+namespace {
+std::vector<std::pair<TESK_SCREEN *, TESK_VIEWNODE *>> g_timed;
+int g_pages = 0;
+int record_time(TESK_INSTANCE *inst, int event, float, float)
+{
+  if (event == TESK_EV_TIME) g_timed.push_back({gui_get_inst_screen(inst), inst->node});
+  return 1;
+}
+}  // namespace
+
+TEST_F(Panes, ANewTimeReachesEveryOpenInstanceOfEveryLeafOnOnePage)
+{
+  TESK_SCREEN *root = root_pane();
+  TESK_VIEWNODE *box = container(0.1f, 0.1f, 0.5f, 0.5f);
+  TESK_VIEWNODE *inner = widget(0.2f, 0.2f, 0.1f, 0.1f);
+  TESK_VIEWNODE *shut = container(0.7f, 0.1f, 0.2f, 0.5f);
+  TESK_VIEWNODE *hidden = widget(0.75f, 0.2f, 0.1f, 0.1f);
+  ASSERT_EQ(inner->father, box);
+  ASSERT_EQ(hidden->father, shut);
+  ASSERT_EQ(gui_split_pane(root, TESK_SPLIT_X, 0.5f), 1);
+  TESK_SCREEN *left = root->first, *right = root->second;
+  for (TESK_SCREEN *p : {left, right})
+    for (TESK_VIEWNODE *n : {box, inner, shut, hidden}) gui_lookup_instance(n, p)->open = 1;
+  gui_lookup_instance(shut, left)->open = 0;
+  TESK_VIEWMODEL_HOOKS h = *gui_viewmodel_hooks();
+  h.bgn_page = [](int keep) -> int { return ++g_pages, keep == 0; };
+  gui_set_viewmodel_hooks(&h);
+  TESK_EVENT_PROC saved = gui_default_handler();
+  gui_set_default_handler(record_time);
+  g_timed.clear();
+  g_pages = 0;
+  gui_redraw_time(root);
+  gui_set_default_handler(saved);
+  using Sent = std::vector<std::pair<TESK_SCREEN *, TESK_VIEWNODE *>>;
+  // Left: root first, then depth-first (the newest child comes first); the
+  // closed container and what it holds get nothing. Right: all is open.
+  EXPECT_EQ(g_timed, (Sent{{left, view->root}, {left, box}, {left, inner}, {right, view->root},
+                           {right, shut}, {right, hidden}, {right, box}, {right, inner}}));
+  EXPECT_EQ(g_pages, 1);
+}
