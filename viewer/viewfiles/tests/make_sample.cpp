@@ -125,11 +125,14 @@ void qualify(TESK_VIEW *view, const char *node, std::vector<const char *> labels
     gui_add_qualifier(n->range, (double)(i + 1), labels[i], colors[i]);
 }
 
-// A node's axis from 0 to `max`, for values far below the default range's.
-void set_max(TESK_VIEW *view, const char *node, double max)
+// A node's axis from 0 to `max` with `ndec` decimals, for values far below
+// the default range's.
+void set_axis(TESK_VIEW *view, const char *node, double max, int ndec)
 {
   TESK_VIEWNODE *n = gui_find_vn_by_name(view, node);
-  if (n && n->range) gui_set_range_limits(n->range, 0, max);
+  if (!n || !n->range) return;
+  gui_set_range_limits(n->range, 0, (float)max);
+  n->range->ndec = ndec;
 }
 
 int make_trial1(TESK_DISPLAY *d)
@@ -137,34 +140,36 @@ int make_trial1(TESK_DISPLAY *d)
   // Graphs and the mix chart above; the regions, the land and the supply
   // spread over it below, as maps and grids at the display time.
   TESK_VIEW *supply = make("Supply", "Energy supply",
-                           {{"main.Supply", 10, 11, 1, 0.02f, 0.47f, 0.30f, 0.37f, "Renewable supply"},
-                            {"main.TechShare", 10, 11, 1, 0.33f, 0.47f, 0.36f, 0.37f, "Technology shares"},
-                            {"main.Mix", 10, 30, 1, 0.70f, 0.47f, 0.28f, 0.37f, "Energy mix"},
+                           {{"main.Supply", 10, 11, 1, 0.02f, 0.48f, 0.30f, 0.39f, "Renewable supply"},
+                            {"main.TechShare", 10, 11, 1, 0.33f, 0.48f, 0.36f, 0.39f, "Technology shares"},
+                            {"main.Mix", 10, 30, 1, 0.70f, 0.48f, 0.28f, 0.39f, "Energy mix"},
                             {"main.RegionSupply", 10, 29, 1, 0.02f, 0.02f, 0.235f, 0.42f, "Supply by region"},
                             {"main.LandQuality", 10, 26, 1, 0.265f, 0.02f, 0.235f, 0.42f, "Land quality"},
                             {"main.X", 10, 25, 1, 0.51f, 0.02f, 0.225f, 0.42f, "Supply on the land"},
                             {"main.Zone", 10, 25, 2, 0.745f, 0.02f, 0.235f, 0.42f, "Land zones"}});
   TESK_VIEW *costs = make("Costs", "Costs and climate",
-                          {{"main.NetCost", 10, 11, 1, 0.02f, 0.03f, 0.47f, 0.80f, "Renewable cost"},
-                           {"main.FossilCost", 10, 11, 1, 0.51f, 0.43f, 0.47f, 0.40f, "Fossil cost"},
-                           {"main.TempRise", 10, 9, 2, 0.51f, 0.03f, 0.47f, 0.38f, "Temperature rise"}});
+                          {{"main.NetCost", 10, 11, 1, 0.02f, 0.03f, 0.47f, 0.83f, "Renewable cost"},
+                           {"main.FossilCost", 10, 11, 1, 0.51f, 0.45f, 0.47f, 0.41f, "Fossil cost"},
+                           {"main.TempRise", 10, 9, 2, 0.51f, 0.03f, 0.47f, 0.40f, "Temperature rise"}});
   TESK_VIEW *controls = make("Controls", "Policy and learning",
-                             {{"main.LearnRate", 20, 19, 2, 0.02f, 0.68f, 0.47f, 0.15f, "Learning rate"},
-                              {"main.DemandGrowth", 20, 19, 2, 0.51f, 0.68f, 0.47f, 0.15f, "Demand growth"},
-                              {"main.Elasticity", 20, 22, 2, 0.02f, 0.51f, 0.47f, 0.15f, "Price elasticity"},
-                              {"main.MaxShare", 20, 22, 2, 0.51f, 0.51f, 0.47f, 0.15f, "Largest share"},
-                              {"main.UseLearning", 20, 4, 2, 0.02f, 0.34f, 0.47f, 0.15f, "Learning on"},
-                              {"main.SubsidyOn", 20, 4, 2, 0.51f, 0.34f, 0.47f, 0.15f, "Subsidy on"},
-                              {"main.CarbonTax", 10, 11, 1, 0.02f, 0.02f, 0.62f, 0.30f, "Carbon tax"},
-                              {"main.EmFactor", 20, 21, 1, 0.66f, 0.02f, 0.32f, 0.30f, "Emission factor"}});
+                             {{"main.LearnRate", 20, 19, 2, 0.02f, 0.72f, 0.47f, 0.15f, "Learning rate"},
+                              {"main.DemandGrowth", 20, 19, 2, 0.51f, 0.72f, 0.47f, 0.15f, "Demand growth"},
+                              {"main.Elasticity", 20, 22, 2, 0.02f, 0.55f, 0.47f, 0.15f, "Price elasticity"},
+                              {"main.MaxShare", 20, 22, 2, 0.51f, 0.55f, 0.47f, 0.15f, "Largest share"},
+                              {"main.UseLearning", 20, 4, 2, 0.02f, 0.38f, 0.47f, 0.15f, "Learning on"},
+                              {"main.SubsidyOn", 20, 4, 2, 0.51f, 0.38f, 0.47f, 0.15f, "Subsidy on"},
+                              {"main.CarbonTax", 10, 11, 1, 0.02f, 0.02f, 0.62f, 0.34f, "Carbon tax"},
+                              {"main.EmFactor", 20, 21, 1, 0.66f, 0.02f, 0.32f, 0.34f, "Emission factor"}});
   link_dim(supply, "main.TechShare",
            nominal("Technologies", "Technology", {"Wind", "Solar", "Hydro", "Biomass", "Geothermal"}));
   link_dim(supply, "main.RegionSupply", nominal("Regions", "Region", {"North", "East", "South", "West"}));
   link_dim(supply, "main.Mix", nominal("Mix", "Source", {"Renewable", "Fossil", "Unmet"}));
   set_map_file(supply, "main.LandQuality", 0, "trial1_cells.rst");
   set_map_file(supply, "main.RegionSupply", 0, "trial1_regions.vec");
-  if (TESK_VIEWNODE *n = gui_find_vn_by_name(supply, "main.LandQuality"))
-    gui_change_item_overlay(n, "trial1_borders.vec");
+  // The region borders over the land and over the regions, which show as
+  // one colour while their values are close.
+  for (const char *name : {"main.LandQuality", "main.RegionSupply"})
+    if (TESK_VIEWNODE *n = gui_find_vn_by_name(supply, name)) gui_change_item_overlay(n, "trial1_borders.vec");
   qualify(supply, "main.Zone", {"Poor", "Suitable", "Above average"}, {5, 3, 2});
   if (TESK_DOMAIN_TEMPL *t = gui_find_domain_templ("t")) gui_set_domain_unit(t, "years");
 
@@ -173,7 +178,7 @@ int make_trial1(TESK_DISPLAY *d)
   gui_open_view(supply, root);
   gui_split_pane(root, 1, 0.62f);
   gui_open_view(controls, root->second);
-  gui_split_pane(root->second, 2, 0.45f);
+  gui_split_pane(root->second, 2, 0.42f);
   gui_open_view(costs, root->second->first);
   return save(d, "trial1.idf");
 }
@@ -183,28 +188,30 @@ int make_epidemic(TESK_DISPLAY *d)
   // The compartments over time by region above; where the infection
   // stands at the display time, region by region, below.
   TESK_VIEW *course = make("Course", "The epidemic by region",
-                           {{"main.I", 10, 11, 1, 0.02f, 0.45f, 0.31f, 0.39f, "Infected"},
-                            {"main.V", 10, 11, 1, 0.345f, 0.45f, 0.31f, 0.39f, "Vaccinated"},
-                            {"main.D", 10, 11, 1, 0.67f, 0.45f, 0.31f, 0.39f, "Died"},
-                            {"main.InfShare", 10, 29, 1, 0.02f, 0.02f, 0.31f, 0.40f, "Share infected"},
-                            {"main.NoBed", 10, 11, 1, 0.345f, 0.02f, 0.31f, 0.40f, "Short of beds"},
-                            {"main.HospTotal", 10, 11, 1, 0.67f, 0.02f, 0.31f, 0.40f, "Beds needed, all"}});
+                           {{"main.I", 10, 11, 1, 0.02f, 0.46f, 0.31f, 0.41f, "Infected"},
+                            {"main.V", 10, 11, 1, 0.345f, 0.46f, 0.31f, 0.41f, "Vaccinated"},
+                            {"main.D", 10, 11, 1, 0.67f, 0.46f, 0.31f, 0.41f, "Died"},
+                            {"main.InfShare", 10, 29, 1, 0.02f, 0.02f, 0.31f, 0.42f, "Share infected"},
+                            {"main.NoBed", 10, 11, 1, 0.345f, 0.02f, 0.31f, 0.42f, "Short of beds"},
+                            {"main.HospTotal", 10, 11, 1, 0.67f, 0.02f, 0.31f, 0.42f, "Beds needed, all"}});
   TESK_VIEW *controls = make("Controls", "Vaccination and capacity",
-                             {{"main.Contact", 20, 19, 2, 0.02f, 0.70f, 0.47f, 0.13f, "Contacts per day"},
-                              {"main.Mixing", 20, 19, 2, 0.51f, 0.70f, 0.47f, 0.13f, "Mixing"},
-                              {"main.Lockdown", 20, 22, 2, 0.02f, 0.55f, 0.47f, 0.13f, "Contacts in lockdown"},
-                              {"main.HospShare", 20, 22, 2, 0.51f, 0.55f, 0.47f, 0.13f, "Share needing a bed"},
-                              {"main.VaccRate", 10, 11, 1, 0.02f, 0.28f, 0.47f, 0.25f, "Vaccination rate"},
-                              {"main.Doses", 10, 11, 1, 0.51f, 0.28f, 0.47f, 0.25f, "Doses per day"},
-                              {"main.Beds", 10, 24, 1, 0.02f, 0.02f, 0.47f, 0.24f, "Hospital beds"},
-                              {"main.Deaths", 10, 11, 1, 0.51f, 0.02f, 0.47f, 0.24f, "Deaths, all"}});
+                             {{"main.Contact", 20, 19, 2, 0.02f, 0.73f, 0.47f, 0.13f, "Contacts per day"},
+                              {"main.Mixing", 20, 19, 2, 0.51f, 0.73f, 0.47f, 0.13f, "Mixing"},
+                              {"main.Lockdown", 20, 22, 2, 0.02f, 0.58f, 0.47f, 0.13f, "Contacts in lockdown"},
+                              {"main.HospShare", 20, 22, 2, 0.51f, 0.58f, 0.47f, 0.13f, "Share needing a bed"},
+                              {"main.VaccRate", 10, 11, 1, 0.02f, 0.29f, 0.47f, 0.27f, "Vaccination rate"},
+                              {"main.Doses", 10, 11, 1, 0.51f, 0.29f, 0.47f, 0.27f, "Doses per day"},
+                              {"main.Beds", 10, 24, 1, 0.02f, 0.02f, 0.47f, 0.25f, "Hospital beds"},
+                              {"main.Deaths", 10, 11, 1, 0.51f, 0.02f, 0.47f, 0.25f, "Deaths, all"}});
   TESK_DIM_TEMPL *regions = nominal("Regions", "Region", {"North", "East", "South", "West"});
   for (const char *n : {"main.I", "main.V", "main.D", "main.InfShare", "main.NoBed"}) link_dim(course, n, regions);
   link_dim(controls, "main.Beds", regions);
-  // The regions lie as the trial model's do: its region file draws them.
+  // The regions lie as the trial model's do: its region and border files
+  // draw them.
   set_map_file(course, "main.InfShare", 0, "trial1_regions.vec");
-  set_max(course, "main.InfShare", 0.02);
-  set_max(controls, "main.VaccRate", 0.01);
+  if (TESK_VIEWNODE *n = gui_find_vn_by_name(course, "main.InfShare")) gui_change_item_overlay(n, "trial1_borders.vec");
+  set_axis(course, "main.InfShare", 0.02, 3);
+  set_axis(controls, "main.VaccRate", 0.01, 3);
   if (TESK_DOMAIN_TEMPL *t = gui_find_domain_templ("t")) gui_set_domain_unit(t, "days");
 
   // The course on the left, the controls on the right.
