@@ -113,10 +113,17 @@ void gui_pointer_event_at(int button, int code, float px, float py, int modifier
 
 /* The run-mode dispatch of one pointer event for an instance: the widget's
  * event procedure (not for containers and grids, and in design mode only
- * in the editing sub-mode), the write-back of an edited copy, the macro
- * of a released widget and the rerun of the model. x, y are fractions of
+ * in the editing sub-mode); when it reports a change, the write-back of
+ * an edit copy it left into the pane's dataset; the macro of a widget
+ * released in use mode; after a change, the rerun of the model in the
+ * dataset of the pane's scenario (unless frozen). x, y are fractions of
  * the drawing area. Returns 1 when the model was rerun. */
 int gui_run_event(TESK_INSTANCE *instance, int event, float x, float y);
+/* The procedure that runs a widget's macro text when the widget is
+ * released in use mode: the hypertext interpreter, which the shell
+ * installs. Null (the start) runs no macros. Returns the one before. */
+typedef void (*TESK_MACRO_PROC)(const char *macro);
+TESK_MACRO_PROC gui_set_widget_macro_proc(TESK_MACRO_PROC proc);
 
 /* 1 when Shift counts as held for modifiers (bit 0 Shift): inverted when
  * TESK_QUICKSHIFT is set to anything. */

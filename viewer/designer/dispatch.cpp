@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include "designer_internal.h"
 #include "mainwin.h"
 #include "model_items.h"
@@ -371,6 +373,17 @@ int gui_quick_shift(int modifiers)
   return getenv("TESK_QUICKSHIFT") ? !shift : shift;
 }
 
+namespace {
+TESK_MACRO_PROC g_macro_proc = nullptr;
+}  // namespace
+
+TESK_MACRO_PROC gui_set_widget_macro_proc(TESK_MACRO_PROC proc)
+{
+  TESK_MACRO_PROC before = g_macro_proc;
+  g_macro_proc = proc;
+  return before;
+}
+
 int gui_run_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
   TESK_VIEWNODE *node = instance ? instance->node : nullptr;
@@ -378,10 +391,25 @@ int gui_run_event(TESK_INSTANCE *instance, int event, float x, float y)
   if (design_mode() && submode() != TESK_SUB_EDITING) return 0;
   if (!instance->open || node->item_class == TESK_CLASS_CONTAINER) return 0;
   TESK_SCREEN *pane = gui_get_inst_screen(instance);
+  if (!pane) return 0;
+  const int pane_id = pane->id;
+  // The widget's handler; an edit copy it left is written back into the
+  // dataset of the scenario this pane shows.
   const int changed = gui_widget_pointer(instance, x, y, event);
-  // The widget may have been removed by its own procedure.
+  // The widget, or its pane, may have been removed by its own procedure.
+  pane = gui_pane_by_id(display_root(), pane_id);
   if (!pane || !gui_lookup_instance(node, pane)) return 0;
+  // A released widget runs its macro. The macro may close the view, so
+  // its text is copied first and the pane looked up again afterwards.
+  if (event == TESK_EV_RELEASE && !design_mode() && node->macro && node->macro[0] &&
+      g_macro_proc) {
+    const std::string macro = node->macro;
+    g_macro_proc(macro.c_str());
+    pane = gui_pane_by_id(display_root(), pane_id);
+  }
   if (changed != 1 || !gui_model_loaded() || gui_options()->freeze) return 0;
+  // The run computes the current dataset: the pane's scenario.
+  gui_select_pane_dataset(pane);
   shell_rerun_model();
   return 1;
 }

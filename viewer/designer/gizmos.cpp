@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "gizmo_kit.h"
+#include "graphs.h"
 #include "hypertext.h"
+#include "item_data.h"
 #include "model_items.h"
 #include "mainwin.h"
 #include "model_link.h"
@@ -484,10 +486,76 @@ void show_limit(G_UI_object input, double value, const TESK_RANGE_TEMPL *t)
   G_UI_set_input_string(input, buf);
 }
 
+// The stacked drawings: a Filled graph piles its curves up at every domain
+// point, a stacked bar chart (style 2) the bars of each class.
+const int kStackedBars = 2;
+
+struct Stack {
+  TESK_VIEWNODE *node;
+  int bar;                   // the bar dimension of a bar chart, -1 for a graph
+  std::vector<int> classes;  // its selected classes
+  std::vector<double> sums;  // per domain point or per class
+};
+
+void add_to_stack(const int *indices, int, void *context)
+{
+  Stack &s = *static_cast<Stack *>(context);
+  TESK_VIEWNODE *n = s.node;
+  const int type = gui_node_var_type(n);
+  if (s.bar < 0) {
+    if (!gui_read_vn_data(n, indices, -1.0) || !n->data.values) return;
+    const int count = n->data.ntime, stride = n->data.nelem > 0 ? n->data.nelem : 1;
+    if ((int)s.sums.size() < count) s.sums.resize((size_t)count, 0.0);
+    for (int i = 0; i < count; i++)
+      s.sums[(size_t)i] += gui_element_value(n->data.values, type, (long)i * stride);
+    return;
+  }
+  std::vector<int> index(indices, indices + n->ndims);
+  for (size_t j = 0; j < s.classes.size(); j++) {
+    index[(size_t)s.bar] = s.classes[j];
+    double v;
+    if (gui_widget_value(n, index.data(), &v)) s.sums[j] += v;
+  }
+}
+
+// The value range a stacked drawing needs: from 0 (or the lowest pile,
+// when values are negative) to the highest pile. False for a widget that
+// does not stack.
+bool stacked_range(TESK_VIEWNODE *n, double *lo, double *hi)
+{
+  Stack s{n, -1, {}, {}};
+  if (n->type == TESK_TYPE_BAR_CHART && n->subtype == kStackedBars) {
+    s.bar = gui_display_dimension(n);
+    if (s.bar < 0) return false;
+    const TESK_DIM_TEMPL *t = n->dims[s.bar];
+    for (int i = 0; i < t->size; i++)
+      if (t->selection[i]) s.classes.push_back(i);
+    s.sums.assign(s.classes.size(), 0.0);
+    gui_for_each_combination(n, s.bar, add_to_stack, &s);
+  } else if (n->type == TESK_TYPE_GRAPH && n->subtype == TESK_GRAPH_FILLED) {
+    if (n->ndims <= 0) add_to_stack(nullptr, 1, &s);
+    else gui_for_each_combination(n, -1, add_to_stack, &s);
+  } else {
+    return false;
+  }
+  if (s.sums.empty()) return false;
+  *lo = 0, *hi = 0;
+  for (double v : s.sums) {
+    if (v < *lo) *lo = v;
+    if (v > *hi) *hi = v;
+  }
+  return true;
+}
+
 void auto_range(TESK_VIEWNODE *n)
 {
   TESK_RANGE_TEMPL *t = n ? n->range : nullptr;
   if (!t || !n->view) return;
+  // The data are those of the scenario the selected widget's pane shows.
+  const TESK_MODEL_SLOTS *ms = gui_model_loaded() ? gui_model_slots() : nullptr;
+  const int before = ms ? ms->MS_get_dataset() : -1;
+  TESK_INSTANCE *selected = gui_state() ? gui_state()->selected : nullptr;
+  gui_select_pane_dataset(selected ? gui_get_inst_screen(selected) : nullptr);
   double lo = INFINITY, hi = -INFINITY;
   std::vector<TESK_VIEWNODE *> stack{n->view->root};
   while (!stack.empty()) {
@@ -497,10 +565,11 @@ void auto_range(TESK_VIEWNODE *n)
     for (TESK_VIEWNODE *c = v->child; c; c = c->next) stack.push_back(c);
     if (v->range != t || !is_variable(v)) continue;
     double a = 0, b = 0;
-    gui_var_min_max(v->id, &a, &b);
+    if (!stacked_range(v, &a, &b)) gui_var_min_max(v->id, &a, &b);
     if (a < lo) lo = a;
     if (b > hi) hi = b;
   }
+  if (before >= 0) ms->MS_set_dataset(before);
   if (!(lo <= hi)) return;
   if (hi - lo < 0.001) lo -= 0.1, hi += 0.1;
   gui_set_range_limits(t, (float)lo, (float)hi);
@@ -1373,11 +1442,37 @@ Gizmo *gizmo(int which)
   }
 }
 
+// After a model load every domain template of a model domain shows no more
+// than the model's domain. A window left wholly outside it (and so shrunk
+// to a point) shows the whole domain.
+void limit_domain_templates()
+{
+  if (!gui_model_loaded()) return;
+  for (TESK_DOMAIN_TEMPL *t = *gui_domain_list(); t; t = t->next) {
+    if (t->model_domain < 0 || t->model_domain >= gui_model_slots()->MS_get_ndomain()) continue;
+    const double lo = gui_domain_model_min(t), hi = gui_domain_model_max(t);
+    if (!(lo <= hi)) continue;
+    const double min = t->min < lo ? lo : (t->min > hi ? hi : t->min);
+    const double max = t->max > hi ? hi : (t->max < lo ? lo : t->max);
+    if (min == t->min && max == t->max) continue;
+    const bool point = !(max > min) && hi > lo;
+    gui_set_domain_min(t, (float)(point ? lo : min));
+    gui_set_domain_max(t, (float)(point ? hi : max));
+  }
+}
+
+void after_model_load()
+{
+  limit_domain_templates();
+  gui_refresh_gizmos();
+}
+
 }  // namespace
 
 void gui_create_gizmos(void)
 {
   g_vars_gizmo.closed = vars_closed;
+  gui_viewer_hooks()->reset_attribute_dialogs = after_model_load;
 }
 
 void gui_refresh_gizmos(void)

@@ -2,6 +2,7 @@
 // dialogs that macros and the browser link reach through their hooks.
 #include <stdio.h>
 
+#include "designer.h"
 #include "hypertext.h"
 #include "model_link.h"
 #include "notice.h"
@@ -94,4 +95,6 @@ void shell_link_hypertext(void)
   h.current_pane = current_pane;
   h.open_print_dialog = gui_open_print_dialog;
   gui_set_hypertext_hooks(&h);
+  // A widget released in use mode runs its macro through the interpreter.
+  gui_set_widget_macro_proc(gui_run_macro);
 }

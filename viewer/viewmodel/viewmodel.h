@@ -618,7 +618,8 @@ TESK_INSTANCE *gui_hit_instance_box(float x, float y, TESK_SCREEN *pane);
 int gui_placement_ok(TESK_VIEWNODE *node, int container, float x, float y, float w, float h,
                      TESK_VIEWNODE *start);
 /* Moves the instance's node (keeping its size) with its descendants to
- * (x, y) and re-links it under the deepest node containing it. */
+ * (x, y) and re-links it as the last child of the deepest node containing
+ * it. */
 int gui_move_item(TESK_INSTANCE *instance, float x, float y);
 /* Opens (1) or closes (0) an instance (sync zoom, zoom out on closing the
  * zoomed root). */

@@ -534,16 +534,17 @@ int gui_move_item(TESK_INSTANCE *instance, float x, float y)
   if (!gui_placement_ok(node, is_container(node), x, y, node->w, node->h, root)) return 0;
   TESK_VIEWNODE *target = deepest_outside(root, node, x, y, node->w, node->h);
   if (!target) return 0;
-  TESK_VIEWNODE *father = node->father;
   if (!vm_unlink_child(node)) {
     printf("Move instance error: node not found\n");
     return 0;
   }
-  (void)father;
   shift_tree(node, x - node->x, y - node->y);
+  // The moved widget goes last among its new siblings.
   node->father = target;
-  node->next = target->child;
-  target->child = node;
+  node->next = nullptr;
+  TESK_VIEWNODE **end = &target->child;
+  while (*end) end = &(*end)->next;
+  *end = node;
   return 1;
 }
 

@@ -1,17 +1,23 @@
 // With the sample model: variable widgets placed through the "Adding
 // Widgets" list get their default type; the Widget gizmo changes the type
-// with the selection that goes with it.
+// with the selection that goes with it; "Auto" of the Range gizmo fits a
+// Filled graph's piles; a model load keeps domain windows inside the
+// model's domains.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include <string>
+#include <vector>
 
 #include "design_fixture.h"
+#include "graphs.h"
 #include "model_items.h"
+#include "model_loader.h"
 #include "viewfiles.h"
 
 namespace {
@@ -175,6 +181,73 @@ TEST_F(ModelGizmos, ADesignedViewReadsBackAsItWasSaved)
   };
   EXPECT_EQ(without_maxid(written(read)), without_maxid(first));
   EXPECT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
+}
+
+TEST_F(ModelGizmos, AutoRangeOfAFilledGraphFitsItsStackedCurves)
+{
+  ASSERT_EQ(gui_run_model(), 1);
+  gui_set_adding_item("main.TechShare");
+  TESK_VIEWNODE *n = place(0.1f, 0.1f, 0.5f, 0.5f);
+  ASSERT_TRUE(n && n->range && n->ndims >= 1);
+  // All five technologies, piled up.
+  n->subtype = TESK_GRAPH_FILLED;
+  n->dims[0]->some = 1;
+  for (int i = 0; i < n->dims[0]->size; i++) n->dims[0]->selection[i] = 1;
+  // The highest pile of the run's shares, and the largest single share.
+  const TESK_MODEL_SLOTS *ms = gui_model_slots();
+  const int var = gui_var_id("main.TechShare"), size = ms->MS_get_var_size(var);
+  int count = 0;
+  double *times = nullptr;
+  void *values = nullptr;
+  ASSERT_TRUE(ms->MS_get_var_data(var, &count, &times, &values) && count > 0 && size == 5);
+  double pile = 0, single = 0;
+  for (int i = 0; i < count; i++) {
+    double sum = 0;
+    for (int k = 0; k < size; k++) {
+      const double v = gui_element_value(values, ms->MS_get_var_type(var), (long)i * size + k);
+      sum += v;
+      single = std::max(single, v);
+    }
+    pile = std::max(pile, sum);
+  }
+  ASSERT_GT(pile, single + 0.01);
+  gui_open_gizmo(TESK_GIZMO_RANGE);
+  pk_probe_click(gui_gizmo_control(TESK_GIZMO_RANGE, "auto"));
+  EXPECT_FLOAT_EQ(n->range->min, 0);
+  EXPECT_NEAR(n->range->max, pile, 1e-4 * pile);
+  // A Line graph of the same shares fits the shares themselves.
+  n->subtype = TESK_GRAPH_LINE;
+  pk_probe_click(gui_gizmo_control(TESK_GIZMO_RANGE, "auto"));
+  EXPECT_NEAR(n->range->max, single, 1e-4);
+}
+
+TEST_F(ModelGizmos, AModelLoadLimitsDomainWindowsToTheModelsDomain)
+{
+  const int t = gui_domain_index("t");
+  ASSERT_GE(t, 0);
+  const TESK_MODEL_SLOTS *ms = gui_model_slots();
+  const float lo = (float)ms->MS_get_domain_min(t), hi = (float)ms->MS_get_domain_max(t);
+  struct Case {
+    const char *label;
+    float min, max;      // the window before the load
+    float want_min, want_max;
+  } cases[] = {
+      {"t_inside", lo + 10, hi - 10, lo + 10, hi - 10},
+      {"t_wider", lo - 50, hi + 50, lo, hi},
+      {"t_later", hi + 10, hi + 20, lo, hi},  // wholly outside: the whole domain
+  };
+  std::vector<TESK_DOMAIN_TEMPL *> made;
+  for (const Case &c : cases) made.push_back(gui_new_domain_templ(t, "t", c.label, c.min, c.max, 0));
+  // The same model again, as Open Model does with its own path.
+  std::string path = std::string(getenv("TESK_BUILD_DIR")) + "/models/trial1.mdl";
+  ASSERT_EQ(gui_load_model(path.c_str(), 1), 1);
+  for (size_t i = 0; i < made.size(); i++) {
+    SCOPED_TRACE(cases[i].label);
+    EXPECT_FLOAT_EQ(made[i]->min, cases[i].want_min);
+    EXPECT_FLOAT_EQ(made[i]->max, cases[i].want_max);
+    gui_unlink_domain_templ(nullptr, made[i]);
+    gui_free_domain_templ(made[i]);
+  }
 }
 
 }  // namespace

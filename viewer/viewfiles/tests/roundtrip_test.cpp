@@ -288,8 +288,9 @@ TEST_F(ViewFiles, TheSampleInterfaceLoadsCleanly)
   EXPECT_EQ(out.find("not specified"), std::string::npos) << out;
   EXPECT_EQ(gui_count_panes(d->root), 3);
   std::string panes = panes_text(d->root);
-  for (const char *part : {"[trial1_Supply.vdf Container Container=1", "main.TechShare=1",
-                           "[trial1_Controls.vdf", "main.LearnRate=1", "[trial1_Costs.vdf"})
+  for (const char *part : {"[trial1_Supply.vdf Container Container=1", "main.TechShare=1", "main.LandQuality=1",
+                           "main.RegionSupply=1", "main.Zone=1", "[trial1_Controls.vdf", "main.LearnRate=1",
+                           "[trial1_Costs.vdf"})
     EXPECT_NE(panes.find(part), std::string::npos) << part << "\n" << panes;
   for (const char *v : {"trial1_Supply.vdf", "trial1_Costs.vdf", "trial1_Controls.vdf"}) {
     TESK_VIEW *view = gui_find_view(v);

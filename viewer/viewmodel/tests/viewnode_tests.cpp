@@ -106,11 +106,17 @@ TEST_F(Viewnodes, MovingCarriesTheChildrenAndRelinksUnderTheNewContainer)
 {
   TESK_SCREEN *root = root_pane();
   TESK_VIEWNODE *target = container(0.5f, 0.5f, 0.45f, 0.45f);
+  TESK_VIEWNODE *resident = widget(0.85f, 0.85f, 0.05f, 0.05f);
   TESK_VIEWNODE *box = container(0.1f, 0.1f, 0.2f, 0.2f);
   TESK_VIEWNODE *graph = widget(0.15f, 0.15f, 0.05f, 0.05f);
   ASSERT_EQ(graph->father, box);
+  ASSERT_EQ(resident->father, target);
   ASSERT_EQ(gui_move_item(gui_lookup_instance(box, root), 0.6f, 0.6f), 1);
   EXPECT_EQ(box->father, target);
+  // It comes after the widgets the container held already.
+  EXPECT_EQ(target->child, resident);
+  EXPECT_EQ(resident->next, box);
+  EXPECT_EQ(box->next, nullptr);
   EXPECT_FLOAT_EQ(graph->x, 0.65f);
   EXPECT_FLOAT_EQ(graph->y, 0.65f);
   // Onto another widget: refused, nothing moves.
