@@ -388,7 +388,7 @@ private:
   // or < and < not < comparison < + - < * / < unary - + < ** < primary
 
   ExprP make(ExprKind k, const Token &t) {
-    auto e = std::make_unique<Expr>();
+    ExprP e = prog_.arena->make();
     e->kind = k;
     e->loc = t.loc;
     e->begin = t.loc.offset;
@@ -396,7 +396,7 @@ private:
     return e;
   }
   ExprP binary(Tok op, ExprP l, ExprP r) {
-    auto e = std::make_unique<Expr>();
+    ExprP e = prog_.arena->make();
     e->kind = ExprKind::Binary;
     e->op = op;
     e->loc = l->loc;
