@@ -364,7 +364,6 @@ private:
     sorted.reserve(m_.program.vars.size());
     m_.vars.reserve(m_.program.vars.size());
     decl_of_.reserve(m_.program.vars.size());
-    var_names_.reserve(m_.program.vars.size());
     for (size_t k = 0; k < m_.program.vars.size(); ++k) {
       VarDecl &d = m_.program.vars[k];
       if (!d.domain.empty()) {
@@ -427,10 +426,10 @@ private:
           src_.error(d.domain_loc, "an input cannot be over the domain '" + d.domain +
                                        "': only the time domain and user functions have domains");
       }
-      std::string key = std::to_string(v.modinst) + "." + d.name;
+      std::unordered_map<std::string, int> &names = names_of(v.modinst);
       bool named = false; // false for a second definition of the name
-      auto dup = var_names_.find(key);
-      if (dup != var_names_.end()) {
+      auto dup = names.find(d.name);
+      if (dup != names.end()) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
                               std::to_string(m_.vars[dup->second].loc.line) + ")");
       } else if (globals_.count(d.name)) {
@@ -441,7 +440,7 @@ private:
         // function may not share a built-in function's name.
         if (v.user_function && find_builtin(d.name))
           src_.error(d.loc, "'" + d.name + "' is the name of a built-in function; call the user function otherwise");
-        var_names_[key] = static_cast<int>(m_.vars.size());
+        names.emplace(d.name, static_cast<int>(m_.vars.size()));
         named = true;
       }
       if (d.input)
@@ -552,19 +551,34 @@ private:
   // ---- Equations ---------------------------------------------------------------------
   int find_var(const std::string &name, int modinst) const {
     size_t dot = name.find('.');
-    std::string key;
-    if (dot != std::string::npos) {
-      std::string inst = name.substr(0, dot);
-      for (size_t i = 0; i < m_.instances.size(); ++i)
-        if (m_.instances[i].name == inst)
-          key = std::to_string(i) + name.substr(dot);
-      if (key.empty())
-        return -1;
-    } else {
-      key = std::to_string(modinst) + "." + name;
+    if (dot == std::string::npos)
+      return find_in(modinst, name);
+    // "inst.name": the last instance of that name, as a later entry of the
+    // instance table stands for the name.
+    for (size_t i = m_.instances.size(); i-- > 0;)
+      if (m_.instances[i].name.compare(0, std::string::npos, name, 0, dot) == 0)
+        return find_in(static_cast<int>(i), name.substr(dot + 1));
+    return -1;
+  }
+  int find_in(int modinst, const std::string &name) const {
+    if (modinst < 0 || static_cast<size_t>(modinst) >= var_names_.size())
+      return -1;
+    auto it = var_names_[modinst].find(name);
+    return it == var_names_[modinst].end() ? -1 : it->second;
+  }
+  // The names of the variables of one module instance. The first instance
+  // to get a variable makes its table with room for every declaration (most
+  // models have one instance), so a large model's table is not rehashed as
+  // it grows.
+  std::unordered_map<std::string, int> &names_of(int modinst) {
+    if (static_cast<size_t>(modinst) >= var_names_.size())
+      var_names_.resize(modinst + 1);
+    std::unordered_map<std::string, int> &names = var_names_[modinst];
+    if (!names_reserved_) {
+      names.reserve(m_.program.vars.size());
+      names_reserved_ = true;
     }
-    auto it = var_names_.find(key);
-    return it == var_names_.end() ? -1 : it->second;
+    return names;
   }
 
   void equations() {
@@ -1320,7 +1334,8 @@ private:
   Model m_;
   std::unordered_map<std::string, Global> globals_;
   std::map<std::string, int> type_names_;
-  std::unordered_map<std::string, int> var_names_; // "instance index.name"
+  std::vector<std::unordered_map<std::string, int>> var_names_; // per module instance: name -> variable
+  bool names_reserved_ = false;
   std::vector<ConstValue> consts_;
   std::vector<DimValue> dims_;
   std::vector<int> decl_of_;
