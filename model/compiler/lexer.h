@@ -5,7 +5,9 @@
 
 #include "diagnostics.h"
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace teskc {
@@ -39,17 +41,22 @@ enum class Tok {
   NotEq, // '<>'
 };
 
+// A token views its text: identifiers and numbers in the source itself, a
+// string's decoded bytes in the side list that tokenize() fills, so a
+// token is small and a large text's tokens are not a string each.
 struct Token {
   Tok kind = Tok::End;
   Loc loc;
-  int end = 0;      // byte offset just past the token
-  std::string text; // identifier, number as written, or the string's bytes
+  int end = 0;           // byte offset just past the token
+  std::string_view text; // identifier, number as written, or the string's bytes
   double number = 0.0;
 };
 
 // Splits the whole text into tokens (the last is Tok::End). Bad characters,
 // broken numbers and unterminated strings are reported to `src` and skipped.
-std::vector<Token> tokenize(Source &src);
+// The tokens view `src`'s text and the decoded strings put in `strings`,
+// which must outlive them.
+std::vector<Token> tokenize(Source &src, std::deque<std::string> &strings);
 
 // How a token kind reads in a message ("';'", "a name").
 const char *token_name(Tok kind);

@@ -12,8 +12,25 @@ const char *const declaration_words[] = {"const", "dim",    "type",    "timedoma
                                          "model", "rtefile", "input",  "real",       "integer", "boolean",
                                          "double", "byte"};
 
-bool is_storage_word(const std::string &w) {
+bool is_storage_word(std::string_view w) {
   return w == "real" || w == "integer" || w == "boolean" || w == "double" || w == "byte";
+}
+
+// A word against a keyword, ignoring the case of ASCII letters.
+bool same_word(std::string_view word, const char *keyword) {
+  size_t n = std::strlen(keyword);
+  if (word.size() != n)
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    char a = word[i], b = keyword[i];
+    if (a >= 'A' && a <= 'Z')
+      a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z')
+      b = static_cast<char>(b - 'A' + 'a');
+    if (a != b)
+      return false;
+  }
+  return true;
 }
 
 // Thrown inside one statement to abandon it; caught at the statement level.
@@ -21,7 +38,7 @@ struct ParseError {};
 
 class Parser {
 public:
-  explicit Parser(Source &src) : src_(src), toks_(tokenize(src)) {}
+  explicit Parser(Source &src) : src_(src), toks_(tokenize(src, strings_)) {}
 
   Program run() {
     // A declaration or an equation ends at each ';': room for them all, so
@@ -71,7 +88,7 @@ private:
   }
   [[noreturn]] void expected(const char *what) {
     const Token &t = peek();
-    std::string found = t.kind == Tok::Ident ? "'" + t.text + "'" : token_name(t.kind);
+    std::string found = t.kind == Tok::Ident ? "'" + std::string(t.text) + "'" : token_name(t.kind);
     fail(t, std::string("expected ") + what + ", found " + found);
   }
   const Token &expect(Tok k, const char *what = nullptr) {
@@ -79,7 +96,7 @@ private:
       expected(what ? what : token_name(k));
     return next();
   }
-  std::string expect_ident(const char *what) { return expect(Tok::Ident, what).text; }
+  std::string expect_ident(const char *what) { return std::string(expect(Tok::Ident, what).text); }
   void expect_word(const char *w) {
     if (!at_word(w))
       expected((std::string("'") + w + "'").c_str());
@@ -105,7 +122,7 @@ private:
     const Token &t = peek();
     if (t.kind != Tok::Ident)
       expected("a declaration or an equation");
-    const std::string &w = t.text;
+    std::string_view w = t.text;
     if (w == "const")
       return const_decl();
     if (w == "dim")
@@ -151,7 +168,7 @@ private:
     std::vector<std::string> out;
     expect(Tok::LBrace);
     do
-      out.push_back(expect(Tok::String, "an element name as a string").text);
+      out.emplace_back(expect(Tok::String, "an element name as a string").text);
     while (accept(Tok::Comma));
     expect(Tok::RBrace);
     return out;
@@ -203,7 +220,7 @@ private:
     expect_word("to");
     d.to = expression();
     while (at(Tok::Ident)) {
-      std::string w = peek().text;
+      std::string w(peek().text);
       if (w == "step") {
         next();
         d.step = expression();
@@ -312,7 +329,7 @@ private:
       } else if (at_word("file") || at_word("program")) {
         bool file = next().text == "file";
         v.file_loc = peek().loc;
-        std::string s = expect(Tok::String, "a string").text;
+        std::string s(expect(Tok::String, "a string").text);
         (file ? v.file : v.program) = s;
       } else if (at_word("unit")) {
         next();
@@ -416,7 +433,7 @@ private:
   }
 
   bool at_keyword(const char *w) const {
-    return peek().kind == Tok::Ident && strcasecmp(peek().text.c_str(), w) == 0;
+    return peek().kind == Tok::Ident && same_word(peek().text, w);
   }
 
   ExprP or_expr() {
@@ -534,7 +551,7 @@ private:
     if (t.kind != Tok::Ident)
       expected("an expression");
     next();
-    std::string name = t.text;
+    std::string name(t.text);
     if (strcasecmp(name.c_str(), "SWITCH") == 0 && at(Tok::LParen)) {
       ExprP e = make(ExprKind::Switch, t);
       next();
@@ -573,7 +590,8 @@ private:
     // A qualified name inst.X names a variable of another module.
     if (at(Tok::Dot) && peek(1).kind == Tok::Ident) {
       next();
-      name += "." + next().text;
+      name += '.';
+      name += next().text;
     }
     if (at(Tok::LParen)) {
       ExprP e = make(ExprKind::Call, t);
@@ -604,17 +622,18 @@ private:
   }
 
   Source &src_;
+  std::deque<std::string> strings_; // the decoded strings toks_ view
   std::vector<Token> toks_;
   size_t pos_ = 0;
   int depth_ = 0;
   int module_ = -1;
   Program prog_;
-  std::set<std::string> user_types_;
+  std::set<std::string, std::less<>> user_types_;
 };
 
 } // namespace
 
-bool is_declaration_word(const std::string &word) {
+bool is_declaration_word(std::string_view word) {
   for (const char *w : declaration_words)
     if (word == w)
       return true;
