@@ -27,6 +27,75 @@ const BuiltinInfo builtins[] = {
     {"INTEG", B_INTEG, 2, 2},
 };
 
+// The names of the variables of every module instance, in one array of
+// slots with open addressing: a lookup reads one slot and the name it
+// points to, where a table of one node per name pays several cache misses
+// for each of a large model's many lookups.
+class VarNames {
+public:
+  // Room for `n` names without growing.
+  void reserve(size_t n) {
+    size_t want = 16;
+    while (want < 2 * n)
+      want *= 2;
+    if (want > slots_.size())
+      rehash(want);
+  }
+
+  // The variable named `name` in instance `inst`, or -1.
+  int find(int inst, const std::string &name) const {
+    if (slots_.empty())
+      return -1;
+    size_t h = hash(inst, name), mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot &s = slots_[i];
+      if (s.var < 0)
+        return -1;
+      if (s.hash == h && s.inst == inst && *s.name == name)
+        return s.var;
+    }
+  }
+
+  // Enters a name that is not in the table yet; `name` must outlive the
+  // table.
+  void insert(int inst, const std::string &name, int var) {
+    if (2 * (used_ + 1) > slots_.size())
+      rehash(slots_.empty() ? 16 : 2 * slots_.size());
+    place(Slot{hash(inst, name), &name, inst, var});
+    ++used_;
+  }
+
+private:
+  struct Slot {
+    size_t hash = 0;
+    const std::string *name = nullptr;
+    int inst = 0;
+    int var = -1; // -1: empty
+  };
+
+  static size_t hash(int inst, const std::string &name) {
+    return std::hash<std::string>()(name) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+  }
+
+  void place(const Slot &slot) {
+    size_t mask = slots_.size() - 1, i = slot.hash & mask;
+    while (slots_[i].var >= 0)
+      i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
+  void rehash(size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    for (const Slot &s : old)
+      if (s.var >= 0)
+        place(s);
+  }
+
+  std::vector<Slot> slots_; // a power of two of them, at most half used
+  size_t used_ = 0;
+};
+
 const BuiltinInfo *find_builtin(const std::string &name) {
   for (const BuiltinInfo &b : builtins)
     if (strcasecmp(b.name, name.c_str()) == 0)
@@ -380,6 +449,7 @@ private:
     decl_of_.clear();
     named_.clear();
     named_.reserve(m_.program.vars.size());
+    var_names_.reserve(m_.program.vars.size());
     for (auto [cat, k] : sorted) {
       (void)cat;
       VarDecl &d = m_.program.vars[k];
@@ -426,12 +496,11 @@ private:
           src_.error(d.domain_loc, "an input cannot be over the domain '" + d.domain +
                                        "': only the time domain and user functions have domains");
       }
-      std::unordered_map<std::string, int> &names = names_of(v.modinst);
       bool named = false; // false for a second definition of the name
-      auto dup = names.find(d.name);
-      if (dup != names.end()) {
+      int dup = var_names_.find(v.modinst, d.name);
+      if (dup >= 0) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
-                              std::to_string(m_.vars[dup->second].loc.line) + ")");
+                              std::to_string(m_.vars[dup].loc.line) + ")");
       } else if (globals_.count(d.name)) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
                               std::to_string(globals_[d.name].loc.line) + ")");
@@ -440,7 +509,7 @@ private:
         // function may not share a built-in function's name.
         if (v.user_function && find_builtin(d.name))
           src_.error(d.loc, "'" + d.name + "' is the name of a built-in function; call the user function otherwise");
-        names.emplace(d.name, static_cast<int>(m_.vars.size()));
+        var_names_.insert(v.modinst, d.name, static_cast<int>(m_.vars.size()));
         named = true;
       }
       if (d.input)
@@ -560,26 +629,7 @@ private:
         return find_in(static_cast<int>(i), name.substr(dot + 1));
     return -1;
   }
-  int find_in(int modinst, const std::string &name) const {
-    if (modinst < 0 || static_cast<size_t>(modinst) >= var_names_.size())
-      return -1;
-    auto it = var_names_[modinst].find(name);
-    return it == var_names_[modinst].end() ? -1 : it->second;
-  }
-  // The names of the variables of one module instance. The first instance
-  // to get a variable makes its table with room for every declaration (most
-  // models have one instance), so a large model's table is not rehashed as
-  // it grows.
-  std::unordered_map<std::string, int> &names_of(int modinst) {
-    if (static_cast<size_t>(modinst) >= var_names_.size())
-      var_names_.resize(modinst + 1);
-    std::unordered_map<std::string, int> &names = var_names_[modinst];
-    if (!names_reserved_) {
-      names.reserve(m_.program.vars.size());
-      names_reserved_ = true;
-    }
-    return names;
-  }
+  int find_in(int modinst, const std::string &name) const { return var_names_.find(modinst, name); }
 
   void equations() {
     Program &p = m_.program;
@@ -1334,8 +1384,7 @@ private:
   Model m_;
   std::unordered_map<std::string, Global> globals_;
   std::map<std::string, int> type_names_;
-  std::vector<std::unordered_map<std::string, int>> var_names_; // per module instance: name -> variable
-  bool names_reserved_ = false;
+  VarNames var_names_; // (module instance, name) -> variable; the names are the declarations' own
   std::vector<ConstValue> consts_;
   std::vector<DimValue> dims_;
   std::vector<int> decl_of_;
