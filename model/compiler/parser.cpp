@@ -2,6 +2,7 @@
 
 #include <set>
 #include <strings.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace teskc {
@@ -63,6 +64,16 @@ public:
   }
 
 private:
+  // A name's or a number's text as written, a string's decoded bytes; no
+  // text for the other tokens.
+  std::string_view text_of(const Token &t) const {
+    if (t.kind == Tok::String)
+      return strings_[t.string];
+    if (t.kind != Tok::Ident && t.kind != Tok::Number)
+      return {};
+    return std::string_view(src_.text()).substr(t.loc.offset, t.end - t.loc.offset);
+  }
+
   const Token &peek(int ahead = 0) const {
     size_t i = pos_ + ahead;
     return i < toks_.size() ? toks_[i] : toks_.back();
@@ -74,7 +85,7 @@ private:
     return t;
   }
   bool at(Tok k) const { return peek().kind == k; }
-  bool at_word(const char *w) const { return peek().kind == Tok::Ident && peek().text == w; }
+  bool at_word(const char *w) const { return peek().kind == Tok::Ident && text_of(peek()) == w; }
   bool accept(Tok k) {
     if (!at(k))
       return false;
@@ -88,7 +99,7 @@ private:
   }
   [[noreturn]] void expected(const char *what) {
     const Token &t = peek();
-    std::string found = t.kind == Tok::Ident ? "'" + std::string(t.text) + "'" : token_name(t.kind);
+    std::string found = t.kind == Tok::Ident ? "'" + std::string(text_of(t)) + "'" : token_name(t.kind);
     fail(t, std::string("expected ") + what + ", found " + found);
   }
   const Token &expect(Tok k, const char *what = nullptr) {
@@ -96,7 +107,7 @@ private:
       expected(what ? what : token_name(k));
     return next();
   }
-  std::string expect_ident(const char *what) { return std::string(expect(Tok::Ident, what).text); }
+  std::string expect_ident(const char *what) { return std::string(text_of(expect(Tok::Ident, what))); }
   void expect_word(const char *w) {
     if (!at_word(w))
       expected((std::string("'") + w + "'").c_str());
@@ -110,7 +121,7 @@ private:
   void recover(size_t start) {
     int line = toks_[start].loc.line;
     while (!at(Tok::End) && !at(Tok::Semicolon)) {
-      if (pos_ > start && peek().kind == Tok::Ident && is_declaration_word(peek().text) && peek().loc.line > line &&
+      if (pos_ > start && peek().kind == Tok::Ident && is_declaration_word(text_of(peek())) && peek().loc.line > line &&
           toks_[pos_ - 1].loc.line < peek().loc.line)
         return;
       next();
@@ -122,7 +133,7 @@ private:
     const Token &t = peek();
     if (t.kind != Tok::Ident)
       expected("a declaration or an equation");
-    std::string_view w = t.text;
+    std::string_view w = text_of(t);
     if (w == "const")
       return const_decl();
     if (w == "dim")
@@ -141,7 +152,7 @@ private:
     }
     if (w == "rtefile") {
       next();
-      prog_.rte_file = expect(Tok::String, "the run-time error file name as a string").text;
+      prog_.rte_file = text_of(expect(Tok::String, "the run-time error file name as a string"));
       expect(Tok::Semicolon);
       return;
     }
@@ -168,7 +179,7 @@ private:
     std::vector<std::string> out;
     expect(Tok::LBrace);
     do
-      out.emplace_back(expect(Tok::String, "an element name as a string").text);
+      out.emplace_back(text_of(expect(Tok::String, "an element name as a string")));
     while (accept(Tok::Comma));
     expect(Tok::RBrace);
     return out;
@@ -212,7 +223,7 @@ private:
 
   void domain_decl() {
     DomainDecl d;
-    d.time = next().text == "timedomain";
+    d.time = text_of(next()) == "timedomain";
     d.loc = peek().loc;
     d.name = expect_ident("the domain's name");
     expect(Tok::Assign);
@@ -220,7 +231,7 @@ private:
     expect_word("to");
     d.to = expression();
     while (at(Tok::Ident)) {
-      std::string w(peek().text);
+      std::string w(text_of(peek()));
       if (w == "step") {
         next();
         d.step = expression();
@@ -327,16 +338,16 @@ private:
           v.data.push_back(std::move(p));
         }
       } else if (at_word("file") || at_word("program")) {
-        bool file = next().text == "file";
+        bool file = text_of(next()) == "file";
         v.file_loc = peek().loc;
-        std::string s(expect(Tok::String, "a string").text);
+        std::string s(text_of(expect(Tok::String, "a string")));
         (file ? v.file : v.program) = s;
       } else if (at_word("unit")) {
         next();
-        v.unit = expect(Tok::String, "the unit as a string").text;
+        v.unit = text_of(expect(Tok::String, "the unit as a string"));
       } else if (at_word("help")) {
         next();
-        v.help = expect(Tok::String, "the help text as a string").text;
+        v.help = text_of(expect(Tok::String, "the help text as a string"));
       } else {
         expected("'=', file, program, unit, help or ';'");
       }
@@ -433,7 +444,7 @@ private:
   }
 
   bool at_keyword(const char *w) const {
-    return peek().kind == Tok::Ident && same_word(peek().text, w);
+    return peek().kind == Tok::Ident && same_word(text_of(peek()), w);
   }
 
   ExprP or_expr() {
@@ -536,8 +547,8 @@ private:
     if (t.kind == Tok::Number) {
       next();
       ExprP e = make(ExprKind::Number, t);
-      e->number = t.number;
-      e->text = t.text;
+      e->number = std::strtod(std::string(text_of(t)).c_str(), nullptr);
+      e->text = text_of(t);
       return e;
     }
     if (t.kind == Tok::LParen) {
@@ -551,7 +562,7 @@ private:
     if (t.kind != Tok::Ident)
       expected("an expression");
     next();
-    std::string name(t.text);
+    std::string name(text_of(t));
     if (strcasecmp(name.c_str(), "SWITCH") == 0 && at(Tok::LParen)) {
       ExprP e = make(ExprKind::Switch, t);
       next();
@@ -582,7 +593,7 @@ private:
       e->op = Tok::Ident;
       // The index name travels in a Name node first among the arguments.
       ExprP index = make(ExprKind::Name, idx);
-      index->text = idx.text;
+      index->text = text_of(idx);
       e->args.insert(e->args.begin(), std::move(index));
       e->loc = t.loc;
       return e;
@@ -591,7 +602,7 @@ private:
     if (at(Tok::Dot) && peek(1).kind == Tok::Ident) {
       next();
       name += '.';
-      name += next().text;
+      name += text_of(next());
     }
     if (at(Tok::LParen)) {
       ExprP e = make(ExprKind::Call, t);
@@ -622,7 +633,7 @@ private:
   }
 
   Source &src_;
-  std::deque<std::string> strings_; // the decoded strings toks_ view
+  std::vector<std::string> strings_; // the decoded strings of the String tokens
   std::vector<Token> toks_;
   size_t pos_ = 0;
   int depth_ = 0;
