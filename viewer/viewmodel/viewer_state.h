@@ -1,11 +1,11 @@
 /* The viewer's process-wide state record and the display record of the main
  * window. Other parts of the viewer read and set the fields directly, as the
  * viewer has always done; the shell creates both at start-up. */
-#ifndef TESK_SHELL_VIEWER_STATE_H
-#define TESK_SHELL_VIEWER_STATE_H
+#ifndef TESK_VIEWER_STATE_H
+#define TESK_VIEWER_STATE_H
 
 #include "panelkit.h"
-#include "shell_api.h"
+#include "viewer_export.h"
 #include "viewmodel.h"
 
 #ifdef __cplusplus
@@ -55,11 +55,12 @@ typedef struct TESK_GUI {
 } TESK_GUI;
 
 /* Creates the viewer state record with its start values (once; later calls
- * return the same record). Owned by the shell. */
-SHELL_API TESK_GUI *gui_init_state(void);
+ * return the same record). The record lives here; the shell calls this at
+ * start-up. */
+VIEWER_API TESK_GUI *gui_init_state(void);
 
 /* The viewer state record, or null before gui_init_state. */
-SHELL_API TESK_GUI *gui_state(void);
+VIEWER_API TESK_GUI *gui_state(void);
 
 #ifdef __cplusplus
 }
