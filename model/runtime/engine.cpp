@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -113,6 +114,26 @@ void prepare_work()
                  MS_get_nstate_double());
     work_ready = true;
 }
+
+template <typename T> void free_states(StateSet<T> &s)
+{
+    teskrt::free_all(s.y0, s.k1, s.k2, s.k3, s.ysave, s.fsave, s.ybig, s.scale);
+    s = StateSet<T>();
+}
+
+} // namespace
+
+void teskrt::release_engine()
+{
+    free_all(plan.step_mult, plan.eff_step, plan.nhist, plan.hist_count, plan.sample_mult, plan.nsample,
+             plan.sample_count, plan.relerror, active, times, te, hstep);
+    plan = RunPlan();
+    free_states(sf);
+    free_states(sd);
+    work_ready = false;
+}
+
+namespace {
 
 // Calls fn(first, last, d) for the state index range of every active domain,
 // clipped to the state vector.

@@ -44,16 +44,7 @@ void free_sample_counts() {
 void free_history() {
   for (int d = 0; d < g_nhist_domain; d++)
     std::free(g_hist_times[d]);
-  std::free(g_hist_times);
-  std::free(g_hist_cap);
-  std::free(g_hist_saved);
-  std::free(g_hist_mult);
-  std::free(g_hist_block);
-  g_hist_times = nullptr;
-  g_hist_cap = nullptr;
-  g_hist_saved = nullptr;
-  g_hist_mult = nullptr;
-  g_hist_block = nullptr;
+  free_all(g_hist_times, g_hist_cap, g_hist_saved, g_hist_mult, g_hist_block);
   g_nhist_domain = 0;
 }
 
@@ -304,6 +295,14 @@ double reusable_storage_bytes(int ndomain) {
     if (g_hist_times[d])
       bytes += times_bytes(static_cast<int>(sizeof(double)), g_hist_cap[d]);
   return bytes + (g_hist_block ? MS_get_total_save_var_hist_size(g_hist_cap) : 0);
+}
+
+void release_results() {
+  free_sample_counts();
+  free_history();
+  free_all(g_hist_marked);
+  g_grid_pending = false;
+  g_grid_mult = nullptr;
 }
 
 } // namespace teskrt

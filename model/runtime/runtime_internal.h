@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 struct osport_save; // osport.h
@@ -29,6 +30,9 @@ void *realloc_or_exit(void *old, size_t bytes, const char *msg, const char *deta
 // at random time points of a long series miss the address cache less.
 // Does nothing for small blocks or where the system declines.
 void advise_long_series(void *block, size_t bytes);
+
+// Frees every array given and sets its pointer to null.
+template <typename... P> void free_all(P *&...arrays) { ((std::free(arrays), arrays = nullptr), ...); }
 
 // Product a * b * c as a byte count, or 0 when it does not fit.
 size_t byte_count(size_t a, size_t b, size_t c);
@@ -127,5 +131,16 @@ int read_step_series(TESK_VARIABLE *v, FILE *stream);
 // `mode` ("wa", "wb", "wt"). Reports "Failed to write <name>" as a data
 // error on failure. Returns 1 on success.
 int write_step_series(TESK_VARIABLE *v, FILE *stream, const char *mode);
+
+// ---- unloading -----------------------------------------------------------------
+
+// Each frees everything its part of the runtime holds on the heap (the
+// variables' series and dataset arrays included); the library's destructor
+// calls them when the model is unloaded and at process exit. They touch
+// only the runtime's own state and the model's tables, never another
+// library's, and no stream they do not own.
+void release_engine();
+void release_results();
+void release_store();
 
 } // namespace teskrt

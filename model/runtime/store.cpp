@@ -574,6 +574,38 @@ void adopt_series(TESK_VARIABLE *v, int ntime, double *times, void *values) {
   v->ntime[g_current] = ntime;
 }
 
+void release_store() {
+  int nvar = MS_get_nvar();
+  for (int i = 0; i < nvar; i++) {
+    TESK_VARIABLE *v = MS_var(i);
+    if (!v)
+      continue;
+    for (int ds = 0; ds < g_ndataset; ds++) {
+      if (v->time)
+        release_times(v->time[ds]);
+      if (v->data)
+        std::free(v->data[ds]);
+    }
+    free_all(v->ntime, v->time, v->data);
+    if (g_lazy && g_lazy[i]) {
+      for (int ds = 0; ds < g_ndataset; ds++)
+        std::free(g_lazy[i][ds]);
+      std::free(g_lazy[i]);
+    }
+  }
+  free_all(g_lazy);
+  // Every series has given its reference back; a list still held would be
+  // one no series points to any more.
+  for (int i = 0; i < g_nshared; i++)
+    std::free(g_shared[i].list);
+  free_all(g_shared);
+  g_nshared = g_shared_cap = 0;
+  free_all(g_sel_times, g_sel_values, g_bad_vars, g_bad_times, g_grids);
+  g_ngrids = 0;
+  g_ndataset = 0;
+  g_current = 0;
+}
+
 } // namespace teskrt
 
 using namespace teskrt;

@@ -28,6 +28,14 @@ typedef struct Channel {
 static Channel *channels;
 static int nchannels;
 
+/* A model library loads this library with it and unloads it with it; the
+   channel table goes then too (and at exit). The streams are the callers'. */
+__attribute__((destructor)) static void release_channels(void) {
+  free(channels);
+  channels = NULL;
+  nchannels = 0;
+}
+
 static int element_size(int type) { return type == 4 ? 8 : type == 5 ? 1 : 4; }
 
 static int valid_type(long type) { return type == 0 || type == 1 || type == 2 || type == 4 || type == 5; }

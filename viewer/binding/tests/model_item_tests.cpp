@@ -1,6 +1,7 @@
 // Model items on the sample model: loading with what depends on it, runs
 // with the progress handler, reading widget data, edits written back and
 // resets, lookups.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -225,6 +226,33 @@ TEST_F(ModelItems, StoppingARunKeepsTheSamplesSoFar) {
   ASSERT_EQ(n, 5);  // steps 0..4, the last one the handler stopped at
   EXPECT_EQ(times[4], 4.0);
   EXPECT_FALSE(gui_model_running());
+}
+
+// Open Model on the model already loaded closes the library and loads it
+// afresh; the closed one's results must go with it, or every reload of a
+// model with a long run keeps that run's memory for good.
+TEST_F(ModelItems, ReloadingTheModelGivesBackTheEarlierRunsResults) {
+  auto heap_in_use = [] {
+    struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+  };
+  auto reload_and_run = [this] {
+    ASSERT_EQ(gui_load_model(trial1().c_str(), 1), 1) << gui_model_load_error();
+    // 6,401 samples of every result: some 30 MB held by the library.
+    ms().MS_set_domain_step(0, 1.0 / 64);
+    ms().MS_set_domain_sample(0, 1.0 / 64);
+    ASSERT_EQ(gui_run_model(), 1);
+    int n = 0;
+    double *times = nullptr;
+    ASSERT_EQ(ms().MS_get_var_time(var("main.Supply"), &n, &times), 1);
+    ASSERT_EQ(n, 6401);
+  };
+  reload_and_run();
+  size_t after_first = heap_in_use();
+  for (int i = 0; i < 20; ++i) reload_and_run();
+  size_t after_all = heap_in_use();
+  EXPECT_LT(after_all, after_first + (1u << 20))
+      << "every reload kept " << (after_all - after_first) / 20 << " bytes of the closed model";
 }
 
 TEST_F(ModelItems, WidgetsReadAtTheirTimeOrOverTheirWindow) {
