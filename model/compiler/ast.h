@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 #include "lexer.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,33 @@
 namespace teskc {
 
 struct Expr;
-using ExprP = std::unique_ptr<Expr>;
+
+// A handle on an expression node. Nodes live in their program's ExprArena
+// and go with it, a few large blocks at once, instead of one allocation per
+// node; the handle moves like an owning pointer (the source becomes null)
+// so a subtree has one place in the tree.
+class ExprP {
+public:
+  ExprP() = default;
+  ExprP(std::nullptr_t) {}
+  explicit ExprP(Expr *e) : p_(e) {}
+  ExprP(ExprP &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  ExprP &operator=(ExprP &&o) noexcept {
+    p_ = o.p_;
+    o.p_ = nullptr;
+    return *this;
+  }
+  ExprP(const ExprP &) = delete;
+  ExprP &operator=(const ExprP &) = delete;
+
+  Expr *get() const { return p_; }
+  Expr *operator->() const { return p_; }
+  Expr &operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+private:
+  Expr *p_ = nullptr;
+};
 
 enum class ExprKind {
   Number, // a literal
@@ -46,6 +73,23 @@ struct Expr {
   bool integral = false; // always a whole number (loop index, integer variable, ...)
   bool bounded = false;  // integral with a known range [lo, hi]
   long long lo = 0, hi = 0;
+};
+
+// The expression nodes of one program, made in blocks of many nodes and
+// destroyed together with the program.
+class ExprArena {
+public:
+  ExprArena() = default;
+  ExprArena(const ExprArena &) = delete;
+  ExprArena &operator=(const ExprArena &) = delete;
+  ~ExprArena();
+
+  ExprP make();
+
+private:
+  static const size_t block_nodes = 1024;
+  std::vector<Expr *> blocks_;
+  size_t used_ = block_nodes; // nodes made in the last block
 };
 
 struct Range {
@@ -131,6 +175,8 @@ struct Equation {
 };
 
 struct Program {
+  // Owns every expression node of the declarations and equations below.
+  std::unique_ptr<ExprArena> arena = std::make_unique<ExprArena>();
   std::string model_name;
   std::string rte_file;
   std::vector<ConstDecl> consts;

@@ -27,6 +27,75 @@ const BuiltinInfo builtins[] = {
     {"INTEG", B_INTEG, 2, 2},
 };
 
+// The names of the variables of every module instance, in one array of
+// slots with open addressing: a lookup reads one slot and the name it
+// points to, where a table of one node per name pays several cache misses
+// for each of a large model's many lookups.
+class VarNames {
+public:
+  // Room for `n` names without growing.
+  void reserve(size_t n) {
+    size_t want = 16;
+    while (want < 2 * n)
+      want *= 2;
+    if (want > slots_.size())
+      rehash(want);
+  }
+
+  // The variable named `name` in instance `inst`, or -1.
+  int find(int inst, const std::string &name) const {
+    if (slots_.empty())
+      return -1;
+    size_t h = hash(inst, name), mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot &s = slots_[i];
+      if (s.var < 0)
+        return -1;
+      if (s.hash == h && s.inst == inst && *s.name == name)
+        return s.var;
+    }
+  }
+
+  // Enters a name that is not in the table yet; `name` must outlive the
+  // table.
+  void insert(int inst, const std::string &name, int var) {
+    if (2 * (used_ + 1) > slots_.size())
+      rehash(slots_.empty() ? 16 : 2 * slots_.size());
+    place(Slot{hash(inst, name), &name, inst, var});
+    ++used_;
+  }
+
+private:
+  struct Slot {
+    size_t hash = 0;
+    const std::string *name = nullptr;
+    int inst = 0;
+    int var = -1; // -1: empty
+  };
+
+  static size_t hash(int inst, const std::string &name) {
+    return std::hash<std::string>()(name) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+  }
+
+  void place(const Slot &slot) {
+    size_t mask = slots_.size() - 1, i = slot.hash & mask;
+    while (slots_[i].var >= 0)
+      i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
+  void rehash(size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    for (const Slot &s : old)
+      if (s.var >= 0)
+        place(s);
+  }
+
+  std::vector<Slot> slots_; // a power of two of them, at most half used
+  size_t used_ = 0;
+};
+
 const BuiltinInfo *find_builtin(const std::string &name) {
   for (const BuiltinInfo &b : builtins)
     if (strcasecmp(b.name, name.c_str()) == 0)
@@ -364,7 +433,6 @@ private:
     sorted.reserve(m_.program.vars.size());
     m_.vars.reserve(m_.program.vars.size());
     decl_of_.reserve(m_.program.vars.size());
-    var_names_.reserve(m_.program.vars.size());
     for (size_t k = 0; k < m_.program.vars.size(); ++k) {
       VarDecl &d = m_.program.vars[k];
       if (!d.domain.empty()) {
@@ -381,6 +449,7 @@ private:
     decl_of_.clear();
     named_.clear();
     named_.reserve(m_.program.vars.size());
+    var_names_.reserve(m_.program.vars.size());
     for (auto [cat, k] : sorted) {
       (void)cat;
       VarDecl &d = m_.program.vars[k];
@@ -427,12 +496,11 @@ private:
           src_.error(d.domain_loc, "an input cannot be over the domain '" + d.domain +
                                        "': only the time domain and user functions have domains");
       }
-      std::string key = std::to_string(v.modinst) + "." + d.name;
       bool named = false; // false for a second definition of the name
-      auto dup = var_names_.find(key);
-      if (dup != var_names_.end()) {
+      int dup = var_names_.find(v.modinst, d.name);
+      if (dup >= 0) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
-                              std::to_string(m_.vars[dup->second].loc.line) + ")");
+                              std::to_string(m_.vars[dup].loc.line) + ")");
       } else if (globals_.count(d.name)) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
                               std::to_string(globals_[d.name].loc.line) + ")");
@@ -441,7 +509,7 @@ private:
         // function may not share a built-in function's name.
         if (v.user_function && find_builtin(d.name))
           src_.error(d.loc, "'" + d.name + "' is the name of a built-in function; call the user function otherwise");
-        var_names_[key] = static_cast<int>(m_.vars.size());
+        var_names_.insert(v.modinst, d.name, static_cast<int>(m_.vars.size()));
         named = true;
       }
       if (d.input)
@@ -552,20 +620,16 @@ private:
   // ---- Equations ---------------------------------------------------------------------
   int find_var(const std::string &name, int modinst) const {
     size_t dot = name.find('.');
-    std::string key;
-    if (dot != std::string::npos) {
-      std::string inst = name.substr(0, dot);
-      for (size_t i = 0; i < m_.instances.size(); ++i)
-        if (m_.instances[i].name == inst)
-          key = std::to_string(i) + name.substr(dot);
-      if (key.empty())
-        return -1;
-    } else {
-      key = std::to_string(modinst) + "." + name;
-    }
-    auto it = var_names_.find(key);
-    return it == var_names_.end() ? -1 : it->second;
+    if (dot == std::string::npos)
+      return find_in(modinst, name);
+    // "inst.name": the last instance of that name, as a later entry of the
+    // instance table stands for the name.
+    for (size_t i = m_.instances.size(); i-- > 0;)
+      if (m_.instances[i].name.compare(0, std::string::npos, name, 0, dot) == 0)
+        return find_in(static_cast<int>(i), name.substr(dot + 1));
+    return -1;
   }
+  int find_in(int modinst, const std::string &name) const { return var_names_.find(modinst, name); }
 
   void equations() {
     Program &p = m_.program;
@@ -1320,7 +1384,7 @@ private:
   Model m_;
   std::unordered_map<std::string, Global> globals_;
   std::map<std::string, int> type_names_;
-  std::unordered_map<std::string, int> var_names_; // "instance index.name"
+  VarNames var_names_; // (module instance, name) -> variable; the names are the declarations' own
   std::vector<ConstValue> consts_;
   std::vector<DimValue> dims_;
   std::vector<int> decl_of_;

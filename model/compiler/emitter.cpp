@@ -76,6 +76,11 @@ public:
   explicit Emitter(const Model &m) : m_(m) {}
 
   std::string run() {
+    // Room for the code at once (it runs to some 7 to 15 bytes per byte of
+    // text), so a large model's code is not copied from buffer to buffer
+    // as it grows, with two buffers alive at each copy; pages of the room
+    // left unused are never touched.
+    out_.reserve(16 * m_.source_text.size() + 65536);
     header();
     storage();
     tables();

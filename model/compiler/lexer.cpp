@@ -1,6 +1,6 @@
 #include "lexer.h"
 
-#include <cstdlib>
+#include <cstdio>
 
 namespace teskc {
 
@@ -43,7 +43,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 class Lexer {
 public:
-  explicit Lexer(Source &src) : src_(src), s_(src.text()) {}
+  Lexer(Source &src, std::vector<std::string> &strings) : src_(src), s_(src.text()), strings_(strings) {}
 
   std::vector<Token> run() {
     std::vector<Token> out;
@@ -95,11 +95,9 @@ private:
   bool lex_one(Token &t) {
     char c = s_[pos_];
     if (is_alpha(c)) {
-      size_t start = pos_;
       while (pos_ < s_.size() && (is_alpha(s_[pos_]) || is_digit(s_[pos_])))
         ++pos_;
       t.kind = Tok::Ident;
-      t.text = s_.substr(start, pos_ - start);
       return true;
     }
     if (is_digit(c) || (c == '.' && pos_ + 1 < s_.size() && is_digit(s_[pos_ + 1])))
@@ -194,8 +192,6 @@ private:
       return false;
     }
     t.kind = Tok::Number;
-    t.text = s_.substr(start, pos_ - start);
-    t.number = std::strtod(t.text.c_str(), nullptr);
     return true;
   }
 
@@ -235,12 +231,14 @@ private:
     }
     ++pos_;
     t.kind = Tok::String;
-    t.text = std::move(value);
+    t.string = static_cast<int>(strings_.size());
+    strings_.push_back(std::move(value));
     return true;
   }
 
   Source &src_;
   const std::string &s_;
+  std::vector<std::string> &strings_;
   size_t pos_ = 0;
   size_t line_start_ = 0;
   int line_ = 1;
@@ -248,6 +246,6 @@ private:
 
 } // namespace
 
-std::vector<Token> tokenize(Source &src) { return Lexer(src).run(); }
+std::vector<Token> tokenize(Source &src, std::vector<std::string> &strings) { return Lexer(src, strings).run(); }
 
 } // namespace teskc

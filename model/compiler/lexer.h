@@ -10,7 +10,7 @@
 
 namespace teskc {
 
-enum class Tok {
+enum class Tok : unsigned char {
   End,
   Ident,
   Number,
@@ -39,17 +39,20 @@ enum class Tok {
   NotEq, // '<>'
 };
 
+// A token is its kind and place only, so a large text's tokens take little
+// room: a name's or a number's text is the source from loc.offset to end, a
+// string's decoded bytes are in the side list that tokenize() fills.
 struct Token {
-  Tok kind = Tok::End;
   Loc loc;
-  int end = 0;      // byte offset just past the token
-  std::string text; // identifier, number as written, or the string's bytes
-  double number = 0.0;
+  int end = 0;     // byte offset just past the token
+  int string = -1; // String: index of its bytes in the side list
+  Tok kind = Tok::End;
 };
 
 // Splits the whole text into tokens (the last is Tok::End). Bad characters,
 // broken numbers and unterminated strings are reported to `src` and skipped.
-std::vector<Token> tokenize(Source &src);
+// The decoded bytes of the strings go to `strings`.
+std::vector<Token> tokenize(Source &src, std::vector<std::string> &strings);
 
 // How a token kind reads in a message ("';'", "a name").
 const char *token_name(Tok kind);

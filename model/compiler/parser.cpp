@@ -2,6 +2,7 @@
 
 #include <set>
 #include <strings.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace teskc {
@@ -12,8 +13,25 @@ const char *const declaration_words[] = {"const", "dim",    "type",    "timedoma
                                          "model", "rtefile", "input",  "real",       "integer", "boolean",
                                          "double", "byte"};
 
-bool is_storage_word(const std::string &w) {
+bool is_storage_word(std::string_view w) {
   return w == "real" || w == "integer" || w == "boolean" || w == "double" || w == "byte";
+}
+
+// A word against a keyword, ignoring the case of ASCII letters.
+bool same_word(std::string_view word, const char *keyword) {
+  size_t n = std::strlen(keyword);
+  if (word.size() != n)
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    char a = word[i], b = keyword[i];
+    if (a >= 'A' && a <= 'Z')
+      a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z')
+      b = static_cast<char>(b - 'A' + 'a');
+    if (a != b)
+      return false;
+  }
+  return true;
 }
 
 // Thrown inside one statement to abandon it; caught at the statement level.
@@ -21,7 +39,7 @@ struct ParseError {};
 
 class Parser {
 public:
-  explicit Parser(Source &src) : src_(src), toks_(tokenize(src)) {}
+  explicit Parser(Source &src) : src_(src), toks_(tokenize(src, strings_)) {}
 
   Program run() {
     // A declaration or an equation ends at each ';': room for them all, so
@@ -46,6 +64,16 @@ public:
   }
 
 private:
+  // A name's or a number's text as written, a string's decoded bytes; no
+  // text for the other tokens.
+  std::string_view text_of(const Token &t) const {
+    if (t.kind == Tok::String)
+      return strings_[t.string];
+    if (t.kind != Tok::Ident && t.kind != Tok::Number)
+      return {};
+    return std::string_view(src_.text()).substr(t.loc.offset, t.end - t.loc.offset);
+  }
+
   const Token &peek(int ahead = 0) const {
     size_t i = pos_ + ahead;
     return i < toks_.size() ? toks_[i] : toks_.back();
@@ -57,7 +85,7 @@ private:
     return t;
   }
   bool at(Tok k) const { return peek().kind == k; }
-  bool at_word(const char *w) const { return peek().kind == Tok::Ident && peek().text == w; }
+  bool at_word(const char *w) const { return peek().kind == Tok::Ident && text_of(peek()) == w; }
   bool accept(Tok k) {
     if (!at(k))
       return false;
@@ -71,7 +99,7 @@ private:
   }
   [[noreturn]] void expected(const char *what) {
     const Token &t = peek();
-    std::string found = t.kind == Tok::Ident ? "'" + t.text + "'" : token_name(t.kind);
+    std::string found = t.kind == Tok::Ident ? "'" + std::string(text_of(t)) + "'" : token_name(t.kind);
     fail(t, std::string("expected ") + what + ", found " + found);
   }
   const Token &expect(Tok k, const char *what = nullptr) {
@@ -79,7 +107,7 @@ private:
       expected(what ? what : token_name(k));
     return next();
   }
-  std::string expect_ident(const char *what) { return expect(Tok::Ident, what).text; }
+  std::string expect_ident(const char *what) { return std::string(text_of(expect(Tok::Ident, what))); }
   void expect_word(const char *w) {
     if (!at_word(w))
       expected((std::string("'") + w + "'").c_str());
@@ -93,7 +121,7 @@ private:
   void recover(size_t start) {
     int line = toks_[start].loc.line;
     while (!at(Tok::End) && !at(Tok::Semicolon)) {
-      if (pos_ > start && peek().kind == Tok::Ident && is_declaration_word(peek().text) && peek().loc.line > line &&
+      if (pos_ > start && peek().kind == Tok::Ident && is_declaration_word(text_of(peek())) && peek().loc.line > line &&
           toks_[pos_ - 1].loc.line < peek().loc.line)
         return;
       next();
@@ -105,7 +133,7 @@ private:
     const Token &t = peek();
     if (t.kind != Tok::Ident)
       expected("a declaration or an equation");
-    const std::string &w = t.text;
+    std::string_view w = text_of(t);
     if (w == "const")
       return const_decl();
     if (w == "dim")
@@ -124,7 +152,7 @@ private:
     }
     if (w == "rtefile") {
       next();
-      prog_.rte_file = expect(Tok::String, "the run-time error file name as a string").text;
+      prog_.rte_file = text_of(expect(Tok::String, "the run-time error file name as a string"));
       expect(Tok::Semicolon);
       return;
     }
@@ -151,7 +179,7 @@ private:
     std::vector<std::string> out;
     expect(Tok::LBrace);
     do
-      out.push_back(expect(Tok::String, "an element name as a string").text);
+      out.emplace_back(text_of(expect(Tok::String, "an element name as a string")));
     while (accept(Tok::Comma));
     expect(Tok::RBrace);
     return out;
@@ -195,7 +223,7 @@ private:
 
   void domain_decl() {
     DomainDecl d;
-    d.time = next().text == "timedomain";
+    d.time = text_of(next()) == "timedomain";
     d.loc = peek().loc;
     d.name = expect_ident("the domain's name");
     expect(Tok::Assign);
@@ -203,7 +231,7 @@ private:
     expect_word("to");
     d.to = expression();
     while (at(Tok::Ident)) {
-      std::string w = peek().text;
+      std::string w(text_of(peek()));
       if (w == "step") {
         next();
         d.step = expression();
@@ -310,16 +338,16 @@ private:
           v.data.push_back(std::move(p));
         }
       } else if (at_word("file") || at_word("program")) {
-        bool file = next().text == "file";
+        bool file = text_of(next()) == "file";
         v.file_loc = peek().loc;
-        std::string s = expect(Tok::String, "a string").text;
+        std::string s(text_of(expect(Tok::String, "a string")));
         (file ? v.file : v.program) = s;
       } else if (at_word("unit")) {
         next();
-        v.unit = expect(Tok::String, "the unit as a string").text;
+        v.unit = text_of(expect(Tok::String, "the unit as a string"));
       } else if (at_word("help")) {
         next();
-        v.help = expect(Tok::String, "the help text as a string").text;
+        v.help = text_of(expect(Tok::String, "the help text as a string"));
       } else {
         expected("'=', file, program, unit, help or ';'");
       }
@@ -388,7 +416,7 @@ private:
   // or < and < not < comparison < + - < * / < unary - + < ** < primary
 
   ExprP make(ExprKind k, const Token &t) {
-    auto e = std::make_unique<Expr>();
+    ExprP e = prog_.arena->make();
     e->kind = k;
     e->loc = t.loc;
     e->begin = t.loc.offset;
@@ -396,7 +424,7 @@ private:
     return e;
   }
   ExprP binary(Tok op, ExprP l, ExprP r) {
-    auto e = std::make_unique<Expr>();
+    ExprP e = prog_.arena->make();
     e->kind = ExprKind::Binary;
     e->op = op;
     e->loc = l->loc;
@@ -416,7 +444,7 @@ private:
   }
 
   bool at_keyword(const char *w) const {
-    return peek().kind == Tok::Ident && strcasecmp(peek().text.c_str(), w) == 0;
+    return peek().kind == Tok::Ident && same_word(text_of(peek()), w);
   }
 
   ExprP or_expr() {
@@ -519,8 +547,8 @@ private:
     if (t.kind == Tok::Number) {
       next();
       ExprP e = make(ExprKind::Number, t);
-      e->number = t.number;
-      e->text = t.text;
+      e->number = std::strtod(std::string(text_of(t)).c_str(), nullptr);
+      e->text = text_of(t);
       return e;
     }
     if (t.kind == Tok::LParen) {
@@ -534,7 +562,7 @@ private:
     if (t.kind != Tok::Ident)
       expected("an expression");
     next();
-    std::string name = t.text;
+    std::string name(text_of(t));
     if (strcasecmp(name.c_str(), "SWITCH") == 0 && at(Tok::LParen)) {
       ExprP e = make(ExprKind::Switch, t);
       next();
@@ -565,7 +593,7 @@ private:
       e->op = Tok::Ident;
       // The index name travels in a Name node first among the arguments.
       ExprP index = make(ExprKind::Name, idx);
-      index->text = idx.text;
+      index->text = text_of(idx);
       e->args.insert(e->args.begin(), std::move(index));
       e->loc = t.loc;
       return e;
@@ -573,7 +601,8 @@ private:
     // A qualified name inst.X names a variable of another module.
     if (at(Tok::Dot) && peek(1).kind == Tok::Ident) {
       next();
-      name += "." + next().text;
+      name += '.';
+      name += text_of(next());
     }
     if (at(Tok::LParen)) {
       ExprP e = make(ExprKind::Call, t);
@@ -604,17 +633,18 @@ private:
   }
 
   Source &src_;
+  std::vector<std::string> strings_; // the decoded strings of the String tokens
   std::vector<Token> toks_;
   size_t pos_ = 0;
   int depth_ = 0;
   int module_ = -1;
   Program prog_;
-  std::set<std::string> user_types_;
+  std::set<std::string, std::less<>> user_types_;
 };
 
 } // namespace
 
-bool is_declaration_word(const std::string &word) {
+bool is_declaration_word(std::string_view word) {
   for (const char *w : declaration_words)
     if (word == w)
       return true;

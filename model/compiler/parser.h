@@ -5,12 +5,14 @@
 
 #include "ast.h"
 
+#include <string_view>
+
 namespace teskc {
 
 // Parses the text of `src`; errors go to `src`.
 Program parse(Source &src);
 
 // True for the words that begin a declaration (they cannot name a variable).
-bool is_declaration_word(const std::string &word);
+bool is_declaration_word(std::string_view word);
 
 } // namespace teskc

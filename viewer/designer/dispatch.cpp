@@ -7,9 +7,7 @@
 #include <string>
 
 #include "designer_internal.h"
-#include "mainwin.h"
 #include "model_items.h"
-#include "model_link.h"
 #include "notice.h"
 #include "options.h"
 #include "render.h"
@@ -410,7 +408,7 @@ int gui_run_event(TESK_INSTANCE *instance, int event, float x, float y)
   if (changed != 1 || !gui_model_loaded() || gui_options()->freeze) return 0;
   // The run computes the current dataset: the pane's scenario.
   gui_select_pane_dataset(pane);
-  shell_rerun_model();
+  gui_shell_rerun_model();
   return 1;
 }
 

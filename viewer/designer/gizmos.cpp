@@ -15,8 +15,6 @@
 #include "hypertext.h"
 #include "item_data.h"
 #include "model_items.h"
-#include "mainwin.h"
-#include "model_link.h"
 #include "model_loader.h"
 #include "notice.h"
 #include "options.h"
@@ -1550,11 +1548,11 @@ void gui_open_copy_dialog(void)
 
 void gui_default_view(TESK_SCREEN *pane)
 {
-  if (!shell_model_loaded()) {
+  if (!gui_model_loaded()) {
     gui_error_box("The default view shows the loaded model:", "no model is loaded.", nullptr);
     return;
   }
-  if (gui_show_default_view(pane)) gui_redraw_all();
+  if (gui_show_default_view(pane)) gui_shell_redraw_all();
 }
 
 void gui_set_adding_item(const char *name)

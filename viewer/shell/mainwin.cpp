@@ -286,12 +286,6 @@ void gui_set_mode(int mode)
   gui_refresh_gizmos();
 }
 
-int gui_get_mode(void)
-{
-  TESK_GUI *g = gui_state();
-  return g ? g->mode : TESK_MODE_USE;
-}
-
 int gui_ask_exit(void)
 {
   if (!gui_question_box("Exit TESK. Are you sure?", nullptr, nullptr)) return 0;

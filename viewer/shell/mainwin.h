@@ -10,20 +10,6 @@
 extern "C" {
 #endif
 
-#define TESK_MENU_ITEMS 40
-#define TESK_MENU_PROTECT 30
-/* The mask applied in design mode: every item enabled. */
-#define TESK_DESIGN_MASK "oooooooooooooooooooooooooooooooooooooooo"
-
-/* One row of the menu item table. */
-typedef struct TESK_MENU_ITEM {
-  const char *name;    /* what the Protect dialog lists */
-  const char *label;   /* what the menu bar shows */
-  const char *label2;  /* second label, or null */
-  int title;           /* 1 for a pulldown, 0 for an item */
-  int enabled;
-  G_UI_object object;
-} TESK_MENU_ITEM;
 
 /* Row i of the menu item table (0..39), or null. Owned by the shell. */
 SHELL_API TESK_MENU_ITEM *gui_menu_item(int index);
@@ -45,8 +31,6 @@ SHELL_API void gui_set_model_title(const char *model_path);
  * entering design mode, checks the Mode toggles, starts or stops the
  * autosave timer, applies the current view's menus, refreshes the gizmos. */
 SHELL_API void gui_set_mode(int mode);
-/* The current mode: 1 use, 2 design. */
-SHELL_API int gui_get_mode(void);
 
 /* Stores the item's enabled flag and enables or disables its object;
  * Protect (30) is left alone. */

@@ -5,6 +5,7 @@
 #include "cmdline.h"
 #include "designer.h"
 #include "mainwin.h"
+#include "model_link.h"
 #include "notice.h"
 #include "options.h"
 #include "tools.h"
@@ -149,4 +150,10 @@ void shell_link_viewmodel(void)
   h->redraw_all = redraw_all;
   h->rubber_rect = gui_rubber_rect;
   h->show_panel_popup = show_panel_popup;
+  h->redraw_main = gui_redraw_all;
+  h->set_busy = gui_set_busy;
+  h->apply_view_menus = gui_apply_view_menus;
+  h->menu_item = gui_menu_item;
+  h->release_label = gui_release_label;
+  h->rerun_model = shell_rerun_model;
 }

@@ -10,13 +10,13 @@
 
 #include "binding_hooks.h"
 #include "model_items.h"
-#include "model_link.h"
 #include "model_loader.h"
 #include "notice.h"
 #include "panelkit.h"
 #include "scenario_manager.h"
 #include "scenarios.h"
 #include "tools.h"
+#include "viewmodel.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ void run_into_chosen_scenario()
   int entry = G_UI_get_choice_item(g_mm[TESK_MM_SCENARIO]);
   int dataset = entry < gui_scenario_count() ? gui_scenario_dataset(entry) : -1;
   if (dataset >= 0) ms().MS_set_dataset(dataset);
-  shell_rerun_model();
+  gui_shell_rerun_model();
 }
 
 void on_control(G_UI_object, void *data)

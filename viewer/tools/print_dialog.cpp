@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "mainwin.h"
 #include "notice.h"
 #include "tools.h"
 #include "window_adapter.h"
@@ -190,7 +189,7 @@ int redraw_for_print()
   gui_win_make_current(g->display->window);
   g->printing = 1;
   gui_set_draw_mode(2);
-  const int printed = gui_redraw_all();
+  const int printed = gui_shell_redraw_all();
   gui_set_draw_mode(1);
   g->printing = 0;
   return printed;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "mainwin.h"
 #include "notice.h"
 #include "tools.h"
+#include "viewer_state.h"
 #include "viewmodel.h"
 
 namespace {
@@ -111,7 +111,7 @@ void finish_protect(bool ok)
     for (int i = 0; i < n; ++i)
       if (rows[i] >= 0 && rows[i] < TESK_MENU_ITEMS) mask[rows[i]] = 'o';
     gui_set_view_menus(g_view, mask);
-    gui_apply_view_menus(g_view);
+    gui_shell_apply_view_menus(g_view);
   }
   forget(g_pending);
   clear_field(TESK_PV_PASSWORD);
@@ -156,7 +156,7 @@ void gui_create_protect_dialogs(void)
   G_UI_set_list_policy(g_pv[TESK_PV_LIST], G_UI_LIST_MULTIPLE);
   std::vector<std::string> rows;
   for (int i = 0; i < TESK_MENU_ITEMS; ++i) {
-    const TESK_MENU_ITEM *m = gui_menu_item(i);
+    const TESK_MENU_ITEM *m = gui_shell_menu_item(i);
     rows.push_back(std::string(m && m->title ? "-" : " ") + (m && m->name ? m->name : ""));
   }
   std::vector<const char *> texts;

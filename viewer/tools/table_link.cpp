@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "celltool.h"
-#include "mainwin.h"
 #include "model_items.h"
-#include "model_link.h"
 #include "model_loader.h"
 #include "notice.h"
 #include "options.h"
@@ -110,7 +108,7 @@ void apply_table()
     gui_error_box("Error: the model did not take the edited values of", gui_node_name(node), nullptr);
     return;
   }
-  shell_rerun_model();
+  gui_shell_rerun_model();
 }
 
 }  // namespace

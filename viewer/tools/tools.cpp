@@ -8,7 +8,6 @@
 #include <stdlib.h>
 
 #include "binding_hooks.h"
-#include "mainwin.h"
 #include "model_items.h"
 #include "model_loader.h"
 #include "model_manager.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "mainwin.h"
 #include "model_manager.h"
 #include "notice.h"
 #include "tools.h"
+#include "viewer_state.h"
 #include "viewfiles.h"
 
 namespace {
@@ -101,7 +101,7 @@ void unload()
   if (!next) return;
   g_managed = next;
   TESK_GUI *g = gui_state();
-  if (g) gui_apply_view_menus(g->current_view);
+  if (g) gui_shell_apply_view_menus(g->current_view);
   refresh();
 }
 

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <sys/stat.h>
 
-#include "mainwin.h"
 #include "viewfiles.h"
 
 void gui_backup_views(void)
@@ -11,7 +10,7 @@ void gui_backup_views(void)
   // A folder that cannot be made (say, a read-only current folder) means
   // no copies this time; the views themselves are untouched.
   if (mkdir("backup", 0777) != 0 && errno != EEXIST) return;
-  gui_set_busy(1);
+  gui_shell_set_busy(1);
   gui_write_views_to("./backup/");
-  gui_set_busy(0);
+  gui_shell_set_busy(0);
 }

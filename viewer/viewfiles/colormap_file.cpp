@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "cmdline.h"
 #include "notice.h"
 #include "panelkit.h"
 #include "vf_text.h"
@@ -37,7 +36,7 @@ std::string gui_colormap_text(void)
 {
   int n = G_UI_get_num_color();
   std::string out = "\n++++++ TESK VORA COLORMAP DEFINITION FILE ++++++\n";
-  vf::append(out, "++++++ Version %s\t\t     ++++++\n", gui_release_name());
+  vf::append(out, "++++++ Version %s\t\t     ++++++\n", gui_shell_release_name());
   vf::append(out, "colors: %d\n", n - kFirstWritten);
   for (int i = kFirstWritten; i < n; i++) {
     const float *rgb = G_UI_get_rgb_color(i);

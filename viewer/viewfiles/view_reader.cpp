@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "binding_hooks.h"
-#include "mainwin.h"
 #include "model_items.h"
 #include "model_loader.h"
 #include "notice.h"
-#include "tools.h"
 #include "vf_parse.h"
 #include "viewer_state.h"
 #include "viewfiles.h"
@@ -368,7 +366,7 @@ TESK_SCREEN *current_pane()
 
 void redraw()
 {
-  if (gui_state() && gui_state()->display) gui_redraw_all();
+  if (gui_state() && gui_state()->display) gui_shell_redraw_all();
 }
 
 // Reads, builds and opens one view file under name. 0 when the file does
@@ -378,7 +376,7 @@ int load_single(const std::string &path, const std::string &name, TESK_SCREEN *p
   FILE *probe = fopen(path.c_str(), "rb");
   if (!probe) return 0;
   fclose(probe);
-  gui_set_busy(1);
+  gui_shell_set_busy(1);
   vf::LoadLists lists;
   vf::PView pv;
   vf::box_shown() = false;
@@ -393,9 +391,9 @@ int load_single(const std::string &path, const std::string &name, TESK_SCREEN *p
     TESK_VIEW *view = build_view(pv, name.c_str(), lists, pane);
     merge(m);
     if (view && pane) gui_open_view(view, pane);
-    gui_refresh_tool_dialogs();
+    gui_shell_refresh_tools();
   }
-  gui_set_busy(0);
+  gui_shell_set_busy(0);
   redraw();
   return ok ? 1 : -1;
 }
@@ -641,7 +639,7 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     return 0;
   }
 
-  gui_set_busy(1);
+  gui_shell_set_busy(1);
   Made m;
   make_templates(lists, m);
   TESK_GUI *g = gui_state();
@@ -668,8 +666,8 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     gui_open_view(l.views.front().second, root);
     apply_subtree(l, root);
   }
-  gui_refresh_tool_dialogs();
-  gui_set_busy(0);
+  gui_shell_refresh_tools();
+  gui_shell_set_busy(0);
   redraw();
   return 1;
 }

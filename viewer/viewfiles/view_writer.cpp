@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "binding_hooks.h"
-#include "mainwin.h"
-#include "cmdline.h"
 #include "notice.h"
 #include "panelkit.h"
-#include "tools.h"
 #include "vf_text.h"
 #include "viewer_state.h"
 #include "viewfiles.h"
@@ -210,7 +207,7 @@ const char kViewFooter[] = "\n++++++ END TESK GUI DEFINITION FILE      ++++++\n"
 std::string view_file_text(TESK_VIEW *view)
 {
   std::string o = kViewHeader;
-  vf::append(o, "++++++ Version %s\t       ++++++\n", gui_release_name());
+  vf::append(o, "++++++ Version %s\t       ++++++\n", gui_shell_release_name());
   o += gui_view_section_text(view);
   o += kViewFooter;
   return o;
@@ -287,7 +284,7 @@ int gui_save_view_file(TESK_VIEW *view, const char *chosen)
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
   gui_set_view_name(view, name.c_str());
-  gui_refresh_tool_dialogs();
+  gui_shell_refresh_tools();
   return 1;
 }
 
@@ -392,7 +389,7 @@ int gui_save_interface(const char *path_given)
   for (TESK_VIEW *v : views) gui_set_view_name(v, interface_view_name(base, v->name).c_str());
 
   std::string o = "\n++++++ TESK's GUI INTERFACE DEFINITION FILE ++++++\n";
-  vf::append(o, "++++++ Version %s\t       ++++++\n", gui_release_label());
+  vf::append(o, "++++++ Version %s\t       ++++++\n", gui_shell_release_label());
   o += "\n++++++ VIEW DEFINITION ++++++\n";
   vf::append(o, "\nbegin views\nno_of_views: %zu\nviews: |", views.size());
   for (TESK_VIEW *v : views) o += one_line(v->name) + "|";
@@ -413,7 +410,7 @@ int gui_save_interface(const char *path_given)
     gui_error_box("Unable to save interface.", path.c_str(), nullptr);
     return 0;
   }
-  gui_refresh_tool_dialogs();
+  gui_shell_refresh_tools();
   return 1;
 }
 

@@ -36,6 +36,7 @@ typedef struct TESK_VIEW TESK_VIEW;
 typedef struct TESK_VIEWNODE TESK_VIEWNODE;
 typedef struct TESK_INSTANCE TESK_INSTANCE;
 typedef struct TESK_DISPLAY TESK_DISPLAY; /* the shell's display record */
+typedef struct TESK_MENU_ITEM TESK_MENU_ITEM; /* a row of the menu table */
 typedef struct TESK_DOMAIN_TEMPL TESK_DOMAIN_TEMPL;
 typedef struct TESK_DIM_TEMPL TESK_DIM_TEMPL;
 typedef struct TESK_RANGE_TEMPL TESK_RANGE_TEMPL;
@@ -212,6 +213,22 @@ typedef struct TESK_VIEWMODEL_HOOKS {
   /* Highlights (on 1) or removes the highlight of (on 0) the hover
      instance. */
   void (*draw_highlight)(TESK_INSTANCE *instance, int on);
+
+  /* --- the main window and the model, for the rooms above the view model
+     (view files, designer, tool dialogs), reached through the calls
+     gui_shell_* below --- */
+  /* Redraws the main window on one page; 1 when it was drawn (default 0). */
+  int (*redraw_main)(void);
+  /* Busy cursor on the main window and the tool dialogs (1) or off (0). */
+  void (*set_busy)(int busy);
+  /* Applies a view's menu mask (or the design mask in design mode). */
+  void (*apply_view_menus)(TESK_VIEW *view);
+  /* Row index of the menu item table, or null (default null). */
+  TESK_MENU_ITEM *(*menu_item)(int index);
+  /* The release label (version number) written in saved files. */
+  const char *(*release_label)(void);
+  /* Runs the model with the tool dialogs disabled, then redraws. */
+  void (*rerun_model)(void);
 } TESK_VIEWMODEL_HOOKS;
 
 /* Installs the hooks (copied; null clears every entry). */
@@ -219,6 +236,19 @@ void gui_set_viewmodel_hooks(const TESK_VIEWMODEL_HOOKS *hooks);
 /* The live hook table, for a part of the viewer to fill its own entries
    without touching the others'. Never null; owned by the view model. */
 TESK_VIEWMODEL_HOOKS *gui_viewmodel_hooks(void);
+
+/* The shell's entries of the table above, for the rooms that must not
+   include the shell's headers. Each does nothing, or answers the default
+   named here, while its hook is empty (a room's tests without the shell). */
+int gui_shell_redraw_all(void);                 /* 0 */
+void gui_shell_set_busy(int busy);
+void gui_shell_apply_view_menus(TESK_VIEW *view);
+TESK_MENU_ITEM *gui_shell_menu_item(int index); /* null */
+const char *gui_shell_release_name(void);       /* "" */
+const char *gui_shell_release_label(void);      /* "" */
+void gui_shell_rerun_model(void);
+/* The tool dialogs that show the current view refresh (refresh_tools). */
+void gui_shell_refresh_tools(void);
 
 /* ======================================================================
  * Templates

@@ -61,6 +61,48 @@ TESK_VIEWMODEL_HOOKS *gui_viewmodel_hooks(void)
   return &vm_hooks();
 }
 
+int gui_shell_redraw_all(void)
+{
+  return vm_hooks().redraw_main ? vm_hooks().redraw_main() : 0;
+}
+
+void gui_shell_set_busy(int busy)
+{
+  if (vm_hooks().set_busy) vm_hooks().set_busy(busy);
+}
+
+void gui_shell_apply_view_menus(TESK_VIEW *view)
+{
+  if (vm_hooks().apply_view_menus) vm_hooks().apply_view_menus(view);
+}
+
+TESK_MENU_ITEM *gui_shell_menu_item(int index)
+{
+  return vm_hooks().menu_item ? vm_hooks().menu_item(index) : nullptr;
+}
+
+const char *gui_shell_release_name(void)
+{
+  const char *name = vm_hooks().release_name ? vm_hooks().release_name() : nullptr;
+  return name ? name : "";
+}
+
+const char *gui_shell_release_label(void)
+{
+  const char *label = vm_hooks().release_label ? vm_hooks().release_label() : nullptr;
+  return label ? label : "";
+}
+
+void gui_shell_rerun_model(void)
+{
+  if (vm_hooks().rerun_model) vm_hooks().rerun_model();
+}
+
+void gui_shell_refresh_tools(void)
+{
+  if (vm_hooks().refresh_tools) vm_hooks().refresh_tools();
+}
+
 // ---- allocation and strings ----------------------------------------------
 
 void *vm_calloc(size_t n, size_t size, const char *what)

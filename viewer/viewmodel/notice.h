@@ -1,53 +1,53 @@
 /* Messages the viewer shows the user, in one place: error and message boxes
  * with the caption "TESK Viewer", yes/no questions, and the notice for a
  * feature that is not available yet. */
-#ifndef TESK_SHELL_NOTICE_H
-#define TESK_SHELL_NOTICE_H
+#ifndef TESK_VIEWER_NOTICE_H
+#define TESK_VIEWER_NOTICE_H
 
-#include "shell_api.h"
+#include "viewer_export.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Shows an error box (warning beep) of up to three lines. */
-SHELL_API void gui_error_box(const char *l1, const char *l2, const char *l3);
+VIEWER_API void gui_error_box(const char *l1, const char *l2, const char *l3);
 /* Shows a message box of up to three lines. */
-SHELL_API void gui_message_box(const char *l1, const char *l2, const char *l3);
+VIEWER_API void gui_message_box(const char *l1, const char *l2, const char *l3);
 /* Shows a message box with its own title, up to three lines. */
-SHELL_API void gui_titled_box(const char *title, const char *l1, const char *l2, const char *l3);
+VIEWER_API void gui_titled_box(const char *title, const char *l1, const char *l2, const char *l3);
 /* Asks a yes/no question; returns 1 for yes. */
-SHELL_API int gui_question_box(const char *l1, const char *l2, const char *l3);
+VIEWER_API int gui_question_box(const char *l1, const char *l2, const char *l3);
 /* Asks Yes, No or Cancel; returns 1 yes, 0 no, 2 cancel (unattended: the
  * unattended answer). */
-SHELL_API int gui_choice_box(const char *l1, const char *l2, const char *l3);
+VIEWER_API int gui_choice_box(const char *l1, const char *l2, const char *l3);
 /* The same question under its own caption. */
-SHELL_API int gui_question_box_titled(const char *caption, const char *l1, const char *l2,
-                                      const char *l3);
+VIEWER_API int gui_question_box_titled(const char *caption, const char *l1, const char *l2,
+                                       const char *l3);
 /* The same question with No as its default, so that Enter or a stray key
  * press declines: for questions before a command runs or a file is
  * replaced at the request of something the user did not write. */
-SHELL_API int gui_caution_box(const char *l1, const char *l2, const char *l3);
+VIEWER_API int gui_caution_box(const char *l1, const char *l2, const char *l3);
 
 /* Shows the About box with its title and text. */
-SHELL_API void gui_about_box(const char *title, const char *text);
+VIEWER_API void gui_about_box(const char *title, const char *text);
 
 /* Tells the user, in a window that does not block, that a feature is not
  * available yet: "<what> is not available yet." */
-SHELL_API void gui_feature_unavailable(const char *what);
+VIEWER_API void gui_feature_unavailable(const char *what);
 
 /* What windows can be shown on: 0 nothing (no display), 1 a surface no one
  * sees (QT_QPA_PLATFORM offscreen or minimal), 2 a display. */
-SHELL_API int gui_window_system(void);
+VIEWER_API int gui_window_system(void);
 
 /* Unattended use (scripts, tests): with it on, boxes are not shown but
  * written on standard output, and questions take the answer given here
  * (1 yes, 0 no). The program turns it on when TESK_UNATTENDED is set
  * ("no" answers questions with no, anything else with yes). */
-SHELL_API void gui_set_unattended(int on, int answer);
+VIEWER_API void gui_set_unattended(int on, int answer);
 /* The text of the last box or notice (lines joined by "\n"), "" when none.
- * Owned by the shell; valid until the next one. */
-SHELL_API const char *gui_last_notice(void);
+ * Kept here; valid until the next one. */
+VIEWER_API const char *gui_last_notice(void);
 
 #ifdef __cplusplus
 }

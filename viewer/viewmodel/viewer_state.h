@@ -1,11 +1,11 @@
 /* The viewer's process-wide state record and the display record of the main
  * window. Other parts of the viewer read and set the fields directly, as the
  * viewer has always done; the shell creates both at start-up. */
-#ifndef TESK_SHELL_VIEWER_STATE_H
-#define TESK_SHELL_VIEWER_STATE_H
+#ifndef TESK_VIEWER_STATE_H
+#define TESK_VIEWER_STATE_H
 
 #include "panelkit.h"
-#include "shell_api.h"
+#include "viewer_export.h"
 #include "viewmodel.h"
 
 #ifdef __cplusplus
@@ -54,12 +54,31 @@ typedef struct TESK_GUI {
   char model_base[4096]; /* the model path without its extension */
 } TESK_GUI;
 
+#define TESK_MENU_ITEMS 40
+#define TESK_MENU_PROTECT 30
+/* The mask applied in design mode: every item enabled. */
+#define TESK_DESIGN_MASK "oooooooooooooooooooooooooooooooooooooooo"
+
+/* One row of the menu item table. */
+struct TESK_MENU_ITEM {
+  const char *name;    /* what the Protect dialog lists */
+  const char *label;   /* what the menu bar shows */
+  const char *label2;  /* second label, or null */
+  int title;           /* 1 for a pulldown, 0 for an item */
+  int enabled;
+  G_UI_object object;
+};
+
+/* The current mode: 1 use, 2 design. */
+VIEWER_API int gui_get_mode(void);
+
 /* Creates the viewer state record with its start values (once; later calls
- * return the same record). Owned by the shell. */
-SHELL_API TESK_GUI *gui_init_state(void);
+ * return the same record). The record lives here; the shell calls this at
+ * start-up. */
+VIEWER_API TESK_GUI *gui_init_state(void);
 
 /* The viewer state record, or null before gui_init_state. */
-SHELL_API TESK_GUI *gui_state(void);
+VIEWER_API TESK_GUI *gui_state(void);
 
 #ifdef __cplusplus
 }

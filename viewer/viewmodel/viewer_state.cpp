@@ -23,3 +23,9 @@ TESK_GUI *gui_state(void)
 {
   return g_ready ? &g_gui : nullptr;
 }
+
+int gui_get_mode(void)
+{
+  TESK_GUI *g = gui_state();
+  return g ? g->mode : TESK_MODE_USE;
+}
