@@ -304,11 +304,16 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   const float yroom = px - X - look->bw - 5;
   const int xslots = x->categorical ? slot_count(x) : 1;
   const float slot_w = pw / xslots;
-  int tick_size = std::min(
-      gui_fit_font_size(ylong, yroom, H, style, largest),
-      x->categorical ? gui_fit_font_size(longest_class_label(x), slot_w, py - Y - look->bw - 5,
-                                         style, largest)
-                     : gui_fit_font_size("1", pw, py - Y - look->bw - 5, style, largest));
+  const float xband = py - Y - look->bw - 5;
+  // Class labels take the size at which the longest fits its slot; where
+  // that is below the second size (many narrow slots) they keep a
+  // readable size and only every k-th is written.
+  int xsize = gui_fit_font_size("1", pw, xband, style, largest);
+  if (x->categorical)
+    xsize = std::max(gui_fit_font_size(longest_class_label(x), slot_w, xband, style, largest),
+                     std::min(2, gui_fit_font_size(longest_class_label(x), pw, xband, style,
+                                                   largest)));
+  int tick_size = std::min(gui_fit_font_size(ylong, yroom, H, style, largest), xsize);
   look->tick_size = tick_size;
   look->title_size = title_size;
   const int color = mode == 1 ? look->label_color : look->axis_color;
@@ -317,14 +322,18 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   // previous label.
   gui_select_label_font(style, tick_size);
   if (x->categorical) {
-    for (int j = 0; j < xslots; j++) {
+    // Every k-th slot, k the fewest slots the widest label and a gap need;
+    // a label wider than the whole axis is cut to it.
+    float widest = 0;
+    for (int j = 0; j < xslots; j++)
+      if (const char *l = class_label(x, j)) widest = std::max(widest, (float)G_UI_get_string_width(l));
+    const float gap = G_UI_get_string_width(" ");
+    const int every = widest <= slot_w ? 1 : std::max(1, (int)std::ceil((widest + gap) / slot_w));
+    for (int j = 0; j < xslots; j += every) {
       const char *l = class_label(x, j);
       if (!l || !*l) continue;
       std::string shown = l;
-      if (tick_size == 1) {
-        gui_select_label_font(style, 1);
-        while (shown.size() > 1 && G_UI_get_string_width(shown.c_str()) > slot_w) shown.pop_back();
-      }
+      while (shown.size() > 1 && G_UI_get_string_width(shown.c_str()) > pw) shown.pop_back();
       gui_draw_text(TESK_TEXT_BELOW, px + slot_w * (j + 0.5f) - 0.5f, py - 5, 1, 0, color,
                     tick_size, style, shown.c_str());
     }
@@ -383,7 +392,9 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   if (y->categorical) {
     const int slots = slot_count(y);
     const float slot_h = ph / slots;
-    for (int j = 0; j < slots; j++) {
+    // Every k-th slot, k the fewest slots a line and a quarter of one need.
+    const int every = f <= slot_h ? 1 : std::max(1, (int)std::ceil(1.25f * f / slot_h));
+    for (int j = 0; j < slots; j += every) {
       const char *l = class_label(y, j);
       const float ty = py + slot_h * (j + 0.5f);
       if (!l || !*l || (any && ty < last + f) || ty - 0.5f + f / 2 > ytitle_bottom) continue;

@@ -17,6 +17,9 @@ namespace {
 
 struct GridPrivate {
   float plot[4] = {0.15f, 0.10f, 0.73f, 0.73f};
+  // The qualifier style puts its legend under the cells, where the map's
+  // qualifier legend stands, instead of the colour scale on the left.
+  float qualifier_plot[4] = {0.15f, 0.27f, 0.73f, 0.63f};
   float scale[4] = {0.05f, 0.10f, 0.025f, 0.73f};
   int table[64];
   GridPrivate()
@@ -49,14 +52,23 @@ TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
   return instance && instance->entry ? instance->entry->pane : nullptr;
 }
 
-bool pixel_box(TESK_INSTANCE *instance, float box[4])
+// The content area: the pixel box inside the bevel less the label band.
+bool content_box(TESK_INSTANCE *instance, float box[4])
 {
   if (const TESK_FRAME *f = gui_frame_for(instance)) {
-    std::copy(f->box, f->box + 4, box);
+    std::copy(f->content, f->content + 4, box);
     return true;
   }
   TESK_SCREEN *pane = pane_of(instance);
-  return pane && gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]);
+  if (!pane || !gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]))
+    return false;
+  gui_label_layout(&box[0], &box[1], &box[2], &box[3], instance->node);
+  return true;
+}
+
+bool qualifier_style(const TESK_VIEWNODE *n)
+{
+  return n->subtype == 2 && n->range && n->range->nqual > 0;
 }
 
 // The colour scale left of the cells and its value axis.
@@ -133,9 +145,11 @@ bool grid_dims(const TESK_VIEWNODE *n, TESK_DIM_TEMPL **a, TESK_DIM_TEMPL **b)
   return found == 2;
 }
 
+// The labels of an axis of classes numbered from 1: entry c is the label
+// of class c - 1, none before the first shown.
 std::vector<const char *> class_labels(const TESK_DIM_TEMPL *t, int first, int last)
 {
-  std::vector<const char *> out;
+  std::vector<const char *> out((size_t)first + 1, nullptr);
   for (int i = first; i <= last; i++) out.push_back(t->labels ? t->labels[i] : nullptr);
   return out;
 }
@@ -150,8 +164,15 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
   if (!grid_dims(n, &A, &B)) return 0;
   GridPrivate *p = grid_private(n);
   float box[4];
-  if (!pixel_box(instance, box)) return 0;
-  if (mode == 1) colour_scale(n, p, box);
+  if (!content_box(instance, box)) return 0;
+  const bool qualified = qualifier_style(n);
+  const float *layout = qualified ? p->qualifier_plot : p->plot;
+  if (mode == 1) {
+    if (qualified)
+      gui_draw_qualifier_legend(n, box);
+    else
+      colour_scale(n, p, box);
+  }
 
   TESK_SCREEN *pane = pane_of(instance);
   if (gui_model_loaded()) {
@@ -164,11 +185,11 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
   if (a0 < 0 || b0 < 0) return 1;
   const int nA = a1 - a0 + 1, nB = b1 - b0 + 1;
   float plot[4];
-  gui_plot_rect(box, p->plot, plot);
+  gui_plot_rect(box, layout, plot);
   if (mode == 1) {
     const std::vector<const char *> la = class_labels(A, a0, a1), lb = class_labels(B, b0, b1);
-    TESK_AXIS x = {(float)(a0 + 1), (float)(a1 + 1), 10, 0, 1, 1, la.data(), nA, A->label};
-    TESK_AXIS y = {(float)(b0 + 1), (float)(b1 + 1), 10, 0, 1, 1, lb.data(), nB, B->label};
+    TESK_AXIS x = {(float)(a0 + 1), (float)(a1 + 1), 10, 0, 1, 1, la.data(), (int)la.size(), A->label};
+    TESK_AXIS y = {(float)(b0 + 1), (float)(b1 + 1), 10, 0, 1, 1, lb.data(), (int)lb.size(), B->label};
     const float wbox[4] = {box[0] - 1, box[1] - 1, box[2], box[3]};
     gui_draw_axes(n, wbox, plot, &x, &y, 1);
   }
@@ -193,8 +214,8 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
         color = p->table[e];
       }
       float x0, y0, x1, y1;
-      gui_plot_to_pixel(box, p->plot, (float)i / nA, (float)j / nB, &x0, &y0);
-      gui_plot_to_pixel(box, p->plot, (float)(i + 1) / nA, (float)(j + 1) / nB, &x1, &y1);
+      gui_plot_to_pixel(box, layout, (float)i / nA, (float)j / nB, &x0, &y0);
+      gui_plot_to_pixel(box, layout, (float)(i + 1) / nA, (float)(j + 1) / nB, &x1, &y1);
       G_UI_set_draw_color(color);
       G_UI_fill_rect(x0, y0, x1 - 1, y1 - 1);
     }

@@ -105,6 +105,27 @@ bool pixel_box(TESK_INSTANCE *instance, float box[4])
   return pane && gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]);
 }
 
+// The instance's content area: the pixel box inside the bevel less the
+// label band, where the legends and the map go.
+bool content_box(TESK_INSTANCE *instance, float box[4])
+{
+  if (const TESK_FRAME *f = gui_frame_for(instance)) {
+    std::copy(f->content, f->content + 4, box);
+    return true;
+  }
+  if (!pixel_box(instance, box)) return false;
+  gui_label_layout(&box[0], &box[1], &box[2], &box[3], instance->node);
+  return true;
+}
+
+// The map area of a content box: the wide layout leaves room on the right
+// for the legend of the other dimensions.
+void map_area(TESK_VIEWNODE *n, const float content[4], float area[4])
+{
+  const MapPrivate *p = map_private(n);
+  gui_plot_rect(content, gui_ndims(n) < 2 ? p->map_layout : p->wide_layout, area);
+}
+
 bool hidden(TESK_INSTANCE *instance)
 {
   TESK_SCREEN *pane = pane_of(instance);
@@ -254,7 +275,9 @@ void ramp_legend(TESK_VIEWNODE *n, MapPrivate *p, const float box[4])
                   n->label_style, r->unit);
 }
 
-void qualifier_legend(TESK_VIEWNODE *n, const float box[4])
+}  // namespace
+
+void gui_draw_qualifier_legend(TESK_VIEWNODE *n, const float box[4])
 {
   const TESK_RANGE_TEMPL *r = n->range;
   const int q = r ? r->nqual : 0;
@@ -292,6 +315,8 @@ void qualifier_legend(TESK_VIEWNODE *n, const float box[4])
   }
   gui_set_clip(saved);
 }
+
+namespace {
 
 // ---- vector records ----
 
@@ -437,6 +462,32 @@ const int *element_cells(TESK_RASTER_DATA *r, int window, int W, int H)
   return r->cells;
 }
 
+// How the current window of a raster lies in a map area of iw x ih
+// pixels: W x H cells of the window, reduced by k, each s pixels wide and
+// f apart, from the area's top-left corner.
+struct RasterFit {
+  TESK_RASTER_DATA *r;
+  int window, iw, ih, W, H, k;
+  double s, f;
+};
+
+bool fit_raster(TESK_DIM_TEMPL *dim, float pw, float ph, RasterFit *fit)
+{
+  auto *r = static_cast<TESK_RASTER_DATA *>(dim->map);
+  if (!r || r->nwindows < 1) return false;
+  const int iw = (int)pw, ih = (int)ph;
+  if (iw < 1 || ih < 1) return false;
+  const int window = std::clamp(dim->region, 0, r->nwindows - 1);
+  const TESK_MAP_WINDOW &win = r->windows[window];
+  const int W = (int)((double(win.x1) - win.x0) / r->cw), H = (int)((double(win.y1) - win.y0) / r->ch);
+  if (W < 1 || H < 1) return false;
+  // The smallest reduction k at which the cells fit the area.
+  const int k = std::max({1, W / iw + 1, H / ih + 1});
+  const double s = std::max(1.0, std::min(pw / ((double)W / k), ph / ((double)H / k)));
+  *fit = {r, window, iw, ih, W, H, k, s, s / k};
+  return true;
+}
+
 }  // namespace
 
 void gui_draw_raster(TESK_INSTANCE *instance, float X, float Y, float pw, float ph)
@@ -446,19 +497,12 @@ void gui_draw_raster(TESK_INSTANCE *instance, float X, float Y, float pw, float 
   TESK_DIM_TEMPL *dim = gui_map_dimension(n);
   if (!dim) return;
   if (!dim->map) gui_read_raster_map(dim);
-  auto *r = static_cast<TESK_RASTER_DATA *>(dim->map);
-  if (!r || r->nwindows < 1) return;
-  const int iw = (int)pw, ih = (int)ph;
-  if (iw < 1 || ih < 1) return;
-  const int window = std::clamp(dim->region, 0, r->nwindows - 1);
+  RasterFit fit;
+  if (!fit_raster(dim, pw, ph, &fit)) return;
+  TESK_RASTER_DATA *r = fit.r;
+  const int iw = fit.iw, ih = fit.ih, W = fit.W, H = fit.H, k = fit.k, window = fit.window;
   const TESK_MAP_WINDOW &win = r->windows[window];
-  const double cw = r->cw, ch = r->ch;
-  const int W = (int)((double(win.x1) - win.x0) / cw), H = (int)((double(win.y1) - win.y0) / ch);
-  if (W < 1 || H < 1) return;
-  // The smallest reduction k at which the cells fit the area.
-  const int k = std::max({1, W / iw + 1, H / ih + 1});
-  const double s = std::max(1.0, std::min(pw / ((double)W / k), ph / ((double)H / k)));
-  const double f = s / k;
+  const double cw = r->cw, ch = r->ch, s = fit.s, f = fit.f;
 
   // Palette: 0 the back colour, then the qualifier or table colours.
   std::vector<int> palette{n->color2};
@@ -664,10 +708,37 @@ void gui_draw_overlay_box(TESK_INSTANCE *instance, const float box[4])
   if (!n || !n->overlay || !*n->overlay) return;
   FILE *f = std::fopen(locate(n->overlay).c_str(), "r");
   if (!f) return;
+  // Maps and grids lay out their content under the label band; the other
+  // widgets their plot in the whole box.
+  float content[4] = {box[0], box[1], box[2], box[3]};
+  if (is_map(n) || n->type == TESK_TYPE_GRID)
+    gui_label_layout(&content[0], &content[1], &content[2], &content[3], n);
   float area[4];
-  gui_plot_rect(box, is_map(n) ? gui_layout_map : gui_layout_graph, area);
-  while (gui_read_vector_record(f, area[0], area[1], area[2], area[3], 1) != -1) {
+  if (is_map(n))
+    map_area(n, content, area);
+  else
+    gui_plot_rect(content, gui_layout_graph, area);
+  // Over a raster the file's points are places of the raster, drawn where
+  // the cells at those places are: the target follows the ranges the file
+  // sets, mapped as the current window's cells are.
+  TESK_DIM_TEMPL *dim = n->type == TESK_TYPE_RASTER_MAP ? gui_map_dimension(n) : nullptr;
+  RasterFit fit;
+  const bool raster = dim && dim->map && fit_raster(dim, area[2], area[3], &fit);
+  const TESK_CLIP saved = gui_get_clip();
+  if (raster) gui_clip_inside(saved, area[0], area[1], area[0] + area[2], area[1] + area[3]);
+  for (;;) {
+    float t[4] = {area[0], area[1], area[2], area[3]};
+    if (raster) {
+      const TESK_MAP_WINDOW &win = fit.r->windows[fit.window];
+      const double top = area[1] + area[3];
+      t[0] = (float)(area[0] + (g_vec.xr0 - win.x0) / fit.r->cw * fit.f);
+      t[2] = (float)((g_vec.xr1 - g_vec.xr0) / fit.r->cw * fit.f);
+      t[1] = (float)(top - (fit.H - (g_vec.yr0 - win.y0) / fit.r->ch) * fit.f);
+      t[3] = (float)((g_vec.yr1 - g_vec.yr0) / fit.r->ch * fit.f);
+    }
+    if (gui_read_vector_record(f, t[0], t[1], t[2], t[3], 1) == -1) break;
   }
+  gui_set_clip(saved);
   std::fclose(f);
 }
 
@@ -677,27 +748,23 @@ int gui_draw_map(TESK_INSTANCE *instance, int mode)
   if (!n || !instance->open || n->ndims <= 0) return 0;
   MapPrivate *p = map_private(n);
   const TESK_CLIP saved = gui_get_clip();
-  float box[4];
-  if (!pixel_box(instance, box)) return 0;
-  gui_clip_inside(saved, box[0], box[1], box[0] + box[2] - 1, box[1] + box[3] - 1);
+  float whole[4], box[4];
+  if (!pixel_box(instance, whole) || !content_box(instance, box)) return 0;
+  gui_clip_inside(saved, whole[0], whole[1], whole[0] + whole[2] - 1, whole[1] + whole[3] - 1);
   if (mode != 2) {
     if (n->subtype == 3)
-      qualifier_legend(n, box);
+      gui_draw_qualifier_legend(n, box);
     else
       ramp_legend(n, p, box);
   }
   float area[4];
   TESK_DIM_TEMPL *dim = gui_map_dimension(n);
-  if (gui_ndims(n) < 2) {
-    gui_plot_rect(box, p->map_layout, area);
-  } else {
-    gui_plot_rect(box, p->wide_layout, area);
-    if (mode != 2) {
-      int leave = -1;
-      for (int d = 0; d < n->ndims; d++)
-        if (n->dims[d] == dim) leave = d;
-      gui_draw_legend(n, leave, box, area);
-    }
+  map_area(n, box, area);
+  if (gui_ndims(n) >= 2 && mode != 2) {
+    int leave = -1;
+    for (int d = 0; d < n->ndims; d++)
+      if (n->dims[d] == dim) leave = d;
+    gui_draw_legend(n, leave, box, area);
   }
   if (n->type == TESK_TYPE_RASTER_MAP) {
     if (!dim || dim->size < 1) {
@@ -729,6 +796,8 @@ void draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), 
   const float i = gui_box_inset(instance->node->boxtype);
   gui_clip_inside(saved, box[0] + i, box[1] + i, box[0] + box[2] - 1 - i, box[1] + box[3] - 1 - i);
   draw(instance, mode);
+  // The new cells would hide the overlay drawn with the widget.
+  gui_draw_overlay(instance);
   gui_draw_label(instance, pane_of(instance), box[0], box[1], box[2], box[3]);
   gui_set_clip(saved);
 }
@@ -741,8 +810,8 @@ int map_popup(TESK_INSTANCE *instance, float x, float y)
   TESK_SCREEN *pane = pane_of(instance);
   TESK_DIM_TEMPL *dim = gui_map_dimension(n);
   float box[4], area[4];
-  if (instance->open && pane && dim && dim->nregions > 0 && pixel_box(instance, box)) {
-    gui_plot_rect(box, map_private(n)->map_layout, area);
+  if (instance->open && pane && dim && dim->nregions > 0 && content_box(instance, box)) {
+    map_area(n, box, area);
     const float px = gui_frac_to_pixel_x(pane, x), py = gui_frac_to_pixel_y(pane, y);
     if (px >= area[0] && px <= area[0] + area[2] && py >= area[1] && py <= area[1] + area[3]) {
       std::vector<const char *> names;

@@ -542,10 +542,14 @@ void gui_draw_raster(TESK_INSTANCE *instance, float x, float y, float w, float h
  * target rectangle (x, y, w, h): the record code, 0 for a skipped line
  * (and always with draw 0), -1 at the end of the data. */
 int gui_read_vector_record(FILE *f, float x, float y, float w, float h, int draw);
+/* Draws the qualifier legend of a widget (swatch and label of each of its
+ * range's qualifiers, in columns) along the bottom of the content box. */
+void gui_draw_qualifier_legend(TESK_VIEWNODE *node, const float box[4]);
 /* Draws the vector map of a widget with read data over the map area. */
 void gui_draw_vector_map(TESK_INSTANCE *instance, float x, float y, float w, float h);
-/* Draws the widget's overlay file over its pixel box (the map area for
- * maps, the plot area for other types); an unreadable file draws nothing. */
+/* Draws the widget's overlay file over its pixel box (the map area under
+ * the label band for maps, over a raster placed as its cells are; the plot
+ * area for other types); an unreadable file draws nothing. */
 void gui_draw_overlay(TESK_INSTANCE *instance);
 void gui_draw_overlay_box(TESK_INSTANCE *instance, const float box[4]);
 /* Draws a grid: mode 1 everything, 2 a time step (cells only). */

@@ -65,10 +65,10 @@ class MapTest : public RenderTest {
 
   // A widget of a model variable over its whole box, its first dimension
   // (and with `both` its second) selected, shown at the display time.
-  TESK_VIEWNODE *widget(const char *name, int type, int style, bool both = false)
+  TESK_VIEWNODE *widget(const char *name, int type, int style, bool both = false, float w = 0.96f)
   {
     TESK_VIEWNODE *n = gui_create_item_named(name, gui_var_id(name), TESK_CLASS_DOMAIN_VAR, type, 1,
-                                             1, 0.02f, 0.02f, 0.96f, 0.9f, nullptr);
+                                             1, 0.02f, 0.02f, w, 0.9f, nullptr);
     EXPECT_NE(n, nullptr);
     if (!n) return nullptr;
     change_item_type(n, type);
@@ -104,6 +104,14 @@ class MapTest : public RenderTest {
   void box(TESK_VIEWNODE *n, float b[4])
   {
     ASSERT_EQ(gui_node_pixel_box(n, pane_, &b[0], &b[1], &b[2], &b[3]), 1);
+  }
+
+  // The widget's content area: its pixel box less the bevel and the label
+  // band, where maps and grids lay out their legends, cells and axes.
+  void content(TESK_VIEWNODE *n, float b[4])
+  {
+    box(n, b);
+    gui_label_layout(&b[0], &b[1], &b[2], &b[3], n);
   }
 
   TESK_VIEW *view_ = nullptr;
@@ -142,7 +150,7 @@ TEST_F(MapTest, RasterCellsTakeTheQualifierColoursOfTheirValues)
   EXPECT_EQ(gui_dim_last_selected(n->dims[0]), 899);
 
   float b[4], area[4];
-  box(n, b);
+  content(n, b);
   gui_plot_rect(b, gui_layout_map, area);
   const float s = std::min(area[2] / 30, area[3] / 30);
   int checked = 0, below = 0;
@@ -188,7 +196,7 @@ TEST_F(MapTest, EveryElementPaintsItsOwnCellInAnyOrderOfTheFile)
     const std::vector<double> v = values(n);
     ASSERT_EQ(v.size(), 900u);
     float b[4], area[4];
-    box(n, b);
+    content(n, b);
     gui_plot_rect(b, gui_layout_map, area);
     const float s = std::min(area[2] / 30, area[3] / 30);
     for (int k = 0; k < 900; k += 13) {
@@ -222,7 +230,7 @@ TEST_F(MapTest, ARightClickOnTheMapChoosesItsWindow)
   hooks.choose = choose;
   gui_set_render_hooks(&hooks);
   float b[4], area[4];
-  box(n, b);
+  content(n, b);
   gui_plot_rect(b, gui_layout_map, area);
   auto click = [&](float px, float py) {
     return gui_send_event(gui_lookup_instance(n, pane_), TESK_EV_POPUP, gui_pixel_to_frac_x(pane_, px),
@@ -274,7 +282,7 @@ TEST_F(MapTest, TheRampLegendHasOneStripPerTableColour)
   ASSERT_NE(n, nullptr);
   draw_pane();
   float b[4];
-  box(n, b);
+  content(n, b);
   const float legend[4] = {0.15f, 0.10f, 0.70f, 0.05f};
   float bar[4];
   gui_plot_rect(b, legend, bar);
@@ -303,7 +311,7 @@ TEST_F(MapTest, TheClassLegendStaysInsideTheMap)
   listed->label = kept;
   shot("map_class_legend");
   float b[4];
-  box(n, b);
+  content(n, b);
   const float wide[4] = {0.01f, 0.17f, 0.87f, 0.73f};
   float plot[4];
   gui_plot_rect(b, wide, plot);
@@ -322,7 +330,7 @@ TEST_F(MapTest, AVectorMapFillsItsPolygonsWithTheColoursOfTheTime)
   gui_set_dim_map_file(n->dims[0], source("trial1_regions.vec").c_str());
   gui_set_range_limits(n->range, 0.0f, n->range->max);
   float b[4], area[4];
-  box(n, b);
+  content(n, b);
   gui_plot_rect(b, gui_layout_map, area);
   // A point inside each region (map units 0..30), the exclave of region 3
   // inside region 2.
@@ -365,7 +373,7 @@ TEST_F(MapTest, AnOverlayDrawsItsLinesOverAMap)
   draw_pane();
   shot("raster_overlay");
   float b[4], area[4];
-  box(n, b);
+  content(n, b);
   gui_plot_rect(b, gui_layout_map, area);
   // The border along y = 15 runs in colour 1 across the map.
   const int y = (int)std::lround(area[1] + area[3] / 2);
@@ -385,7 +393,7 @@ TEST_F(MapTest, AGridPaintsItsCellsAndAxes)
   const std::vector<double> v = values(n);
   ASSERT_EQ(v.size(), 900u);
   float b[4];
-  box(n, b);
+  content(n, b);
   const float layout[4] = {0.15f, 0.10f, 0.73f, 0.73f};
   const double lo = n->range->min, hi = n->range->max;
   for (int k = 0; k < 900; k += 31) {
@@ -410,6 +418,107 @@ TEST_F(MapTest, AGridPaintsItsCellsAndAxes)
   float x, y;
   gui_plot_to_pixel(b, layout, 0.5f, 0.5f, &x, &y);
   EXPECT_EQ(at((int)x, (int)y), n->color1);
+}
+
+// Label ink along a strip: the longest run of inked columns (or rows) and
+// how many gaps of two or more empty ones lie between inked ones.
+struct Ink {
+  int longest = 0, gaps = 0;
+};
+
+TEST_F(MapTest, GridClassLabelsNeverRunTogether)
+{
+  // A narrow grid of 30 x 30 cells: under two pixels a cell.
+  TESK_VIEWNODE *n = widget("main.X", TESK_TYPE_GRID, 1, true, 0.3f);
+  ASSERT_NE(n, nullptr);
+  n->label_color = 7;
+  draw_pane();
+  shot("grid_narrow");
+  float b[4], plot[4];
+  content(n, b);
+  gui_plot_rect(b, gui_layout_graph, plot);
+  // The x labels hang below the axis line; the y labels end left of it.
+  auto scan = [&](int x0, int y0, int x1, int y1, bool columns) {
+    Ink ink;
+    int run = 0, empty = 0;
+    bool seen = false;
+    for (int a = columns ? x0 : y0; a <= (columns ? x1 : y1); a++) {
+      const bool inked = columns ? count(7, a, y0, a, y1) > 0 : count(7, x0, a, x1, a) > 0;
+      if (inked) {
+        if (seen && empty >= 2) ink.gaps++;
+        seen = true, run++, empty = 0;
+        ink.longest = std::max(ink.longest, run);
+      } else {
+        run = 0, empty++;
+      }
+    }
+    return ink;
+  };
+  const Ink x = scan((int)b[0], (int)b[1], (int)(b[0] + b[2]), (int)plot[1] - 7, true);
+  EXPECT_GE(x.gaps, 2);
+  EXPECT_LT(x.longest, plot[2] / 3) << "the x labels run together";
+  const Ink y = scan((int)b[0], (int)plot[1], (int)plot[0] - 7, (int)(plot[1] + plot[3]), false);
+  EXPECT_GE(y.gaps, 2);
+  EXPECT_LT(y.longest, plot[3] / 4) << "the y labels run together";
+}
+
+TEST_F(MapTest, AGridOfQualifiersShowsTheirLegendInsteadOfTheScale)
+{
+  TESK_VIEWNODE *n = widget("main.Zone", TESK_TYPE_GRID, 2, true);
+  ASSERT_NE(n, nullptr);
+  const int colours[3] = {5, 3, 2};
+  const char *labels[3] = {"Poor", "Suitable", "Above average"};
+  for (int q = 0; q < 3; q++) gui_add_qualifier(n->range, q + 1, labels[q], colours[q]);
+  draw_pane();
+  shot("grid_qualifiers");
+  float b[4];
+  content(n, b);
+  // No rainbow bar left of the cells.
+  int ramp = 0;
+  for (int c = TESK_RAMP_FIRST; c < TESK_RAMP_FIRST + TESK_RAMP_SIZE; c++)
+    ramp += count(c, (int)b[0], (int)b[1], (int)(b[0] + 0.12f * b[2]), (int)(b[1] + b[3]));
+  EXPECT_EQ(ramp, 0);
+  // A swatch of each qualifier's colour in the band under the cells.
+  const int y0 = (int)(b[1] + 0.01f * b[3]), y1 = (int)(b[1] + 0.16f * b[3]);
+  for (int q = 0; q < 3; q++)
+    EXPECT_GT(count(colours[q], (int)b[0], y0, (int)(b[0] + b[2]), y1), 40) << labels[q];
+  // The cells take the qualifier colours, and stay clear of the legend.
+  float plot[4];
+  const float layout[4] = {0.15f, 0.27f, 0.73f, 0.63f};
+  gui_plot_rect(b, layout, plot);
+  int cells = 0;
+  for (int q = 0; q < 3; q++)
+    cells += count(colours[q], (int)plot[0] + 1, (int)plot[1] + 1, (int)(plot[0] + plot[2]) - 1,
+                   (int)(plot[1] + plot[3]) - 1);
+  EXPECT_GT(cells, plot[2] * plot[3] / 2);
+}
+
+TEST_F(MapTest, ARasterOverlayLiesOnTheCells)
+{
+  // A wide map: the 30 x 30 cells fill the map area's height and the left
+  // part of its width.
+  TESK_VIEWNODE *n = widget("main.LandQuality", TESK_TYPE_RASTER_MAP, 1);
+  ASSERT_NE(n, nullptr);
+  gui_set_dim_map_file(n->dims[0], source("trial1_cells.rst").c_str());
+  gui_change_item_overlay(n, source("trial1_borders.vec").c_str());
+  draw_pane();
+  shot("raster_overlay_cells");
+  float b[4], area[4];
+  content(n, b);
+  gui_plot_rect(b, gui_layout_map, area);
+  const float s = std::min(area[2], area[3]) / 30; // the cell size
+  ASSERT_LT(30 * s, area[2] - 20);
+  // The border along y = 15 of the file runs between cell rows 15 and 16
+  // (from the top), from the left edge of the cells to their right edge.
+  const int top = (int)(area[1] + area[3]);
+  const int y = (int)std::lround(top - 15 * s);
+  auto black = [&](float x) { return count(1, (int)x, y - 1, (int)x, y + 1); };
+  EXPECT_GE(black(area[0] + 3 * s), 1);
+  EXPECT_GE(black(area[0] + 27 * s), 1);
+  EXPECT_EQ(black(area[0] + 30 * s + 6), 0) << "the border runs on past the cells";
+  // The line from (14, 15) to (16, 19) leaves the border where cell 14 starts.
+  EXPECT_GE(count(1, (int)(area[0] + 14 * s) - 1, (int)(top - 17 * s), (int)(area[0] + 16 * s) + 1,
+                  (int)(top - 17 * s)), 1);
 }
 
 // ---- the readers ----
