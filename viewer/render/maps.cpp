@@ -277,6 +277,97 @@ void ramp_legend(TESK_VIEWNODE *n, MapPrivate *p, const float box[4])
 
 }  // namespace
 
+namespace {
+
+// A label broken at the blank nearest its middle, or empty without a blank.
+std::string two_lines(const char *label)
+{
+  const std::string s = label;
+  size_t best = std::string::npos;
+  for (size_t i = s.find(' '); i != std::string::npos; i = s.find(' ', i + 1))
+    if (best == std::string::npos || std::abs((long)(2 * i) - (long)s.size()) <
+                                         std::abs((long)(2 * best) - (long)s.size()))
+      best = i;
+  if (best == std::string::npos) return std::string();
+  return s.substr(0, best) + "\n" + s.substr(best + 1);
+}
+
+float text_width(const std::string &text)
+{
+  float w = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    w = std::max(w, G_UI_get_string_width(text.substr(start, end - start).c_str()));
+    if (end == std::string::npos) return w;
+    start = end + 1;
+  }
+}
+
+// How the qualifier legend is laid out: label size, row height, rows and
+// columns, and the texts as drawn (one or two lines each).
+struct QualifierLayout {
+  int size = 1;
+  float row = 10;
+  int rows = 1, columns = 1;
+  std::vector<std::string> texts;
+};
+
+// The largest label size (up to the one the band's height suggests) at
+// which every label shows whole beside its swatch: first on one line with
+// rows as low as the font allows (so fewer, wider columns), then broken
+// onto two lines. Nothing fits: the smallest size, cut at the column edge.
+QualifierLayout qualifier_layout(const TESK_VIEWNODE *n, float width, float h, int largest)
+{
+  const TESK_RANGE_TEMPL *r = n->range;
+  std::vector<const char *> labels;
+  for (const TESK_QUALIFIER *t = r->qualifiers; t; t = t->next)
+    labels.push_back(t->label ? t->label : "");
+  const int q = (int)labels.size();
+  static const float rows_of_size[3] = {10, 15, 20};
+  QualifierLayout out;
+  // The layout at a size and row height; false when a label would be cut,
+  // unless `anyway` keeps it so (cut at its column's edge).
+  auto fits = [&](int size, float row, bool wrap, bool anyway) {
+    const int nr = std::max(1, (int)(h / row));
+    const int nc = (q + nr - 1) / nr;
+    const float room = width / nc - 34;
+    std::vector<std::string> texts;
+    for (const char *label : labels) {
+      std::string text = label;
+      if (wrap && text_width(text) > room) {
+        const std::string broken = two_lines(label);
+        if (!broken.empty() && (anyway || text_width(broken) <= room)) text = broken;
+      }
+      if (!anyway && text_width(text) > room) return false;
+      texts.push_back(text);
+    }
+    out = {size, row, nr, nc, texts};
+    return true;
+  };
+  for (int size = std::min(largest, 3); size >= 1; size--) {
+    gui_select_label_font(n->label_style, size);
+    const float fh = G_UI_get_font_height();
+    for (float row : {20.0f, 15.0f, 10.0f})
+      if (row <= rows_of_size[size - 1] && (row == rows_of_size[size - 1] || row >= fh) &&
+          2 * row <= h && fits(size, row, false, false))
+        return out;
+    const float row = std::ceil(2 * fh);
+    if (row <= h && fits(size, row, true, false)) return out;
+  }
+  // Too narrow for any label size: the smallest, in as few columns as the
+  // lowest rows allow, broken where that helps.
+  gui_select_label_font(n->label_style, 1);
+  const float row = std::ceil(2 * G_UI_get_font_height());
+  if (row <= h && q <= (int)(h / row))
+    fits(1, row, true, true);
+  else
+    fits(1, 10, false, true);
+  return out;
+}
+
+}  // namespace
+
 void gui_draw_qualifier_legend(TESK_VIEWNODE *n, const float box[4])
 {
   const TESK_RANGE_TEMPL *r = n->range;
@@ -284,33 +375,28 @@ void gui_draw_qualifier_legend(TESK_VIEWNODE *n, const float box[4])
   if (q <= 0) return;
   const float X = box[0], Y = box[1], W = box[2], H = box[3];
   const float x = X + 0.01f * W, y = Y + 0.01f * H, width = W - 0.02f * W, h = 0.15f * H;
-  float b;
-  int size;
-  if (h >= 40)
-    b = 20, size = 3;
-  else if (h >= 30)
-    b = 15, size = 2;
-  else
-    b = 10, size = 1;
-  if (2 * b > h) return;
-  const int nr = std::max(1, (int)(h / b));
-  int nc = q / nr;
-  if (nc * nr < q) nc++;
-  const float cw = width / nc;
+  // The band's height suggests the row height and the largest label size;
+  // a band under two of the lowest rows holds no legend.
+  const int largest = h >= 40 ? 3 : h >= 30 ? 2 : 1;
+  if (h < 20) return;
+  const QualifierLayout lay = qualifier_layout(n, width, h, largest);
+  const float b = lay.row, cw = width / lay.columns;
   const TESK_CLIP saved = gui_get_clip();
   G_UI_set_line_width(1.0f);
   const TESK_QUALIFIER *qual = r->qualifiers;
-  for (int c = 0; c < nc && qual; c++) {
+  size_t k = 0;
+  for (int c = 0; c < lay.columns && qual; c++) {
     const float cx = x + c * cw;
-    for (int row = 0; row < nr && qual; row++, qual = qual->next) {
+    for (int row = 0; row < lay.rows && qual; row++, qual = qual->next, k++) {
       const float bottom = y + h - b - row * b;
-      gui_clip_inside(saved, cx, bottom, cx + 30 + cw, bottom + b);
+      gui_clip_inside(saved, cx, bottom, cx + cw, bottom + b);
       G_UI_set_draw_color(qual->color);
       G_UI_fill_rect(cx, bottom, cx + 30, bottom + b);
       G_UI_set_draw_color(1);
       G_UI_draw_rect(cx, bottom, cx + 30, bottom + b);
-      gui_draw_text(TESK_TEXT_RIGHT, cx + 32, bottom, 1, b, n->axis_color, size, n->label_style,
-                    qual->label);
+      if (k < lay.texts.size())
+        gui_draw_text(TESK_TEXT_RIGHT, cx + 32, bottom, 1, b, n->axis_color, lay.size,
+                      n->label_style, lay.texts[k].c_str());
     }
   }
   gui_set_clip(saved);

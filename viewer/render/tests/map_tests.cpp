@@ -323,6 +323,60 @@ TEST_F(MapTest, TheClassLegendStaysInsideTheMap)
       << "legend text past the inner edge";
 }
 
+// The qualifier legend, drawn by itself in boxes of a narrow map (the
+// sample's "Land zones"), a wide one and a low one: each label beside its
+// swatch shows whole (its ink as wide as the text measures at one of the
+// legend's sizes) and stays inside the box.
+TEST_F(MapTest, QualifierLabelsShowWholeInTheirLegend)
+{
+  TESK_VIEWNODE *n = widget("main.Zone", TESK_TYPE_RASTER_MAP, 3);
+  ASSERT_NE(n, nullptr);
+  n->axis_color = 7;
+  const int colours[3] = {5, 3, 2};
+  const char *labels[3] = {"Poor", "Suitable", "Above average"};
+  for (int q = 0; q < 3; q++) gui_add_qualifier(n->range, q + 1, labels[q], colours[q]);
+  const float boxes[][4] = {{10, 10, 180, 290}, {10, 10, 300, 270}, {10, 10, 200, 150}};
+  for (const auto &b : boxes) {
+    SCOPED_TRACE(testing::Message() << "box " << b[2] << " x " << b[3]);
+    page();
+    float widths[3][3];
+    for (int s = 1; s <= 3; s++) {
+      gui_select_label_font(n->label_style, s);
+      for (int q = 0; q < 3; q++) widths[q][s - 1] = G_UI_get_string_width(labels[q]);
+    }
+    gui_draw_qualifier_legend(n, b);
+    finish();
+    shot("qualifier_legend");
+    const int y0 = (int)b[1], y1 = (int)(b[1] + 0.16f * b[3]);
+    const int right = (int)(b[0] + b[2]) - 1;
+    EXPECT_EQ(count(7, right + 1, y0, W - 1, y1), 0) << "text past the box";
+    for (int q = 0; q < 3; q++) {
+      // The swatch's extent, then the ink right of it up to a wide gap.
+      int sx1 = -1, sy0 = 1 << 20, sy1 = -1;
+      for (int y = y0; y <= y1; y++)
+        for (int x = (int)b[0]; x <= right; x++)
+          if (at(x, y) == colours[q])
+            sx1 = std::max(sx1, x), sy0 = std::min(sy0, y), sy1 = std::max(sy1, y);
+      ASSERT_GE(sx1, 0) << labels[q];
+      int first = -1, last = -1;
+      for (int x = sx1 + 2, empty = 0; x < W && empty < 10; x++) {
+        if (count(7, x, sy0, x, sy1) > 0) {
+          if (first < 0) first = x;
+          last = x, empty = 0;
+        } else if (first >= 0) {
+          empty++;
+        }
+      }
+      ASSERT_GE(first, 0) << labels[q];
+      const float ink = (float)(last - first + 1);
+      bool whole = false;
+      for (int s = 0; s < 3; s++) whole = whole || std::fabs(ink - widths[q][s]) <= 3;
+      EXPECT_TRUE(whole) << labels[q] << ": ink " << ink << " px, text " << widths[q][0] << "/"
+                         << widths[q][1] << "/" << widths[q][2] << " px";
+    }
+  }
+}
+
 TEST_F(MapTest, AVectorMapFillsItsPolygonsWithTheColoursOfTheTime)
 {
   TESK_VIEWNODE *n = widget("main.RegionSupply", TESK_TYPE_VECTOR_MAP, 1);
