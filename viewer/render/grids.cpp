@@ -9,6 +9,7 @@
 #include "panelkit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,18 +72,9 @@ bool qualifier_style(const TESK_VIEWNODE *n)
   return n->subtype == 2 && n->range && n->range->nqual > 0;
 }
 
-// The colour scale left of the cells and its value axis.
-void colour_scale(TESK_VIEWNODE *n, const GridPrivate *p, const float box[4])
+// The value axis of the colour scale over the bar.
+TESK_AXIS scale_axis(const TESK_VIEWNODE *n)
 {
-  const float X = box[0], Y = box[1], W = box[2], H = box[3];
-  float bar[4] = {(float)(int)(X + p->scale[0] * W), (float)(int)(Y + p->scale[1] * H),
-                  (float)(int)(p->scale[2] * W), (float)(int)(p->scale[3] * H)};
-  gui_draw_box(TESK_BOX_BORDER, bar[0], bar[1], bar[2], bar[3], 1, 1.0f, nullptr);
-  for (int i = 1; i <= 63; i++) {
-    G_UI_set_draw_color(p->table[i - 1]);
-    G_UI_fill_rect(bar[0], bar[1] + (i - 1) * bar[3] / 63.0f, bar[0] + bar[2],
-                   bar[1] + i * bar[3] / 63.0f);
-  }
   const TESK_RANGE_TEMPL *r = n->range;
   TESK_AXIS y = {};
   y.min = r ? r->min : 0.0f;
@@ -91,12 +83,83 @@ void colour_scale(TESK_VIEWNODE *n, const GridPrivate *p, const float box[4])
   y.decimals = r ? r->ndec : 0;
   y.format = r ? r->format : 1;
   y.title = r ? r->unit : nullptr;
+  return y;
+}
+
+// Where a grid's parts lie in its content box: the cells (as fractions of
+// the box), the colour scale's bar and the size of the scale's numbers.
+struct GridPlace {
+  float layout[4];
+  float bar[4];
+  int size = 1;
+};
+
+// The scale's numbers end 5 pixels left of the bar (the tick marks) and
+// need their widest width left of that. The largest size up to "Medium"
+// whose widest number fits the room the layout leaves, or a tenth of the
+// width, is taken (the smallest at the least); when the numbers need more
+// room the bar and the cells move right, the cells keeping their shape
+// (square cells stay square) under the same top edge, the bar as high as
+// the cells.
+GridPlace grid_place(const TESK_VIEWNODE *n, const GridPrivate *p, const float box[4])
+{
+  GridPlace g;
+  const float X = box[0], Y = box[1], W = box[2], H = box[3];
+  const bool qualified = qualifier_style(n);
+  const float *layout = qualified ? p->qualifier_plot : p->plot;
+  std::copy(layout, layout + 4, g.layout);
+  const float bar[4] = {(float)(int)(X + p->scale[0] * W), (float)(int)(Y + p->scale[1] * H),
+                        (float)(int)(p->scale[2] * W), (float)(int)(p->scale[3] * H)};
+  std::copy(bar, bar + 4, g.bar);
+  if (qualified || W <= 0 || H <= 0) return g;
+  const TESK_AXIS y = scale_axis(n);
+  TESK_TICK ticks[64];
+  const int nt = gui_axis_ticks(&y, bar[1], bar[3], gui_unit_factor(y.title), ticks, 64);
+  auto widest = [&](int size) {
+    gui_select_label_font(n->label_style, size);
+    float w = 0;
+    for (int i = 0; i < nt; i++) w = std::max(w, G_UI_get_string_width(ticks[i].label));
+    return w;
+  };
+  const float margin = n->border_width + 2 + 5;
+  const float room = std::max(bar[0] - X - margin, 0.10f * W);
+  const int largest = std::max(1, std::min(n->label_size, 3));
+  g.size = 1;
+  for (int s = largest; s > 1; s--)
+    if (widest(s) <= room) {
+      g.size = s;
+      break;
+    }
+  const float shift = std::ceil(X + margin + widest(g.size)) - bar[0];
+  if (shift <= 0) return g;
+  float *l = g.layout;
+  const float du = shift / W;
+  if (du >= l[2] * 0.5f) return g;  // no room to move into: keep the layout
+  const float top = l[1] + l[3];
+  const float scale = (l[2] - du) / l[2];
+  l[0] += du;
+  l[2] -= du;
+  l[3] *= scale;
+  l[1] = top - l[3];
+  g.bar[0] += shift;
+  g.bar[1] = (float)(int)(Y + l[1] * H);
+  g.bar[3] = (float)(int)(l[3] * H);
+  return g;
+}
+
+// The colour scale left of the cells and its value axis.
+void colour_scale(TESK_VIEWNODE *n, const GridPrivate *p, const GridPlace &g)
+{
+  const float *bar = g.bar;
+  gui_draw_box(TESK_BOX_BORDER, bar[0], bar[1], bar[2], bar[3], 1, 1.0f, nullptr);
+  for (int i = 1; i <= 63; i++) {
+    G_UI_set_draw_color(p->table[i - 1]);
+    G_UI_fill_rect(bar[0], bar[1] + (i - 1) * bar[3] / 63.0f, bar[0] + bar[2],
+                   bar[1] + i * bar[3] / 63.0f);
+  }
   // The axis along the bar's left edge with its labels left of it.
-  char lo[64], hi[64];
-  gui_format_number(lo, sizeof lo, y.min, y.format, y.decimals);
-  gui_format_number(hi, sizeof hi, y.max, y.format, y.decimals);
-  const char *longer = std::strlen(lo) > std::strlen(hi) ? lo : hi;
-  const int size = gui_fit_font_size(longer, bar[0] - X - n->border_width, bar[3], n->label_style, 6);
+  const TESK_AXIS y = scale_axis(n);
+  const int size = g.size;
   TESK_TICK ticks[64];
   const int nt = gui_axis_ticks(&y, bar[1], bar[3], gui_unit_factor(y.title), ticks, 64);
   G_UI_set_draw_color(n->axis_color);
@@ -165,13 +228,13 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
   GridPrivate *p = grid_private(n);
   float box[4];
   if (!content_box(instance, box)) return 0;
-  const bool qualified = qualifier_style(n);
-  const float *layout = qualified ? p->qualifier_plot : p->plot;
+  const GridPlace place = grid_place(n, p, box);
+  const float *layout = place.layout;
   if (mode == 1) {
-    if (qualified)
+    if (qualifier_style(n))
       gui_draw_qualifier_legend(n, box);
     else
-      colour_scale(n, p, box);
+      colour_scale(n, p, place);
   }
 
   TESK_SCREEN *pane = pane_of(instance);
@@ -220,6 +283,11 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
       G_UI_fill_rect(x0, y0, x1 - 1, y1 - 1);
     }
   return 1;
+}
+
+void gui_grid_cells(TESK_VIEWNODE *node, const float box[4], float plot[4])
+{
+  gui_plot_rect(box, grid_place(node, grid_private(node), box).layout, plot);
 }
 
 namespace {

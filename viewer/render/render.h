@@ -554,6 +554,10 @@ void gui_draw_overlay(TESK_INSTANCE *instance);
 void gui_draw_overlay_box(TESK_INSTANCE *instance, const float box[4]);
 /* Draws a grid: mode 1 everything, 2 a time step (cells only). */
 int gui_draw_grid(TESK_INSTANCE *instance, int mode);
+/* The rectangle (x, y, w, h) of a grid's cells in its content box: the
+ * layout's, moved right and kept in shape as far as the numbers of the
+ * colour scale need. Needs an open page. */
+void gui_grid_cells(TESK_VIEWNODE *node, const float box[4], float plot[4]);
 /* Draws a time step of a widget outside the frame: draw(instance, mode)
  * inside the bevel, then the label band. 0 for a hidden instance. */
 int gui_draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), int mode);

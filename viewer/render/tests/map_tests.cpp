@@ -114,6 +114,17 @@ class MapTest : public RenderTest {
     gui_label_layout(&b[0], &b[1], &b[2], &b[3], n);
   }
 
+  // Draws the pane and gives a grid's content area and the rectangle of
+  // its cells there.
+  void draw_grid(TESK_VIEWNODE *n, float b[4], float cells[4])
+  {
+    content(n, b);
+    page();
+    gui_draw_pane(pane_);
+    gui_grid_cells(n, b, cells);
+    finish();
+  }
+
   TESK_VIEW *view_ = nullptr;
   TESK_SCREEN *pane_ = nullptr;
 };
@@ -442,13 +453,13 @@ TEST_F(MapTest, AGridPaintsItsCellsAndAxes)
   TESK_VIEWNODE *n = widget("main.X", TESK_TYPE_GRID, 1, true);
   ASSERT_NE(n, nullptr);
   g_time = 50;
-  draw_pane();
+  float b[4], plot[4];
+  draw_grid(n, b, plot);
   shot("grid");
   const std::vector<double> v = values(n);
   ASSERT_EQ(v.size(), 900u);
-  float b[4];
-  content(n, b);
-  const float layout[4] = {0.15f, 0.10f, 0.73f, 0.73f};
+  const float layout[4] = {(plot[0] - b[0]) / b[2], (plot[1] - b[1]) / b[3], plot[2] / b[2],
+                           plot[3] / b[3]};
   const double lo = n->range->min, hi = n->range->max;
   for (int k = 0; k < 900; k += 31) {
     const int i = k / 30, j = k % 30;
@@ -459,8 +470,6 @@ TEST_F(MapTest, AGridPaintsItsCellsAndAxes)
     EXPECT_EQ(at((int)x, (int)y), TESK_RAMP_FIRST + e) << "cell " << i << "," << j;
   }
   // The axes run along the plot's left and bottom edges in the axis colour.
-  float plot[4];
-  gui_plot_rect(b, layout, plot);
   EXPECT_GT(count(n->axis_color, (int)plot[0] - 3, (int)(plot[1] + plot[3] / 2),
                   (int)plot[0] + 1, (int)(plot[1] + plot[3] / 2)), 0);
   EXPECT_GT(count(n->axis_color, (int)(plot[0] + plot[2] / 2), (int)plot[1] - 4,
@@ -486,12 +495,11 @@ TEST_F(MapTest, GridClassLabelsNeverRunTogether)
   TESK_VIEWNODE *n = widget("main.X", TESK_TYPE_GRID, 1, true, 0.3f);
   ASSERT_NE(n, nullptr);
   n->label_color = 7;
-  draw_pane();
-  shot("grid_narrow");
   float b[4], plot[4];
-  content(n, b);
-  gui_plot_rect(b, gui_layout_graph, plot);
-  // The x labels hang below the axis line; the y labels end left of it.
+  draw_grid(n, b, plot);
+  shot("grid_narrow");
+  // The x labels hang below the axis line; the y labels end left of it,
+  // right of the colour scale and its numbers.
   auto scan = [&](int x0, int y0, int x1, int y1, bool columns) {
     Ink ink;
     int run = 0, empty = 0;
@@ -508,12 +516,65 @@ TEST_F(MapTest, GridClassLabelsNeverRunTogether)
     }
     return ink;
   };
-  const Ink x = scan((int)b[0], (int)b[1], (int)(b[0] + b[2]), (int)plot[1] - 7, true);
+  const Ink x = scan((int)plot[0], (int)b[1], (int)(b[0] + b[2]), (int)plot[1] - 7, true);
   EXPECT_GE(x.gaps, 2);
   EXPECT_LT(x.longest, plot[2] / 3) << "the x labels run together";
-  const Ink y = scan((int)b[0], (int)plot[1], (int)plot[0] - 7, (int)(plot[1] + plot[3]), false);
+  const int ymid = (int)(plot[1] + plot[3] / 2);
+  int bar = (int)plot[0];
+  for (int x = (int)plot[0]; x >= (int)b[0]; x--)
+    if (at(x, ymid) >= TESK_RAMP_FIRST && at(x, ymid) < TESK_RAMP_FIRST + TESK_RAMP_SIZE) bar = x;
+  const Ink y = scan(bar, (int)plot[1], (int)plot[0] - 7, (int)(plot[1] + plot[3]), false);
   EXPECT_GE(y.gaps, 2);
   EXPECT_LT(y.longest, plot[3] / 4) << "the y labels run together";
+}
+
+// The numbers of the colour scale stand whole inside the grid's content
+// box, however little room the layout leaves left of the bar: the widest
+// one's ink is as wide as it measures.
+TEST_F(MapTest, TheColourScaleNumbersShowWholeLeftOfTheBar)
+{
+  for (float w : {0.96f, 0.45f}) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    TESK_VIEWNODE *n = widget("main.X", TESK_TYPE_GRID, 1, true, w);
+    ASSERT_NE(n, nullptr);
+    n->label_color = 7;
+    draw_pane();
+    shot("grid_scale");
+    float c[4];
+    content(n, c);
+    // The bar: the first column of ramp colours in the middle row.
+    const int ymid = (int)(c[1] + c[3] / 2);
+    int bar = -1;
+    for (int x = (int)c[0]; x < (int)(c[0] + c[2]) && bar < 0; x++)
+      if (at(x, ymid) >= TESK_RAMP_FIRST && at(x, ymid) < TESK_RAMP_FIRST + TESK_RAMP_SIZE) bar = x;
+    ASSERT_GE(bar, 0);
+    int top = -1, bottom = -1;
+    for (int y = (int)c[1]; y < (int)(c[1] + c[3]); y++)
+      if (at(bar + 1, y) >= TESK_RAMP_FIRST && at(bar + 1, y) < TESK_RAMP_FIRST + TESK_RAMP_SIZE)
+        (bottom < 0 ? bottom : top) = y, top = y;
+    // The numbers' ink left of the bar, over its height.
+    int left = -1;
+    for (int x = 0; x < bar - 4 && left < 0; x++)
+      if (count(7, x, bottom - 8, x, top + 8) > 0) left = x;
+    ASSERT_GE(left, 0) << "no numbers";
+    EXPECT_GE(left, (int)c[0]) << "numbers cut at the widget's edge";
+    TESK_AXIS axis = {};
+    axis.min = n->range->min, axis.max = n->range->max, axis.ticks = n->range->nticks;
+    axis.decimals = n->range->ndec, axis.format = n->range->format;
+    TESK_TICK ticks[64];
+    const int nt = gui_axis_ticks(&axis, (float)bottom, (float)(top - bottom), 1.0f, ticks, 64);
+    page();
+    gui_select_label_font(n->label_style, n->fitted_size[0]);
+    float widest = 0;
+    for (int i = 0; i < nt; i++) widest = std::max(widest, G_UI_get_string_width(ticks[i].label));
+    finish();
+    // (The measured width holds the side bearings of the first and last
+    // glyph, which leave no ink.)
+    EXPECT_GE(bar - 5 - left + 4, (int)widest) << "numbers cut";
+    // A fresh view for the next width.
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(MapTest, AGridOfQualifiersShowsTheirLegendInsteadOfTheScale)
