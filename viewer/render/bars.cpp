@@ -290,30 +290,12 @@ int edit_release(TESK_INSTANCE *instance)
 
 int bar_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
-  switch (event) {
-  case TESK_EV_DRAW:
-  case TESK_EV_DRAW2:
-  case TESK_EV_TIME:
-  case TESK_EV_CONTENT: {
-    const TESK_FRAME *f = gui_frame_for(instance);
-    if (!f) {
-      if (event == TESK_EV_TIME && instance && !gui_node_time_dependent(instance->node)) return 0;
-      return gui_draw_instance(instance);
-    }
-    draw(f, 1);
-    return 1;
-  }
-  case TESK_EV_PRESS:
-    return instance && instance->node ? edit_press(instance, x, y) : 0;
-  case TESK_EV_DRAG:
-    return instance && instance->node ? edit_drag(instance, x, y) : 0;
-  case TESK_EV_RELEASE:
-    return instance && instance->node ? edit_release(instance) : 0;
-  case TESK_EV_POPUP:
-    return gui_widget_popup(instance, x, y);
-  default:
-    return 0;
-  }
+  static const GUI_WIDGET_PROCS procs = {
+      [](const TESK_FRAME *f) { draw(f, 1); },
+      [](TESK_INSTANCE *i, float px, float py) { return i && i->node ? edit_press(i, px, py) : 0; },
+      [](TESK_INSTANCE *i, float px, float py) { return i && i->node ? edit_drag(i, px, py) : 0; },
+      [](TESK_INSTANCE *i) { return i && i->node ? edit_release(i) : 0; }};
+  return gui_widget_event(instance, event, x, y, &procs);
 }
 
 // A new bar chart shows its first dimension along x when none is chosen.

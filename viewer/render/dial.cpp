@@ -131,8 +131,7 @@ void draw(const TESK_FRAME *f)
 }
 
 // The one dial drag there may be.
-TESK_INSTANCE *g_drag = nullptr;
-bool g_changed = false;
+GUI_VALUE_DRAG g_drag = {nullptr, 0};
 
 // The value under the pointer: its angle around the centre of the
 // content box, taken as a unit square.
@@ -157,42 +156,13 @@ int drag(TESK_INSTANCE *instance, float x, float y)
   if (!pane || !gui_node_pixel_box(n, pane, &c[0], &c[1], &c[2], &c[3])) return 0;
   gui_label_layout(&c[0], &c[1], &c[2], &c[3], n);
   if (gui_edit_value(instance, value_at(n, c, gui_frac_to_pixel_x(pane, x), gui_frac_to_pixel_y(pane, y))))
-    g_changed = true;
+    g_drag.changed = 1;
   return 0;
 }
 
 int dial_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
-  switch (event) {
-  case TESK_EV_DRAW:
-  case TESK_EV_DRAW2:
-  case TESK_EV_TIME:
-  case TESK_EV_CONTENT: {
-    const TESK_FRAME *f = gui_frame_for(instance);
-    if (!f) {
-      if (event == TESK_EV_TIME && instance && !gui_node_time_dependent(instance->node)) return 0;
-      return gui_draw_instance(instance);
-    }
-    draw(f);
-    return 1;
-  }
-  case TESK_EV_PRESS:
-    if (g_drag || !instance || !instance->open) return 0;
-    if (!gui_start_edit(instance->node, instance->entry ? instance->entry->pane : nullptr)) return 0;
-    g_drag = instance;
-    g_changed = false;
-    return 0;
-  case TESK_EV_DRAG:
-    return g_drag == instance ? drag(instance, x, y) : 0;
-  case TESK_EV_RELEASE:
-    if (g_drag != instance) return 0;
-    g_drag = nullptr;
-    return gui_end_edit(instance, g_changed);
-  case TESK_EV_POPUP:
-    return gui_widget_popup(instance, x, y);
-  default:
-    return 0;
-  }
+  return gui_valuator_event(instance, event, x, y, &g_drag, draw, drag);
 }
 
 }  // namespace

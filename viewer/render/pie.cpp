@@ -145,24 +145,10 @@ void draw(const TESK_FRAME *f, bool legend)
 
 int pie_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
-  switch (event) {
-  case TESK_EV_DRAW:
-  case TESK_EV_DRAW2:
-  case TESK_EV_TIME:
-  case TESK_EV_CONTENT: {
-    const TESK_FRAME *f = gui_frame_for(instance);
-    if (!f) {
-      if (event == TESK_EV_TIME && instance && !gui_node_time_dependent(instance->node)) return 0;
-      return gui_draw_instance(instance);
-    }
-    draw(f, true);
-    return 1;
-  }
-  case TESK_EV_POPUP:
-    return gui_widget_popup(instance, x, y);
-  default:
-    return 0;  // a pie is not edited with the pointer
-  }
+  // A pie is not edited with the pointer.
+  static const GUI_WIDGET_PROCS procs = {[](const TESK_FRAME *f) { draw(f, true); }, nullptr,
+                                         nullptr, nullptr};
+  return gui_widget_event(instance, event, x, y, &procs);
 }
 
 }  // namespace

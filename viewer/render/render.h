@@ -467,6 +467,43 @@ int gui_reference_value(const TESK_VIEWNODE *node, double *value);
  * with the display time. */
 int gui_node_time_dependent(const TESK_VIEWNODE *node);
 
+/* The parts of a chart's or valuator's event procedure. draw paints the
+ * content into the frame; press, drag and release handle the pointer (null:
+ * the widget ignores that event). */
+typedef struct GUI_WIDGET_PROCS {
+  void (*draw)(const TESK_FRAME *f);
+  int (*press)(TESK_INSTANCE *instance, float x, float y);
+  int (*drag)(TESK_INSTANCE *instance, float x, float y);
+  int (*release)(TESK_INSTANCE *instance);
+} GUI_WIDGET_PROCS;
+
+/* The event procedure shared by charts and valuators: a drawing event
+ * (1, 2, 8, 9) calls procs->draw when a frame is drawing the instance, and
+ * otherwise draws the instance through its frame (for a new display time
+ * only a widget over the time domain); the pointer events go to procs; the
+ * popup event shows gui_widget_popup. Returns the event's answer. */
+int gui_widget_event(TESK_INSTANCE *instance, int event, float x, float y,
+                     const GUI_WIDGET_PROCS *procs);
+
+/* The pointer edit of a valuator (dial, slider): the instance being
+ * dragged, and whether the drag changed its value. */
+typedef struct GUI_VALUE_DRAG {
+  TESK_INSTANCE *instance;
+  int changed;
+} GUI_VALUE_DRAG;
+/* Starts dragging an open instance when no drag runs and its edit can
+ * start. Returns 0: the press is not consumed. */
+int gui_value_drag_press(GUI_VALUE_DRAG *drag, TESK_INSTANCE *instance);
+/* Ends the drag of instance, writing its edit when the drag changed it;
+ * returns 0 when instance was not being dragged. */
+int gui_value_drag_release(GUI_VALUE_DRAG *drag, TESK_INSTANCE *instance);
+/* The event procedure of a valuator dragged with the pointer: a press
+ * starts the drag, a drag event of the dragged instance calls move, a
+ * release ends it; every other event as gui_widget_event with draw. */
+int gui_valuator_event(TESK_INSTANCE *instance, int event, float x, float y, GUI_VALUE_DRAG *drag,
+                       void (*draw)(const TESK_FRAME *f),
+                       int (*move)(TESK_INSTANCE *instance, float x, float y));
+
 /* Shows a menu through the choose hook and returns the chosen index or
  * -1. */
 int gui_choose_item(const char *title, const char *const *items, int count);

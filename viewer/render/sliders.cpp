@@ -63,8 +63,7 @@ Layout layout_of(const TESK_VIEWNODE *n, const float c[4])
 std::unordered_map<const TESK_INSTANCE *, Rect> g_troughs;
 // The instance being dragged (one slider drag at a time) and whether the
 // drag changed its value.
-TESK_INSTANCE *g_drag = nullptr;
-bool g_changed = false;
+GUI_VALUE_DRAG g_drag = {nullptr, 0};
 
 // The knob's box for fraction f in trough t.
 Rect knob(int style, const Rect &t, double f)
@@ -220,7 +219,7 @@ int drag(TESK_INSTANCE *instance, float x, float y)
   }
   if (gui_edit_value(instance, value_at(instance->node, t->second, gui_frac_to_pixel_x(pane, x),
                                        gui_frac_to_pixel_y(pane, y))))
-    g_changed = true;
+    g_drag.changed = 1;
   return 0;
 }
 
@@ -264,40 +263,11 @@ int text_press(TESK_INSTANCE *instance)
 
 int slider_event(TESK_INSTANCE *instance, int event, float x, float y)
 {
-  switch (event) {
-  case TESK_EV_DRAW:
-  case TESK_EV_DRAW2:
-  case TESK_EV_CONTENT:
-  case TESK_EV_TIME: {
-    const TESK_FRAME *f = gui_frame_for(instance);
-    if (!f) {
-      const TESK_VIEWNODE *n = instance ? instance->node : nullptr;
-      // A new display time matters only to a widget over a time domain.
-      if (event == TESK_EV_TIME && n && !gui_node_time_dependent(n)) return 0;
-      return gui_draw_instance(instance);
-    }
-    draw(f);
-    return 1;
-  }
-  case TESK_EV_PRESS:
+  if (event == TESK_EV_PRESS) {
     if (!instance || !instance->node || !instance->open) return 0;
     if (instance->node->type == TESK_TYPE_TEXT) return text_press(instance);
-    if (g_drag) return 0;
-    if (!gui_start_edit(instance->node, instance->entry ? instance->entry->pane : nullptr)) return 0;
-    g_drag = instance;
-    g_changed = false;
-    return 0;
-  case TESK_EV_DRAG:
-    return g_drag == instance ? drag(instance, x, y) : 0;
-  case TESK_EV_RELEASE:
-    if (g_drag != instance) return 0;
-    g_drag = nullptr;
-    return gui_end_edit(instance, g_changed);
-  case TESK_EV_POPUP:
-    return gui_widget_popup(instance, x, y);
-  default:
-    return 0;
   }
+  return gui_valuator_event(instance, event, x, y, &g_drag, draw, drag);
 }
 
 }  // namespace

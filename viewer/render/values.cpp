@@ -238,3 +238,67 @@ int gui_end_edit(TESK_INSTANCE *instance, int changed)
   gui_redraw_item(n);
   return 1;
 }
+
+int gui_widget_event(TESK_INSTANCE *instance, int event, float x, float y,
+                     const GUI_WIDGET_PROCS *procs)
+{
+  switch (event) {
+  case TESK_EV_DRAW:
+  case TESK_EV_DRAW2:
+  case TESK_EV_TIME:
+  case TESK_EV_CONTENT: {
+    const TESK_FRAME *f = gui_frame_for(instance);
+    if (!f) {
+      // A new display time matters only to a widget over a time domain.
+      if (event == TESK_EV_TIME && instance && !gui_node_time_dependent(instance->node)) return 0;
+      return gui_draw_instance(instance);
+    }
+    procs->draw(f);
+    return 1;
+  }
+  case TESK_EV_PRESS:
+    return procs->press ? procs->press(instance, x, y) : 0;
+  case TESK_EV_DRAG:
+    return procs->drag ? procs->drag(instance, x, y) : 0;
+  case TESK_EV_RELEASE:
+    return procs->release ? procs->release(instance) : 0;
+  case TESK_EV_POPUP:
+    return gui_widget_popup(instance, x, y);
+  default:
+    return 0;
+  }
+}
+
+int gui_value_drag_press(GUI_VALUE_DRAG *drag, TESK_INSTANCE *instance)
+{
+  if (drag->instance || !instance || !instance->open) return 0;
+  if (!gui_start_edit(instance->node, instance->entry ? instance->entry->pane : nullptr)) return 0;
+  drag->instance = instance;
+  drag->changed = 0;
+  return 0;
+}
+
+int gui_value_drag_release(GUI_VALUE_DRAG *drag, TESK_INSTANCE *instance)
+{
+  if (drag->instance != instance) return 0;
+  drag->instance = nullptr;
+  return gui_end_edit(instance, drag->changed);
+}
+
+int gui_valuator_event(TESK_INSTANCE *instance, int event, float x, float y, GUI_VALUE_DRAG *drag,
+                       void (*draw)(const TESK_FRAME *f),
+                       int (*move)(TESK_INSTANCE *instance, float x, float y))
+{
+  switch (event) {
+  case TESK_EV_PRESS:
+    return gui_value_drag_press(drag, instance);
+  case TESK_EV_DRAG:
+    return drag->instance == instance ? move(instance, x, y) : 0;
+  case TESK_EV_RELEASE:
+    return gui_value_drag_release(drag, instance);
+  default: {
+    const GUI_WIDGET_PROCS procs = {draw, nullptr, nullptr, nullptr};
+    return gui_widget_event(instance, event, x, y, &procs);
+  }
+  }
+}

@@ -139,6 +139,65 @@ namespace {
 
 enum class Step { ok, discarded, fail };
 
+// The texts of one template kind: the template's name, its block's name,
+// and the tail of the message for a line without tokens (domains and
+// dimensions have always written "aboring" there).
+struct KindTexts {
+  const char *one;
+  const char *many;
+  const char *syntax_tail;
+};
+
+const KindTexts kDomainTexts = {"domain", "domains", "file, aboring load operation"};
+const KindTexts kDimensionTexts = {"dimension", "dimensions", "file, aboring load operation"};
+const KindTexts kRangeTexts = {"range", "ranges", "file, aborting load operation"};
+
+// The next key line of a template, after its "begin <kind>" line: true with
+// the line in line and t. False at the template's end, with *end ok after
+// "end <kind>", discarded after "end <kinds>" (the block ends early: the
+// template is dropped and the line read again), fail at the end of the file
+// or a line without tokens. Other "begin" and "end" lines are skipped.
+bool template_key(LineReader &in, const KindTexts &kind, std::string &line,
+                  std::vector<std::string> &t, Step *end)
+{
+  *end = Step::fail;
+  while (true) {
+    if (!next_significant(in, line, t)) {
+      in.problem(format("Error: end of file inside a %s template", kind.one));
+      return false;
+    }
+    if (t.empty()) {
+      box(in, "Syntax error in TESK definition", kind.syntax_tail, nullptr);
+      return false;
+    }
+    if (t[0] == "begin") continue;
+    if (t[0] != "end") return true;
+    if (t.size() > 1 && t[1] == kind.many) {
+      box(in, format("Error while reading %s in view definition", kind.many).c_str(),
+          format("encountered end %s while reading %s", kind.many, kind.one).c_str(),
+          format("Discarding %s entry", kind.one).c_str());
+      in.unread();
+      *end = Step::discarded;
+      return false;
+    }
+    if (t.size() > 1 && t[1] == kind.one) {
+      *end = Step::ok;
+      return false;
+    }
+  }
+}
+
+// The text after a template's key that names it: false after the message
+// when it is empty.
+bool name_text(LineReader &in, const std::string &line, std::string &out, const char *what)
+{
+  out = rest_of_line(line);
+  if (!out.empty()) return true;
+  box(in, "Syntax Error in TESK definition file", format("Undefined name for %s", what).c_str(),
+      "Aborting load operation");
+  return false;
+}
+
 // One domain, after its "begin domain" line.
 Step read_domain(LineReader &in, LoadLists &lists, const ModelInfo &model)
 {
@@ -147,37 +206,11 @@ Step read_domain(LineReader &in, LoadLists &lists, const ModelInfo &model)
   std::string line;
   std::vector<std::string> t;
   bool named = false;
-  while (true) {
-    if (!next_significant(in, line, t)) {
-      in.problem("Error: end of file inside a domain template");
-      return Step::fail;
-    }
-    if (t.empty()) {
-      box(in, "Syntax error in TESK definition", "file, aboring load operation", nullptr);
-      return Step::fail;
-    }
+  Step end;
+  while (template_key(in, kDomainTexts, line, t, &end)) {
     const std::string &k = t[0];
-    if (k == "end") {
-      if (t.size() > 1 && t[1] == "domains") {
-        box(in, "Error while reading domains in view definition",
-            "encountered end domains while reading domain", "Discarding domain entry");
-        in.unread();
-        return Step::discarded;
-      }
-      if (t.size() > 1 && t[1] == "domain") break;
-      continue;
-    }
-    if (k == "begin") {
-      if (t.size() > 1 && t[1] == "domain") continue;
-      continue;
-    }
     if (key_is(k, "name:")) {
-      d.name = rest_of_line(line);
-      if (d.name.empty()) {
-        box(in, "Syntax Error in TESK definition file", "Undefined name for dimension",
-            "Aborting load operation");
-        return Step::fail;
-      }
+      if (!name_text(in, line, d.name, "dimension")) return Step::fail;
       d.model_domain = model.domain_index ? model.domain_index(d.name.c_str()) : -1;
       if (d.model_domain < 0) {
         in.problem(format("Unknown domain referenced, removing domain template %s", d.name.c_str()));
@@ -185,12 +218,7 @@ Step read_domain(LineReader &in, LoadLists &lists, const ModelInfo &model)
       }
       named = true;
     } else if (key_is(k, "label:")) {
-      d.label = rest_of_line(line);
-      if (d.label.empty()) {
-        box(in, "Syntax Error in TESK definition file", "Undefined name for domain",
-            "Aborting load operation");
-        return Step::fail;
-      }
+      if (!name_text(in, line, d.label, "domain")) return Step::fail;
     } else if (key_is(k, "unit:")) {
       d.unit = rest_of_line(line);
       d.has_unit = true;
@@ -206,6 +234,7 @@ Step read_domain(LineReader &in, LoadLists &lists, const ModelInfo &model)
       if (!int_after(t, 1, &d.nticks)) return in.problem("In domain - nticks"), Step::fail;
     }
   }
+  if (end != Step::ok) return end;
   (void)named;
   if (d.name.empty()) d.label.clear();
   lists.domains.push_back(std::move(d));
@@ -234,34 +263,11 @@ Step read_dimension(LineReader &in, LoadLists &lists)
   bool sized = false;
   std::string line;
   std::vector<std::string> t;
-  while (true) {
-    if (!next_significant(in, line, t)) {
-      in.problem("Error: end of file inside a dimension template");
-      return Step::fail;
-    }
-    if (t.empty()) {
-      box(in, "Syntax error in TESK definition", "file, aboring load operation", nullptr);
-      return Step::fail;
-    }
+  Step end;
+  while (template_key(in, kDimensionTexts, line, t, &end)) {
     const std::string &k = t[0];
-    if (k == "end") {
-      if (t.size() > 1 && t[1] == "dimensions") {
-        box(in, "Error while reading dimensions in view definition",
-            "encountered end dimensions while reading dimension", "Discarding dimension entry");
-        in.unread();
-        return Step::discarded;
-      }
-      if (t.size() > 1 && t[1] == "dimension") break;
-      continue;
-    }
-    if (k == "begin") continue;
     if (key_is(k, "name:")) {
-      d.name = rest_of_line(line);
-      if (d.name.empty()) {
-        box(in, "Syntax Error in TESK definition file", "Undefined name for dimension",
-            "Aborting load operation");
-        return Step::fail;
-      }
+      if (!name_text(in, line, d.name, "dimension")) return Step::fail;
     } else if (key_is(k, "size:")) {
       int size;
       if (!int_after(t, 1, &size) || size < 0 || size > kMaxDimSize) {
@@ -326,6 +332,7 @@ Step read_dimension(LineReader &in, LoadLists &lists)
       }
     }
   }
+  if (end != Step::ok) return end;
   if (!sized) {
     in.problem("In dim -size");
     return Step::fail;
@@ -369,34 +376,11 @@ Step read_range(LineReader &in, LoadLists &lists)
   r.line = in.line_no();
   std::string line;
   std::vector<std::string> t;
-  while (true) {
-    if (!next_significant(in, line, t)) {
-      in.problem("Error: end of file inside a range template");
-      return Step::fail;
-    }
-    if (t.empty()) {
-      box(in, "Syntax error in TESK definition", "file, aborting load operation", nullptr);
-      return Step::fail;
-    }
+  Step end;
+  while (template_key(in, kRangeTexts, line, t, &end)) {
     const std::string &k = t[0];
-    if (k == "end") {
-      if (t.size() > 1 && t[1] == "ranges") {
-        box(in, "Error while reading ranges in view definition",
-            "encountered end ranges while reading range", "Discarding range entry");
-        in.unread();
-        return Step::discarded;
-      }
-      if (t.size() > 1 && t[1] == "range") break;
-      continue;
-    }
-    if (k == "begin") continue;
     if (key_is(k, "name:")) {
-      r.name = rest_of_line(line);
-      if (r.name.empty()) {
-        box(in, "Syntax Error in TESK definition file", "Undefined name for range",
-            "Aborting load operation");
-        return Step::fail;
-      }
+      if (!name_text(in, line, r.name, "range")) return Step::fail;
     } else if (key_is(k, "min:")) {
       if (!double_after(t, 1, &r.min)) return in.problem("In range - min"), Step::fail;
     } else if (key_is(k, "max:")) {
@@ -414,6 +398,7 @@ Step read_range(LineReader &in, LoadLists &lists)
       r.has_unit = true;
     }
   }
+  if (end != Step::ok) return end;
   lists.ranges.push_back(std::move(r));
   return Step::ok;
 }

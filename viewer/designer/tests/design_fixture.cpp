@@ -2,24 +2,17 @@
 
 #include <stdio.h>
 
+#include "test_viewer.h"
+
 TESK_DISPLAY *DesignWindow::display()
 {
   static TESK_DISPLAY *d = nullptr;
   if (!d) {
-    static int argc = 1;
-    static char name[] = "designer_tests";
-    static char *argv[] = {name, nullptr};
-    G_UI_init_app(&argc, argv);
-    // The viewer's colormap of 180 entries, as start-up makes it.
-    G_UI_set_mode_colormap(0);
-    G_UI_set_num_color(180);
-    G_UI_create_colormap();
-    G_UI_init_colormap();
+    tesk_test::init_test_app("designer_tests");
+    tesk_test::make_viewer_colormap();
     gui_map_fixed_colors();
-    gui_init_state();
-    gui_connect_viewer();
-    d = gui_add_panel("TESK Viewer", 2, 640, 480);
-    gui_build_main_window(d);
+    tesk_test::connect_viewer_state();
+    d = tesk_test::add_main_window();
     gui_set_unattended(1, 1);
   }
   return d;

@@ -13,6 +13,7 @@
 #include "panelkit.h"
 #include "startup.h"
 #include "test_support.h"
+#include "test_viewer.h"
 
 // The main window with the shell's hooks, offscreen, unattended (once).
 inline void start_viewer()
@@ -20,14 +21,7 @@ inline void start_viewer()
   static bool started = false;
   if (started) return;
   started = true;
-  static int argc = 1;
-  static char name[] = "hypertext_tests";
-  static char *argv[] = {name, nullptr};
-  G_UI_init_app(&argc, argv);
-  gui_init_state();
-  gui_connect_viewer();
-  TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, 640, 480);
-  gui_build_main_window(d);
+  tesk_test::start_main_window("hypertext_tests");
   gui_set_unattended(1, 0);
 }
 

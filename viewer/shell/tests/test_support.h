@@ -5,44 +5,18 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-// A temporary folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir()
-  {
-    char tmpl[] = "/tmp/tesk-shell-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir()
-  {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (system(cmd.c_str()) != 0) {
-    }
-  }
-  const std::string &path() const { return path_; }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
+#include "test_files.h"
 
- private:
-  std::string path_;
+// A temporary folder, removed with everything in it at the end of the test.
+class TempDir : public tesk_test::TempDir {
+ public:
+  TempDir() : tesk_test::TempDir("shell") {}
 };
 
-inline void write_file(const std::string &path, const std::string &text)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-inline std::string read_file(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using tesk_test::read_file;
+using tesk_test::write_file;
 
 // Runs the body with the current folder switched to dir.
 template <class F>

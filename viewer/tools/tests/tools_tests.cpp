@@ -24,6 +24,8 @@
 #include "scenarios.h"
 #include "startup.h"
 #include "time_control.h"
+#include "test_files.h"
+#include "test_viewer.h"
 #include "tools.h"
 
 namespace fs = std::filesystem;
@@ -38,21 +40,10 @@ class Tools : public ::testing::Test {
  protected:
   static void SetUpTestSuite()
   {
-    static int argc = 1;
-    static char name[] = "tools_tests";
-    static char *argv[] = {name, nullptr};
-    G_UI_init_app(&argc, argv);
-    gui_init_state();
-    gui_connect_viewer();
-    TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, 640, 480);
-    gui_build_main_window(d);
+    tesk_test::start_main_window("tools_tests");
     gui_set_unattended(1, 1);
-    char tmpl[] = "/tmp/tesk-tools-XXXXXX";
-    folder = mkdtemp(tmpl);
-    fs::path models = fs::path(getenv("TESK_BUILD_DIR")) / "models";
-    for (const auto &f : fs::directory_iterator(models))
-      if (f.path().filename().string().rfind("trial1", 0) == 0)
-        fs::copy_file(f.path(), fs::path(folder) / f.path().filename());
+    folder = tesk_test::make_temp_folder("tools");
+    tesk_test::copy_sample_model(folder);
     gui_viewer_hooks()->redraw_time = [] { g_redrawn.push_back(gui_time_control()->now); };
   }
   static void TearDownTestSuite() { fs::remove_all(folder); }

@@ -64,6 +64,71 @@ Read read(const char *name)
   return r;
 }
 
+// A view of no widgets whose three template blocks are given.
+Read read_blocks(const std::string &blocks)
+{
+  Read r;
+  std::string text = "begin view\nviewname: v\nno_of_objects: 0\nmaxid: 1\n" + blocks;
+  FILE *f = fmemopen((void *)text.data(), text.size(), "rb");
+  vf::LineReader in(f, "blocks.vdf");
+  testing::internal::CaptureStdout();
+  r.ok = vf::read_view_section(in, r.lists, r.view, fake_model());
+  r.out = testing::internal::GetCapturedStdout();
+  fclose(f);
+  return r;
+}
+
+TEST(ViewParse, TemplateBlocksNameTheirKindInEveryMessage)
+{
+  const std::string domains0 = "begin domains\nno_domains: 0\nend domains\n";
+  const std::string dims0 = "begin dimensions\nno_dimensions: 0\nend dimensions\n";
+  const std::string ranges0 = "begin ranges\nno_ranges: 0\nend ranges\n";
+  struct Case {
+    std::string blocks;
+    bool ok;
+    const char *message;
+  } cases[] = {
+      // The block's end inside a template drops the template only.
+      {"begin domains\nno_domains: 2\nbegin domain\nname: t\nend domains\n" + dims0 + ranges0,
+       true,
+       "Error while reading domains in view definition / encountered end domains while reading "
+       "domain / Discarding domain entry"},
+      {domains0 + "begin dimensions\nno_dimensions: 1\nbegin dimension\nsize: 2\nend dimensions\n" +
+           ranges0,
+       true,
+       "Error while reading dimensions in view definition / encountered end dimensions while "
+       "reading dimension / Discarding dimension entry"},
+      {domains0 + dims0 + "begin ranges\nno_ranges: 1\nbegin range\nname: r\nend ranges\n", true,
+       "Error while reading ranges in view definition / encountered end ranges while reading "
+       "range / Discarding range entry"},
+      {"begin domains\nno_domains: 1\nbegin domain\nname: t\n", false,
+       "blocks.vdf:8: Error: end of file inside a domain template"},
+      {domains0 + "begin dimensions\nno_dimensions: 1\nbegin dimension\n", false,
+       "Error: end of file inside a dimension template"},
+      {domains0 + dims0 + "begin ranges\nno_ranges: 1\nbegin range\nmin: 0\n", false,
+       "Error: end of file inside a range template"},
+      {"begin domains\nno_domains: 1\nbegin domain\nlabel:\n", false,
+       "blocks.vdf:8: Syntax Error in TESK definition file / Undefined name for domain / "
+       "Aborting load operation"},
+      {domains0 + "begin dimensions\nno_dimensions: 1\nbegin dimension\nname:\n", false,
+       "Undefined name for dimension"},
+      {domains0 + dims0 + "begin ranges\nno_ranges: 1\nbegin range\nname:\n", false,
+       "Undefined name for range"},
+  };
+  for (const Case &c : cases) {
+    Read r = read_blocks(c.blocks);
+    EXPECT_EQ(r.ok, c.ok) << c.blocks << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.blocks << "\n" << r.out;
+  }
+  // A template that ends normally is kept, with its "begin" lines skipped.
+  Read r = read_blocks(domains0 + dims0 +
+                       "begin ranges\nno_ranges: 1\nbegin range\nname: r\nbegin x\nmax: 5\n"
+                       "end range\nend ranges\n");
+  ASSERT_TRUE(r.ok) << r.out;
+  ASSERT_EQ(r.lists.ranges.size(), 1u);
+  EXPECT_EQ(r.lists.ranges[0].max, 5);
+}
+
 TEST(ViewParse, ReadsAWrittenFileWithItsTemplates)
 {
   Read r = read("small.vdf");

@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "mainwin.h"
@@ -15,6 +13,8 @@
 #include "notice.h"
 #include "panelkit.h"
 #include "startup.h"
+#include "test_files.h"
+#include "test_viewer.h"
 #include "viewer_state.h"
 #include "viewmodel.h"
 
@@ -28,19 +28,11 @@ inline TESK_DISPLAY *viewer(bool load_model = true)
 {
   static TESK_DISPLAY *d = nullptr;
   if (!d) {
-    static int argc = 1;
-    static char name[] = "viewfiles_tests";
-    static char *argv[] = {name, nullptr};
-    G_UI_init_app(&argc, argv);
-    G_UI_set_mode_colormap(0);
-    G_UI_set_num_color(180);
-    G_UI_create_colormap();
-    G_UI_init_colormap();
-    gui_init_state();
-    gui_connect_viewer();
+    tesk_test::init_test_app("viewfiles_tests");
+    tesk_test::make_viewer_colormap();
+    tesk_test::connect_viewer_state();
     gui_viewmodel_init();
-    d = gui_add_panel("TESK Viewer", 2, 640, 480);
-    gui_build_main_window(d);
+    d = tesk_test::add_main_window();
     shell_create_popups(d->draw_area);
   }
   gui_set_unattended(1, 1);
@@ -51,39 +43,13 @@ inline TESK_DISPLAY *viewer(bool load_model = true)
   return d;
 }
 
-class TempDir {
+class TempDir : public tesk_test::TempDir {
  public:
-  TempDir()
-  {
-    char tmpl[] = "/tmp/tesk-viewfiles-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir()
-  {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (system(cmd.c_str()) != 0) {
-    }
-  }
-  const std::string &path() const { return path_; }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  TempDir() : tesk_test::TempDir("viewfiles") {}
 };
 
-inline void write_file(const std::string &path, const std::string &text)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-inline std::string read_file(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using tesk_test::read_file;
+using tesk_test::write_file;
 
 inline std::string fixture(const char *name)
 {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "binding_hooks.h"
+#include "test_app.h"
 #include "vm_fixture.h"
 
 using Views = VmTest;
@@ -168,14 +169,8 @@ TEST_F(Views, ReloadingAnotherModelRecreatesTheMainViewLayout)
 
 TEST_F(Views, TheFixedColoursAndTheRainbowRampAreMapped)
 {
-  static int argc = 1;
-  static char name[] = "viewmodel_tests";
-  static char *argv[] = {name, nullptr};
-  G_UI_init_app(&argc, argv);
-  G_UI_set_mode_colormap(0);
-  G_UI_set_num_color(180);
-  G_UI_create_colormap();
-  G_UI_init_colormap();
+  tesk_test::init_test_app("viewmodel_tests");
+  tesk_test::make_viewer_colormap();
   gui_map_fixed_colors();
   struct {
     int index, r, g, b;
