@@ -280,3 +280,27 @@ TEST_F(AxesTest, LegendTextsStayInsideTheBox)
         << width << ": no legend";
   }
 }
+
+// A bar chart's x title too wide for the strip right of its plot keeps out
+// of the plot, where the bars drawn after the axes would hide its first
+// letters, and stays whole inside the box.
+TEST_F(AxesTest, WideXTitleKeepsOutOfTheBars)
+{
+  static const char *const regions[] = {"North", "East", "South", "West"};
+  const float box[4] = {40, 20, 220, 200};
+  float plot[4];
+  gui_plot_rect(box, gui_layout_graph, plot);
+  const float px = plot[0], py = plot[1], pw = plot[2], ph = plot[3];
+  TESK_AXIS x = axis(0, 3, 10, 1, 0, "Population of the region");
+  x.categorical = 1, x.labels = regions, x.nlabels = 4;
+  TESK_AXIS y = axis(0, 2000, 5, 1, 0, "beds");
+  page();
+  gui_draw_axes_look(&look_, box, plot, &x, &y, 1);
+  finish();
+  const int R = (int)(box[0] + box[2]);
+  // No text inside the plot, beyond its axis lines.
+  EXPECT_EQ(count(1, (int)px + 3, (int)py + 3, (int)(px + pw) - 1, (int)(py + ph) - 1), 0);
+  // The title stands above the plot's right half, inside the box.
+  EXPECT_GT(count(1, (int)(px + pw / 2), (int)(py + ph) + 1, R - 1, (int)(box[1] + box[3])), 20);
+  EXPECT_EQ(count(1, R, 0, W - 1, H - 1), 0);
+}
