@@ -388,6 +388,26 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
         break;
       }
     }
+    // Whole thousands or millions still too wide ("140000" in a narrow
+    // graph) are written short, "140k", when every tick is a whole number
+    // of them: the same values, nothing rounded away.
+    static const struct { double scale; const char *suffix; } kShort[] = {{1e3, "k"}, {1e6, "M"}};
+    for (const auto &sh : kShort) {
+      if (ydec > 0 || y->format == TESK_FORMAT_EXPONENTIAL || widest() <= yroom) break;
+      bool whole = true;
+      each_tick(yt, [&](float, double v, int) {
+        const double q = v * yfactor / sh.scale;
+        if (std::fabs(q - std::round(q)) > 1e-9 * std::max(1.0, std::fabs(q))) whole = false;
+      });
+      if (!whole) break;
+      std::vector<std::string> shorter;
+      each_tick(yt, [&](float, double v, int) {
+        const double q = std::round(v * yfactor / sh.scale);
+        gui_format_number(text, sizeof text, q, y->format, 0);
+        shorter.push_back(q == 0 ? std::string(text) : text + std::string(sh.suffix));
+      });
+      ylabels.swap(shorter);
+    }
     yright = std::max(yright, X + look->bw + 1 + widest());
   }
   bool any = false;

@@ -304,3 +304,21 @@ TEST_F(AxesTest, WideXTitleKeepsOutOfTheBars)
   EXPECT_GT(count(1, (int)(px + pw / 2), (int)(py + ph) + 1, R - 1, (int)(box[1] + box[3])), 20);
   EXPECT_EQ(count(1, R, 0, W - 1, H - 1), 0);
 }
+
+// Large whole values too wide for a narrow graph's margin even at the
+// smallest size are written in thousands ("140k") and keep clear of the
+// axis line; values that are not whole thousands keep every digit.
+TEST_F(AxesTest, LargeYLabelsKeepAGapToTheAxis)
+{
+  const float box[4] = {20, 20, 200, 200};
+  float plot[4];
+  gui_plot_rect(box, gui_layout_graph, plot);
+  const float px = plot[0], py = plot[1], ph = plot[3];
+  TESK_AXIS x = axis(0, 100, 5, 1, 0, "days"), y = axis(0, 140000, 7, 1, 0);
+  page();
+  gui_draw_axes_look(&look_, box, plot, &x, &y, 1);
+  finish();
+  EXPECT_GT(count(1, (int)box[0], (int)py, (int)px - 4, (int)(py + ph)), 20) << "no y labels";
+  EXPECT_EQ(count(1, (int)px - 3, (int)py + 3, (int)px + 30, (int)(py + ph)), 0)
+      << "y labels touch the axis";
+}
