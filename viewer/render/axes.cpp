@@ -276,11 +276,8 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   const int style = look->label_style, largest = look->label_size;
   const float yfactor = gui_unit_factor(y->title);
   char lo_text[64], hi_text[64], text[64];
-  // The x title is fitted into the room it is drawn in: from two pixels
-  // right of the plot to the box's inner edge.
-  const float xroom = X + W - look->bw - 1 - (px + pw + 2);
   int title_size = std::min(
-      gui_fit_font_size(x->title, xroom, py - Y, style, largest),
+      gui_fit_font_size(x->title, X + W - px - pw, py - Y, style, largest),
       gui_fit_font_size(y->title, W, Y + H - py - ph, style, largest));
   // The y tick labels as they will be drawn: the longest of them, not only
   // those of the limits ("1400.00" above a maximum of 1385.2), is fitted.
@@ -436,11 +433,11 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   }
 
   // The x title sits on the axis line right of the plot, above the tick
-  // labels that hang below the line. One too wide for that room even at the
-  // smallest size would reach into the plot, where bars and curves drawn
-  // later hide its first letters: it stands above the plot's right end
-  // instead, ending at the box's inner edge, when it clears the y title
-  // there; only failing that does it move left over the plot's end.
+  // labels that hang below the line; one too wide for the room left of the
+  // box's inner edge moves left over the plot's end. Over a categorical
+  // axis the last bar fills that end and would hide the title's first
+  // letters: there it stands above the plot's right end instead, ending at
+  // the box's inner edge, when it clears the y title.
   gui_select_label_font(style, titles);
   const float ytitle_end =
       y->title && *y->title ? px + G_UI_get_string_width(y->title) : px - 1;
@@ -450,13 +447,12 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
     const int high = gui_fit_font_size(x->title, inner - ytitle_end - 4, above, style, titles);
     gui_select_label_font(style, high);
     const float hw = G_UI_get_string_width(x->title), hh = G_UI_get_font_height();
-    if (tw <= xroom) {
-      gui_draw_text(TESK_TEXT_RIGHT, px + pw + 2, py + 2, 0, th, color, titles, style, x->title);
-    } else if (hw <= inner - ytitle_end - 4 && hh <= above) {
+    if (x->categorical && tw > inner - (px + pw + 2) && hw <= inner - ytitle_end - 4 &&
+        hh <= above) {
       gui_draw_text(TESK_TEXT_RIGHT, inner - hw, ytitle_base - hh, 0, hh, color, high, style,
                     x->title);
     } else {
-      const float tx = std::max(px, inner - tw);
+      const float tx = std::max(px, std::min(px + pw + 2, inner - tw));
       gui_draw_text(TESK_TEXT_RIGHT, tx, py + 2, 0, th, color, titles, style, x->title);
     }
   }
