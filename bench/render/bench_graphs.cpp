@@ -12,6 +12,7 @@
 //     to every open widget, on a page that keeps what it shows).
 // Prints one figure per line: milliseconds of processor time (median of
 // several runs) and the ratios.
+#include "bench_common.h"
 #include "panelkit.h"
 #include "render.h"
 
@@ -43,18 +44,7 @@ constexpr int kWidth = 1000, kHeight = 700;
 constexpr int kPoints = 250000, kCurves = 4;
 constexpr int kRuns = 9;
 
-double now_ms()
-{
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
-double median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Median milliseconds of one call of f.
 double time_ms(const std::function<void()> &f, int repeat, int runs = kRuns)
@@ -62,11 +52,11 @@ double time_ms(const std::function<void()> &f, int repeat, int runs = kRuns)
   std::vector<double> t;
   f();
   for (int r = 0; r < runs; r++) {
-    const double t0 = now_ms();
+    const double t0 = bench_cpu_ms();
     for (int i = 0; i < repeat; i++) f();
-    t.push_back((now_ms() - t0) / repeat);
+    t.push_back((bench_cpu_ms() - t0) / repeat);
   }
-  return median(t);
+  return bench_median(t);
 }
 
 // ---- the long-series graph ---------------------------------------------------
@@ -249,19 +239,7 @@ void default_view()
 int main()
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  G_UI_init_app(nullptr, nullptr);
-  G_UI_set_mode_colormap(0);
-  G_UI_set_num_color(180);
-  G_UI_disable_feedback();
-  G_UI_create_colormap();
-  G_UI_init_colormap();
-  gui_map_fixed_colors();
-  G_UI_object area = G_UI_bgn_draw_area(kWidth, kHeight);
-  G_UI_end_draw_area();
-  G_UI_open_win(area);
-  while (G_UI_pending_event()) G_UI_next_event();
-  G_UI_set_draw_area(area);
-  G_UI_enable_double_buffer();
+  bench_open_area(kWidth, kHeight);
 
   long_series();
   default_view();

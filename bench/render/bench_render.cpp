@@ -24,6 +24,7 @@
 #include "map_files.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "bench_common.h"
 #include "panelkit.h"
 #include "raster_floor.h"
 #include "render.h"
@@ -48,18 +49,7 @@ constexpr int kWidth = 1250, kHeight = 880;
 constexpr int kCols = 20, kRows = 10;  // 200 widgets
 constexpr int kRuns = 11;
 
-double now_ms()
-{
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
-double median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 const char *const kNames[] = {"Demand", "Supply~fossil", "Renewables", "Cost", "CumLearn",
                               "Reserves", "Price", "Share"};
@@ -410,12 +400,12 @@ bool bench_edit(const char *model)
   std::vector<double> step, line, ratio;
   for (int r = 0; r < kRuns; r++) {
     const int steps = 20;
-    double t0 = now_ms();
+    double t0 = bench_cpu_ms();
     for (int i = 0; i < steps; i++) {
       const float f = 0.1f + 0.8f * (r * steps + i) / (kRuns * steps);
       gui_graph_mouse(inst, TESK_EV_DRAG, fx(f), fy(0.3f + 0.4f * (i % 2)));
     }
-    double t1 = now_ms();
+    double t1 = bench_cpu_ms();
     for (int i = 0; i < steps; i++) {
       G_UI_bgn_page(0);
       G_UI_set_xor_color(2, n->color2);
@@ -427,16 +417,16 @@ bool bench_edit(const char *model)
       G_UI_set_draw_operation(0);
       G_UI_end_page();
     }
-    double t2 = now_ms();
+    double t2 = bench_cpu_ms();
     step.push_back((t1 - t0) / steps);
     line.push_back((t2 - t1) / steps);
     ratio.push_back(step.back() / line.back());
   }
   gui_graph_mouse(inst, TESK_EV_RELEASE, fx(0.9f), fy(0.5f));
   std::printf("edit_points %d\n", points);
-  std::printf("edit_free_step_ms %.3f\n", median(step));
-  std::printf("xor_line_ms %.3f\n", median(line));
-  std::printf("edit_step_ratio %.3f\n", median(ratio));
+  std::printf("edit_free_step_ms %.3f\n", bench_median(step));
+  std::printf("xor_line_ms %.3f\n", bench_median(line));
+  std::printf("edit_step_ratio %.3f\n", bench_median(ratio));
   return true;
 }
 
@@ -455,20 +445,7 @@ int main(int argc, char **argv)
   const bool sliders = argc > 2 && std::strcmp(argv[1], "--sliders") == 0;
   int show = argc > 2 && (demo || sliders || std::strcmp(argv[1], "--show") == 0) ? std::atoi(argv[2]) : 0;
   if (!show) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  G_UI_init_app(nullptr, nullptr);
-  G_UI_set_mode_colormap(0);
-  G_UI_set_num_color(180);
-  G_UI_disable_feedback();
-  G_UI_create_colormap();
-  G_UI_init_colormap();
-  gui_map_fixed_colors();
-
-  G_UI_object area = G_UI_bgn_draw_area(kWidth, kHeight);
-  G_UI_end_draw_area();
-  G_UI_open_win(area);
-  while (G_UI_pending_event()) G_UI_next_event();
-  G_UI_set_draw_area(area);
-  G_UI_enable_double_buffer();
+  G_UI_object area = bench_open_area(kWidth, kHeight);
 
   make_view();
   make_demo();
@@ -495,19 +472,19 @@ int main(int argc, char **argv)
   std::vector<double> a, b, ratio;
   page(draw_view_directly);
   for (int r = 0; r < kRuns; r++) {
-    double t0 = now_ms();
+    double t0 = bench_cpu_ms();
     for (int i = 0; i < repeat; i++) page(draw_view_through_frame);
-    double t1 = now_ms();
+    double t1 = bench_cpu_ms();
     for (int i = 0; i < repeat; i++) page(draw_view_directly);
-    double t2 = now_ms();
+    double t2 = bench_cpu_ms();
     a.push_back((t1 - t0) / repeat);
     b.push_back((t2 - t1) / repeat);
     ratio.push_back(a.back() / b.back());
   }
   std::printf("widgets %d\n", kCols * kRows);
-  std::printf("view_frame_ms %.3f\n", median(a));
-  std::printf("view_direct_ms %.3f\n", median(b));
-  std::printf("view_ratio %.3f\n", median(ratio));
+  std::printf("view_frame_ms %.3f\n", bench_median(a));
+  std::printf("view_direct_ms %.3f\n", bench_median(b));
+  std::printf("view_ratio %.3f\n", bench_median(ratio));
   bench_design_drag(kWidth, kHeight);
 
   make_raster();
@@ -518,25 +495,25 @@ int main(int argc, char **argv)
   std::vector<double> rm, rf, rr;
   page(draw_raster);
   for (int r = 0; r < kRuns; r++) {
-    double t0 = now_ms();
+    double t0 = bench_cpu_ms();
     // The page is opened around the drawings: what is timed is the map.
     G_UI_bgn_page(0);
     for (int i = 0; i < repeat; i++) draw_raster();
-    double t1 = now_ms();
+    double t1 = bench_cpu_ms();
     G_UI_end_page();
-    const double t1b = now_ms();
+    const double t1b = bench_cpu_ms();
     for (int i = 0; i < repeat; i++)
       raster_floor_draw(floor, rows.data(), (int)kMap[0], kHeight - (int)(kMap[1] + kMap[3]));
-    double t2 = now_ms() - (t1b - t1);
+    double t2 = bench_cpu_ms() - (t1b - t1);
     rm.push_back((t1 - t0) / repeat);
     rf.push_back((t2 - t1) / repeat);
     rr.push_back(rm.back() / rf.back());
   }
   raster_floor_free(floor);
   std::printf("raster_cells %d\n", kCellsX * kCellsY);
-  std::printf("raster_map_ms %.3f\n", median(rm));
-  std::printf("raster_floor_ms %.3f\n", median(rf));
-  std::printf("raster_ratio %.3f\n", median(rr));
+  std::printf("raster_map_ms %.3f\n", bench_median(rm));
+  std::printf("raster_floor_ms %.3f\n", bench_median(rf));
+  std::printf("raster_ratio %.3f\n", bench_median(rr));
 
   // The sample model beside this program's build folder, or the one named.
   std::string model = argc > 1 && argv[1][0] != '-' ? argv[1] : "";

@@ -2,6 +2,7 @@
 // new value written into the model, the model rerun and every widget of a
 // view of charts and valuators over the model's variables redrawn.
 #include "bench_slider.h"
+#include "bench_common.h"
 
 #include "item_data.h"
 #include "model_items.h"
@@ -89,11 +90,6 @@ void fill_view(std::vector<TESK_VIEWNODE *> &sliders)
   }
 }
 
-double median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -159,12 +155,12 @@ int bench_slider_drag(G_UI_object area, int width, int height, int show)
   for (TESK_VIEWNODE *c = view->root->child; c; c = c->next) widgets++;
   const double frame = 1000.0 / 60;
   std::printf("slider_view_widgets %d (%s)\n", widgets, slider->name);
-  std::printf("slider_step_ms %.3f\n", median(total));
-  std::printf("slider_write_ms %.3f\n", median(write));
-  std::printf("slider_rerun_ms %.3f\n", median(rerun));
-  std::printf("slider_rerun_share %.3f\n", median(rerun) / std::max(1e-9, median(total)));
-  std::printf("slider_redraw_ms %.3f\n", median(draw));
-  std::printf("slider_redraw_frames %.3f (target <= 1 frame of %.2f ms)\n", median(draw) / frame, frame);
+  std::printf("slider_step_ms %.3f\n", bench_median(total));
+  std::printf("slider_write_ms %.3f\n", bench_median(write));
+  std::printf("slider_rerun_ms %.3f\n", bench_median(rerun));
+  std::printf("slider_rerun_share %.3f\n", bench_median(rerun) / std::max(1e-9, bench_median(total)));
+  std::printf("slider_redraw_ms %.3f\n", bench_median(draw));
+  std::printf("slider_redraw_frames %.3f (target <= 1 frame of %.2f ms)\n", bench_median(draw) / frame, frame);
   gui_set_creation_view(nullptr, nullptr);
   gui_free_pane_tree(pane);
   gui_unload_model();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_common.h"
 #include "designer.h"
 #include "mainwin.h"
 #include "panelkit.h"
@@ -18,22 +19,6 @@
 #include "viewmodel.h"
 #include "window_adapter.h"
 
-namespace {
-
-double cpu_ms()
-{
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double median_of(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
 
 void bench_design_drag(int width, int height)
 {
@@ -66,10 +51,10 @@ void bench_design_drag(int width, int height)
   const int steps = 200;
   std::vector<double> design, direct, ratio;
   for (int run = 0; run < 11; run++) {
-    double t0 = cpu_ms();
+    double t0 = bench_cpu_ms();
     for (int i = 0; i < steps; i++)
       gui_pointer_event_at(2, TESK_EV_DRAG, px + (i % 2 ? 2.0f : -2.0f), py, 0);
-    double t1 = cpu_ms();
+    double t1 = bench_cpu_ms();
     gui_win_make_current(d->window);
     for (int i = 0; i < steps; i++) {
       G_UI_bgn_page(0);
@@ -81,14 +66,14 @@ void bench_design_drag(int width, int height)
       G_UI_set_draw_operation(0);
       G_UI_end_page();
     }
-    double t2 = cpu_ms();
+    double t2 = bench_cpu_ms();
     design.push_back((t1 - t0) / steps);
     direct.push_back((t2 - t1) / steps);
     ratio.push_back(design.back() / direct.back());
   }
   gui_pointer_event_at(2, TESK_EV_RELEASE, px, py, 0);
   std::printf("design_drag_widgets %d\n", gui_count_objects(view) - 1);
-  std::printf("design_drag_step_ms %.4f\n", median_of(design));
-  std::printf("design_drag_xor_direct_ms %.4f\n", median_of(direct));
-  std::printf("design_drag_ratio %.3f\n", median_of(ratio));
+  std::printf("design_drag_step_ms %.4f\n", bench_median(design));
+  std::printf("design_drag_xor_direct_ms %.4f\n", bench_median(direct));
+  std::printf("design_drag_ratio %.3f\n", bench_median(ratio));
 }

@@ -131,10 +131,10 @@ const char *gui_topic_page(const char *topic);
 int gui_topic_count(void);
 const char *gui_topic_entry(int i);
 
-/* Help of a dialog control with its help specification "Topic/anchor":
-   opens that section of the user guide under TESK_DOCROOT, only when a
-   browser was chosen with -html. The dialogs install gui_dialog_help_proc
-   with G_UI_set_helpproc and the specification as help data. */
+/* Help of a dialog control with its help key "Topic/anchor": opens that
+   section of the user guide under TESK_DOCROOT, only when a browser was
+   chosen with -html. The dialogs install gui_dialog_help_proc with
+   G_UI_set_helpproc and the control's help key as help data. */
 void gui_control_help(const char *spec);
 void gui_dialog_help_proc(G_UI_object object, void *help_data);
 
