@@ -915,16 +915,9 @@ private:
     case ExprKind::Name:
       return name(e, scope);
     case ExprKind::Index: {
-      int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
-      if (vi < 0) {
-        undefined(e, scope);
-        return;
-      }
+      int vi = data_var(e, scope);
+      if (vi < 0) return;
       Variable &r = m_.vars[vi];
-      if (r.user_function) {
-        src_.error(e.loc, "'" + r.name + "' is a user function: call it as " + r.name + "(value)");
-        return;
-      }
       read(e, vi, scope, in_last);
       element(e, r, scope);
       return;
@@ -1030,6 +1023,22 @@ private:
     }
   }
 
+  // The variable a name reads as data in the scope's module instance, or -1
+  // after saying why it cannot (undefined, or a user function).
+  int data_var(Expr &e, Scope &scope) {
+    int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
+    if (vi < 0) {
+      undefined(e, scope);
+      return -1;
+    }
+    const Variable &r = m_.vars[vi];
+    if (r.user_function) {
+      src_.error(e.loc, "'" + r.name + "' is a user function: call it as " + r.name + "(value)");
+      return -1;
+    }
+    return vi;
+  }
+
   void undefined(Expr &e, Scope &scope) {
     std::string hint;
     if (scope.var < 0 && (find_var(e.text, 1) >= 0))
@@ -1076,16 +1085,9 @@ private:
       src_.error(e.loc, "'" + e.text + "' cannot stand in an expression");
       return;
     }
-    int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
-    if (vi < 0) {
-      undefined(e, scope);
-      return;
-    }
+    int vi = data_var(e, scope);
+    if (vi < 0) return;
     Variable &r = m_.vars[vi];
-    if (r.user_function) {
-      src_.error(e.loc, "'" + r.name + "' is a user function: call it as " + r.name + "(value)");
-      return;
-    }
     if (r.size != 1) {
       src_.error(e.loc, "'" + r.name + "' has " + plural(static_cast<long long>(r.dims.size()), "dimension",
                                                           "dimensions") +
