@@ -482,10 +482,12 @@ private:
     ExprP l = additive();
     for (;;) {
       Tok k = peek().kind;
-      if (k != Tok::Assign && k != Tok::Less && k != Tok::LessEq && k != Tok::Greater && k != Tok::GreaterEq &&
-          k != Tok::NotEq)
+      if (k != Tok::Assign && k != Tok::EqEq && k != Tok::Less && k != Tok::LessEq && k != Tok::Greater &&
+          k != Tok::GreaterEq && k != Tok::NotEq)
         return l;
       next();
+      if (k == Tok::EqEq)
+        k = Tok::Assign;
       l = binary(k, std::move(l), additive());
     }
   }
