@@ -637,6 +637,9 @@ TESK_INSTANCE *gui_find_instance(TESK_VIEWNODE *node, TESK_SCREEN *pane);
 TESK_INSTANCE *gui_lookup_instance(const TESK_VIEWNODE *node, const TESK_SCREEN *pane);
 /* The pane of an instance ("Error: gui_get_inst_screen, screen == NULL\n"). */
 TESK_SCREEN *gui_get_inst_screen(TESK_INSTANCE *instance);
+/* The same without the message: null for a null instance or one that is
+ * in no pane. */
+TESK_SCREEN *gui_instance_pane(const TESK_INSTANCE *instance);
 /* The instance under the point (fractions of the drawing area) in pane:
  * the deepest node containing it, stopping at a closed instance. */
 TESK_INSTANCE *gui_hit_instance(float x, float y, TESK_SCREEN *pane);
