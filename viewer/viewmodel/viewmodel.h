@@ -229,6 +229,20 @@ typedef struct TESK_VIEWMODEL_HOOKS {
   const char *(*release_label)(void);
   /* Runs the model with the tool dialogs disabled, then redraws. */
   void (*rerun_model)(void);
+
+  /* --- view, interface and colormap files, for the rooms beside the
+     view files (designer, tool dialogs, macros); each answers 1/0 as its
+     call in viewfiles.h does --- */
+  int (*load_view)(TESK_SCREEN *pane);          /* "Load view..." */
+  int (*save_view)(TESK_VIEW *view);            /* "Save view" */
+  int (*load_view_file)(const char *path);      /* a named view or interface */
+  int (*load_interface_file)(const char *path);
+  int (*save_interface)(const char *path);
+  int (*load_colormap)(void);                   /* "<model base>.mcm" */
+  int (*save_colormap)(void);
+  /* Opens the help page of a dialog control's help topic (the text its
+     help procedure was given). */
+  void (*dialog_help)(G_UI_object control, void *topic);
 } TESK_VIEWMODEL_HOOKS;
 
 /* Installs the hooks (copied; null clears every entry). */
@@ -249,6 +263,17 @@ const char *gui_shell_release_label(void);      /* "" */
 void gui_shell_rerun_model(void);
 /* The tool dialogs that show the current view refresh (refresh_tools). */
 void gui_shell_refresh_tools(void);
+/* The view files' entries (0 while empty). */
+int gui_shell_load_view(TESK_SCREEN *pane);
+int gui_shell_save_view(TESK_VIEW *view);
+int gui_shell_load_view_file(const char *path);
+int gui_shell_load_interface_file(const char *path);
+int gui_shell_save_interface(const char *path);
+int gui_shell_load_colormap(void);
+int gui_shell_save_colormap(void);
+/* The help procedure of dialog controls (G_UI_set_helpproc): shows the
+ * page of the help topic through dialog_help. */
+void gui_shell_dialog_help(G_UI_object control, void *topic);
 
 /* ======================================================================
  * Templates
