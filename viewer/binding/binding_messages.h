@@ -31,8 +31,8 @@
 #define MSG_TRY_AGAIN "Please try again."
 
 /* Printed consistency problems. */
-#define MSG_SIZEOF_UNKNOWN "Error: gui_get_sizeof, unkown var_type: %d\n"
-#define MSG_SET_VALUE_TARGET "Error: gui_set_data_value- unkown target\n"
+#define MSG_SIZEOF_UNKNOWN "Error: gui_get_sizeof, unknown var_type: %d\n"
+#define MSG_SET_VALUE_TARGET "Error: gui_set_data_value- unknown target\n"
 #define MSG_SET_VALUE_NO_DATA "Error in gui_set_data_value: No data available for %s\n"
 #define MSG_SET_VALUE_INDEX "Error: gui_set_data_value, index %ld outside the buffer of %s\n"
 #define MSG_SET_VALUE_TYPE "Error: gui_set_data_value  unknown var type\n"

@@ -319,7 +319,7 @@ void build_domain(Gizmo &g)
     if (!read_double((*p)["min"], &v))
       gui_error_box("The minimum should be a number.", nullptr, nullptr);
     else if (v > t->max)
-      gui_error_box("Error: mimimum value exceeded current", "maximum value for domain", nullptr);
+      gui_error_box("Error: minimum value exceeded current", "maximum value for domain", nullptr);
     else {
       gui_set_domain_min(t, (float)v);
       domain_changed(t);
@@ -966,7 +966,7 @@ void fill_widget(Gizmo &g)
   G_UI_set_object_label(g["widget"], n ? shorten(describe(n)).c_str() : "");
   if (!n) return;
   const char *cls = gui_class_name(n->item_class);
-  if (!cls) printf("Error: unkown class for model item %d\n", n->item_class);
+  if (!cls) printf("Error: unknown class for model item %d\n", n->item_class);
   G_UI_set_object_label(g["class"], cls ? cls : "");
   g_types = offered_types(n);
   std::vector<const char *> names;
