@@ -338,7 +338,8 @@ TEST_F(ModelItems, ValuesAreStoredByTypeInsideTheirBuffer) {
     int type;
     double value, stored;
   } cases[] = {
-      {MS_TYPE_REAL, 1.25, 1.25}, {MS_TYPE_INTEGER, -2.7, -2}, {MS_TYPE_INTEGER, 2.7, 2}, {MS_TYPE_BOOLEAN, 0.9, 0}};
+      {MS_TYPE_REAL, 1.25, 1.25}, {MS_TYPE_INTEGER, -2.7, -2}, {MS_TYPE_INTEGER, 2.7, 2},
+      {MS_TYPE_BYTE, 7.9, 7},     {MS_TYPE_BYTE, 300, 255},  {MS_TYPE_BYTE, -1, 0},    {MS_TYPE_BOOLEAN, 0.9, 0}};
   for (const Case &c : cases) {
     gui_set_data_value(&input, c.type, GUI_TARGET_SECOND, 0, c.value);
     EXPECT_EQ(gui_element_value(input.data.second, c.type, 0), c.stored) << c.type << " " << c.value;
@@ -352,7 +353,7 @@ TEST_F(ModelItems, ValuesAreStoredByTypeInsideTheirBuffer) {
   } refused[] = {
       {MS_TYPE_REAL, 7, 0, "Error: gui_set_data_value- unknown target\n"},
       {MS_TYPE_REAL, GUI_TARGET_EDIT, 0, "Error in gui_set_data_value: No data available for main.Demand_i\n"},
-      {MS_TYPE_BYTE, GUI_TARGET_SECOND, 0, "Error: gui_set_data_value  unknown var type\n"},
+      {MS_TYPE_VOID, GUI_TARGET_SECOND, 0, "Error: gui_set_data_value  unknown var type\n"},
       {MS_TYPE_REAL, GUI_TARGET_SECOND, 1, "Error: gui_set_data_value, index 1 outside the buffer of main.Demand_i\n"},
       {MS_TYPE_DOUBLE, GUI_TARGET_SECOND, 0, "Error: gui_set_data_value, index 0 outside the buffer of main.Demand_i\n"},
   };
