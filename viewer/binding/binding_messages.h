@@ -15,6 +15,7 @@
 #define MSG_LIB_TABLE_NO_SIZE "its ordinal table has no recorded size"
 #define MSG_LIB_TABLE_OUTSIDE "its ordinal table lies outside the library"
 #define MSG_LIB_NO_IMAGE "its loaded segments cannot be found"
+#define MSG_LIB_STILL_LOADED "an older library of this name is still loaded, and the new file cannot be opened under a name of its own beside it (%s)"
 /* The load tried in a helper process first went wrong. */
 #define MSG_PROBE_CRASHED "not a usable model library: loading it crashed (%s)"
 #define MSG_PROBE_TIMEOUT "not a usable model library: loading it took longer than %g seconds"
