@@ -11,7 +11,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
-#include "safe_write.h"
+#include "osport.h"
 
 namespace {
 
@@ -384,5 +384,5 @@ int gui_write_options(const char *name)
   char path[4096];
   if (!options_path(name, path, sizeof path)) return 0;
 
-  return gui_replace_file(path, write_settings, (void *)name);
+  return osport_replace_file(path, write_settings, (void *)name);
 }

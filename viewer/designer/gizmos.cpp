@@ -12,7 +12,6 @@
 
 #include "gizmo_kit.h"
 #include "graphs.h"
-#include "hypertext.h"
 #include "item_data.h"
 #include "model_items.h"
 #include "model_loader.h"
@@ -1355,10 +1354,10 @@ void build_copy(Gizmo &g)
   });
 }
 
-// ---- help specifications ----------------------------------------------------
+// ---- help topics ----------------------------------------------------
 
 struct Help {
-  const char *control, *spec;
+  const char *control, *topic;
 };
 
 const Help kLayoutHelp[] = {
@@ -1405,9 +1404,9 @@ const Help kVarsHelp[] = {{"filter", "Adding Widgets/pattern"}, {"list", "Adding
 
 void attach_help(Gizmo &g, const Help *table, const char *topic)
 {
-  for (auto &c : g.controls) G_UI_set_helpproc(c.second, gui_dialog_help_proc, (void *)topic);
+  for (auto &c : g.controls) G_UI_set_helpproc(c.second, gui_shell_dialog_help, (void *)topic);
   for (const Help *h = table; h && h->control; h++)
-    if (G_UI_object o = g[h->control]) G_UI_set_helpproc(o, gui_dialog_help_proc, (void *)h->spec);
+    if (G_UI_object o = g[h->control]) G_UI_set_helpproc(o, gui_shell_dialog_help, (void *)h->topic);
 }
 
 // ---- the table of gizmos ------------------------------------------------------
@@ -1497,7 +1496,7 @@ void gui_close_gizmo(int which)
   if (Gizmo *g = gizmo(which)) close_gizmo(*g);
 }
 
-// The help of each gizmo's controls: its own specification, else the
+// The help of each gizmo's controls: its own help topic, else the
 // gizmo's topic.
 static void help_of(Gizmo &g)
 {

@@ -41,11 +41,6 @@ void visit(int v, int r)
   g_result.push_back(v);
 }
 
-TESK_SCREEN *pane_of(const TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 bool is_variable(const TESK_VIEWNODE *n) { return n && gui_var_exists(n->name); }
 
 // The end an arrow of node n takes in the pane: its instance, or its
@@ -183,8 +178,8 @@ const int *gui_arrow_drw(int var, int *length)
 void gui_draw_arrow(TESK_INSTANCE *a, TESK_INSTANCE *b, int)
 {
   if (!a || !b || !a->node || !b->node || a->node->id == b->node->id) return;
-  TESK_SCREEN *pane = pane_of(a);
-  if (!pane || pane_of(b) != pane) return;
+  TESK_SCREEN *pane = gui_instance_pane(a);
+  if (!pane || gui_instance_pane(b) != pane) return;
   float ba[4], bb[4], p[4];
   if (!gui_node_pixel_box(a->node, pane, &ba[0], &ba[1], &ba[2], &ba[3]) ||
       !gui_node_pixel_box(b->node, pane, &bb[0], &bb[1], &bb[2], &bb[3]))

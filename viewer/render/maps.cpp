@@ -89,11 +89,6 @@ void map_init(TESK_VIEWNODE *node)
   map_private(node);
 }
 
-TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 // The instance's pixel box: the frame's while it draws, else the pane's.
 bool pixel_box(TESK_INSTANCE *instance, float box[4])
 {
@@ -101,7 +96,7 @@ bool pixel_box(TESK_INSTANCE *instance, float box[4])
     std::copy(f->box, f->box + 4, box);
     return true;
   }
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   return pane && gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]);
 }
 
@@ -128,7 +123,7 @@ void map_area(TESK_VIEWNODE *n, const float content[4], float area[4])
 
 bool hidden(TESK_INSTANCE *instance)
 {
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   TESK_VIEWNODE *outer = nullptr;
   return !pane || (instance->node != pane->root && gui_closed_ancestor(instance, &outer));
 }
@@ -175,7 +170,7 @@ int qualifier_slot(const TESK_RANGE_TEMPL *r, double v)
 bool read_data(TESK_INSTANCE *instance)
 {
   TESK_VIEWNODE *n = instance->node;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (!gui_model_loaded()) return n->data.values != nullptr;
   if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
   return gui_read_vn_data(n, nullptr, -1.0) && n->data.values && n->data.nelem > 0;
@@ -884,7 +879,7 @@ void draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), 
   draw(instance, mode);
   // The new cells would hide the overlay drawn with the widget.
   gui_draw_overlay(instance);
-  gui_draw_label(instance, pane_of(instance), box[0], box[1], box[2], box[3]);
+  gui_draw_label(instance, gui_instance_pane(instance), box[0], box[1], box[2], box[3]);
   gui_set_clip(saved);
 }
 
@@ -893,7 +888,7 @@ void draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), 
 int map_popup(TESK_INSTANCE *instance, float x, float y)
 {
   TESK_VIEWNODE *n = instance->node;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   TESK_DIM_TEMPL *dim = gui_map_dimension(n);
   float box[4], area[4];
   if (instance->open && pane && dim && dim->nregions > 0 && content_box(instance, box)) {

@@ -11,7 +11,7 @@
 
 #include <climits>
 
-#include "safe_write.h"
+#include "osport.h"
 
 namespace vf {
 
@@ -188,7 +188,7 @@ int write_text(const char *temp_path, void *context)
 
 int write_whole_file(const std::string &path, const std::string &text)
 {
-  return gui_replace_file(path.c_str(), write_text, const_cast<std::string *>(&text));
+  return osport_replace_file(path.c_str(), write_text, const_cast<std::string *>(&text));
 }
 
 std::string file_part(const std::string &path)

@@ -198,9 +198,14 @@ TESK_INSTANCE *gui_find_instance(TESK_VIEWNODE *node, TESK_SCREEN *pane)
   return i;
 }
 
+TESK_SCREEN *gui_instance_pane(const TESK_INSTANCE *instance)
+{
+  return instance ? vm_entry_pane(instance->entry) : nullptr;
+}
+
 TESK_SCREEN *gui_get_inst_screen(TESK_INSTANCE *instance)
 {
-  TESK_SCREEN *pane = instance ? vm_entry_pane(instance->entry) : nullptr;
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (!pane) printf("Error: gui_get_inst_screen, screen == NULL\n");
   return pane;
 }

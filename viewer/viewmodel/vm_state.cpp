@@ -103,6 +103,46 @@ void gui_shell_refresh_tools(void)
   if (vm_hooks().refresh_tools) vm_hooks().refresh_tools();
 }
 
+int gui_shell_load_view(TESK_SCREEN *pane)
+{
+  return vm_hooks().load_view ? vm_hooks().load_view(pane) : 0;
+}
+
+int gui_shell_save_view(TESK_VIEW *view)
+{
+  return vm_hooks().save_view ? vm_hooks().save_view(view) : 0;
+}
+
+int gui_shell_load_view_file(const char *path)
+{
+  return vm_hooks().load_view_file ? vm_hooks().load_view_file(path) : 0;
+}
+
+int gui_shell_load_interface_file(const char *path)
+{
+  return vm_hooks().load_interface_file ? vm_hooks().load_interface_file(path) : 0;
+}
+
+int gui_shell_save_interface(const char *path)
+{
+  return vm_hooks().save_interface ? vm_hooks().save_interface(path) : 0;
+}
+
+int gui_shell_load_colormap(void)
+{
+  return vm_hooks().load_colormap ? vm_hooks().load_colormap() : 0;
+}
+
+int gui_shell_save_colormap(void)
+{
+  return vm_hooks().save_colormap ? vm_hooks().save_colormap() : 0;
+}
+
+void gui_shell_dialog_help(G_UI_object control, void *topic)
+{
+  if (vm_hooks().dialog_help) vm_hooks().dialog_help(control, topic);
+}
+
 // ---- allocation and strings ----------------------------------------------
 
 void *vm_calloc(size_t n, size_t size, const char *what)
