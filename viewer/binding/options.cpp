@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "binding_internal.h"
 #include "model_items.h"
 #include "model_loader.h"
 #include "osport.h"
@@ -70,13 +71,13 @@ void say(const char *fmt, ...)
   vsnprintf(line, sizeof line, fmt, ap);
   va_end(ap);
   if (g_effects.print_line) g_effects.print_line(line);
-  else printf("%s\n", line);
+  else binding::print("%s\n", line);
 }
 
 void show_error(const char *l1, const char *l2)
 {
   if (g_effects.show_error) g_effects.show_error(l1, l2, nullptr);
-  else printf("%s %s\n", l1, l2 ? l2 : "");
+  else binding::print("%s %s\n", l1, l2 ? l2 : "");
 }
 
 void time_changed()

@@ -662,7 +662,7 @@ void build_range(Gizmo &g)
     TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
     int count = 0, rows[2] = {-1, -1};
     G_UI_get_list_items((*p)["qualifiers"], &count, rows);
-    if (count > 1) printf("Error: more than one qualifier selected\n");
+    if (count > 1) gui_report("Error: more than one qualifier selected\n");
     TESK_QUALIFIER *q = t && count == 1 ? gui_qualifier_at(t, rows[0]) : nullptr;
     if (!q) return;
     show_number((*p)["qvalue"], q->value, t->ndec);
@@ -845,10 +845,10 @@ void apply_type_defaults(TESK_VIEWNODE *n)
 {
   int ndom, ndim;
   shown_counts(n->type, &ndom, &ndim);
-  if (ndom > n->ndomains) printf("ERROR: in select domains\n");
+  if (ndom > n->ndomains) gui_report("Error: in select domains\n");
   for (int i = 0; i < n->ndomains; i++) n->seldoms[i] = i < ndom;
   const int real = gui_ndims(n);
-  if (ndim > real) printf("ERROR: in select dims\n");
+  if (ndim > real) gui_report("Error: in select dims\n");
   for (int i = 0; i < n->ndims; i++) n->seldims[i] = i < ndim && i < real;
   const int t = n->type;
   const bool single = t == TESK_TYPE_DIAL || t == TESK_TYPE_SLIDER || t == TESK_TYPE_TEXT ||
@@ -965,7 +965,7 @@ void fill_widget(Gizmo &g)
   G_UI_set_object_label(g["widget"], n ? shorten(describe(n)).c_str() : "");
   if (!n) return;
   const char *cls = gui_class_name(n->item_class);
-  if (!cls) printf("Error: unknown class for model item %d\n", n->item_class);
+  if (!cls) gui_report("Error: unknown class for model item %d\n", n->item_class);
   G_UI_set_object_label(g["class"], cls ? cls : "");
   g_types = offered_types(n);
   std::vector<const char *> names;
@@ -985,7 +985,7 @@ void fill_widget(Gizmo &g)
     if (n->type == TESK_TYPE_GRAPH && name && !strcmp(name, "Filled") && sets >= 2) continue;
     subs.push_back(name);
   }
-  if (!gui_subtype_count(n->type)) printf("Undefined object !\n");
+  if (!gui_subtype_count(n->type)) gui_report("Undefined object\n");
   if (n->subtype > (int)subs.size()) gui_change_item_subtype(n, 1);
   G_UI_new_choice_items(g["subtype"], (int)subs.size(), subs.data());
   G_UI_set_choice_item(g["subtype"], n->subtype - 1);

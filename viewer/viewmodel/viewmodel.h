@@ -12,10 +12,11 @@
  * or answers the default it names, so the records work without a window.
  *
  * Conventions: operations return 1/0 for success/failure, null or -1 for
- * "not found". Problems are printed to standard output with the messages
- * the operations name; a refused operation changes nothing. Records own the
- * strings (copied on set) and arrays they hold; templates are shared by
- * counted reference and freed when the last reference is released.
+ * "not found". Problems are reported through gui_report (notice.h) with
+ * the messages the operations name; a refused operation changes nothing.
+ * Records own the strings (copied on set) and arrays they hold; templates
+ * are shared by counted reference and freed when the last reference is
+ * released.
  *
  * Coordinates: pane extents and split values are fractions 0..1 of the
  * drawing area, origin bottom-left; viewnode boxes are fractions of their
@@ -655,8 +656,8 @@ TESK_VIEWNODE *gui_create_item_named(const char *name, int id, int item_class, i
  * name (or null) decides id and name; used 1 opens every instance. */
 TESK_VIEWNODE *gui_create_widget(int item_class, int type, int used, float x, float y,
                                  float w, float h, const char *item_name);
-/* The node's instance for pane; prints "gui_find_instance: screen not
- * found!! for <%s>\n" when there is none. */
+/* The node's instance for pane; reports "gui_find_instance: screen not
+ * found for <%s>\n" when there is none. */
 TESK_INSTANCE *gui_find_instance(TESK_VIEWNODE *node, TESK_SCREEN *pane);
 /* The same without the message (null when none). */
 TESK_INSTANCE *gui_lookup_instance(const TESK_VIEWNODE *node, const TESK_SCREEN *pane);

@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 
+#include "notice.h"
 #include "vm_internal.h"
 
 namespace {
@@ -149,7 +150,7 @@ void *vm_calloc(size_t n, size_t size, const char *what)
 {
   void *p = calloc(n ? n : 1, size ? size : 1);
   if (!p) {
-    printf("Error: malloc failed for %s\n", what);
+    gui_report("Error: malloc failed for %s\n", what);
     exit(-1);
   }
   return p;
@@ -159,7 +160,7 @@ void *vm_realloc(void *p, size_t size, const char *what)
 {
   void *q = realloc(p, size ? size : 1);
   if (!q) {
-    printf("Error: malloc failed for %s\n", what);
+    gui_report("Error: malloc failed for %s\n", what);
     exit(-1);
   }
   return q;
@@ -220,7 +221,7 @@ int vm_double_buffer(void)
 void vm_show_error(const char *l1, const char *l2, const char *l3)
 {
   if (vm_hooks().show_error) vm_hooks().show_error(l1, l2, l3);
-  else printf("%s\n%s\n%s\n", l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "");
+  else gui_report("%s\n%s\n%s\n", l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "");
 }
 
 void vm_redraw_all(void)
