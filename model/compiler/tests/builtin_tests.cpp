@@ -319,6 +319,12 @@ TEST(Refusals, BadUsesOfTheBuiltInsAreReported) {
   }
 }
 
+TEST(Notes, DoubleEqualsIsReadAsEqualityWithANote) {
+  teskc::Compiled c = teskc::compile_text("case.tesk", "real a(t);\na = SWITCH(t == 2 ? 1 ELSE 0);\n");
+  EXPECT_TRUE(c.ok) << c.diagnostics;
+  EXPECT_NE(c.diagnostics.find("case.tesk:2:14: warning: '==' is read as '='"), std::string::npos) << c.diagnostics;
+}
+
 // A smooth's averaging time that is not above 0 stops the run with a message
 // naming the call.
 TEST(RunTimeChecks, AveragingTimeNotAboveZeroStopsTheRun) {
