@@ -942,40 +942,19 @@ private:
       return;
     }
     case ExprKind::Binary: {
-      Expr &a = *e.args[0], &b = *e.args[1];
-      expr(a, scope, false);
-      expr(b, scope, false);
-      if (a.is_constant && b.is_constant) {
-        fold(e, apply(e, a.value, b.value));
-        return;
+      // A chain of operators (1 + 1 + ... + 1) leans to the left and is as
+      // deep as it is long: its left spine is walked in a loop, from the
+      // first operand up, so that no term takes a stack frame.
+      std::vector<Expr *> spine;
+      Expr *left = &e;
+      while (left->kind == ExprKind::Binary) {
+        spine.push_back(left);
+        left = left->args[0].get();
       }
-      if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
-        if (a.integral && b.integral)
-          e.integral = true;
-        if (a.bounded && b.bounded) {
-          long long c[4];
-          int n = 0;
-          if (e.op == Tok::Star) {
-            c[n++] = a.lo * b.lo;
-            c[n++] = a.lo * b.hi;
-            c[n++] = a.hi * b.lo;
-            c[n++] = a.hi * b.hi;
-          } else if (e.op == Tok::Plus) {
-            c[n++] = a.lo + b.lo;
-            c[n++] = a.hi + b.hi;
-          } else {
-            c[n++] = a.lo - b.hi;
-            c[n++] = a.hi - b.lo;
-          }
-          long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
-          if (lo > -int_limit && hi < int_limit) {
-            e.bounded = true;
-            e.lo = lo;
-            e.hi = hi;
-          }
-        }
-      } else if (e.op != Tok::Slash && e.op != Tok::Power) {
-        bool_result(e);
+      expr(*left, scope, false);
+      for (size_t k = spine.size(); k-- > 0;) {
+        expr(*spine[k]->args[1], scope, false);
+        binary_result(*spine[k]);
       }
       return;
     }
@@ -997,6 +976,44 @@ private:
     }
     case ExprKind::Reduce:
       return reduce(e, scope);
+    }
+  }
+
+  // The folded value, whole-number range or truth value of a binary
+  // operation whose operands are checked.
+  void binary_result(Expr &e) {
+    Expr &a = *e.args[0], &b = *e.args[1];
+    if (a.is_constant && b.is_constant) {
+      fold(e, apply(e, a.value, b.value));
+      return;
+    }
+    if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
+      if (a.integral && b.integral)
+        e.integral = true;
+      if (a.bounded && b.bounded) {
+        long long c[4];
+        int n = 0;
+        if (e.op == Tok::Star) {
+          c[n++] = a.lo * b.lo;
+          c[n++] = a.lo * b.hi;
+          c[n++] = a.hi * b.lo;
+          c[n++] = a.hi * b.hi;
+        } else if (e.op == Tok::Plus) {
+          c[n++] = a.lo + b.lo;
+          c[n++] = a.hi + b.hi;
+        } else {
+          c[n++] = a.lo - b.hi;
+          c[n++] = a.hi - b.lo;
+        }
+        long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
+        if (lo > -int_limit && hi < int_limit) {
+          e.bounded = true;
+          e.lo = lo;
+          e.hi = hi;
+        }
+      }
+    } else if (e.op != Tok::Slash && e.op != Tok::Power) {
+      bool_result(e);
     }
   }
 
