@@ -3,7 +3,7 @@
 // C compiler against the model runtime.
 #include "build_library.h"
 #include "compile.h"
-#include "safe_write.h"
+#include "osport.h"
 #include "tesk_model.h"
 
 #include <cerrno>
@@ -163,7 +163,7 @@ int main(int argc, char **argv) {
   std::string temp_c;
   WriteText text{&c.c_code};
   if (!c_file.empty()) {
-    if (!gui_replace_file(c_file.c_str(), write_text, &text)) {
+    if (!osport_replace_file(c_file.c_str(), write_text, &text)) {
       fprintf(stderr, "teskc: cannot write %s: %s\n", c_file.c_str(), strerror(errno));
       return 1;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hypertext_internal.h"
+#include "notice.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void gui_show_document(const char *root_env, const char *doc, const char *anchor
 {
   char address[HT_ADDRESS_MAX + 1];
   if (!gui_make_address(address, sizeof address, root_env, doc, anchor)) {
-    printf("Error: the help address of %s is longer than %d characters\n", doc ? doc : "",
+    gui_report("Error: the help address of %s is longer than %d characters\n", doc ? doc : "",
            HT_ADDRESS_MAX);
     return;
   }

@@ -48,11 +48,6 @@ void grid_init(TESK_VIEWNODE *node)
   grid_private(node);
 }
 
-TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 // The content area: the pixel box inside the bevel less the label band.
 bool content_box(TESK_INSTANCE *instance, float box[4])
 {
@@ -60,7 +55,7 @@ bool content_box(TESK_INSTANCE *instance, float box[4])
     std::copy(f->content, f->content + 4, box);
     return true;
   }
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (!pane || !gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]))
     return false;
   gui_label_layout(&box[0], &box[1], &box[2], &box[3], instance->node);
@@ -237,7 +232,7 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
       colour_scale(n, p, place);
   }
 
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (gui_model_loaded()) {
     if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
     if (!gui_read_vn_data(n, nullptr, -1.0)) return 1;

@@ -157,14 +157,13 @@ void on_draw_area(G_UI_object area, void *)
     int b = G_UI_get_draw_area_but(area);
     if (b == 1 || b == 2) pointer(b, press ? 5 : 7);
     else if (b == 3) pointer(3, press ? 12 : 0);
-    else printf("ERROR: UNKNOWN MOUSE BUTTON: %d\n", b);
+    else gui_report("Error: unknown mouse button %d\n", b);
     break;
   }
   case G_UI_REASON_DRAG:
     pointer(0, 6);
     break;
   default:
-    printf("default\n");
     break;
   }
 }
@@ -188,7 +187,7 @@ TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float heigh
 {
   TESK_GUI *g = gui_state();
   if (!g) {
-    printf("Add panel: GUI not initiated\n");
+    gui_report("Add panel: GUI not initiated\n");
     exit(-1);
   }
   TESK_DISPLAY *d = (TESK_DISPLAY *)calloc(1, sizeof *d);
