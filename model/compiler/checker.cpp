@@ -1,5 +1,7 @@
 #include "checker.h"
 
+#include "nearest_name.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -137,7 +139,9 @@ struct Scope {
 
 class Checker {
 public:
-  Checker(Source &src, Program program) : src_(src) { m_.program = std::move(program); }
+  Checker(Source &src, Program program, const CheckOptions &options) : src_(src), options_(options) {
+    m_.program = std::move(program);
+  }
 
   Model run() {
     m_.source_path = src_.path();
@@ -304,7 +308,7 @@ private:
   void type_decl(TypeDecl &d) {
     int parent = find_type(d.base);
     if (parent < 0) {
-      src_.error(d.base_loc, "unknown type '" + d.base + "'");
+      unknown_type(d.base, d.base_loc);
       return;
     }
     TypeEntry t;
@@ -476,6 +480,7 @@ private:
   void variables() {
     std::vector<std::pair<int, int>> sorted; // (category, declaration)
     std::vector<int> domain_of(m_.program.vars.size(), -1);
+    std::vector<char> bad_domain(m_.program.vars.size(), 0);
     sorted.reserve(m_.program.vars.size());
     m_.vars.reserve(m_.program.vars.size());
     decl_of_.reserve(m_.program.vars.size());
@@ -483,9 +488,10 @@ private:
       VarDecl &d = m_.program.vars[k];
       if (!d.domain.empty()) {
         auto g = globals_.find(d.domain);
-        if (g == globals_.end() || g->second.kind != 3)
+        if (g == globals_.end() || g->second.kind != 3) {
           src_.error(d.domain_loc, "unknown domain '" + d.domain + "'");
-        else
+          bad_domain[k] = 1;
+        } else
           domain_of[k] = g->second.index;
       }
       sorted.push_back({category(d, domain_of[k]), static_cast<int>(k)});
@@ -495,9 +501,11 @@ private:
     decl_of_.clear();
     named_.clear();
     named_.reserve(m_.program.vars.size());
+    spoken_for_.clear();
     var_names_.reserve(m_.program.vars.size());
     for (auto [cat, k] : sorted) {
       (void)cat;
+      int errors_before = src_.error_count();
       VarDecl &d = m_.program.vars[k];
       Variable v;
       v.name = d.name;
@@ -510,7 +518,7 @@ private:
       v.help = d.help;
       v.org_type = find_type(d.type_name);
       if (v.org_type < 0) {
-        src_.error(d.type_loc, "unknown type '" + d.type_name + "'");
+        unknown_type(d.type_name, d.type_loc);
         v.org_type = 0;
       }
       v.type = m_.types[v.org_type].base;
@@ -571,6 +579,8 @@ private:
                    "only an input has data; '" + d.name + "' is computed by its equations (declare it 'input')");
       decl_of_.push_back(k);
       named_.push_back(named);
+      // A declaration with an error says all there is to say about it.
+      spoken_for_.push_back(src_.error_count() != errors_before || bad_domain[k]);
       m_.vars.push_back(std::move(v));
     }
   }
@@ -694,11 +704,22 @@ private:
       if (vi < 0 && clashed_.count({inst, eq.target}))
         continue; // its declaration is reported
       if (vi < 0) {
-        src_.error(eq.loc, "'" + eq.target + "' is not declared (declare it with its type, e.g. 'real " + eq.target +
-                               ";')");
+        if (m_.program.broken.count(eq.target))
+          continue;
+        std::string near = nearest_var(eq.target, inst, nullptr);
+        if (!near.empty()) {
+          misspelt(eq.loc, "'" + eq.target + "' is not declared", eq.target, near);
+          // The equation meant for it is the one misspelt.
+          int meant = find_var(near, inst);
+          if (meant >= 0)
+            spoken_for_[meant] = 1;
+        } else
+          src_.error(eq.loc, "'" + eq.target + "' is not declared (declare it with its type, e.g. 'real " +
+                                 eq.target + ";')");
         continue;
       }
       Variable &v = m_.vars[vi];
+      spoken_for_[vi] = 1; // an equation that fails is its own error, not a missing one
       if (v.input) {
         src_.error(eq.loc, "'" + eq.target + "' is an input: it takes its data, not an equation");
         continue;
@@ -768,7 +789,7 @@ private:
     }
     for (size_t k = 0; k < m_.vars.size(); ++k) {
       Variable &v = m_.vars[k];
-      if (!v.input && v.equations.empty() && named_[k])
+      if (!v.input && v.equations.empty() && named_[k] && !spoken_for_[k] && !m_.program.broken.count(v.name))
         src_.error(v.loc, "'" + v.name + "' has no equation (give it one, or declare it 'input')");
     }
   }
@@ -1189,10 +1210,63 @@ private:
   void undefined(Expr &e, Scope &scope) {
     if (scope.var >= 0 && clashed_.count({m_.vars[scope.var].modinst, e.text}))
       return; // its declaration is reported
+    if (m_.program.broken.count(e.text))
+      return; // its declaration did not parse, which was reported
     std::string hint;
-    if (scope.var < 0 && (find_var(e.text, 1) >= 0))
+    if (scope.var < 0 && (find_var(e.text, 1) >= 0)) {
       hint = " (a variable cannot stand where a constant is needed)";
+    } else if (e.text.find('.') == std::string::npos) {
+      std::string near = nearest_var(e.text, scope.var >= 0 ? m_.vars[scope.var].modinst : -1, &scope);
+      if (!near.empty())
+        return misspelt(e.loc, "undefined name '" + e.text + "'", e.text, near);
+    }
     src_.error(e.loc, "undefined name '" + e.text + "'" + hint);
+  }
+
+  // "MESSAGE; did you mean 'NEAR'?" with the repair of `written` at `loc`.
+  void misspelt(Loc loc, const std::string &message, const std::string &written, const std::string &near) {
+    bool only_case = strcasecmp(written.c_str(), near.c_str()) == 0;
+    src_.error(loc, message + "; did you mean '" + near + "'?" + (only_case ? " (letter case counts in names)" : ""),
+               FixIt{loc, static_cast<int>(written.size()), near}, static_cast<int>(written.size()));
+  }
+
+  // The name in scope nearest to `name`: the indices and argument of the
+  // scope, constants and dimensions, the time, and the variables of module
+  // instance `inst` (none when -1); offered in the order of the text, so
+  // the first of equally near names wins.
+  std::string nearest_var(const std::string &name, int inst, const Scope *scope) const {
+    tesk_names::Nearest near(name);
+    if (scope) {
+      for (auto it = scope->indices.rbegin(); it != scope->indices.rend(); ++it)
+        near.offer(it->name);
+      near.offer(scope->argument);
+    }
+    std::vector<std::pair<int, const std::string *>> globals;
+    for (const auto &g : globals_)
+      if (g.second.kind == 0 || g.second.kind == 1 || (g.second.kind == 3 && g.second.index == m_.time_domain))
+        globals.push_back({g.second.loc.offset, &g.first});
+    std::sort(globals.begin(), globals.end());
+    for (const auto &g : globals)
+      near.offer(*g.second);
+    if (inst >= 0)
+      for (const Variable &v : m_.vars)
+        if (v.modinst == inst && !v.user_function)
+          near.offer(v.name);
+    return near.best();
+  }
+
+  void unknown_type(const std::string &name, Loc loc) {
+    tesk_names::Nearest near(name);
+    for (int k = 0; k < 6; ++k)
+      if (k != 3)
+        near.offer(storage_names[k]);
+    for (const TypeEntry &t : m_.types)
+      if (type_names_.count(t.name))
+        near.offer(t.name);
+    if (!near.best().empty())
+      misspelt(loc, "unknown type '" + name + "'", name, near.best());
+    else
+      src_.error(loc, "unknown type '" + name + "'");
   }
 
   void name(Expr &e, Scope &scope) {
@@ -1265,6 +1339,28 @@ private:
         src_.error(e.loc, "'" + e.text + "' is not a function (write " + e.text + "[...] for an element)");
         return;
       }
+      if (m_.program.broken.count(e.text))
+        return;
+      // Built-in functions are named in any letter case: they are
+      // compared in capitals and offered as the reference writes them.
+      std::string upper = e.text;
+      for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+          c = static_cast<char>(c - 'a' + 'A');
+      tesk_names::Nearest near(upper);
+      for (const BuiltinInfo &bi : builtins)
+        if (bi.id != B_INTEG)
+          near.offer(bi.name);
+      std::string best = near.best();
+      if (best.empty() && scope.var >= 0) {
+        tesk_names::Nearest user(e.text);
+        for (const Variable &v : m_.vars)
+          if (v.user_function && v.modinst == m_.vars[scope.var].modinst)
+            user.offer(v.name);
+        best = user.best();
+      }
+      if (!best.empty())
+        return misspelt(e.loc, "unknown function '" + e.text + "'", e.text, best);
       src_.error(e.loc, "unknown function '" + e.text + "'");
       return;
     }
@@ -1532,6 +1628,7 @@ private:
   }
 
   Source &src_;
+  CheckOptions options_;
   Model m_;
   std::unordered_map<std::string, Global> globals_;
   std::unordered_map<std::string, std::string> global_folded_; // lower-case name -> the name as declared
@@ -1542,11 +1639,14 @@ private:
   std::vector<DimValue> dims_;
   std::vector<int> decl_of_;
   std::vector<char> named_; // per variable: its name is in var_names_ (not a second definition)
+  std::vector<char> spoken_for_; // per variable: an error about its declaration or an equation came first
   std::vector<std::vector<int>> edges_;
 };
 
 } // namespace
 
-Model check(Source &src, Program program) { return Checker(src, std::move(program)).run(); }
+Model check(Source &src, Program program, const CheckOptions &options) {
+  return Checker(src, std::move(program), options).run();
+}
 
 } // namespace teskc
