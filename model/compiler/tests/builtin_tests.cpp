@@ -310,7 +310,7 @@ const Refusal refusals[] = {
     {"domain x = 0 to 1;\nreal f(x);\nf(x) = DELAY1(x, 1);\n", "3:8: error: DELAY1 needs a variable of the time domain"},
 };
 
-TEST(Refusals, BadUsesOfTheBuiltInsAreReported) {
+TEST(BuiltinRefusals, BadUsesOfTheBuiltInsAreReported) {
   for (const Refusal &r : refusals) {
     teskc::Compiled c = teskc::compile_text("case.tesk", r.text);
     EXPECT_FALSE(c.ok) << r.text;
@@ -329,11 +329,11 @@ TEST(Notes, DoubleEqualsIsReadAsEqualityWithANote) {
 // naming the call.
 TEST(RunTimeChecks, AveragingTimeNotAboveZeroStopsTheRun) {
   rt_test::TempDir dir;
-  write_file(dir.file("m.tesk"), "timedomain t = 0 to 5;\ninput real T = 0;\nreal s(t);\ns = SMTH1(t, T);\n");
+  write_file(dir.file("m.tesk"), "timedomain t = 0 to 5;\ninput real Avg = 0;\nreal s(t);\ns = SMTH1(t, Avg);\n");
   std::string err;
   ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   EXPECT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv")}, &err), 1);
-  EXPECT_NE(err.find("SMTH1(t, T): the time must be above 0, not 0"), std::string::npos) << err;
+  EXPECT_NE(err.find("SMTH1(t, Avg): the time must be above 0, not 0"), std::string::npos) << err;
 }
 
 } // namespace
