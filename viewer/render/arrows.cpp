@@ -5,6 +5,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 #include "panelkit.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void visit(int v, int r)
     return;
   }
   if (g_result.size() >= g_table.size()) {
-    std::printf("error: gui_arrow_drw, too many entries for dependency list\n");
+    gui_report("error: gui_arrow_drw, too many entries for dependency list\n");
     return;
   }
   g_result.push_back(v);
@@ -112,12 +113,12 @@ void gui_arrow_init(int n)
 void gui_arrow_add_dependency(int var, int count, const int *list)
 {
   if (var < 0 || var >= (int)g_table.size()) {
-    std::printf("error: gui_arrow_add_dependency out of range\n");
+    gui_report("error: gui_arrow_add_dependency out of range\n");
     return;
   }
   Entry &e = g_table[var];
   if (e.count != -1) {
-    std::printf("gui_arrow_add_dependency: trying to overwrite entry\n");
+    gui_report("gui_arrow_add_dependency: trying to overwrite entry\n");
     return;
   }
   e.count = std::max(count, 0);
@@ -151,7 +152,7 @@ int gui_arrow_count(void) { return (int)g_table.size(); }
 void gui_arrow_mark(int var, int value)
 {
   if (var < 0 || var >= (int)g_table.size()) {
-    std::printf("error: gui_arrow_mark, %d out of range [%d, %d]\n", var, 0, (int)g_table.size());
+    gui_report("error: gui_arrow_mark, %d out of range [%d, %d]\n", var, 0, (int)g_table.size());
     return;
   }
   g_table[var].mark = value;

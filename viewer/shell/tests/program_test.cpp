@@ -131,7 +131,7 @@ TEST(Program, ReadsTheOptionsFilesAtStartUp)
   ProgramRun r = run({model, "-noaut"}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
   EXPECT_NE(r.out.find("argument expected\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Error: mimimum value exceeded current\nmaximum value for simulated domain"),
+  EXPECT_NE(r.out.find("Error: minimum value exceeded current\nmaximum value for simulated domain"),
             std::string::npos)
       << r.out;
 }
