@@ -236,7 +236,7 @@ TEST_F(Charts, BarHeightsAtTheDisplayTimeEqualTheStoredValues)
   // The label names the time shown.
   char label[128];
   gui_label_text(gui_lookup_instance(n, pane_), pane_, label, sizeof label);
-  EXPECT_STREQ(label, "TechShare - 37");
+  EXPECT_STREQ(label, "TechShare - t = 37");
   const std::vector<double> at37 = stored("main.TechShare", 37);
   ASSERT_EQ(at37.size(), 5u);
   expect_bars(n, at37);
