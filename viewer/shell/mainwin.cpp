@@ -234,22 +234,36 @@ void gui_build_main_window(TESK_DISPLAY *d)
   gui_set_mode(TESK_MODE_USE);
 }
 
+namespace {
+
+// The title names the model and, in design mode, says so: the window looks
+// the same in both modes otherwise.
+void show_title()
+{
+  TESK_GUI *g = gui_state();
+  if (!g->display || !g->display->main_window) return;
+  char title[4300];
+  const char *base = strrchr(g->model_base, '/');
+  const char *model = g->model_base[0] ? (base ? base + 1 : g->model_base) : "No model loaded";
+  snprintf(title, sizeof title, "TESK Viewer: %s%s", model,
+           g->mode == TESK_MODE_DESIGN ? " [Design mode]" : "");
+  G_UI_set_title(g->display->main_window, title);
+}
+
+}  // namespace
+
 void gui_set_model_title(const char *model_path)
 {
   TESK_GUI *g = gui_state();
-  char title[4200];
   if (model_path && *model_path) {
     snprintf(g->model_base, sizeof g->model_base, "%s", model_path);
     char *dot = strrchr(g->model_base, '.');
     char *slash = strrchr(g->model_base, '/');
     if (dot && (!slash || dot > slash)) *dot = '\0';
-    const char *base = strrchr(g->model_base, '/');
-    snprintf(title, sizeof title, "TESK Viewer: %s", base ? base + 1 : g->model_base);
   } else {
     g->model_base[0] = '\0';
-    snprintf(title, sizeof title, "TESK Viewer: No model loaded");
   }
-  if (g->display && g->display->main_window) G_UI_set_title(g->display->main_window, title);
+  show_title();
 }
 
 void gui_set_mode(int mode)
@@ -265,6 +279,7 @@ void gui_set_mode(int mode)
   else gui_stop_autosave();
   gui_apply_view_menus(g->current_view);
   gui_refresh_gizmos();
+  show_title();
 }
 
 int gui_ask_exit(void)

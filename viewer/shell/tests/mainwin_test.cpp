@@ -250,6 +250,11 @@ TEST_F(MainWindow, TitleAndAbout)
   gui_set_model_title("/models/v1.2/trial1.mdl");
   EXPECT_STREQ(gui_state()->model_base, "/models/v1.2/trial1");
   EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
+  // Design mode shows in the title, and leaves it again with use mode.
+  gui_set_mode(TESK_MODE_DESIGN);
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1 [Design mode]");
+  gui_set_mode(TESK_MODE_USE);
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
   gui_set_model_title(nullptr);
   EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: No model loaded");
   gui_menu_command(39);
