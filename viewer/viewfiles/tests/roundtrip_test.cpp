@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,14 +288,30 @@ TEST_F(ViewFiles, ABrokenInterfaceChangesNothing)
   unload(a);
 }
 
+// Backups go into the user's state folder, one extension each, and never
+// into the current folder.
 TEST_F(ViewFiles, BackupsHoldTheViewSectionAlone)
 {
+  const std::string state = std::filesystem::current_path().string() + "/state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  EXPECT_EQ(std::string(gui_backup_folder()), state + "/tesk/backup");
   TESK_VIEW *a = vftest::make_view("Backed");
+  TESK_VIEW *b = vftest::make_view("trial1_Controls.vdf");
   gui_backup_views();
-  std::string text = vftest::read_file("backup/Backed.vdf");
+  std::string text = vftest::read_file(state + "/tesk/backup/Backed.vdf");
   EXPECT_EQ(text.rfind("\n++++++++ View +++++++\nbegin view\nviewname: Backed\n", 0), 0u);
   EXPECT_EQ(text.find("DEFINITION FILE"), std::string::npos);
   EXPECT_EQ(text, gui_view_section_text(a));
+  EXPECT_EQ(vftest::read_file(state + "/tesk/backup/trial1_Controls.vdf"), gui_view_section_text(b));
+  EXPECT_FALSE(std::filesystem::exists(state + "/tesk/backup/trial1_Controls.vdf.vdf"));
+  EXPECT_FALSE(std::filesystem::exists("backup"));
+  // Without XDG_STATE_HOME: below HOME.
+  unsetenv("XDG_STATE_HOME");
+  const char *home = getenv("HOME");
+  if (home && *home == '/') {
+    EXPECT_EQ(std::string(gui_backup_folder()), std::string(home) + "/.local/state/tesk/backup");
+  }
+  unload(b);
   unload(a);
 }
 
