@@ -165,6 +165,20 @@ void set_icon(G_UI_object main_window)
 
 }  // namespace
 
+namespace {
+// What the empty start view says while no model is loaded.
+const char *const kStartHint = "No model loaded: open one with File > Open Model... (Ctrl+O)";
+}  // namespace
+
+void gui_label_start_view(void)
+{
+  // The start view is the one named View1 whose root holds nothing.
+  TESK_VIEW *v = gui_find_view("View1");
+  if (!v || !v->root || v->root->child) return;
+  const char *want = shell_model_loaded() ? gui_release_name() : kStartHint;
+  if (!v->root->label || strcmp(v->root->label, want) != 0) gui_change_item_label(v->root, want);
+}
+
 TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float height)
 {
   TESK_GUI *g = gui_state();
@@ -182,13 +196,14 @@ TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float heigh
   if (d->root) d->root->display = d;
   g->display = d;
   g_display = d;
-  // The first view: a root container over the whole pane, labelled with
-  // the release name; its ids start after the model's variables.
+  // The first view: a root container over the whole pane that says what
+  // to do first; its ids start after the model's variables.
   TESK_VIEW *view = gui_new_view(nullptr);
   if (view && d->root) {
     gui_set_max_id(view, 0);
     gui_set_max_id(view, view->max_id + 1);
-    gui_make_root_container(view, gui_release_name());
+    TESK_VIEWNODE *root = gui_make_root_container(view, kStartHint);
+    if (root) gui_change_item_color1(root, 9);
     gui_open_view(view, d->root);
   }
   return d;

@@ -149,6 +149,7 @@ int gui_viewer_main(int argc, char **argv)
   if (shown_early) gui_show_window_busy();
   int loaded = shell_load_startup_model(s->model, s->autorun, print_mode);
   if (!loaded) gui_set_model_title(nullptr);
+  gui_label_start_view();
   if (shown_early) {
     gui_set_busy(0);
     gui_redraw_all();
