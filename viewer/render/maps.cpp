@@ -465,7 +465,11 @@ int gui_read_raster_map(TESK_DIM_TEMPL *t)
   free_dim_map(t);
   TESK_RASTER_DATA *d = nullptr;
   char msg[512];
-  const int ok = tesk_read_raster_data(f, t->map_file, t->size, 1, &d, msg, sizeof msg);
+  // The lines read are echoed only on request (TESK_MAP_ECHO=1), for
+  // finding what a raster file gives.
+  const char *echo = std::getenv("TESK_MAP_ECHO");
+  const int ok = tesk_read_raster_data(f, t->map_file, t->size, echo && std::strcmp(echo, "1") == 0, &d,
+                                       msg, sizeof msg);
   std::fclose(f);
   if (!ok) {
     error_box("The raster map file can not be read:", msg, "");

@@ -607,7 +607,7 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     vf::PView pv;
     if (!read_view_file(file, lists, pv)) {
       std::string where = "Aborting load operation (" + file + ")";
-      gui_error_box("Error occured during reading view", "Please check your View Definition File",
+      gui_error_box("Error occurred while reading a view", "Please check your View Definition File",
                     where.c_str());
       vf::box_shown() = true;
       ok = false;
