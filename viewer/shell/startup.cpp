@@ -77,7 +77,7 @@ void set_up_colours()
   G_UI_create_colormap();
   G_UI_init_colormap();
   int n = G_UI_get_num_color();
-  if (n != 180) printf("Could not use 180 colors, using %d colors instead\n", n);
+  if (n != 180) gui_report("Could not use 180 colors, using %d colors instead\n", n);
   gui_map_fixed_colors();
 }
 
@@ -149,6 +149,7 @@ int gui_viewer_main(int argc, char **argv)
   if (shown_early) gui_show_window_busy();
   int loaded = shell_load_startup_model(s->model, s->autorun, print_mode);
   if (!loaded) gui_set_model_title(nullptr);
+  gui_label_start_view();
   if (shown_early) {
     gui_set_busy(0);
     gui_redraw_all();

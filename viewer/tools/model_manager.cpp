@@ -25,7 +25,7 @@ G_UI_object g_eq_dialog = nullptr;
 G_UI_object g_eq_text = nullptr;
 std::string g_eq_shown;
 
-const char *const kMethods[] = {"Euler", "Runga-Kutta 2", "Runge-Kutta 4", "Runga-Kutta 5"};
+const char *const kMethods[] = {"Euler", "Runge-Kutta 2", "Runge-Kutta 4", "Runge-Kutta 5"};
 
 const TESK_MODEL_SLOTS &ms()
 {
@@ -69,7 +69,7 @@ void use_field(int which)
         ms().MS_set_domain_min(d, v);
         gui_time_settings_changed();
       } else {
-        gui_error_box("Error: mimimum value exceeded current", "maximum value for simulated domain", "");
+        gui_error_box("Error: minimum value exceeded current", "maximum value for simulated domain", "");
       }
       break;
     case TESK_MM_MAX:
