@@ -1,6 +1,7 @@
 // Parsing the command line of teskrun.
 #include "run_options.h"
 
+#include "method_names.h"
 #include "text_numbers.h"
 
 #include <cmath>
@@ -22,7 +23,8 @@ const char kUsage[] =
     "  --end T                end time\n"
     "  --step DT              integration step (above 0)\n"
     "  --sample DT            sample interval of the stored results (above 0)\n"
-    "  --method M             euler, rk2, rk4 or rk5 (or the codes 0 to 3)\n"
+    "  --method M             euler, midpoint (rk2), rk4 or variable (rk5), as in\n"
+    "                         the model language (or the codes 0 to 3)\n"
     "  --max-memory SIZE      most memory a run's results may take (512M, 4G; K, M,\n"
     "                         G, T count in 1024s); a run needing more is refused.\n"
     "                         Default: TESK_MAX_MEMORY, else the memory available\n"
@@ -65,15 +67,12 @@ bool parse_number(const std::string &text, double *out) {
   return true;
 }
 
+// A method by the name the model language gives it, or by its code.
 bool parse_method(const std::string &text, int *out) {
-  static const char *const names[][2] = {{"euler", "0"}, {"rk2", "1"}, {"rk4", "2"}, {"rk5", "3"}};
-  for (int m = 0; m < 4; ++m) {
-    if (strcasecmp(text.c_str(), names[m][0]) == 0 || text == names[m][1]) {
-      *out = m;
-      return true;
-    }
-  }
-  return false;
+  int code = text.size() == 1 && text[0] >= '0' && text[0] <= '3' ? text[0] - '0' : tesk_methods::code_of(text.c_str());
+  if (code < 0) return false;
+  *out = code;
+  return true;
 }
 
 bool is_option(const char *arg) { return strncmp(arg, "--", 2) == 0; }
@@ -143,7 +142,7 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
     } else if (name == "--method") {
       std::string text;
       if (!take_value(&text) || !parse_method(text, &out->method)) {
-        *error = "--method needs euler, rk2, rk4 or rk5";
+        *error = std::string("--method needs ") + tesk_methods::list + " (or the codes 0 to 3)";
         return false;
       }
       out->has_method = true;
