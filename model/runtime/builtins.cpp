@@ -2,6 +2,7 @@
 // remainder and the maximum, minimum and mean of a tagged value list.
 #include "tesk_model.h"
 #include "osport.h"
+#include "runtime_internal.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -47,6 +48,11 @@ double fold_tagged(Fold how, int tag, va_list ap)
 }
 
 } // namespace
+
+void teskrt::reset_random_pair()
+{
+    gauss_kept = false;
+}
 
 double uniform(double a, double b)
 {

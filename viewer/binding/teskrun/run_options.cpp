@@ -4,6 +4,7 @@
 #include "method_names.h"
 #include "text_numbers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@ const char kUsage[] =
     "  --sample DT            sample interval of the stored results (above 0)\n"
     "  --method M             euler, midpoint (rk2), rk4 or variable (rk5), as in\n"
     "                         the model language (or the codes 0 to 3)\n"
+    "  --seed N               seed of the model's random numbers (UNIFORM, GAUSS): the\n"
+    "                         same seed draws the same numbers; without it every\n"
+    "                         run draws others. In a sweep it replaces the plan's seed\n"
     "  --max-memory SIZE      most memory a run's results may take (512M, 4G; K, M,\n"
     "                         G, T count in 1024s); a run needing more is refused.\n"
     "                         Default: TESK_MAX_MEMORY, else the memory available\n"
@@ -146,6 +150,16 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
         return false;
       }
       out->has_method = true;
+    } else if (name == "--seed") {
+      std::string text;
+      char *end = nullptr;
+      errno = 0;
+      if (!take_value(&text) || text.empty() || text[0] == '-' ||
+          (out->seed = strtoull(text.c_str(), &end, 10), *end != '\0') || errno == ERANGE) {
+        *error = "--seed needs a whole number from 0 to 18446744073709551615";
+        return false;
+      }
+      out->has_seed = true;
     } else if (name == "--max-memory") {
       double bytes = 0;
       if (!take_value(&out->max_memory) || !tesk_text::parse_memory_size(out->max_memory.c_str(), &bytes)) {
