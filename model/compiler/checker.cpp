@@ -128,9 +128,7 @@ struct Scope {
 
 class Checker {
 public:
-  Checker(Source &src, Program program, const CheckOptions &options) : src_(src), options_(options) {
-    m_.program = std::move(program);
-  }
+  Checker(Source &src, Program program) : src_(src) { m_.program = std::move(program); }
 
   Model run() {
     m_.source_path = src_.path();
@@ -1479,7 +1477,6 @@ private:
   }
 
   Source &src_;
-  CheckOptions options_;
   Model m_;
   std::unordered_map<std::string, Global> globals_;
   std::map<std::string, int> type_names_;
@@ -1494,8 +1491,6 @@ private:
 
 } // namespace
 
-Model check(Source &src, Program program, const CheckOptions &options) {
-  return Checker(src, std::move(program), options).run();
-}
+Model check(Source &src, Program program) { return Checker(src, std::move(program)).run(); }
 
 } // namespace teskc
