@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <queue>
@@ -45,18 +46,10 @@ public:
   }
 
   // The variable named `name` in instance `inst`, or -1.
-  int find(int inst, const std::string &name) const {
-    if (slots_.empty())
-      return -1;
-    size_t h = hash(inst, name), mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const Slot &s = slots_[i];
-      if (s.var < 0)
-        return -1;
-      if (s.hash == h && s.inst == inst && *s.name == name)
-        return s.var;
-    }
-  }
+  int find(int inst, const std::string &name) const { return lookup(inst, name, false); }
+
+  // The variable whose name equals `name` ignoring letter case, or -1.
+  int find_folded(int inst, const std::string &name) const { return lookup(inst, name, true); }
 
   // Enters a name that is not in the table yet; `name` must outlive the
   // table.
@@ -75,8 +68,26 @@ private:
     int var = -1; // -1: empty
   };
 
+  // The hash ignores letter case, so that names differing only in case
+  // meet in one chain of slots.
   static size_t hash(int inst, const std::string &name) {
-    return std::hash<std::string>()(name) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : name)
+      h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ULL;
+    return static_cast<size_t>(h ^ (h >> 29)) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+  }
+
+  int lookup(int inst, const std::string &name, bool folded) const {
+    if (slots_.empty())
+      return -1;
+    size_t h = hash(inst, name), mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot &s = slots_[i];
+      if (s.var < 0)
+        return -1;
+      if (s.hash == h && s.inst == inst && (folded ? strcasecmp(s.name->c_str(), name.c_str()) == 0 : *s.name == name))
+        return s.var;
+    }
   }
 
   void place(const Slot &slot) {
@@ -166,8 +177,34 @@ private:
       src_.error(loc, "'" + name + "' is defined twice (first on line " + std::to_string(it->second.loc.line) + ")");
       return false;
     }
+    auto f = global_folded_.find(folded(name));
+    if (f != global_folded_.end() && !case_clash(name, loc, f->second, globals_[f->second].loc))
+      return false;
     globals_[name] = {kind, index, loc};
+    global_folded_[folded(name)] = name;
     return true;
+  }
+
+  static std::string folded(const std::string &name) {
+    std::string out = name;
+    for (char &c : out)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+
+  // Names are matched ignoring letter case by every client of a model
+  // (data files, sweep plans, teskrun), so two names of one scope that
+  // differ only in case would be one name to them: refused, naming both
+  // places. A name the compiler made itself (the time t of a model without
+  // a time domain) has no place and clashes with nothing.
+  bool case_clash(const std::string &name, Loc loc, const std::string &other, Loc other_loc) {
+    if (other_loc.line == 0)
+      return true;
+    src_.error(loc, "'" + name + "' differs from '" + other + "' (" + src_.path() + ":" +
+                        std::to_string(other_loc.line) + ":" + std::to_string(other_loc.column) +
+                        ") only in letter case; names are matched ignoring case, so give it another name");
+    return false;
   }
 
   // Folds a constant expression (numbers, named constants, arithmetic and
@@ -400,11 +437,20 @@ private:
       int cls = static_cast<int>(c - m_.classes.begin());
       if (c == m_.classes.end())
         m_.classes.push_back(md.modclass);
-      for (const InstanceEntry &i : m_.instances)
+      for (size_t k = 0; k < m_.instances.size(); ++k) {
+        const InstanceEntry &i = m_.instances[k];
         if (i.name == md.inst) {
           src_.error(md.loc, "module instance '" + md.inst + "' is declared twice");
           break;
         }
+        if (strcasecmp(i.name.c_str(), md.inst.c_str()) == 0) {
+          // Full names carry the instance: econ.Rate and Econ.Rate would
+          // be one name to the model's clients.
+          Loc at = k >= 1 ? m_.program.modules[k - 1].loc : Loc{};
+          case_clash(md.inst, md.loc, i.name, at);
+          break;
+        }
+      }
       m_.instances.push_back({md.inst, cls});
     }
   }
@@ -510,6 +556,12 @@ private:
       } else if (globals_.count(d.name)) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
                               std::to_string(globals_[d.name].loc.line) + ")");
+      } else if (int other = var_names_.find_folded(v.modinst, d.name); other >= 0) {
+        case_clash(d.name, d.loc, m_.vars[other].name, m_.vars[other].loc);
+        clashed_.insert({v.modinst, d.name});
+      } else if (auto g = global_folded_.find(folded(d.name));
+                 g != global_folded_.end() && !case_clash(d.name, d.loc, g->second, globals_[g->second].loc)) {
+        clashed_.insert({v.modinst, d.name});
       } else {
         // A call of a name is a built-in function first, so only a user
         // function may not share a built-in function's name.
@@ -642,12 +694,13 @@ private:
   void equations() {
     Program &p = m_.program;
     edges_.assign(m_.vars.size(), {});
-    std::vector<std::set<long long>> elements(m_.vars.size());
-    std::vector<char> whole_var(m_.vars.size(), 0);
+    std::vector<Cover> covers(m_.vars.size());
     for (size_t k = 0; k < p.equations.size(); ++k) {
       Equation &eq = p.equations[k];
       int inst = instance_of(eq.module, eq.loc);
       int vi = find_var(eq.target, inst);
+      if (vi < 0 && clashed_.count({inst, eq.target}))
+        continue; // its declaration is reported
       if (vi < 0) {
         if (m_.program.broken.count(eq.target))
           continue;
@@ -694,7 +747,7 @@ private:
         }
         scope.argument = eq.argument;
       }
-      if (!target(eq, v, scope, elements[vi], whole_var[vi]))
+      if (!target(eq, static_cast<int>(k), v, scope, covers[vi]))
         continue;
       v.equations.push_back(static_cast<int>(k));
       // INTEG stands only as the whole right-hand side.
@@ -739,19 +792,111 @@ private:
     }
   }
 
+  // The elements the equations of one variable assign so far: single
+  // elements by offset, and boxes (a range or all elements per dimension)
+  // for the others, each with its equation.
+  struct Box {
+    std::vector<std::pair<long long, long long>> dims; // first and last index per dimension
+    int eq = -1;
+  };
+  struct Cover {
+    std::map<long long, int> singles; // offset -> equation
+    std::vector<Box> boxes;
+  };
+
+  // "x[2]" or "x[2, 3]" for the element at 0-based `offset` of `v`.
+  static std::string element_name(const Variable &v, long long offset) {
+    std::string idx;
+    for (size_t d = v.dims.size(); d-- > 0;) {
+      idx = std::to_string(offset % v.dims[d] + 1) + (idx.empty() ? "" : ", " + idx);
+      offset /= v.dims[d];
+    }
+    return v.name + (v.dims.empty() ? "" : "[" + idx + "]");
+  }
+
+  static long long offset_of(const Variable &v, const std::vector<long long> &index) {
+    long long offset = 0;
+    for (size_t d = 0; d < v.dims.size(); ++d)
+      offset = offset * v.dims[d] + (index[d] - 1);
+    return offset;
+  }
+
+  // Reports the equation `eq` that assigns element `offset` of `v` again,
+  // naming the equation `other` that assigned it first.
+  void overlap(const Equation &eq, const Variable &v, long long offset, int other) {
+    const Equation &first = m_.program.equations[other];
+    std::string place = "'" + first.text + "' (" + src_.path() + ":" + std::to_string(first.loc.line) + ":" +
+                        std::to_string(first.loc.column) + ")";
+    src_.error(eq.loc, "'" + v.name + "' already has an equation for this element: " +
+                           (v.dims.empty() ? place : element_name(v, offset) + " is also assigned by " + place));
+  }
+
+  // Enters the box of equation `k` into `cover`, or reports the first
+  // element it shares with an equation before it.
+  bool cover_box(const Equation &eq, int k, const Variable &v, Box box, Cover &cover) {
+    bool single = true;
+    std::vector<long long> first(box.dims.size());
+    for (size_t d = 0; d < box.dims.size(); ++d) {
+      single = single && box.dims[d].first == box.dims[d].second;
+      first[d] = box.dims[d].first;
+    }
+    auto inside = [&](const Box &b, long long offset) {
+      for (size_t d = b.dims.size(); d-- > 0;) {
+        long long i = offset % v.dims[d] + 1;
+        offset /= v.dims[d];
+        if (i < b.dims[d].first || i > b.dims[d].second)
+          return false;
+      }
+      return true;
+    };
+    if (single) {
+      long long offset = offset_of(v, first);
+      auto it = cover.singles.find(offset);
+      if (it != cover.singles.end()) {
+        overlap(eq, v, offset, it->second);
+        return false;
+      }
+      for (const Box &b : cover.boxes)
+        if (inside(b, offset)) {
+          overlap(eq, v, offset, b.eq);
+          return false;
+        }
+      cover.singles[offset] = k;
+      return true;
+    }
+    for (const Box &b : cover.boxes) {
+      std::vector<long long> common(box.dims.size());
+      bool meet = true;
+      for (size_t d = 0; d < box.dims.size() && meet; ++d) {
+        common[d] = std::max(b.dims[d].first, box.dims[d].first);
+        meet = common[d] <= std::min(b.dims[d].second, box.dims[d].second);
+      }
+      if (meet) {
+        overlap(eq, v, offset_of(v, common), b.eq);
+        return false;
+      }
+    }
+    box.eq = k;
+    for (const auto &[offset, other] : cover.singles)
+      if (inside(box, offset)) {
+        overlap(eq, v, offset, other);
+        return false;
+      }
+    cover.boxes.push_back(std::move(box));
+    return true;
+  }
+
   // Checks an equation's target and ranges; binds the range indices.
-  bool target(Equation &eq, Variable &v, Scope &scope, std::set<long long> &elements, char &whole_var) {
+  bool target(Equation &eq, int eq_index, Variable &v, Scope &scope, Cover &cover) {
+    Box box;
     if (eq.indices.empty()) {
       if (!eq.ranges.empty()) {
         src_.error(eq.ranges[0].loc, "index '" + eq.ranges[0].name + "' is not used in the target");
         return false;
       }
-      if (whole_var || !elements.empty()) {
-        src_.error(eq.loc, "'" + v.name + "' already has an equation for these elements");
-        return false;
-      }
-      whole_var = 1;
-      return true;
+      for (int n : v.dims)
+        box.dims.push_back({1, n});
+      return cover_box(eq, eq_index, v, std::move(box), cover);
     }
     if (eq.indices.size() != v.dims.size()) {
       src_.error(eq.indices[0]->loc, "'" + v.name + "' has " + plural(static_cast<long long>(v.dims.size()),
@@ -761,13 +906,7 @@ private:
                                          " given");
       return false;
     }
-    if (whole_var) {
-      src_.error(eq.loc, "'" + v.name + "' already has an equation for all its elements");
-      return false;
-    }
     std::vector<bool> range_used(eq.ranges.size(), false);
-    bool all_fixed = true;
-    long long offset = 0;
     for (size_t d = 0; d < eq.indices.size(); ++d) {
       Expr &ix = *eq.indices[d];
       int r = -1;
@@ -781,7 +920,6 @@ private:
           return false;
         }
         range_used[r] = true;
-        all_fixed = false;
         Range &rg = eq.ranges[r];
         long long lo, hi;
         if (!whole(*rg.lo, lo, "the start of an index range", -int_limit + 1) ||
@@ -802,6 +940,7 @@ private:
         ix.bounded = ix.integral = true;
         ix.lo = lo;
         ix.hi = hi;
+        box.dims.push_back({lo, hi});
         continue;
       }
       if (ix.kind == ExprKind::Name && !globals_.count(ix.text) && find_var(ix.text, v.modinst) < 0) {
@@ -816,10 +955,7 @@ private:
                                v.name + "' (" + plural(v.dims[d], "element", "elements") + ")");
         return false;
       }
-      long long stride = 1;
-      for (size_t e = d + 1; e < v.dims.size(); ++e)
-        stride *= v.dims[e];
-      offset += (n - 1) * stride;
+      box.dims.push_back({n, n});
     }
     for (size_t k = 0; k < eq.ranges.size(); ++k) {
       if (!range_used[k]) {
@@ -834,14 +970,8 @@ private:
       if (clashes(eq.ranges[k].name, v.modinst, eq.ranges[k].loc))
         return false;
     }
-    if (all_fixed) {
-      if (!elements.insert(offset).second) {
-        src_.error(eq.loc, "'" + v.name + "' already has an equation for this element");
-        return false;
-      }
-    } else {
-      elements.insert(-1 - static_cast<long long>(elements.size())); // a range: no longer whole
-    }
+    if (!cover_box(eq, eq_index, v, std::move(box), cover))
+      return false;
     for (size_t d = 0; d < eq.indices.size(); ++d)
       if (eq.indices[d]->ref == Ref::LoopIndex)
         scope.indices.push_back({eq.indices[d]->text, eq.indices[d]->lo, eq.indices[d]->hi});
@@ -961,40 +1091,19 @@ private:
       return;
     }
     case ExprKind::Binary: {
-      Expr &a = *e.args[0], &b = *e.args[1];
-      expr(a, scope, false);
-      expr(b, scope, false);
-      if (a.is_constant && b.is_constant) {
-        fold(e, apply(e, a.value, b.value));
-        return;
+      // A chain of operators (1 + 1 + ... + 1) leans to the left and is as
+      // deep as it is long: its left spine is walked in a loop, from the
+      // first operand up, so that no term takes a stack frame.
+      std::vector<Expr *> spine;
+      Expr *left = &e;
+      while (left->kind == ExprKind::Binary) {
+        spine.push_back(left);
+        left = left->args[0].get();
       }
-      if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
-        if (a.integral && b.integral)
-          e.integral = true;
-        if (a.bounded && b.bounded) {
-          long long c[4];
-          int n = 0;
-          if (e.op == Tok::Star) {
-            c[n++] = a.lo * b.lo;
-            c[n++] = a.lo * b.hi;
-            c[n++] = a.hi * b.lo;
-            c[n++] = a.hi * b.hi;
-          } else if (e.op == Tok::Plus) {
-            c[n++] = a.lo + b.lo;
-            c[n++] = a.hi + b.hi;
-          } else {
-            c[n++] = a.lo - b.hi;
-            c[n++] = a.hi - b.lo;
-          }
-          long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
-          if (lo > -int_limit && hi < int_limit) {
-            e.bounded = true;
-            e.lo = lo;
-            e.hi = hi;
-          }
-        }
-      } else if (e.op != Tok::Slash && e.op != Tok::Power) {
-        bool_result(e);
+      expr(*left, scope, false);
+      for (size_t k = spine.size(); k-- > 0;) {
+        expr(*spine[k]->args[1], scope, false);
+        binary_result(*spine[k]);
       }
       return;
     }
@@ -1016,6 +1125,44 @@ private:
     }
     case ExprKind::Reduce:
       return reduce(e, scope);
+    }
+  }
+
+  // The folded value, whole-number range or truth value of a binary
+  // operation whose operands are checked.
+  void binary_result(Expr &e) {
+    Expr &a = *e.args[0], &b = *e.args[1];
+    if (a.is_constant && b.is_constant) {
+      fold(e, apply(e, a.value, b.value));
+      return;
+    }
+    if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
+      if (a.integral && b.integral)
+        e.integral = true;
+      if (a.bounded && b.bounded) {
+        long long c[4];
+        int n = 0;
+        if (e.op == Tok::Star) {
+          c[n++] = a.lo * b.lo;
+          c[n++] = a.lo * b.hi;
+          c[n++] = a.hi * b.lo;
+          c[n++] = a.hi * b.hi;
+        } else if (e.op == Tok::Plus) {
+          c[n++] = a.lo + b.lo;
+          c[n++] = a.hi + b.hi;
+        } else {
+          c[n++] = a.lo - b.hi;
+          c[n++] = a.hi - b.lo;
+        }
+        long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
+        if (lo > -int_limit && hi < int_limit) {
+          e.bounded = true;
+          e.lo = lo;
+          e.hi = hi;
+        }
+      }
+    } else if (e.op != Tok::Slash && e.op != Tok::Power) {
+      bool_result(e);
     }
   }
 
@@ -1059,6 +1206,8 @@ private:
   }
 
   void undefined(Expr &e, Scope &scope) {
+    if (scope.var >= 0 && clashed_.count({m_.vars[scope.var].modinst, e.text}))
+      return; // its declaration is reported
     if (m_.program.broken.count(e.text))
       return; // its declaration did not parse, which was reported
     std::string hint;
@@ -1479,6 +1628,8 @@ private:
   Source &src_;
   Model m_;
   std::unordered_map<std::string, Global> globals_;
+  std::unordered_map<std::string, std::string> global_folded_; // lower-case name -> the name as declared
+  std::set<std::pair<int, std::string>> clashed_; // (instance, name) of variables refused for a case clash
   std::map<std::string, int> type_names_;
   VarNames var_names_; // (module instance, name) -> variable; the names are the declarations' own
   std::vector<ConstValue> consts_;

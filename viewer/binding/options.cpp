@@ -175,7 +175,7 @@ int apply_time_key(const char *key, const char *value)
     return 1;
   }
   if (which == TESK_TIME_MIN && !(v <= get_time(TESK_TIME_MAX))) {
-    show_error("Error: mimimum value exceeded current", "maximum value for simulated domain");
+    show_error("Error: minimum value exceeded current", "maximum value for simulated domain");
     return 1;
   }
   if (which == TESK_TIME_MAX && !(v >= get_time(TESK_TIME_MIN))) {
@@ -196,7 +196,7 @@ void apply_range(const PendingRange &r)
   double old_min = get_time(TESK_TIME_MIN), old_max = get_time(TESK_TIME_MAX);
   bool set_min = r.has_min, set_max = r.has_max;
   if (set_min && !(r.min <= (set_max ? r.max : old_max))) {
-    show_error("Error: mimimum value exceeded current", "maximum value for simulated domain");
+    show_error("Error: minimum value exceeded current", "maximum value for simulated domain");
     set_min = false;
   }
   if (set_max && !(r.max >= (set_min ? r.min : old_min))) {

@@ -318,7 +318,7 @@ void build_domain(Gizmo &g)
     if (!read_double((*p)["min"], &v))
       gui_error_box("The minimum should be a number.", nullptr, nullptr);
     else if (v > t->max)
-      gui_error_box("Error: mimimum value exceeded current", "maximum value for domain", nullptr);
+      gui_error_box("Error: minimum value exceeded current", "maximum value for domain", nullptr);
     else {
       gui_set_domain_min(t, (float)v);
       domain_changed(t);

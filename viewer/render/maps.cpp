@@ -166,7 +166,8 @@ int qualifier_slot(const TESK_RANGE_TEMPL *r, double v)
   return k;
 }
 
-// Reads the data the widget shows at its own time, on the dataset of the
+// Reads the data the widget shows at the display time (a map shows one
+// time even when its domain selects a window), on the dataset of the
 // scenario of its pane. 1 with values.
 bool read_data(TESK_INSTANCE *instance)
 {
@@ -174,7 +175,7 @@ bool read_data(TESK_INSTANCE *instance)
   TESK_SCREEN *pane = gui_instance_pane(instance);
   if (!gui_model_loaded()) return n->data.values != nullptr;
   if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
-  return gui_read_vn_data(n, nullptr, -1.0) && n->data.values && n->data.nelem > 0;
+  return gui_read_vn_data(n, nullptr, gui_widget_time(n)) && n->data.values && n->data.nelem > 0;
 }
 
 void error_box(const char *l1, const char *l2, const char *l3)
