@@ -306,8 +306,21 @@ private:
       U a = unit(*e.args[0]);
       return e.op == Tok::Minus || e.op == Tok::Plus ? a : U::none();
     }
-    case ExprKind::Binary:
-      return binary(e);
+    case ExprKind::Binary: {
+      // A chain of operators leans to the left and is as deep as it is
+      // long: its left spine is walked in a loop, so no term takes a
+      // stack frame.
+      std::vector<const Expr *> spine;
+      const Expr *left = &e;
+      while (left->kind == ExprKind::Binary) {
+        spine.push_back(left);
+        left = left->args[0].get();
+      }
+      U a = unit(*left);
+      for (size_t k = spine.size(); k-- > 0;)
+        a = binary(*spine[k], a, unit(*spine[k]->args[1]));
+      return a;
+    }
     case ExprKind::Switch: {
       unit(*e.args[0]);
       U a = unit(*e.args[1]), b = unit(*e.args[2]);
@@ -368,8 +381,8 @@ private:
     }
   }
 
-  U binary(const Expr &e) {
-    U a = unit(*e.args[0]), b = unit(*e.args[1]);
+  // The unit of a binary node from those of its operands.
+  U binary(const Expr &e, const U &a, const U &b) {
     switch (e.op) {
     case Tok::Plus:
     case Tok::Minus:
