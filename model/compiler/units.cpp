@@ -292,6 +292,7 @@ private:
       case Ref::Variable:
         return e.var >= 0 ? units_[e.var] : U();
       case Ref::Time:
+      case Ref::RunValue: // DT, STARTTIME, STOPTIME
         return time_known_ ? U::known(time_unit_) : U();
       default:
         return U();
@@ -345,6 +346,17 @@ private:
     case B_FLOOR:
     case B_ROUND:
     case B_MOD:
+    case B_QUANTUM:
+    case B_STEP: // a height
+    case B_INIT:
+    case B_SMTH1:
+    case B_SMTH3:
+    case B_SMTHN:
+    case B_DELAY1:
+    case B_DELAY3:
+    case B_DELAYN:
+    case B_DELAY:
+    case B_FORECAST:
       return a[0];
     case B_MIN:
     case B_MAX:
@@ -375,6 +387,11 @@ private:
     case B_COS:
     case B_TAN:
     case B_ATAN:
+    case B_ASIN:
+    case B_ACOS:
+    case B_SINH:
+    case B_COSH:
+    case B_TANH:
       return U::none();
     default:
       return U();
