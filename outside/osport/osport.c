@@ -29,6 +29,37 @@ OSPORT_API FILE *osport_fopen(const char *path, const char *mode) {
   return fopen(path, m);
 }
 
+OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode) {
+  if (!path || !*path || !mode || mode[0] != 'r' || strchr(mode, '+')) {
+    errno = EINVAL;
+    return NULL;
+  }
+  /* Non-blocking, so a FIFO without a writer does not hold the open. */
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return NULL;
+  struct stat st;
+  int why = 0;
+  if (fstat(fd, &st) != 0)
+    why = errno;
+  else if (S_ISDIR(st.st_mode))
+    why = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    why = EINVAL;
+  if (why) {
+    close(fd);
+    errno = why;
+    return NULL;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0)
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "r");
+  if (!f)
+    close(fd);
+  return f;
+}
+
 OSPORT_API FILE *osport_popen(const char *command, const char *mode) {
   if (!command || !mode)
     return NULL;

@@ -25,6 +25,13 @@ extern "C" {
    null when the file cannot be opened. */
 OSPORT_API FILE *osport_fopen(const char *path, const char *mode);
 
+/* Opens a regular file for reading (mode "r" or "rb"), never waiting:
+   a FIFO, a device or a folder in its place is refused at once (errno
+   EINVAL, or EISDIR for a folder) instead of blocking until a writer
+   comes. Returns the stream (close with fclose), or null. For every
+   reader of files a user names (views, interfaces, colormaps, maps). */
+OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode);
+
 /* Starts `command` through /bin/sh -c with a pipe to its standard output
    (mode "r" or "rb") or its standard input (mode "w" or "wb"). Returns the
    stream (close with osport_pclose), or null when it cannot be started. */

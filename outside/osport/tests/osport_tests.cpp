@@ -129,6 +129,32 @@ int entries(const std::string &dir) {
   return n;
 }
 
+// A reader of a file a user names never waits on a FIFO and takes no
+// folder or device for a file.
+TEST(Osport, ReadersOpenRegularFilesOnly) {
+  std::string dir = temp_dir();
+  std::string file = dir + "/view.vdf", fifo = dir + "/fifo.vdf";
+  put(file, "begin view\n");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  FILE *f = osport_fopen_regular(file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[32] = {0};
+  EXPECT_NE(fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "begin view\n");
+  fclose(f);
+  struct {
+    std::string path;
+    int error;
+  } refused[] = {{fifo, EINVAL}, {dir, EISDIR}, {"/dev/null", EINVAL}, {dir + "/missing", ENOENT}};
+  for (const auto &r : refused) {
+    errno = 0;
+    EXPECT_EQ(osport_fopen_regular(r.path.c_str(), "r"), nullptr) << r.path;
+    EXPECT_EQ(errno, r.error) << r.path;
+  }
+  EXPECT_EQ(osport_fopen_regular(file.c_str(), "w"), nullptr);
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 TEST(OsportSave, PlainFilesAreReplacedWholeAndLinksKept) {
   std::string dir = temp_dir();
   std::string file = dir + "/data.txt", link = dir + "/link.txt", dangling = dir + "/dangling.txt";

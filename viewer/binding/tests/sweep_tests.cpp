@@ -265,6 +265,22 @@ TEST(Sweep, FailedRunsAreRecordedAndLeftOut) {
   std::string max = binding_test::read_text(dir.file("res/max.dat"));
   EXPECT_NE(max.find("0.778800"), std::string::npos) << max;
 
+  // A FIFO in place of a part's layout or data is refused at once, not
+  // waited on.
+  std::string stem;
+  for (const auto &e : std::filesystem::directory_iterator(dir.file("res")))
+    if (e.path().extension() == ".layout") stem = e.path().string().substr(0, e.path().string().size() - 7);
+  ASSERT_FALSE(stem.empty());
+  for (const char *ext : {".bin", ".layout"}) {
+    const std::string part = stem + ext, kept = part + ".kept";
+    ASSERT_EQ(rename(part.c_str(), kept.c_str()), 0);
+    ASSERT_EQ(mkfifo(part.c_str(), 0600), 0);
+    EXPECT_EQ(shell(dir, sh_word(teskrun()) + " --merge res", &out), 1) << ext << out;
+    EXPECT_NE(out.find(std::string("part-")), std::string::npos) << ext << out;
+    ASSERT_EQ(unlink(part.c_str()), 0);
+    ASSERT_EQ(rename(kept.c_str(), part.c_str()), 0);
+  }
+
   // A run-time error (a learning rate of 2 stops trial1 at its start), on
   // a worker of its own.
   ASSERT_TRUE(binding_test::write_text(dir.file("rte.plan"), "input main.LearnRate = 2, 0.2\noutput main.Supply\n"));

@@ -2,6 +2,7 @@
 // with their panes; the saving procedures' names and questions.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string.h>
@@ -264,10 +265,14 @@ TEST_F(ViewFiles, ABrokenInterfaceChangesNothing)
   std::string good = vftest::read_file("good.idf");
   std::string before = panes_text(d->root);
   int views = gui_count_views();
+  // Opened as it stands, a FIFO without a writer would hold the load.
+  ASSERT_EQ(mkfifo("fifo.vdf", 0600), 0);
+  EXPECT_EQ(gui_load_view_file("fifo.vdf"), 0);
   struct Case {
     const char *what, *from, *to;
   } cases[] = {
       {"a missing view file", "good_Keep.vdf|", "missing.vdf|"},
+      {"a FIFO named as a view file", "good_Keep.vdf|", "fifo.vdf|"},
       {"a view the layout does not know", "view: good_Keep.vdf", "view: other.vdf"},
       {"a split outside its pane", "splittype: 0", "splittype: 1\nsplitvalue: 7\nchilds: 1 2"},
       {"a cut-short layout", "\nend screen", ""},
