@@ -1,5 +1,6 @@
 #include "checker.h"
 
+#include "method_names.h"
 #include "nearest_name.h"
 
 #include <algorithm>
@@ -390,14 +391,9 @@ private:
       src_.error(d.relerror->loc, "the relative error must be above 0");
     }
     if (!d.method.empty()) {
-      static const std::pair<const char *, int> methods[] = {
-          {"euler", 0}, {"midpoint", 1}, {"rk2", 1}, {"rk4", 2}, {"variable", 3}, {"rk5", 3}};
-      int code = -1;
-      for (auto &m : methods)
-        if (d.method == m.first)
-          code = m.second;
+      int code = tesk_methods::code_of(d.method.c_str());
       if (code < 0)
-        src_.error(d.method_loc, "unknown method '" + d.method + "' (euler, midpoint, rk4 or variable)");
+        src_.error(d.method_loc, "unknown method '" + d.method + "' (" + tesk_methods::list + ")");
       e.method = code < 0 ? 0 : code;
     }
     if (d.time) {

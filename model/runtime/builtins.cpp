@@ -3,6 +3,7 @@
 // input history of pipeline delays.
 #include "tesk_model.h"
 #include "osport.h"
+#include "runtime_internal.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -49,6 +50,11 @@ double fold_tagged(Fold how, int tag, va_list ap)
 }
 
 } // namespace
+
+void teskrt::reset_random_pair()
+{
+    gauss_kept = false;
+}
 
 double uniform(double a, double b)
 {
