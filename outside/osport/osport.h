@@ -55,8 +55,14 @@ OSPORT_API int osport_run(const char *command, const char *const *vars, int out_
 OSPORT_API int osport_strcasecmp(const char *a, const char *b);
 
 /* A uniformly distributed pseudo-random number in [0, 1), from the
-   48-bit generator of the C library. */
+   48-bit generator of the C library (its erand48, with a state of this
+   library's own). Until osport_seed_random is called the process draws
+   from a seed of its own, so that two processes draw other numbers. */
 OSPORT_API double osport_drand48(void);
+
+/* Sets the generator of osport_drand48 to a state made from all 64 bits
+   of `seed`: the same seed gives the same numbers, another seed others. */
+OSPORT_API void osport_seed_random(unsigned long long seed);
 
 /* Non-zero for a finite number, 0 for an infinity or a not-a-number. */
 OSPORT_API int osport_finite(double x);

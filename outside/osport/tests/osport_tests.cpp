@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
@@ -32,6 +34,22 @@ TEST(Osport, TextComparisonAndNumbers) {
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
   }
+}
+
+TEST(Osport, TheSameSeedGivesTheSameNumbersAnotherSeedOthers) {
+  auto draws = [](unsigned long long seed) {
+    osport_seed_random(seed);
+    std::vector<double> out;
+    for (int i = 0; i < 4; i++)
+      out.push_back(osport_drand48());
+    return out;
+  };
+  std::vector<double> a = draws(7), b = draws(7), c = draws(8), zero = draws(0);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  // No seed gives the C library's unseeded start (a first number of 4e-14).
+  EXPECT_GT(zero[0], 1e-6);
+  EXPECT_GT(a[0], 1e-6);
 }
 
 TEST(Osport, FilesAndDirectories) {
