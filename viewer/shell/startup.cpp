@@ -81,6 +81,16 @@ void set_up_colours()
   gui_map_fixed_colors();
 }
 
+// Print mode ends without a printout: why on standard error (a model the
+// loader refused has said so already), status 1.
+int refuse_print(TESK_STARTUP *s, const char *what, const char *name)
+{
+  if (what) fprintf(stderr, "teskvora: cannot load %s %s; nothing printed\n", what, name);
+  gui_close_browser_link();
+  gui_startup_free(s);
+  return 1;
+}
+
 }  // namespace
 
 TESK_STARTUP *gui_startup(void)
@@ -112,8 +122,12 @@ int gui_viewer_main(int argc, char **argv)
             "are not set; QT_QPA_PLATFORM=offscreen draws without one)\n");
     return 1;
   }
-  if (const char *u = getenv("TESK_UNATTENDED"))
-    if (*u) gui_set_unattended(1, strcmp(u, "no") != 0);
+  bool print_mode = s->print_target[0] != '\0';
+  const char *unattended = getenv("TESK_UNATTENDED");
+  if (unattended && *unattended)
+    gui_set_unattended(1, strcmp(unattended, "no") != 0);
+  else if (print_mode)
+    gui_set_unattended(1, 0);  // no one is there to answer a box while printing
   G_UI_set_exitproc(gui_exit_check, nullptr);
   G_UI_init_app(&argc, argv);
   gui_set_default_scenario(s->default_scenario);
@@ -142,7 +156,6 @@ int gui_viewer_main(int argc, char **argv)
   G_UI_open_win(d->main_window);
 
   gui_read_options("");
-  bool print_mode = s->print_target[0] != '\0';
   // A long first run must not leave the window black: it is drawn, with
   // its menu bar, and shows the busy cursor before the model loads.
   bool shown_early = s->model[0] && !print_mode;
@@ -154,13 +167,15 @@ int gui_viewer_main(int argc, char **argv)
     gui_redraw_all();
   }
   // Unattended printing of a model that is not there prints nothing.
-  if (print_mode && s->model[0] && !loaded) {
-    gui_close_browser_link();
-    gui_startup_free(s);
-    return 1;
-  }
-  for (int i = 0; i < s->nviews; i++) gui_load_view_file(s->views[i]);
-  for (int i = 0; i < s->nscens; i++) shell_load_startup_scenario(s->scens[i]);
+  if (print_mode && s->model[0] && !loaded) return refuse_print(s, nullptr, nullptr);
+  // Printing what was not asked for is no printout: a view or scenario
+  // that cannot be loaded ends print mode with nothing written. Otherwise
+  // the viewer goes on without it, as the box said.
+  for (int i = 0; i < s->nviews; i++)
+    if (!gui_load_view_file(s->views[i]) && print_mode) return refuse_print(s, "view file", s->views[i]);
+  for (int i = 0; i < s->nscens; i++)
+    if (!shell_load_startup_scenario(s->scens[i], i > 0) && print_mode)
+      return refuse_print(s, "scenario", s->scens[i]);
   // Without a view file the model is shown at once in its default view
   // (View1 stays in the list of views).
   if (loaded && s->nviews == 0 && gui_show_default_view(d->root) && shown_early) gui_redraw_all();
