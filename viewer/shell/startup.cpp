@@ -15,7 +15,9 @@
 #include "panelkit.h"
 #include "scenarios.h"
 #include "render.h"
+#include "table_link.h"
 #include "tools.h"
+#include "viewer_state.h"
 #include "viewfiles.h"
 
 void shell_create_popups(G_UI_object area);
@@ -49,7 +51,27 @@ const char *scenario_label(int dataset)
   return gui_get_scenario(gui_dataset_scenario(dataset), &s) ? s.label : nullptr;
 }
 
+// "Edit table..." of a widget's popup: the table of its instance in the
+// pane the popup was opened in (the pointer made that pane current).
+void edit_table(TESK_VIEWNODE *node)
+{
+  TESK_GUI *g = gui_state();
+  TESK_INSTANCE *instance = g && g->current_pane ? gui_lookup_instance(node, g->current_pane) : nullptr;
+  if (instance) gui_show_table(instance);
+}
+
 }  // namespace
+
+void gui_connect_renderer(int legends)
+{
+  // Widgets draw through the frame; it must follow the view model's hooks.
+  gui_render_init();
+  TESK_RENDER_HOOKS hooks = {};
+  hooks.scenario_label = scenario_label;
+  hooks.edit_table = edit_table;
+  gui_set_render_hooks(&hooks);
+  gui_set_legends(legends);
+}
 
 // What applying an options file does to the running viewer.
 void gui_connect_viewer(void)
@@ -142,12 +164,7 @@ int gui_viewer_main(int argc, char **argv)
   TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, (float)s->width, (float)s->height);
   gui_build_main_window(d);
   gui_set_window_size(s->width, s->height);
-  // Widgets draw through the frame; it must follow the view model's hooks.
-  gui_render_init();
-  TESK_RENDER_HOOKS render_hooks = {};
-  render_hooks.scenario_label = scenario_label;
-  gui_set_render_hooks(&render_hooks);
-  gui_set_legends(!s->nolegends);
+  gui_connect_renderer(!s->nolegends);
   G_UI_set_title(d->main_window, "TESK Viewer");
   // Links wait until the model has run and the views are loaded.
   gui_accept_links(0);
