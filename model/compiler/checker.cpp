@@ -1,9 +1,11 @@
 #include "checker.h"
 
+#include "method_names.h"
 #include "nearest_name.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <queue>
@@ -21,13 +23,24 @@ struct BuiltinInfo {
 };
 
 const BuiltinInfo builtins[] = {
-    {"ABS", B_ABS, 1, 1},     {"LOG10", B_LOG10, 1, 1},    {"LOG", B_LOG, 1, 1},       {"LN", B_LOG, 1, 1},
+    {"ABS", B_ABS, 1, 1},     {"LOG10", B_LOG10, 1, 1},    {"LOG", B_LOG, 1, 2},       {"LN", B_LOG, 1, 1},
     {"EXP", B_EXP, 1, 1},     {"SQRT", B_SQRT, 1, 1},      {"SIN", B_SIN, 1, 1},       {"COS", B_COS, 1, 1},
     {"TAN", B_TAN, 1, 1},     {"ATAN", B_ATAN, 1, 1},      {"FLOOR", B_FLOOR, 1, 1},   {"INT", B_FLOOR, 1, 1},
     {"ROUND", B_ROUND, 1, 1}, {"MIN", B_MIN, 1, -1},       {"MAX", B_MAX, 1, -1},      {"AVG", B_AVG, 1, -1},
     {"MOD", B_MOD, 2, 2},     {"UNIFORM", B_UNIFORM, 2, 2}, {"GAUSS", B_GAUSS, 2, 2},   {"LAST", B_LAST, 2, 2},
     {"INTEG", B_INTEG, 2, 2},
+    {"MODULO", B_MOD, 2, 2},  {"QUANTUM", B_QUANTUM, 2, 2}, {"ARCSIN", B_ASIN, 1, 1},  {"ARCCOS", B_ACOS, 1, 1},
+    {"ARCTAN", B_ATAN, 1, 1}, {"SINH", B_SINH, 1, 1},      {"COSH", B_COSH, 1, 1},     {"TANH", B_TANH, 1, 1},
+    {"SAFEDIV", B_SAFEDIV, 2, 3}, {"ZIDZ", B_SAFEDIV, 2, 2}, {"XIDZ", B_SAFEDIV, 3, 3},
+    {"STEP", B_STEP, 2, 2},   {"RAMP", B_RAMP, 2, 3},      {"PULSE", B_PULSE, 2, 3},
+    {"INIT", B_INIT, 1, 1},   {"SMTH1", B_SMTH1, 2, 3},    {"SMTH3", B_SMTH3, 2, 3},   {"SMTHN", B_SMTHN, 3, 4},
+    {"DELAY1", B_DELAY1, 2, 3}, {"DELAY3", B_DELAY3, 2, 3}, {"DELAYN", B_DELAYN, 3, 4}, {"TREND", B_TREND, 2, 3},
+    {"FORECAST", B_FORECAST, 3, 4}, {"FORCST", B_FORECAST, 3, 4}, {"DELAY", B_DELAY, 2, 3},
 };
+
+// Values of the run an equation reads by name: the step, start and end of
+// the run as it is set when it starts (so they follow the run's options).
+const BuiltinInfo run_values[] = {{"DT", B_DT, 0, 0}, {"STARTTIME", B_STARTTIME, 0, 0}, {"STOPTIME", B_STOPTIME, 0, 0}};
 
 // The names of the variables of every module instance, in one array of
 // slots with open addressing: a lookup reads one slot and the name it
@@ -45,18 +58,10 @@ public:
   }
 
   // The variable named `name` in instance `inst`, or -1.
-  int find(int inst, const std::string &name) const {
-    if (slots_.empty())
-      return -1;
-    size_t h = hash(inst, name), mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const Slot &s = slots_[i];
-      if (s.var < 0)
-        return -1;
-      if (s.hash == h && s.inst == inst && *s.name == name)
-        return s.var;
-    }
-  }
+  int find(int inst, const std::string &name) const { return lookup(inst, name, false); }
+
+  // The variable whose name equals `name` ignoring letter case, or -1.
+  int find_folded(int inst, const std::string &name) const { return lookup(inst, name, true); }
 
   // Enters a name that is not in the table yet; `name` must outlive the
   // table.
@@ -75,8 +80,26 @@ private:
     int var = -1; // -1: empty
   };
 
+  // The hash ignores letter case, so that names differing only in case
+  // meet in one chain of slots.
   static size_t hash(int inst, const std::string &name) {
-    return std::hash<std::string>()(name) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : name)
+      h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ULL;
+    return static_cast<size_t>(h ^ (h >> 29)) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+  }
+
+  int lookup(int inst, const std::string &name, bool folded) const {
+    if (slots_.empty())
+      return -1;
+    size_t h = hash(inst, name), mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot &s = slots_[i];
+      if (s.var < 0)
+        return -1;
+      if (s.hash == h && s.inst == inst && (folded ? strcasecmp(s.name->c_str(), name.c_str()) == 0 : *s.name == name))
+        return s.var;
+    }
   }
 
   void place(const Slot &slot) {
@@ -124,6 +147,10 @@ struct Scope {
   std::string argument;     // a user function's argument
   std::vector<int> *deps = nullptr;   // every variable read, first reads first
   std::vector<int> *edges = nullptr;  // reads that order the equations
+  // Reads of what a built-in with storage computes before the equation
+  // (its output, its initial value): they order the equation even inside
+  // an argument that does not (null: `edges`).
+  std::vector<int> *block_edges = nullptr;
 };
 
 class Checker {
@@ -168,8 +195,34 @@ private:
       src_.error(loc, "'" + name + "' is defined twice (first on line " + std::to_string(it->second.loc.line) + ")");
       return false;
     }
+    auto f = global_folded_.find(folded(name));
+    if (f != global_folded_.end() && !case_clash(name, loc, f->second, globals_[f->second].loc))
+      return false;
     globals_[name] = {kind, index, loc};
+    global_folded_[folded(name)] = name;
     return true;
+  }
+
+  static std::string folded(const std::string &name) {
+    std::string out = name;
+    for (char &c : out)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+
+  // Names are matched ignoring letter case by every client of a model
+  // (data files, sweep plans, teskrun), so two names of one scope that
+  // differ only in case would be one name to them: refused, naming both
+  // places. A name the compiler made itself (the time t of a model without
+  // a time domain) has no place and clashes with nothing.
+  bool case_clash(const std::string &name, Loc loc, const std::string &other, Loc other_loc) {
+    if (other_loc.line == 0)
+      return true;
+    src_.error(loc, "'" + name + "' differs from '" + other + "' (" + src_.path() + ":" +
+                        std::to_string(other_loc.line) + ":" + std::to_string(other_loc.column) +
+                        ") only in letter case; names are matched ignoring case, so give it another name");
+    return false;
   }
 
   // Folds a constant expression (numbers, named constants, arithmetic and
@@ -338,14 +391,9 @@ private:
       src_.error(d.relerror->loc, "the relative error must be above 0");
     }
     if (!d.method.empty()) {
-      static const std::pair<const char *, int> methods[] = {
-          {"euler", 0}, {"midpoint", 1}, {"rk2", 1}, {"rk4", 2}, {"variable", 3}, {"rk5", 3}};
-      int code = -1;
-      for (auto &m : methods)
-        if (d.method == m.first)
-          code = m.second;
+      int code = tesk_methods::code_of(d.method.c_str());
       if (code < 0)
-        src_.error(d.method_loc, "unknown method '" + d.method + "' (euler, midpoint, rk4 or variable)");
+        src_.error(d.method_loc, "unknown method '" + d.method + "' (" + tesk_methods::list + ")");
       e.method = code < 0 ? 0 : code;
     }
     if (d.time) {
@@ -402,11 +450,20 @@ private:
       int cls = static_cast<int>(c - m_.classes.begin());
       if (c == m_.classes.end())
         m_.classes.push_back(md.modclass);
-      for (const InstanceEntry &i : m_.instances)
+      for (size_t k = 0; k < m_.instances.size(); ++k) {
+        const InstanceEntry &i = m_.instances[k];
         if (i.name == md.inst) {
           src_.error(md.loc, "module instance '" + md.inst + "' is declared twice");
           break;
         }
+        if (strcasecmp(i.name.c_str(), md.inst.c_str()) == 0) {
+          // Full names carry the instance: econ.Rate and Econ.Rate would
+          // be one name to the model's clients.
+          Loc at = k >= 1 ? m_.program.modules[k - 1].loc : Loc{};
+          case_clash(md.inst, md.loc, i.name, at);
+          break;
+        }
+      }
       m_.instances.push_back({md.inst, cls});
     }
   }
@@ -512,6 +569,12 @@ private:
       } else if (globals_.count(d.name)) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
                               std::to_string(globals_[d.name].loc.line) + ")");
+      } else if (int other = var_names_.find_folded(v.modinst, d.name); other >= 0) {
+        case_clash(d.name, d.loc, m_.vars[other].name, m_.vars[other].loc);
+        clashed_.insert({v.modinst, d.name});
+      } else if (auto g = global_folded_.find(folded(d.name));
+                 g != global_folded_.end() && !case_clash(d.name, d.loc, g->second, globals_[g->second].loc)) {
+        clashed_.insert({v.modinst, d.name});
       } else {
         // A call of a name is a built-in function first, so only a user
         // function may not share a built-in function's name.
@@ -644,12 +707,13 @@ private:
   void equations() {
     Program &p = m_.program;
     edges_.assign(m_.vars.size(), {});
-    std::vector<std::set<long long>> elements(m_.vars.size());
-    std::vector<char> whole_var(m_.vars.size(), 0);
+    std::vector<Cover> covers(m_.vars.size());
     for (size_t k = 0; k < p.equations.size(); ++k) {
       Equation &eq = p.equations[k];
       int inst = instance_of(eq.module, eq.loc);
       int vi = find_var(eq.target, inst);
+      if (vi < 0 && clashed_.count({inst, eq.target}))
+        continue; // its declaration is reported
       if (vi < 0) {
         if (m_.program.broken.count(eq.target))
           continue;
@@ -675,6 +739,7 @@ private:
       scope.var = vi;
       scope.deps = &v.deps;
       scope.edges = &edges_[vi];
+      scope.block_edges = &edges_[vi];
       if (v.user_function != eq.function_form) {
         if (v.user_function)
           src_.error(eq.loc, "'" + v.name + "' is a function of '" + m_.domains[v.domain].name + "': write " + v.name +
@@ -696,7 +761,7 @@ private:
         }
         scope.argument = eq.argument;
       }
-      if (!target(eq, v, scope, elements[vi], whole_var[vi]))
+      if (!target(eq, static_cast<int>(k), v, scope, covers[vi]))
         continue;
       v.equations.push_back(static_cast<int>(k));
       // INTEG stands only as the whole right-hand side.
@@ -726,6 +791,7 @@ private:
         std::vector<int> no_edges;
         Scope rate = scope;
         rate.edges = &no_edges;
+        rate.block_edges = &no_edges; // the rate's built-ins are computed at the end of the step
         expr(*rhs.args[0], rate, false);
         expr(*rhs.args[1], scope, false);
       } else {
@@ -741,19 +807,111 @@ private:
     }
   }
 
+  // The elements the equations of one variable assign so far: single
+  // elements by offset, and boxes (a range or all elements per dimension)
+  // for the others, each with its equation.
+  struct Box {
+    std::vector<std::pair<long long, long long>> dims; // first and last index per dimension
+    int eq = -1;
+  };
+  struct Cover {
+    std::map<long long, int> singles; // offset -> equation
+    std::vector<Box> boxes;
+  };
+
+  // "x[2]" or "x[2, 3]" for the element at 0-based `offset` of `v`.
+  static std::string element_name(const Variable &v, long long offset) {
+    std::string idx;
+    for (size_t d = v.dims.size(); d-- > 0;) {
+      idx = std::to_string(offset % v.dims[d] + 1) + (idx.empty() ? "" : ", " + idx);
+      offset /= v.dims[d];
+    }
+    return v.name + (v.dims.empty() ? "" : "[" + idx + "]");
+  }
+
+  static long long offset_of(const Variable &v, const std::vector<long long> &index) {
+    long long offset = 0;
+    for (size_t d = 0; d < v.dims.size(); ++d)
+      offset = offset * v.dims[d] + (index[d] - 1);
+    return offset;
+  }
+
+  // Reports the equation `eq` that assigns element `offset` of `v` again,
+  // naming the equation `other` that assigned it first.
+  void overlap(const Equation &eq, const Variable &v, long long offset, int other) {
+    const Equation &first = m_.program.equations[other];
+    std::string place = "'" + first.text + "' (" + src_.path() + ":" + std::to_string(first.loc.line) + ":" +
+                        std::to_string(first.loc.column) + ")";
+    src_.error(eq.loc, "'" + v.name + "' already has an equation for this element: " +
+                           (v.dims.empty() ? place : element_name(v, offset) + " is also assigned by " + place));
+  }
+
+  // Enters the box of equation `k` into `cover`, or reports the first
+  // element it shares with an equation before it.
+  bool cover_box(const Equation &eq, int k, const Variable &v, Box box, Cover &cover) {
+    bool single = true;
+    std::vector<long long> first(box.dims.size());
+    for (size_t d = 0; d < box.dims.size(); ++d) {
+      single = single && box.dims[d].first == box.dims[d].second;
+      first[d] = box.dims[d].first;
+    }
+    auto inside = [&](const Box &b, long long offset) {
+      for (size_t d = b.dims.size(); d-- > 0;) {
+        long long i = offset % v.dims[d] + 1;
+        offset /= v.dims[d];
+        if (i < b.dims[d].first || i > b.dims[d].second)
+          return false;
+      }
+      return true;
+    };
+    if (single) {
+      long long offset = offset_of(v, first);
+      auto it = cover.singles.find(offset);
+      if (it != cover.singles.end()) {
+        overlap(eq, v, offset, it->second);
+        return false;
+      }
+      for (const Box &b : cover.boxes)
+        if (inside(b, offset)) {
+          overlap(eq, v, offset, b.eq);
+          return false;
+        }
+      cover.singles[offset] = k;
+      return true;
+    }
+    for (const Box &b : cover.boxes) {
+      std::vector<long long> common(box.dims.size());
+      bool meet = true;
+      for (size_t d = 0; d < box.dims.size() && meet; ++d) {
+        common[d] = std::max(b.dims[d].first, box.dims[d].first);
+        meet = common[d] <= std::min(b.dims[d].second, box.dims[d].second);
+      }
+      if (meet) {
+        overlap(eq, v, offset_of(v, common), b.eq);
+        return false;
+      }
+    }
+    box.eq = k;
+    for (const auto &[offset, other] : cover.singles)
+      if (inside(box, offset)) {
+        overlap(eq, v, offset, other);
+        return false;
+      }
+    cover.boxes.push_back(std::move(box));
+    return true;
+  }
+
   // Checks an equation's target and ranges; binds the range indices.
-  bool target(Equation &eq, Variable &v, Scope &scope, std::set<long long> &elements, char &whole_var) {
+  bool target(Equation &eq, int eq_index, Variable &v, Scope &scope, Cover &cover) {
+    Box box;
     if (eq.indices.empty()) {
       if (!eq.ranges.empty()) {
         src_.error(eq.ranges[0].loc, "index '" + eq.ranges[0].name + "' is not used in the target");
         return false;
       }
-      if (whole_var || !elements.empty()) {
-        src_.error(eq.loc, "'" + v.name + "' already has an equation for these elements");
-        return false;
-      }
-      whole_var = 1;
-      return true;
+      for (int n : v.dims)
+        box.dims.push_back({1, n});
+      return cover_box(eq, eq_index, v, std::move(box), cover);
     }
     if (eq.indices.size() != v.dims.size()) {
       src_.error(eq.indices[0]->loc, "'" + v.name + "' has " + plural(static_cast<long long>(v.dims.size()),
@@ -763,13 +921,7 @@ private:
                                          " given");
       return false;
     }
-    if (whole_var) {
-      src_.error(eq.loc, "'" + v.name + "' already has an equation for all its elements");
-      return false;
-    }
     std::vector<bool> range_used(eq.ranges.size(), false);
-    bool all_fixed = true;
-    long long offset = 0;
     for (size_t d = 0; d < eq.indices.size(); ++d) {
       Expr &ix = *eq.indices[d];
       int r = -1;
@@ -783,7 +935,6 @@ private:
           return false;
         }
         range_used[r] = true;
-        all_fixed = false;
         Range &rg = eq.ranges[r];
         long long lo, hi;
         if (!whole(*rg.lo, lo, "the start of an index range", -int_limit + 1) ||
@@ -804,6 +955,7 @@ private:
         ix.bounded = ix.integral = true;
         ix.lo = lo;
         ix.hi = hi;
+        box.dims.push_back({lo, hi});
         continue;
       }
       if (ix.kind == ExprKind::Name && !globals_.count(ix.text) && find_var(ix.text, v.modinst) < 0) {
@@ -818,10 +970,7 @@ private:
                                v.name + "' (" + plural(v.dims[d], "element", "elements") + ")");
         return false;
       }
-      long long stride = 1;
-      for (size_t e = d + 1; e < v.dims.size(); ++e)
-        stride *= v.dims[e];
-      offset += (n - 1) * stride;
+      box.dims.push_back({n, n});
     }
     for (size_t k = 0; k < eq.ranges.size(); ++k) {
       if (!range_used[k]) {
@@ -836,14 +985,8 @@ private:
       if (clashes(eq.ranges[k].name, v.modinst, eq.ranges[k].loc))
         return false;
     }
-    if (all_fixed) {
-      if (!elements.insert(offset).second) {
-        src_.error(eq.loc, "'" + v.name + "' already has an equation for this element");
-        return false;
-      }
-    } else {
-      elements.insert(-1 - static_cast<long long>(elements.size())); // a range: no longer whole
-    }
+    if (!cover_box(eq, eq_index, v, std::move(box), cover))
+      return false;
     for (size_t d = 0; d < eq.indices.size(); ++d)
       if (eq.indices[d]->ref == Ref::LoopIndex)
         scope.indices.push_back({eq.indices[d]->text, eq.indices[d]->lo, eq.indices[d]->hi});
@@ -963,40 +1106,19 @@ private:
       return;
     }
     case ExprKind::Binary: {
-      Expr &a = *e.args[0], &b = *e.args[1];
-      expr(a, scope, false);
-      expr(b, scope, false);
-      if (a.is_constant && b.is_constant) {
-        fold(e, apply(e, a.value, b.value));
-        return;
+      // A chain of operators (1 + 1 + ... + 1) leans to the left and is as
+      // deep as it is long: its left spine is walked in a loop, from the
+      // first operand up, so that no term takes a stack frame.
+      std::vector<Expr *> spine;
+      Expr *left = &e;
+      while (left->kind == ExprKind::Binary) {
+        spine.push_back(left);
+        left = left->args[0].get();
       }
-      if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
-        if (a.integral && b.integral)
-          e.integral = true;
-        if (a.bounded && b.bounded) {
-          long long c[4];
-          int n = 0;
-          if (e.op == Tok::Star) {
-            c[n++] = a.lo * b.lo;
-            c[n++] = a.lo * b.hi;
-            c[n++] = a.hi * b.lo;
-            c[n++] = a.hi * b.hi;
-          } else if (e.op == Tok::Plus) {
-            c[n++] = a.lo + b.lo;
-            c[n++] = a.hi + b.hi;
-          } else {
-            c[n++] = a.lo - b.hi;
-            c[n++] = a.hi - b.lo;
-          }
-          long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
-          if (lo > -int_limit && hi < int_limit) {
-            e.bounded = true;
-            e.lo = lo;
-            e.hi = hi;
-          }
-        }
-      } else if (e.op != Tok::Slash && e.op != Tok::Power) {
-        bool_result(e);
+      expr(*left, scope, false);
+      for (size_t k = spine.size(); k-- > 0;) {
+        expr(*spine[k]->args[1], scope, false);
+        binary_result(*spine[k]);
       }
       return;
     }
@@ -1018,6 +1140,44 @@ private:
     }
     case ExprKind::Reduce:
       return reduce(e, scope);
+    }
+  }
+
+  // The folded value, whole-number range or truth value of a binary
+  // operation whose operands are checked.
+  void binary_result(Expr &e) {
+    Expr &a = *e.args[0], &b = *e.args[1];
+    if (a.is_constant && b.is_constant) {
+      fold(e, apply(e, a.value, b.value));
+      return;
+    }
+    if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
+      if (a.integral && b.integral)
+        e.integral = true;
+      if (a.bounded && b.bounded) {
+        long long c[4];
+        int n = 0;
+        if (e.op == Tok::Star) {
+          c[n++] = a.lo * b.lo;
+          c[n++] = a.lo * b.hi;
+          c[n++] = a.hi * b.lo;
+          c[n++] = a.hi * b.hi;
+        } else if (e.op == Tok::Plus) {
+          c[n++] = a.lo + b.lo;
+          c[n++] = a.hi + b.hi;
+        } else {
+          c[n++] = a.lo - b.hi;
+          c[n++] = a.hi - b.lo;
+        }
+        long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
+        if (lo > -int_limit && hi < int_limit) {
+          e.bounded = true;
+          e.lo = lo;
+          e.hi = hi;
+        }
+      }
+    } else if (e.op != Tok::Slash && e.op != Tok::Power) {
+      bool_result(e);
     }
   }
 
@@ -1061,6 +1221,8 @@ private:
   }
 
   void undefined(Expr &e, Scope &scope) {
+    if (scope.var >= 0 && clashed_.count({m_.vars[scope.var].modinst, e.text}))
+      return; // its declaration is reported
     if (m_.program.broken.count(e.text))
       return; // its declaration did not parse, which was reported
     std::string hint;
@@ -1159,6 +1321,8 @@ private:
       src_.error(e.loc, "'" + e.text + "' cannot stand in an expression");
       return;
     }
+    if ((scope.var < 0 || find_var(e.text, m_.vars[scope.var].modinst) < 0) && run_value(e, scope))
+      return;
     int vi = data_var(e, scope);
     if (vi < 0) return;
     Variable &r = m_.vars[vi];
@@ -1169,6 +1333,113 @@ private:
       return;
     }
     read(e, vi, scope, false);
+  }
+
+  // The names of the run's values (DT, STARTTIME, STOPTIME, TIME) and PI,
+  // in any case, where no constant or variable has the name; false for any
+  // other name.
+  bool run_value(Expr &e, Scope &scope) {
+    if (strcasecmp(e.text.c_str(), "PI") == 0) {
+      e.ref = Ref::Constant;
+      fold(e, 3.14159265358979323846);
+      return true;
+    }
+    if (strcasecmp(e.text.c_str(), "TIME") == 0) {
+      if (scope.var >= 0 && m_.time_domain >= 0) {
+        Variable &self = m_.vars[scope.var];
+        if (self.domain != m_.time_domain) {
+          src_.error(e.loc, "'" + self.name + "' has no time domain, so it cannot depend on " + e.text);
+          return true;
+        }
+        e.ref = Ref::Time;
+        return true;
+      }
+      return false;
+    }
+    for (const BuiltinInfo &b : run_values)
+      if (strcasecmp(b.name, e.text.c_str()) == 0) {
+        if (scope.var < 0) {
+          src_.error(e.loc, "'" + e.text + "' is known only when a run starts: it cannot stand where a constant is needed");
+          return true;
+        }
+        e.ref = Ref::RunValue;
+        e.builtin = b.id;
+        return true;
+      }
+    return false;
+  }
+
+  // True when the scope's equation belongs to a variable of the time
+  // domain; otherwise says that `what` needs one.
+  bool needs_time(Expr &e, Scope &scope, const char *what) {
+    if (scope.var >= 0 && m_.vars[scope.var].domain >= 0 && !m_.vars[scope.var].user_function &&
+        m_.vars[scope.var].domain == m_.time_domain)
+      return true;
+    src_.error(e.loc, std::string(what) + " needs a variable of the time domain: '" +
+                          (scope.var >= 0 ? m_.vars[scope.var].name : std::string("this")) +
+                          "' has no time domain");
+    return false;
+  }
+
+  // A call of a built-in that keeps storage of its own. Its output and its
+  // initial value are computed before the equation that holds it, so the
+  // arguments they need order that equation; the input of a smooth or a
+  // delay given its initial value, and a smooth's averaging time, are read
+  // only at the end of the step for the derivatives and do not.
+  void site(Expr &e, Scope &scope, const BuiltinInfo &b) {
+    int n = static_cast<int>(e.args.size());
+    if (b.id == B_INIT && scope.var >= 0 && m_.vars[scope.var].domain < 0) {
+      // A constant of the run is computed at the start: its INIT(x) is x.
+      expr(*e.args[0], scope, false);
+      if (e.args[0]->is_constant)
+        fold(e, e.args[0]->value);
+      return;
+    }
+    if (!needs_time(e, scope, b.name))
+      return;
+    Site st;
+    st.builtin = b.id;
+    st.var = scope.var;
+    st.call = &e;
+    long long instances = 1;
+    for (const Scope::Index &ix : scope.indices) {
+      st.loops.push_back({ix.name, ix.lo, ix.hi});
+      instances *= std::max<long long>(1, ix.hi - ix.lo + 1);
+      if (instances > 10000000) {
+        src_.error(e.loc, std::string(b.name) + " stands in loops of more than 10000000 elements");
+        return;
+      }
+    }
+    st.instances = static_cast<int>(instances);
+    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : 2;
+    st.has_initial = b.id != B_INIT && n > initial;
+    std::vector<int> no_edges;
+    Scope ordering = scope, free = scope;
+    ordering.edges = scope.block_edges ? scope.block_edges : scope.edges;
+    free.edges = &no_edges;
+    for (int k = 0; k < n; ++k) {
+      bool orders = b.id == B_INIT || k == initial || b.id == B_TREND || b.id == B_FORECAST ||
+                    (k == 0 && !st.has_initial) ||
+                    (k == 1 && (b.id == B_DELAY1 || b.id == B_DELAY3 || b.id == B_DELAYN || b.id == B_DELAY));
+      expr(*e.args[k], orders ? ordering : free, false);
+    }
+    switch (b.id) {
+    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: st.stages = 1; break;
+    case B_SMTH3: case B_DELAY3: st.stages = 3; break;
+    case B_SMTHN: case B_DELAYN: {
+      Expr &order = *e.args[2];
+      if (!order.is_constant || order.value != std::floor(order.value) || order.value < 1 || order.value > 1000) {
+        src_.error(order.loc, std::string("the order of ") + b.name +
+                                  " must be a whole number from 1 to 1000 known when the model is compiled");
+        return;
+      }
+      st.stages = static_cast<int>(order.value);
+      break;
+    }
+    default: st.stages = 0;
+    }
+    e.site = static_cast<int>(m_.sites.size());
+    m_.sites.push_back(st);
   }
 
   void call(Expr &e, Scope &scope) {
@@ -1218,7 +1489,10 @@ private:
     e.builtin = b->id;
     int n = static_cast<int>(e.args.size());
     if (n < b->min_args || (b->max_args >= 0 && n > b->max_args)) {
-      std::string want = b->max_args < 0 ? "at least " + std::to_string(b->min_args) : std::to_string(b->min_args);
+      std::string want = b->max_args < 0                ? "at least " + std::to_string(b->min_args)
+                         : b->max_args == b->min_args + 1 ? std::to_string(b->min_args) + " or " + std::to_string(b->max_args)
+                         : b->max_args > b->min_args       ? std::to_string(b->min_args) + " to " + std::to_string(b->max_args)
+                                                           : std::to_string(b->min_args);
       src_.error(e.loc, std::string(b->name) + " takes " + want + (b->min_args == 1 && b->max_args == 1 ? " argument" : " arguments") +
                             ", " + std::to_string(n) + " given");
       return;
@@ -1229,6 +1503,10 @@ private:
     }
     if (b->id == B_LAST)
       return last(e, scope);
+    if (has_site(b->id))
+      return site(e, scope, *b);
+    if ((b->id == B_STEP || b->id == B_RAMP || b->id == B_PULSE) && !needs_time(e, scope, b->name))
+      return;
     bool all_constant = true;
     for (ExprP &a : e.args) {
       expr(*a, scope, false);
@@ -1242,7 +1520,22 @@ private:
       switch (b->id) {
       case B_ABS: v = std::fabs(x); break;
       case B_LOG10: v = std::log10(x); break;
-      case B_LOG: v = std::log(x); break;
+      case B_LOG: v = n == 2 ? std::log(x) / std::log(e.args[1]->value) : std::log(x); break;
+      case B_ASIN: v = std::asin(x); break;
+      case B_ACOS: v = std::acos(x); break;
+      case B_SINH: v = std::sinh(x); break;
+      case B_COSH: v = std::cosh(x); break;
+      case B_TANH: v = std::tanh(x); break;
+      case B_QUANTUM: {
+        double q = e.args[1]->value;
+        v = q <= 0 ? x : q * std::trunc(x / q);
+        break;
+      }
+      case B_SAFEDIV: {
+        double d = e.args[1]->value;
+        v = d == 0 ? (n == 3 ? e.args[2]->value : 0.0) : x / d;
+        break;
+      }
       case B_EXP: v = std::exp(x); break;
       case B_SQRT: v = std::sqrt(x); break;
       case B_SIN: v = std::sin(x); break;
@@ -1396,6 +1689,11 @@ private:
         v.state_offset = v.type == 4 ? nd : nf;
         (v.type == 4 ? nd : nf) += v.size;
       }
+    // The hidden states of the built-ins follow the variables' own.
+    for (Site &st : m_.sites) {
+      st.state_offset = nd;
+      nd += st.stages * st.instances;
+    }
     m_.nstate_float = nf;
     m_.nstate_double = nd;
   }
@@ -1482,6 +1780,8 @@ private:
   CheckOptions options_;
   Model m_;
   std::unordered_map<std::string, Global> globals_;
+  std::unordered_map<std::string, std::string> global_folded_; // lower-case name -> the name as declared
+  std::set<std::pair<int, std::string>> clashed_; // (instance, name) of variables refused for a case clash
   std::map<std::string, int> type_names_;
   VarNames var_names_; // (module instance, name) -> variable; the names are the declarations' own
   std::vector<ConstValue> consts_;

@@ -4,6 +4,7 @@
 #include "build_library.h"
 #include "compile.h"
 #include "osport.h"
+#include "tesk_model.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,12 +34,32 @@ const char usage[] =
     "  --diagnostics-format=FORMAT\n"
     "                   text (the default) or json: one array of objects with\n"
     "                   file, line, column, severity, message and fixits\n"
+    "  --version        print the compiler's version\n"
     "  --help           print this text\n"
     "\n"
     "Errors and warnings go to standard error; warnings do not stop the build.\n"
     "The C compiler is 'cc', or the program named by the environment variable CC.\n"
     "Exit status: 0 when the model library was written (or, with --check, the\n"
     "text is sound), 1 for errors in the text or a failed build, 2 for a bad option.\n";
+
+// Whether two paths name one file (through links, other spellings of the
+// folder, or hard links); false when either does not exist.
+bool same_file(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// An output that is the model text, or both outputs one file, would be
+// overwritten by the build; refused before anything is read or written.
+std::string output_clash(const std::string &input, const std::string &output, const std::string &emit_c) {
+  if (same_file(input, output))
+    return "the model library " + output + " is the model text itself; name another file with -o";
+  if (!emit_c.empty() && same_file(input, emit_c))
+    return "--emit-c " + emit_c + " is the model text itself; name another file";
+  if (!emit_c.empty() && (emit_c == output || same_file(emit_c, output)))
+    return "--emit-c and -o name the same file " + output;
+  return std::string();
+}
 
 int bad_option(const std::string &what) {
   fprintf(stderr, "teskc: %s\n%s", what.c_str(), "Try 'teskc --help'.\n");
@@ -74,6 +96,9 @@ int main(int argc, char **argv) {
     };
     if (a == "--help" || a == "-h") {
       fputs(usage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      printf("teskc %s (model interface %d)\n", TESKC_VERSION, MDL_INTERFACE_VERSION);
       return 0;
     } else if (a == "-o") {
       const char *v = value("-o");
@@ -113,6 +138,9 @@ int main(int argc, char **argv) {
   }
   if (input.empty())
     return bad_option("no model text given");
+  struct stat st;
+  if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return bad_option(input + " is a folder; name the model text (MODEL.tesk)");
   if (output.empty()) {
     output = input;
     size_t dot = output.rfind('.');
@@ -120,6 +148,11 @@ int main(int argc, char **argv) {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
       output.erase(dot);
     output += ".mdl";
+  }
+  if (!check_only) {
+    std::string clash = output_clash(input, output, emit_c);
+    if (!clash.empty())
+      return bad_option(clash);
   }
 
   std::ifstream in(input, std::ios::binary);

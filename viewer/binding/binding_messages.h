@@ -24,6 +24,8 @@
 #define MSG_LIB_OLD_VERSION "interface version %d is too old (3 or later needed)"
 #define MSG_REMOTE_NOT_FOUND "remote client " GUI_REMOTE_LIBRARY " cannot be loaded (%s)"
 #define MSG_REMOTE_CONNECT "remote client could not connect to \"%s\""
+#define MSG_FMU_ADAPTER_NOT_FOUND "the FMU adapter libteskfmu.so cannot be loaded (%s)"
+#define MSG_FMU_REFUSED "not a usable FMU"
 #define MSG_RUN_IN_PROGRESS "a model run is in progress; stop it first"
 #define MSG_EMPTY_PATH "no model path given"
 
@@ -42,9 +44,11 @@
 
 /* Data files of a widget. */
 #define MSG_LOAD_DATA_TITLE "Load TESK data file"
-#define MSG_LOAD_DATA_FILTER "TESK Data files (*.dat)"
+/* File selector filters: description and pattern, each ended by a zero
+ * byte, and the list by an extra one (the literal's own). */
+#define MSG_LOAD_DATA_FILTER "TESK data files (*.dat)\0*.dat\0"
 #define MSG_SAVE_DATA_TITLE "Save TESK data file"
-#define MSG_SAVE_DATA_FILTER "TESK data files (*.dat)"
+#define MSG_SAVE_DATA_FILTER "TESK data files (*.dat)\0*.dat\0"
 #define MSG_LOAD_VARIABLE_FAILED "Failed to load variable %s"
 #define MSG_SAVE_VARIABLE_FAILED "Failed to save variable %s"
 

@@ -137,7 +137,7 @@ const char *gui_topic_entry(int i);
    section of the user guide under TESK_DOCROOT, only when a browser was
    chosen with -html. The dialogs install gui_dialog_help_proc with
    G_UI_set_helpproc and the control's help key as help data. */
-void gui_control_help(const char *spec);
+void gui_control_help(const char *help_topic);
 void gui_dialog_help_proc(G_UI_object object, void *help_data);
 
 /* ---- macros ----------------------------------------------------------- */

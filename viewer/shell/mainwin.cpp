@@ -26,24 +26,6 @@ namespace {
 
 TESK_DISPLAY *g_display = nullptr;
 G_UI_timer g_autosave = nullptr;
-// What the toolkit and the window manager add around the drawing area (menu
-// bar and frame), so a new outer size of the main window gives the drawing
-// area's new size. Measured once the window is on the screen, when the
-// frame is known.
-int g_frame_w = 0, g_frame_h = 0;
-bool g_frame_known = false;
-
-void measure_frame()
-{
-  if (g_frame_known || !g_display) return;
-  int ow = 0, oh = 0, aw = 0, ah = 0;
-  G_UI_get_object_size(g_display->main_window, &ow, &oh);
-  G_UI_get_object_size(g_display->draw_area, &aw, &ah);
-  if (ow <= 0 || oh <= 0) return;
-  g_frame_w = ow > aw ? ow - aw : 0;
-  g_frame_h = oh > ah ? oh - ah : 0;
-  g_frame_known = true;
-}
 int g_last_w = -1, g_last_h = -1;
 bool g_started = false;  // start-up has handed over to the event loop
 bool g_drawn = false;    // the main window has been drawn once
@@ -71,11 +53,12 @@ void on_main_window(G_UI_object object, void *)
     gui_ask_exit();
     break;
   case G_UI_REASON_RESIZE: {
-    measure_frame();
+    // The drawing area fills the client area below the menu bar: measured
+    // there, not as the outer size less a frame, which the window manager
+    // may change after the window first shows (its bottom rows then lay
+    // hidden under the window's edge).
     int w = 0, h = 0;
-    G_UI_get_object_size(object, &w, &h);
-    w -= g_frame_w;
-    h -= g_frame_h;
+    G_UI_get_client_size(object, &w, &h);
     if (w < 1) w = 1;
     if (h < 1) h = 1;
     if (w == g_last_w && h == g_last_h) break;
@@ -128,7 +111,6 @@ void on_draw_area(G_UI_object area, void *)
     gui_init_tool_dialogs();
     break;
   case G_UI_REASON_EXPOSE:
-    measure_frame();
     if (g->full_redraw) {
       gui_redraw_all();
       g->full_redraw = 0;
@@ -183,6 +165,20 @@ void set_icon(G_UI_object main_window)
 
 }  // namespace
 
+namespace {
+// What the empty start view says while no model is loaded.
+const char *const kStartHint = "No model loaded: open one with File > Open Model... (Ctrl+O)";
+}  // namespace
+
+void gui_label_start_view(void)
+{
+  // The start view is the one named View1 whose root holds nothing.
+  TESK_VIEW *v = gui_find_view("View1");
+  if (!v || !v->root || v->root->child) return;
+  const char *want = shell_model_loaded() ? gui_release_name() : kStartHint;
+  if (!v->root->label || strcmp(v->root->label, want) != 0) gui_change_item_label(v->root, want);
+}
+
 TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float height)
 {
   TESK_GUI *g = gui_state();
@@ -200,13 +196,14 @@ TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float heigh
   if (d->root) d->root->display = d;
   g->display = d;
   g_display = d;
-  // The first view: a root container over the whole pane, labelled with
-  // the release name; its ids start after the model's variables.
+  // The first view: a root container over the whole pane that says what
+  // to do first; its ids start after the model's variables.
   TESK_VIEW *view = gui_new_view(nullptr);
   if (view && d->root) {
     gui_set_max_id(view, 0);
     gui_set_max_id(view, view->max_id + 1);
-    gui_make_root_container(view, gui_release_name());
+    TESK_VIEWNODE *root = gui_make_root_container(view, kStartHint);
+    if (root) gui_change_item_color1(root, 9);
     gui_open_view(view, d->root);
   }
   return d;
@@ -252,22 +249,36 @@ void gui_build_main_window(TESK_DISPLAY *d)
   gui_set_mode(TESK_MODE_USE);
 }
 
+namespace {
+
+// The title names the model and, in design mode, says so: the window looks
+// the same in both modes otherwise.
+void show_title()
+{
+  TESK_GUI *g = gui_state();
+  if (!g->display || !g->display->main_window) return;
+  char title[4300];
+  const char *base = strrchr(g->model_base, '/');
+  const char *model = g->model_base[0] ? (base ? base + 1 : g->model_base) : "No model loaded";
+  snprintf(title, sizeof title, "TESK Viewer: %s%s", model,
+           g->mode == TESK_MODE_DESIGN ? " [Design mode]" : "");
+  G_UI_set_title(g->display->main_window, title);
+}
+
+}  // namespace
+
 void gui_set_model_title(const char *model_path)
 {
   TESK_GUI *g = gui_state();
-  char title[4200];
   if (model_path && *model_path) {
     snprintf(g->model_base, sizeof g->model_base, "%s", model_path);
     char *dot = strrchr(g->model_base, '.');
     char *slash = strrchr(g->model_base, '/');
     if (dot && (!slash || dot > slash)) *dot = '\0';
-    const char *base = strrchr(g->model_base, '/');
-    snprintf(title, sizeof title, "TESK Viewer: %s", base ? base + 1 : g->model_base);
   } else {
     g->model_base[0] = '\0';
-    snprintf(title, sizeof title, "TESK Viewer: No model loaded");
   }
-  if (g->display && g->display->main_window) G_UI_set_title(g->display->main_window, title);
+  show_title();
 }
 
 void gui_set_mode(int mode)
@@ -283,6 +294,7 @@ void gui_set_mode(int mode)
   else gui_stop_autosave();
   gui_apply_view_menus(g->current_view);
   gui_refresh_gizmos();
+  show_title();
 }
 
 int gui_ask_exit(void)

@@ -179,18 +179,24 @@ int gui_viewer_main(int argc, char **argv)
   if (shown_early) gui_show_window_busy();
   int loaded = shell_load_startup_model(s->model, s->autorun, print_mode);
   if (!loaded) gui_set_model_title(nullptr);
+  gui_label_start_view();
   if (shown_early) {
     gui_set_busy(0);
     gui_redraw_all();
   }
   // Unattended printing of a model that is not there prints nothing.
   if (print_mode && s->model[0] && !loaded) return refuse_print(s, nullptr, nullptr);
+  // The views and scenarios of a model that did not load cannot be read:
+  // the model's own error box says why, and no second box follows.
+  const bool model_failed = s->model[0] && !loaded;
+  if (model_failed && (s->nviews > 0 || s->nscens > 0))
+    printf("The views and scenarios named are not loaded: the model %s did not load\n", s->model);
   // Printing what was not asked for is no printout: a view or scenario
   // that cannot be loaded ends print mode with nothing written. Otherwise
   // the viewer goes on without it, as the box said.
-  for (int i = 0; i < s->nviews; i++)
+  for (int i = 0; i < s->nviews && !model_failed; i++)
     if (!gui_load_view_file(s->views[i]) && print_mode) return refuse_print(s, "view file", s->views[i]);
-  for (int i = 0; i < s->nscens; i++)
+  for (int i = 0; i < s->nscens && !model_failed; i++)
     if (!shell_load_startup_scenario(s->scens[i], i > 0) && print_mode)
       return refuse_print(s, "scenario", s->scens[i]);
   // Without a view file the model is shown at once in its default view

@@ -1,8 +1,10 @@
 // Parsing the command line of teskrun.
 #include "run_options.h"
 
+#include "method_names.h"
 #include "text_numbers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,11 @@ const char kUsage[] =
     "  --end T                end time\n"
     "  --step DT              integration step (above 0)\n"
     "  --sample DT            sample interval of the stored results (above 0)\n"
-    "  --method M             euler, rk2, rk4 or rk5 (or the codes 0 to 3)\n"
+    "  --method M             euler, midpoint (rk2), rk4 or variable (rk5), as in\n"
+    "                         the model language (or the codes 0 to 3)\n"
+    "  --seed N               seed of the model's random numbers (UNIFORM, GAUSS): the\n"
+    "                         same seed draws the same numbers; without it every\n"
+    "                         run draws others. In a sweep it replaces the plan's seed\n"
     "  --max-memory SIZE      most memory a run's results may take (512M, 4G; K, M,\n"
     "                         G, T count in 1024s); a run needing more is refused.\n"
     "                         Default: TESK_MAX_MEMORY, else the memory available\n"
@@ -65,15 +71,12 @@ bool parse_number(const std::string &text, double *out) {
   return true;
 }
 
+// A method by the name the model language gives it, or by its code.
 bool parse_method(const std::string &text, int *out) {
-  static const char *const names[][2] = {{"euler", "0"}, {"rk2", "1"}, {"rk4", "2"}, {"rk5", "3"}};
-  for (int m = 0; m < 4; ++m) {
-    if (strcasecmp(text.c_str(), names[m][0]) == 0 || text == names[m][1]) {
-      *out = m;
-      return true;
-    }
-  }
-  return false;
+  int code = text.size() == 1 && text[0] >= '0' && text[0] <= '3' ? text[0] - '0' : tesk_methods::code_of(text.c_str());
+  if (code < 0) return false;
+  *out = code;
+  return true;
 }
 
 bool is_option(const char *arg) { return strncmp(arg, "--", 2) == 0; }
@@ -143,10 +146,20 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
     } else if (name == "--method") {
       std::string text;
       if (!take_value(&text) || !parse_method(text, &out->method)) {
-        *error = "--method needs euler, rk2, rk4 or rk5";
+        *error = std::string("--method needs ") + tesk_methods::list + " (or the codes 0 to 3)";
         return false;
       }
       out->has_method = true;
+    } else if (name == "--seed") {
+      std::string text;
+      char *end = nullptr;
+      errno = 0;
+      if (!take_value(&text) || text.empty() || text[0] == '-' ||
+          (out->seed = strtoull(text.c_str(), &end, 10), *end != '\0') || errno == ERANGE) {
+        *error = "--seed needs a whole number from 0 to 18446744073709551615";
+        return false;
+      }
+      out->has_seed = true;
     } else if (name == "--max-memory") {
       double bytes = 0;
       if (!take_value(&out->max_memory) || !tesk_text::parse_memory_size(out->max_memory.c_str(), &bytes)) {

@@ -23,6 +23,8 @@ struct RunOptions {
   std::vector<std::string> reads;
   std::vector<RunOutput> outputs;
   std::string max_memory;  // --max-memory as given (checked), or empty
+  bool has_seed = false;   // --seed: the model's random numbers repeat
+  unsigned long long seed = 0;
   bool list = false;
   bool help = false;
   // A sweep (sweep.h): the plan, the output folder, the worker count (0:

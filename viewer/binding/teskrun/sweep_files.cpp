@@ -73,16 +73,30 @@ bool write_layout(const std::string &path, const PartLayout &layout, std::string
   return write_text_file(path, text, error);
 }
 
+bool read_text_file(const std::string &path, std::string *text) {
+  text->clear();
+  FILE *f = osport_fopen_regular(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
 bool read_layout(const std::string &path, PartLayout *layout, std::string *error) {
   *layout = PartLayout();
-  std::ifstream in(path);
+  std::string text;
+  const bool opened = read_text_file(path, &text);
+  std::istringstream in(text);
   std::string line;
   int number = 1;
   auto bad = [&](const char *what) {
     *error = path + ":" + std::to_string(number) + ": " + what;
     return false;
   };
-  if (!in || !std::getline(in, line) || line != kLayoutHeading) return bad("not a sweep part layout");
+  if (!opened || !std::getline(in, line) || line != kLayoutHeading) return bad("not a sweep part layout");
   while (std::getline(in, line)) {
     ++number;
     std::istringstream words(line);

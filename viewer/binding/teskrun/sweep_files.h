@@ -39,6 +39,9 @@ bool set_series(int var, int ntime, const double *times, const double *values);
 
 // Writes `text` to `path` through a temporary file renamed into place.
 bool write_text_file(const std::string &path, const std::string &text, std::string *error);
+// Reads the whole of the regular file at path into *text; false for a file
+// that cannot be opened or is none (a FIFO or a device is refused at once).
+bool read_text_file(const std::string &path, std::string *text);
 
 }  // namespace teskrun
 

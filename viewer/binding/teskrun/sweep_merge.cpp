@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,12 @@ struct Part {
 
 // The statuses of the part's runs, in order, from its CSV file.
 bool read_statuses(Part *p, std::string *error) {
-  std::ifstream in(p->stem + ".csv");
+  std::string text;
+  const bool opened = read_text_file(p->stem + ".csv", &text);
+  std::istringstream in(text);
   std::string line;
   long long expect = p->layout.first;
-  if (!in || !std::getline(in, line)) {
+  if (!opened || !std::getline(in, line)) {
     *error = "cannot read " + p->stem + ".csv";
     return false;
   }
@@ -210,10 +213,11 @@ int merge_sweep(const std::string &dir) {
   for (size_t k = 0; k < parts.size(); ++k) {
     Part &p = parts[k];
     if (p.layout.record_values() == 0) continue;
-    p.fd = open((p.stem + ".bin").c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO in the part's place is refused at once.
+    p.fd = open((p.stem + ".bin").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     long long n = p.layout.end - p.layout.first;
-    if (p.fd < 0 || fstat(p.fd, &st) != 0 || st.st_size != n * record * 8)
+    if (p.fd < 0 || fstat(p.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != n * record * 8)
       return complain(p.stem + ".bin is missing or not of the size its layout says");
     for (long long r = 0; r < n; ++r)
       if (p.ok[static_cast<size_t>(r)]) runs.emplace_back(k, r);

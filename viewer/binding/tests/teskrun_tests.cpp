@@ -18,6 +18,7 @@
 #include "binding_fixtures.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "osport.h"
 #include "progress_bar.h"
 
 extern char **environ;
@@ -93,7 +94,8 @@ std::vector<std::vector<std::string>> read_csv(const std::string &path) {
 TEST(Teskrun, CsvParsesBackToTheStoredValues) {
   TempDir dir;
   std::string csv = dir.file("out.csv");
-  Result r = run(dir, {trial1(), "--csv", csv, "main.Supply", "main.TechShare", "main.Demand_i", "main.Year"});
+  Result r = run(dir, {trial1(), "--seed", "3", "--csv", csv, "main.Supply", "main.TechShare", "main.Demand_i",
+                       "main.Year"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.own_lines.empty()) << r.err;
   auto rows = read_csv(csv);
@@ -102,8 +104,10 @@ TEST(Teskrun, CsvParsesBackToTheStoredValues) {
                                                "main.TechShare[3]", "main.TechShare[4]", "main.TechShare[5]",
                                                "main.Demand_i", "main.Year"}));
 
-  // The same run in this process, through the same binding.
+  // The same run in this process, through the same binding, with the same
+  // random numbers.
   ASSERT_EQ(gui_load_model(trial1().c_str(), 0), 1);
+  osport_seed_random(3);
   ASSERT_EQ(gui_run_model(), 1);
   const TESK_MODEL_SLOTS &ms = *gui_model_slots();
   struct Column {

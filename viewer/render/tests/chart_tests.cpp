@@ -236,7 +236,7 @@ TEST_F(Charts, BarHeightsAtTheDisplayTimeEqualTheStoredValues)
   // The label names the time shown.
   char label[128];
   gui_label_text(gui_lookup_instance(n, pane_), pane_, label, sizeof label);
-  EXPECT_STREQ(label, "TechShare - 37");
+  EXPECT_STREQ(label, "TechShare - t = 37");
   const std::vector<double> at37 = stored("main.TechShare", 37);
   ASSERT_EQ(at37.size(), 5u);
   expect_bars(n, at37);
@@ -489,7 +489,7 @@ TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
 {
   TESK_VIEWNODE *n = widget("main.SubsidyOn", TESK_TYPE_BUTTON, 1, 0, 1, 0);
   ASSERT_NE(n, nullptr);
-  gui_change_item_color2(n, 3);  // the face of a pressed (on) button
+  gui_change_item_color2(n, 3);  // the face of a button that is off
   draw();
   const double on = stored("main.SubsidyOn", 0).at(0);
   const double tmax = 50;
@@ -498,17 +498,43 @@ TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
   content(n, c);
   const int x = (int)(c[0] + c[2] / 2), y = (int)(c[1] + 0.5f * c[3]);
   const int face_x = (int)(c[0] + c[2] / 5);
-  EXPECT_EQ(at(face_x, y), on != 0 ? 3 : n->line_color);
+  EXPECT_EQ(at(face_x, y), on != 0 ? n->line_color : 3);
   drag(area_, x, y, {{x, y}});
   EXPECT_EQ(stored("main.SubsidyOn", 0).at(0), on != 0 ? 0 : 1);
   EXPECT_GT(std::fabs(stored("main.SubsidyCost", tmax).at(0) - cost), 0.1 * cost);
   draw();
   shot("button");
-  EXPECT_EQ(at(face_x, y), on != 0 ? n->line_color : 3);
+  EXPECT_EQ(at(face_x, y), on != 0 ? 3 : n->line_color);
   drag(area_, x, y, {{x, y}});
   EXPECT_EQ(stored("main.SubsidyOn", 0).at(0), on);
   // The model's noise makes reruns differ a little.
   EXPECT_NEAR(stored("main.SubsidyCost", tmax).at(0), cost, 1e-3 * cost);
+}
+
+// A button that is on looks lit in its line colour, one that is off shows
+// the back colour, in every style: the sample's "Learning on" (grey back,
+// red line colour) was empty at 1 and red at 0.
+TEST_F(Charts, AButtonThatIsOnLooksOn)
+{
+  for (int style : {1, 2, 3}) {
+    SCOPED_TRACE(style);
+    TESK_VIEWNODE *n = widget("main.UseLearning", TESK_TYPE_BUTTON, style, 0, 1, 0);
+    ASSERT_NE(n, nullptr);
+    gui_change_item_color2(n, 9);
+    gui_change_item_line_color(n, 2);
+    float c[4];
+    content(n, c);
+    // The middle of the indicator (toggle, radio) or a point of the face
+    // (push) left of the text.
+    const int ix = (int)(c[0] + 0.2f * c[2]), iy = (int)(c[1] + 0.1f * c[3] + 0.45f * c[3]);
+    for (int value : {1, 0}) {
+      set_input(n, {(double)value});
+      draw();
+      shot(("button_" + std::to_string(style) + "_" + std::to_string(value)).c_str());
+      EXPECT_EQ(at(ix, iy), value ? 2 : 9) << "value " << value;
+    }
+    gui_throw_vn2trash(n, view_);
+  }
 }
 
 TEST_F(Charts, DraggingADialFollowsTheAngleAroundItsCentre)
@@ -532,6 +558,31 @@ TEST_F(Charts, DraggingADialFollowsTheAngleAroundItsCentre)
     drag(area_, cx, cy + r / 2, {{cx + k.dx / 2, cy + k.dy / 2}, {cx + k.dx, cy + k.dy}});
     EXPECT_NEAR(stored("main.LearnRate", 0).at(0), k.value, 0.011) << k.dx << " " << k.dy;
   }
+}
+
+// A dial draws no more ticks than an axis would: a count far beyond it
+// (as a damaged view file gives) draws what the largest count draws, at once.
+TEST_F(Charts, ADialHoldsItsTicksToWhatCanBeDrawn)
+{
+  TESK_VIEWNODE *n = widget("main.LearnRate", TESK_TYPE_DIAL, 1, 0, 0.5f, 2);
+  ASSERT_NE(n, nullptr);
+  float c[4];
+  content(n, c);
+  auto pixels = [&](int ticks) {
+    n->range->nticks = ticks;  // as the record holds it, past its setter
+    draw();
+    std::vector<int> v;
+    for (int y = (int)c[1]; y < (int)(c[1] + c[3]); y++)
+      for (int x = (int)c[0]; x < (int)(c[0] + c[2]); x++) v.push_back(at(x, y));
+    return v;
+  };
+  const std::vector<int> most = pixels(TESK_MAX_TICKS);
+  EXPECT_EQ(pixels(2147483647), most);
+  EXPECT_NE(pixels(10), most);
+  gui_set_range_nticks(n->range, 2147483647);
+  EXPECT_EQ(n->range->nticks, TESK_MAX_TICKS);
+  gui_set_range_ndec(n->range, 2147483647);
+  EXPECT_EQ(n->range->ndec, TESK_MAX_DECIMALS);
 }
 
 TEST_F(Charts, ATextWidgetTakesTheChosenInteger)

@@ -250,6 +250,11 @@ TEST_F(MainWindow, TitleAndAbout)
   gui_set_model_title("/models/v1.2/trial1.mdl");
   EXPECT_STREQ(gui_state()->model_base, "/models/v1.2/trial1");
   EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
+  // Design mode shows in the title, and leaves it again with use mode.
+  gui_set_mode(TESK_MODE_DESIGN);
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1 [Design mode]");
+  gui_set_mode(TESK_MODE_USE);
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
   gui_set_model_title(nullptr);
   EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: No model loaded");
   gui_menu_command(39);
@@ -428,6 +433,37 @@ TEST_F(MainWindow, DefaultViewShowsTheModelInThePane)
   EXPECT_EQ(pane->view, v);
 }
 
+// File > Open Model into an empty viewer shows the model's default view,
+// as a start-up without -view does; the start view says what to do while
+// no model is loaded.
+TEST_F(MainWindow, OpenModelIntoAnEmptyViewerShowsItsDefaultView)
+{
+  shell_unload_model();
+  TESK_SCREEN *pane = d->root;
+  TESK_VIEW *start = gui_find_view("View1");
+  ASSERT_NE(start, nullptr);
+  gui_open_view(start, pane);
+  gui_label_start_view();
+  EXPECT_NE(std::string(start->root->label).find("File > Open Model"), std::string::npos);
+  TESK_VIEW *old_default = gui_find_view("Default");
+  TempDir dir;
+  std::string models = build_dir() + "/models/";
+  std::string cmd = "cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" + dir.path() + "/'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  testing::internal::CaptureStdout();
+  shell_open_model(dir.file("trial1.mdl").c_str());
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(shell_model_loaded());
+  ASSERT_NE(pane->view, nullptr);
+  EXPECT_STREQ(pane->view->name, "Default");
+  ASSERT_NE(pane->view->root, nullptr);
+  EXPECT_NE(pane->view->root->child, nullptr);
+  (void)old_default;
+  start = gui_find_view("View1");
+  ASSERT_NE(start, nullptr);
+  EXPECT_STREQ(start->root->label, gui_release_name());
+}
+
 // Last: answering yes ends the viewer.
 TEST_F(MainWindow, ZExitAsksFirst)
 {
@@ -476,6 +512,43 @@ TEST_F(MainWindow, ASizeForTheWholeWindowLeavesTheMenuBarInside)
   EXPECT_LT(ah, 600);
   EXPECT_GT(ah, 500);
   EXPECT_FLOAT_EQ(d->height, (float)ah);
+}
+
+// After every resize of the main window, and after resizing it back, the
+// drawing area fills the client area below the menu bar: none of its rows
+// lies under the window's bottom edge, and the pane's outline is drawn in
+// the bottom row.
+TEST_F(MainWindow, TheDrawingAreaFillsTheWindowAfterEveryResize)
+{
+  G_UI_open_win(d->main_window);
+  // A ticking timer keeps the event steps short while the resize settles.
+  static G_UI_timer tick = nullptr;
+  if (!tick) {
+    tick = G_UI_create_timer();
+    G_UI_set_timerproc(tick, [](G_UI_timer t, void *) { G_UI_start_timer(t); }, nullptr);
+    G_UI_set_timer_interval(tick, 10);
+  }
+  G_UI_start_timer(tick);
+  int ow = 0, oh = 0;
+  G_UI_get_object_size(d->main_window, &ow, &oh);
+  for (const auto &size : {std::pair<int, int>{700, 420}, {900, 640}, {ow, oh}}) {
+    G_UI_set_object_size(d->main_window, size.first, size.second);
+    int cw = 0, ch = 0, aw = 0, ah = 0;
+    // A resize is reported once the size has settled.
+    for (int i = 0; i < 100; i++) {
+      G_UI_next_event();
+      G_UI_get_client_size(d->main_window, &cw, &ch);
+      G_UI_get_object_size(d->draw_area, &aw, &ah);
+      if (aw == cw && ah == ch && d->height == (float)ch && i > 20) break;
+    }
+    EXPECT_EQ(aw, cw) << size.first << "x" << size.second;
+    EXPECT_EQ(ah, ch) << size.first << "x" << size.second;
+    EXPECT_FLOAT_EQ(d->height, (float)ch);
+    gui_redraw_all();
+    // The bottom row (drawing y 0) is drawn.
+    EXPECT_GE(pk_probe_index(d->draw_area, aw / 2, 0), 0);
+  }
+  G_UI_stop_timer(tick);
 }
 
 // Before a long first run the window is on the screen and drawn.

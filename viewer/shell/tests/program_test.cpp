@@ -238,13 +238,16 @@ TEST(Program, PrintModePrintsTheDefaultViewWithItsGraphs)
 TEST(Program, AMissingModelLeavesTheViewerRunning)
 {
   TempDir dir;
-  ProgramRun r = run({dir.file("none.mdl")}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}},
-              dir);
+  ProgramRun r = run({dir.file("none.mdl"), "-view", build_dir() + "/models/trial1.idf"},
+                     {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
   // The box names the file and why it could not be loaded.
   EXPECT_NE(r.out.find("Failed to load model.\n" + dir.file("none.mdl") + ": no such file\nPlease try again.\n"),
             std::string::npos)
       << r.out;
+  // The views of the model are not read, and no box about them follows.
+  EXPECT_EQ(r.out.find("reading a view"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not loaded: the model"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos);
 }
 
@@ -333,7 +336,10 @@ TEST(Program, InstallsWithItsLibrariesModelAndDesktopEntries)
     EXPECT_EQ(access(dir.file(std::string("root/") + f).c_str(), F_OK), 0) << f;
   std::string entry = read_file(dir.file("root/share/applications/teskvora-hlpmacro.desktop"));
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/hlpmacro;\n"), std::string::npos);
-  EXPECT_NE(entry.find("Exec=teskvora --hlpmacro %u\n"), std::string::npos);
+  // the desktop runs the installed viewer, whatever the PATH holds
+  EXPECT_NE(entry.find("Exec=\"" + dir.file("root/bin/teskvora") + "\" --hlpmacro %u\n"),
+            std::string::npos)
+      << entry;
 
   // the installed program finds its libraries and loads the installed model
   std::string run = "cd '" + dir.path() + "' && TESK_STARTUP_PROBE=1 TESK_UNATTENDED=1 '" +
