@@ -194,8 +194,15 @@ int gui_viewer_main(int argc, char **argv)
   // Printing what was not asked for is no printout: a view or scenario
   // that cannot be loaded ends print mode with nothing written. Otherwise
   // the viewer goes on without it, as the box said.
-  for (int i = 0; i < s->nviews && !model_failed; i++)
-    if (!gui_load_view_file(s->views[i]) && print_mode) return refuse_print(s, "view file", s->views[i]);
+  for (int i = 0; i < s->nviews && !model_failed; i++) {
+    const size_t n = strlen(s->views[i]);
+    if (!gui_load_view_file(s->views[i])) {
+      if (print_mode) return refuse_print(s, "view file", s->views[i]);
+    } else if (n > 4 && strcmp(s->views[i] + n - 4, ".idf") == 0) {
+      // File > Save Interface writes back the interface named here.
+      gui_mark_interface_saved(s->views[i]);
+    }
+  }
   for (int i = 0; i < s->nscens && !model_failed; i++)
     if (!shell_load_startup_scenario(s->scens[i], i > 0) && print_mode)
       return refuse_print(s, "scenario", s->scens[i]);
@@ -219,6 +226,8 @@ int gui_viewer_main(int argc, char **argv)
   }
   gui_startup_free(s);
   (void)g;
+  // What start-up shows counts as saved: only later changes are asked about.
+  gui_mark_interface_saved(nullptr);
   gui_startup_finished();
   gui_accept_links(1);
   G_UI_main_loop();
