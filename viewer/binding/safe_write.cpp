@@ -36,6 +36,7 @@ int write_through_scratch(osport_save *save, int (*write)(const char *, void *),
   int fd = mkostemp(&scratch[0], O_CLOEXEC);
   if (fd < 0) return 0;
   close(fd);
+  osport_track_temporary(scratch.c_str());
   errno = 0;
   int result = write(scratch.c_str(), context);
   int saved = errno;
@@ -44,6 +45,7 @@ int write_through_scratch(osport_save *save, int (*write)(const char *, void *),
     saved = errno ? errno : EIO;
   }
   unlink(scratch.c_str());
+  osport_untrack_temporary(scratch.c_str());
   errno = saved;
   return result;
 }
