@@ -203,7 +203,8 @@ TEST(Sweep, StatisticsLoadAsScenariosAndMatchTheKnownAnswer) {
   ASSERT_TRUE(binding_test::write_text(dir.file("mc.plan"), kDecayPlan));
   std::string out;
   ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(decay()) + " --sweep mc.plan --out res", &out), 0) << out;
-  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " --merge res", &out), 0) << out;
+  // The model named: its link is made beside the statistics.
+  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(decay()) + " --merge res", &out), 0) << out;
 
   ASSERT_EQ(gui_load_model(dir.file("res/sweep_decay.mdl").c_str(), 0), 1) << gui_model_load_error();
   gui_reset_scenarios();

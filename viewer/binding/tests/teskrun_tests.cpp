@@ -247,7 +247,7 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
       {{trial1(), "--jobs", "0"}, 2, "teskrun: --jobs needs a number of processes from 1 to 4096"},
       {{trial1(), "--jobs", "3"}, 2, "teskrun: --jobs and --shard go with --sweep"},
       {{trial1(), "--sweep", keep, "--out", dir.path(), "--shard", "4/3"}, 2, "teskrun: --shard needs K/N"},
-      {{"--merge", dir.path(), trial1()}, 2, "teskrun: --merge takes only the folder of a sweep"},
+      {{"--merge", dir.path(), "--read", keep}, 2, "teskrun: --merge takes the folder of a sweep"},
       {{"--merge", dir.path()}, 1, "teskrun: " + dir.path() + " holds no sweep results"},
       {{trial1(), "--sweep", dir.file("absent.plan"), "--out", dir.path()}, 1, "teskrun: cannot read the sweep plan"},
   };
@@ -360,9 +360,9 @@ TEST(Teskrun, OutputReachesAPipeThroughDashAndLinks) {
   ASSERT_EQ(symlink(trial1().c_str(), model.c_str()), 0);
   ASSERT_TRUE(binding_test::write_text(dir.file("trial1.mop"), "t.step=0\n"));
   Result r = run(dir, {model, "--end", "2", "--csv", "-", "main.Supply"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("time,main.Supply\n0,", 0), 0u) << r.out;
-  EXPECT_NE(r.err.find("teskrun: Error: t.step: must be above 0: 0\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("teskrun: " + dir.file("trial1.mop") + ":1: Error: t.step: must be above 0: 0; the run is refused", 0), 0u) << r.err;
 }
 
 TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {
