@@ -10,6 +10,7 @@ TESK_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 qt6-svg-dev
   libgif-dev fonts-dejavu-core libsodium-dev
   poppler-utils xdg-utils parallel
+  lintian appstream desktop-file-utils
 )
 
 tesk_sudo() {

@@ -286,6 +286,13 @@ PANELKIT_API int G_UI_get_object_width(G_UI_object object);
  * The frame counts for a top-level window; 0 for menus. */
 PANELKIT_API int G_UI_get_object_height(G_UI_object object);
 
+/* Stores the size of the window's client area in *width and *height
+ * (either may be null): inside the frame and below the menu bar of a
+ * top-level window, the whole window for any other; 0 for menus. What a
+ * main window's drawing area must measure to fill it, whatever the window
+ * manager adds around it. */
+PANELKIT_API void G_UI_get_client_size(G_UI_object object, int *width, int *height);
+
 /* Sets the object's background colour (a colormap index, -1 for the
  * system's button face) and repaints it at once. */
 PANELKIT_API void G_UI_set_object_color(G_UI_object object, int color);

@@ -207,6 +207,14 @@ void G_UI_get_object_size(G_UI_object object, int *width, int *height) {
   if (height) *height = s.height();
 }
 
+void G_UI_get_client_size(G_UI_object object, int *width, int *height) {
+  QSize s;
+  if (object && !is_menu_type(object->type) && object->window)
+    s = object->client ? object->client->size() : object->window->size();
+  if (width) *width = s.width();
+  if (height) *height = s.height();
+}
+
 int G_UI_get_object_width(G_UI_object object) {
   int w = 0;
   G_UI_get_object_size(object, &w, nullptr);

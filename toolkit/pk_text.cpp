@@ -141,7 +141,7 @@ pk_table *table_or_warn(G_UI_object obj, const char *function) {
 
 bool cell_ok(pk_table *t, const char *function, int row, int column) {
   if (row < 0 || row >= t->rows) {
-    pk_warning(function, "Incorrect row specification: %d\n", row);
+    pk_warning(function, "Row %d is outside the table\n", row);
     return false;
   }
   size_t k = static_cast<size_t>(column);
@@ -149,12 +149,12 @@ bool cell_ok(pk_table *t, const char *function, int row, int column) {
   // the next row or outside the text.
   if (column < 0 || k >= t->start.size() || t->start[k] < 0 || t->end[k] < t->start[k] ||
       t->end[k] >= t->row_length) {
-    pk_warning(function, "Incorrect column specification: %d\n", column);
+    pk_warning(function, "Column %d is outside the row\n", column);
     return false;
   }
   // Rows shorter than the first one end the text early.
   if (static_cast<size_t>(row) * t->row_length + t->end[k] >= t->text.size()) {
-    pk_warning(function, "Incorrect row specification: %d\n", row);
+    pk_warning(function, "Row %d is outside the table\n", row);
     return false;
   }
   return true;

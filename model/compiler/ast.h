@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,9 @@ struct Program {
   // Constants, dimensions and types in the order written, since each may
   // use the ones before it: kind 0 const, 1 dim, 2 type, 3 domain; index.
   std::vector<std::pair<int, int>> order;
+  // Names whose declaration or equation did not parse: the error said so
+  // already, so the checker adds no "undefined" or "has no equation".
+  std::set<std::string, std::less<>> broken;
 };
 
 } // namespace teskc

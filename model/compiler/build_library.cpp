@@ -1,6 +1,6 @@
 #include "build_library.h"
 
-#include "safe_write.h"
+#include "osport.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -168,7 +168,7 @@ bool find_toolchain(Toolchain &tc, std::string &error) {
 
 bool build_library(const Toolchain &tc, const std::string &c_file, const std::string &output, std::string &error) {
   BuildJob job{&tc, &c_file, std::string()};
-  if (gui_replace_file(output.c_str(), run_compiler, &job))
+  if (osport_replace_file(output.c_str(), run_compiler, &job))
     return true;
   error = !job.error.empty() ? job.error : "cannot write " + output + ": " + strerror(errno);
   return false;

@@ -1,7 +1,10 @@
 #include "checker.h"
 
+#include "nearest_name.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <queue>
@@ -43,18 +46,10 @@ public:
   }
 
   // The variable named `name` in instance `inst`, or -1.
-  int find(int inst, const std::string &name) const {
-    if (slots_.empty())
-      return -1;
-    size_t h = hash(inst, name), mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const Slot &s = slots_[i];
-      if (s.var < 0)
-        return -1;
-      if (s.hash == h && s.inst == inst && *s.name == name)
-        return s.var;
-    }
-  }
+  int find(int inst, const std::string &name) const { return lookup(inst, name, false); }
+
+  // The variable whose name equals `name` ignoring letter case, or -1.
+  int find_folded(int inst, const std::string &name) const { return lookup(inst, name, true); }
 
   // Enters a name that is not in the table yet; `name` must outlive the
   // table.
@@ -73,8 +68,26 @@ private:
     int var = -1; // -1: empty
   };
 
+  // The hash ignores letter case, so that names differing only in case
+  // meet in one chain of slots.
   static size_t hash(int inst, const std::string &name) {
-    return std::hash<std::string>()(name) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : name)
+      h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ULL;
+    return static_cast<size_t>(h ^ (h >> 29)) ^ (static_cast<size_t>(inst) * 0x9e3779b97f4a7c15ULL);
+  }
+
+  int lookup(int inst, const std::string &name, bool folded) const {
+    if (slots_.empty())
+      return -1;
+    size_t h = hash(inst, name), mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot &s = slots_[i];
+      if (s.var < 0)
+        return -1;
+      if (s.hash == h && s.inst == inst && (folded ? strcasecmp(s.name->c_str(), name.c_str()) == 0 : *s.name == name))
+        return s.var;
+    }
   }
 
   void place(const Slot &slot) {
@@ -126,7 +139,9 @@ struct Scope {
 
 class Checker {
 public:
-  Checker(Source &src, Program program) : src_(src) { m_.program = std::move(program); }
+  Checker(Source &src, Program program, const CheckOptions &options) : src_(src), options_(options) {
+    m_.program = std::move(program);
+  }
 
   Model run() {
     m_.source_path = src_.path();
@@ -164,8 +179,34 @@ private:
       src_.error(loc, "'" + name + "' is defined twice (first on line " + std::to_string(it->second.loc.line) + ")");
       return false;
     }
+    auto f = global_folded_.find(folded(name));
+    if (f != global_folded_.end() && !case_clash(name, loc, f->second, globals_[f->second].loc))
+      return false;
     globals_[name] = {kind, index, loc};
+    global_folded_[folded(name)] = name;
     return true;
+  }
+
+  static std::string folded(const std::string &name) {
+    std::string out = name;
+    for (char &c : out)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+
+  // Names are matched ignoring letter case by every client of a model
+  // (data files, sweep plans, teskrun), so two names of one scope that
+  // differ only in case would be one name to them: refused, naming both
+  // places. A name the compiler made itself (the time t of a model without
+  // a time domain) has no place and clashes with nothing.
+  bool case_clash(const std::string &name, Loc loc, const std::string &other, Loc other_loc) {
+    if (other_loc.line == 0)
+      return true;
+    src_.error(loc, "'" + name + "' differs from '" + other + "' (" + src_.path() + ":" +
+                        std::to_string(other_loc.line) + ":" + std::to_string(other_loc.column) +
+                        ") only in letter case; names are matched ignoring case, so give it another name");
+    return false;
   }
 
   // Folds a constant expression (numbers, named constants, arithmetic and
@@ -267,7 +308,7 @@ private:
   void type_decl(TypeDecl &d) {
     int parent = find_type(d.base);
     if (parent < 0) {
-      src_.error(d.base_loc, "unknown type '" + d.base + "'");
+      unknown_type(d.base, d.base_loc);
       return;
     }
     TypeEntry t;
@@ -398,11 +439,20 @@ private:
       int cls = static_cast<int>(c - m_.classes.begin());
       if (c == m_.classes.end())
         m_.classes.push_back(md.modclass);
-      for (const InstanceEntry &i : m_.instances)
+      for (size_t k = 0; k < m_.instances.size(); ++k) {
+        const InstanceEntry &i = m_.instances[k];
         if (i.name == md.inst) {
           src_.error(md.loc, "module instance '" + md.inst + "' is declared twice");
           break;
         }
+        if (strcasecmp(i.name.c_str(), md.inst.c_str()) == 0) {
+          // Full names carry the instance: econ.Rate and Econ.Rate would
+          // be one name to the model's clients.
+          Loc at = k >= 1 ? m_.program.modules[k - 1].loc : Loc{};
+          case_clash(md.inst, md.loc, i.name, at);
+          break;
+        }
+      }
       m_.instances.push_back({md.inst, cls});
     }
   }
@@ -430,6 +480,7 @@ private:
   void variables() {
     std::vector<std::pair<int, int>> sorted; // (category, declaration)
     std::vector<int> domain_of(m_.program.vars.size(), -1);
+    std::vector<char> bad_domain(m_.program.vars.size(), 0);
     sorted.reserve(m_.program.vars.size());
     m_.vars.reserve(m_.program.vars.size());
     decl_of_.reserve(m_.program.vars.size());
@@ -437,9 +488,10 @@ private:
       VarDecl &d = m_.program.vars[k];
       if (!d.domain.empty()) {
         auto g = globals_.find(d.domain);
-        if (g == globals_.end() || g->second.kind != 3)
+        if (g == globals_.end() || g->second.kind != 3) {
           src_.error(d.domain_loc, "unknown domain '" + d.domain + "'");
-        else
+          bad_domain[k] = 1;
+        } else
           domain_of[k] = g->second.index;
       }
       sorted.push_back({category(d, domain_of[k]), static_cast<int>(k)});
@@ -449,9 +501,11 @@ private:
     decl_of_.clear();
     named_.clear();
     named_.reserve(m_.program.vars.size());
+    spoken_for_.clear();
     var_names_.reserve(m_.program.vars.size());
     for (auto [cat, k] : sorted) {
       (void)cat;
+      int errors_before = src_.error_count();
       VarDecl &d = m_.program.vars[k];
       Variable v;
       v.name = d.name;
@@ -464,7 +518,7 @@ private:
       v.help = d.help;
       v.org_type = find_type(d.type_name);
       if (v.org_type < 0) {
-        src_.error(d.type_loc, "unknown type '" + d.type_name + "'");
+        unknown_type(d.type_name, d.type_loc);
         v.org_type = 0;
       }
       v.type = m_.types[v.org_type].base;
@@ -504,6 +558,12 @@ private:
       } else if (globals_.count(d.name)) {
         src_.error(d.loc, "'" + d.name + "' is defined twice (first on line " +
                               std::to_string(globals_[d.name].loc.line) + ")");
+      } else if (int other = var_names_.find_folded(v.modinst, d.name); other >= 0) {
+        case_clash(d.name, d.loc, m_.vars[other].name, m_.vars[other].loc);
+        clashed_.insert({v.modinst, d.name});
+      } else if (auto g = global_folded_.find(folded(d.name));
+                 g != global_folded_.end() && !case_clash(d.name, d.loc, g->second, globals_[g->second].loc)) {
+        clashed_.insert({v.modinst, d.name});
       } else {
         // A call of a name is a built-in function first, so only a user
         // function may not share a built-in function's name.
@@ -519,6 +579,8 @@ private:
                    "only an input has data; '" + d.name + "' is computed by its equations (declare it 'input')");
       decl_of_.push_back(k);
       named_.push_back(named);
+      // A declaration with an error says all there is to say about it.
+      spoken_for_.push_back(src_.error_count() != errors_before || bad_domain[k]);
       m_.vars.push_back(std::move(v));
     }
   }
@@ -634,18 +696,30 @@ private:
   void equations() {
     Program &p = m_.program;
     edges_.assign(m_.vars.size(), {});
-    std::vector<std::set<long long>> elements(m_.vars.size());
-    std::vector<char> whole_var(m_.vars.size(), 0);
+    std::vector<Cover> covers(m_.vars.size());
     for (size_t k = 0; k < p.equations.size(); ++k) {
       Equation &eq = p.equations[k];
       int inst = instance_of(eq.module, eq.loc);
       int vi = find_var(eq.target, inst);
+      if (vi < 0 && clashed_.count({inst, eq.target}))
+        continue; // its declaration is reported
       if (vi < 0) {
-        src_.error(eq.loc, "'" + eq.target + "' is not declared (declare it with its type, e.g. 'real " + eq.target +
-                               ";')");
+        if (m_.program.broken.count(eq.target))
+          continue;
+        std::string near = nearest_var(eq.target, inst, nullptr);
+        if (!near.empty()) {
+          misspelt(eq.loc, "'" + eq.target + "' is not declared", eq.target, near);
+          // The equation meant for it is the one misspelt.
+          int meant = find_var(near, inst);
+          if (meant >= 0)
+            spoken_for_[meant] = 1;
+        } else
+          src_.error(eq.loc, "'" + eq.target + "' is not declared (declare it with its type, e.g. 'real " +
+                                 eq.target + ";')");
         continue;
       }
       Variable &v = m_.vars[vi];
+      spoken_for_[vi] = 1; // an equation that fails is its own error, not a missing one
       if (v.input) {
         src_.error(eq.loc, "'" + eq.target + "' is an input: it takes its data, not an equation");
         continue;
@@ -675,7 +749,7 @@ private:
         }
         scope.argument = eq.argument;
       }
-      if (!target(eq, v, scope, elements[vi], whole_var[vi]))
+      if (!target(eq, static_cast<int>(k), v, scope, covers[vi]))
         continue;
       v.equations.push_back(static_cast<int>(k));
       // INTEG stands only as the whole right-hand side.
@@ -715,24 +789,116 @@ private:
     }
     for (size_t k = 0; k < m_.vars.size(); ++k) {
       Variable &v = m_.vars[k];
-      if (!v.input && v.equations.empty() && named_[k])
+      if (!v.input && v.equations.empty() && named_[k] && !spoken_for_[k] && !m_.program.broken.count(v.name))
         src_.error(v.loc, "'" + v.name + "' has no equation (give it one, or declare it 'input')");
     }
   }
 
+  // The elements the equations of one variable assign so far: single
+  // elements by offset, and boxes (a range or all elements per dimension)
+  // for the others, each with its equation.
+  struct Box {
+    std::vector<std::pair<long long, long long>> dims; // first and last index per dimension
+    int eq = -1;
+  };
+  struct Cover {
+    std::map<long long, int> singles; // offset -> equation
+    std::vector<Box> boxes;
+  };
+
+  // "x[2]" or "x[2, 3]" for the element at 0-based `offset` of `v`.
+  static std::string element_name(const Variable &v, long long offset) {
+    std::string idx;
+    for (size_t d = v.dims.size(); d-- > 0;) {
+      idx = std::to_string(offset % v.dims[d] + 1) + (idx.empty() ? "" : ", " + idx);
+      offset /= v.dims[d];
+    }
+    return v.name + (v.dims.empty() ? "" : "[" + idx + "]");
+  }
+
+  static long long offset_of(const Variable &v, const std::vector<long long> &index) {
+    long long offset = 0;
+    for (size_t d = 0; d < v.dims.size(); ++d)
+      offset = offset * v.dims[d] + (index[d] - 1);
+    return offset;
+  }
+
+  // Reports the equation `eq` that assigns element `offset` of `v` again,
+  // naming the equation `other` that assigned it first.
+  void overlap(const Equation &eq, const Variable &v, long long offset, int other) {
+    const Equation &first = m_.program.equations[other];
+    std::string place = "'" + first.text + "' (" + src_.path() + ":" + std::to_string(first.loc.line) + ":" +
+                        std::to_string(first.loc.column) + ")";
+    src_.error(eq.loc, "'" + v.name + "' already has an equation for this element: " +
+                           (v.dims.empty() ? place : element_name(v, offset) + " is also assigned by " + place));
+  }
+
+  // Enters the box of equation `k` into `cover`, or reports the first
+  // element it shares with an equation before it.
+  bool cover_box(const Equation &eq, int k, const Variable &v, Box box, Cover &cover) {
+    bool single = true;
+    std::vector<long long> first(box.dims.size());
+    for (size_t d = 0; d < box.dims.size(); ++d) {
+      single = single && box.dims[d].first == box.dims[d].second;
+      first[d] = box.dims[d].first;
+    }
+    auto inside = [&](const Box &b, long long offset) {
+      for (size_t d = b.dims.size(); d-- > 0;) {
+        long long i = offset % v.dims[d] + 1;
+        offset /= v.dims[d];
+        if (i < b.dims[d].first || i > b.dims[d].second)
+          return false;
+      }
+      return true;
+    };
+    if (single) {
+      long long offset = offset_of(v, first);
+      auto it = cover.singles.find(offset);
+      if (it != cover.singles.end()) {
+        overlap(eq, v, offset, it->second);
+        return false;
+      }
+      for (const Box &b : cover.boxes)
+        if (inside(b, offset)) {
+          overlap(eq, v, offset, b.eq);
+          return false;
+        }
+      cover.singles[offset] = k;
+      return true;
+    }
+    for (const Box &b : cover.boxes) {
+      std::vector<long long> common(box.dims.size());
+      bool meet = true;
+      for (size_t d = 0; d < box.dims.size() && meet; ++d) {
+        common[d] = std::max(b.dims[d].first, box.dims[d].first);
+        meet = common[d] <= std::min(b.dims[d].second, box.dims[d].second);
+      }
+      if (meet) {
+        overlap(eq, v, offset_of(v, common), b.eq);
+        return false;
+      }
+    }
+    box.eq = k;
+    for (const auto &[offset, other] : cover.singles)
+      if (inside(box, offset)) {
+        overlap(eq, v, offset, other);
+        return false;
+      }
+    cover.boxes.push_back(std::move(box));
+    return true;
+  }
+
   // Checks an equation's target and ranges; binds the range indices.
-  bool target(Equation &eq, Variable &v, Scope &scope, std::set<long long> &elements, char &whole_var) {
+  bool target(Equation &eq, int eq_index, Variable &v, Scope &scope, Cover &cover) {
+    Box box;
     if (eq.indices.empty()) {
       if (!eq.ranges.empty()) {
         src_.error(eq.ranges[0].loc, "index '" + eq.ranges[0].name + "' is not used in the target");
         return false;
       }
-      if (whole_var || !elements.empty()) {
-        src_.error(eq.loc, "'" + v.name + "' already has an equation for these elements");
-        return false;
-      }
-      whole_var = 1;
-      return true;
+      for (int n : v.dims)
+        box.dims.push_back({1, n});
+      return cover_box(eq, eq_index, v, std::move(box), cover);
     }
     if (eq.indices.size() != v.dims.size()) {
       src_.error(eq.indices[0]->loc, "'" + v.name + "' has " + plural(static_cast<long long>(v.dims.size()),
@@ -742,13 +908,7 @@ private:
                                          " given");
       return false;
     }
-    if (whole_var) {
-      src_.error(eq.loc, "'" + v.name + "' already has an equation for all its elements");
-      return false;
-    }
     std::vector<bool> range_used(eq.ranges.size(), false);
-    bool all_fixed = true;
-    long long offset = 0;
     for (size_t d = 0; d < eq.indices.size(); ++d) {
       Expr &ix = *eq.indices[d];
       int r = -1;
@@ -762,7 +922,6 @@ private:
           return false;
         }
         range_used[r] = true;
-        all_fixed = false;
         Range &rg = eq.ranges[r];
         long long lo, hi;
         if (!whole(*rg.lo, lo, "the start of an index range", -int_limit + 1) ||
@@ -783,6 +942,7 @@ private:
         ix.bounded = ix.integral = true;
         ix.lo = lo;
         ix.hi = hi;
+        box.dims.push_back({lo, hi});
         continue;
       }
       if (ix.kind == ExprKind::Name && !globals_.count(ix.text) && find_var(ix.text, v.modinst) < 0) {
@@ -797,10 +957,7 @@ private:
                                v.name + "' (" + plural(v.dims[d], "element", "elements") + ")");
         return false;
       }
-      long long stride = 1;
-      for (size_t e = d + 1; e < v.dims.size(); ++e)
-        stride *= v.dims[e];
-      offset += (n - 1) * stride;
+      box.dims.push_back({n, n});
     }
     for (size_t k = 0; k < eq.ranges.size(); ++k) {
       if (!range_used[k]) {
@@ -815,14 +972,8 @@ private:
       if (clashes(eq.ranges[k].name, v.modinst, eq.ranges[k].loc))
         return false;
     }
-    if (all_fixed) {
-      if (!elements.insert(offset).second) {
-        src_.error(eq.loc, "'" + v.name + "' already has an equation for this element");
-        return false;
-      }
-    } else {
-      elements.insert(-1 - static_cast<long long>(elements.size())); // a range: no longer whole
-    }
+    if (!cover_box(eq, eq_index, v, std::move(box), cover))
+      return false;
     for (size_t d = 0; d < eq.indices.size(); ++d)
       if (eq.indices[d]->ref == Ref::LoopIndex)
         scope.indices.push_back({eq.indices[d]->text, eq.indices[d]->lo, eq.indices[d]->hi});
@@ -942,40 +1093,19 @@ private:
       return;
     }
     case ExprKind::Binary: {
-      Expr &a = *e.args[0], &b = *e.args[1];
-      expr(a, scope, false);
-      expr(b, scope, false);
-      if (a.is_constant && b.is_constant) {
-        fold(e, apply(e, a.value, b.value));
-        return;
+      // A chain of operators (1 + 1 + ... + 1) leans to the left and is as
+      // deep as it is long: its left spine is walked in a loop, from the
+      // first operand up, so that no term takes a stack frame.
+      std::vector<Expr *> spine;
+      Expr *left = &e;
+      while (left->kind == ExprKind::Binary) {
+        spine.push_back(left);
+        left = left->args[0].get();
       }
-      if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
-        if (a.integral && b.integral)
-          e.integral = true;
-        if (a.bounded && b.bounded) {
-          long long c[4];
-          int n = 0;
-          if (e.op == Tok::Star) {
-            c[n++] = a.lo * b.lo;
-            c[n++] = a.lo * b.hi;
-            c[n++] = a.hi * b.lo;
-            c[n++] = a.hi * b.hi;
-          } else if (e.op == Tok::Plus) {
-            c[n++] = a.lo + b.lo;
-            c[n++] = a.hi + b.hi;
-          } else {
-            c[n++] = a.lo - b.hi;
-            c[n++] = a.hi - b.lo;
-          }
-          long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
-          if (lo > -int_limit && hi < int_limit) {
-            e.bounded = true;
-            e.lo = lo;
-            e.hi = hi;
-          }
-        }
-      } else if (e.op != Tok::Slash && e.op != Tok::Power) {
-        bool_result(e);
+      expr(*left, scope, false);
+      for (size_t k = spine.size(); k-- > 0;) {
+        expr(*spine[k]->args[1], scope, false);
+        binary_result(*spine[k]);
       }
       return;
     }
@@ -997,6 +1127,44 @@ private:
     }
     case ExprKind::Reduce:
       return reduce(e, scope);
+    }
+  }
+
+  // The folded value, whole-number range or truth value of a binary
+  // operation whose operands are checked.
+  void binary_result(Expr &e) {
+    Expr &a = *e.args[0], &b = *e.args[1];
+    if (a.is_constant && b.is_constant) {
+      fold(e, apply(e, a.value, b.value));
+      return;
+    }
+    if (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) {
+      if (a.integral && b.integral)
+        e.integral = true;
+      if (a.bounded && b.bounded) {
+        long long c[4];
+        int n = 0;
+        if (e.op == Tok::Star) {
+          c[n++] = a.lo * b.lo;
+          c[n++] = a.lo * b.hi;
+          c[n++] = a.hi * b.lo;
+          c[n++] = a.hi * b.hi;
+        } else if (e.op == Tok::Plus) {
+          c[n++] = a.lo + b.lo;
+          c[n++] = a.hi + b.hi;
+        } else {
+          c[n++] = a.lo - b.hi;
+          c[n++] = a.hi - b.lo;
+        }
+        long long lo = *std::min_element(c, c + n), hi = *std::max_element(c, c + n);
+        if (lo > -int_limit && hi < int_limit) {
+          e.bounded = true;
+          e.lo = lo;
+          e.hi = hi;
+        }
+      }
+    } else if (e.op != Tok::Slash && e.op != Tok::Power) {
+      bool_result(e);
     }
   }
 
@@ -1040,10 +1208,65 @@ private:
   }
 
   void undefined(Expr &e, Scope &scope) {
+    if (scope.var >= 0 && clashed_.count({m_.vars[scope.var].modinst, e.text}))
+      return; // its declaration is reported
+    if (m_.program.broken.count(e.text))
+      return; // its declaration did not parse, which was reported
     std::string hint;
-    if (scope.var < 0 && (find_var(e.text, 1) >= 0))
+    if (scope.var < 0 && (find_var(e.text, 1) >= 0)) {
       hint = " (a variable cannot stand where a constant is needed)";
+    } else if (e.text.find('.') == std::string::npos) {
+      std::string near = nearest_var(e.text, scope.var >= 0 ? m_.vars[scope.var].modinst : -1, &scope);
+      if (!near.empty())
+        return misspelt(e.loc, "undefined name '" + e.text + "'", e.text, near);
+    }
     src_.error(e.loc, "undefined name '" + e.text + "'" + hint);
+  }
+
+  // "MESSAGE; did you mean 'NEAR'?" with the repair of `written` at `loc`.
+  void misspelt(Loc loc, const std::string &message, const std::string &written, const std::string &near) {
+    bool only_case = strcasecmp(written.c_str(), near.c_str()) == 0;
+    src_.error(loc, message + "; did you mean '" + near + "'?" + (only_case ? " (letter case counts in names)" : ""),
+               FixIt{loc, static_cast<int>(written.size()), near}, static_cast<int>(written.size()));
+  }
+
+  // The name in scope nearest to `name`: the indices and argument of the
+  // scope, constants and dimensions, the time, and the variables of module
+  // instance `inst` (none when -1); offered in the order of the text, so
+  // the first of equally near names wins.
+  std::string nearest_var(const std::string &name, int inst, const Scope *scope) const {
+    tesk_names::Nearest near(name);
+    if (scope) {
+      for (auto it = scope->indices.rbegin(); it != scope->indices.rend(); ++it)
+        near.offer(it->name);
+      near.offer(scope->argument);
+    }
+    std::vector<std::pair<int, const std::string *>> globals;
+    for (const auto &g : globals_)
+      if (g.second.kind == 0 || g.second.kind == 1 || (g.second.kind == 3 && g.second.index == m_.time_domain))
+        globals.push_back({g.second.loc.offset, &g.first});
+    std::sort(globals.begin(), globals.end());
+    for (const auto &g : globals)
+      near.offer(*g.second);
+    if (inst >= 0)
+      for (const Variable &v : m_.vars)
+        if (v.modinst == inst && !v.user_function)
+          near.offer(v.name);
+    return near.best();
+  }
+
+  void unknown_type(const std::string &name, Loc loc) {
+    tesk_names::Nearest near(name);
+    for (int k = 0; k < 6; ++k)
+      if (k != 3)
+        near.offer(storage_names[k]);
+    for (const TypeEntry &t : m_.types)
+      if (type_names_.count(t.name))
+        near.offer(t.name);
+    if (!near.best().empty())
+      misspelt(loc, "unknown type '" + name + "'", name, near.best());
+    else
+      src_.error(loc, "unknown type '" + name + "'");
   }
 
   void name(Expr &e, Scope &scope) {
@@ -1116,6 +1339,28 @@ private:
         src_.error(e.loc, "'" + e.text + "' is not a function (write " + e.text + "[...] for an element)");
         return;
       }
+      if (m_.program.broken.count(e.text))
+        return;
+      // Built-in functions are named in any letter case: they are
+      // compared in capitals and offered as the reference writes them.
+      std::string upper = e.text;
+      for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+          c = static_cast<char>(c - 'a' + 'A');
+      tesk_names::Nearest near(upper);
+      for (const BuiltinInfo &bi : builtins)
+        if (bi.id != B_INTEG)
+          near.offer(bi.name);
+      std::string best = near.best();
+      if (best.empty() && scope.var >= 0) {
+        tesk_names::Nearest user(e.text);
+        for (const Variable &v : m_.vars)
+          if (v.user_function && v.modinst == m_.vars[scope.var].modinst)
+            user.offer(v.name);
+        best = user.best();
+      }
+      if (!best.empty())
+        return misspelt(e.loc, "unknown function '" + e.text + "'", e.text, best);
       src_.error(e.loc, "unknown function '" + e.text + "'");
       return;
     }
@@ -1383,19 +1628,25 @@ private:
   }
 
   Source &src_;
+  CheckOptions options_;
   Model m_;
   std::unordered_map<std::string, Global> globals_;
+  std::unordered_map<std::string, std::string> global_folded_; // lower-case name -> the name as declared
+  std::set<std::pair<int, std::string>> clashed_; // (instance, name) of variables refused for a case clash
   std::map<std::string, int> type_names_;
   VarNames var_names_; // (module instance, name) -> variable; the names are the declarations' own
   std::vector<ConstValue> consts_;
   std::vector<DimValue> dims_;
   std::vector<int> decl_of_;
   std::vector<char> named_; // per variable: its name is in var_names_ (not a second definition)
+  std::vector<char> spoken_for_; // per variable: an error about its declaration or an equation came first
   std::vector<std::vector<int>> edges_;
 };
 
 } // namespace
 
-Model check(Source &src, Program program) { return Checker(src, std::move(program)).run(); }
+Model check(Source &src, Program program, const CheckOptions &options) {
+  return Checker(src, std::move(program), options).run();
+}
 
 } // namespace teskc

@@ -15,8 +15,12 @@ enum Builtin {
   B_MIN, B_MAX, B_AVG, B_MOD, B_UNIFORM, B_GAUSS, B_LAST, B_INTEG,
 };
 
-// Checks `program` (parsed from `src`) into a model; errors go to `src`.
-// The model is complete only when src.error_count() is 0.
-Model check(Source &src, Program program);
+struct CheckOptions {
+  bool unit_check = true; // warn where the units of an equation disagree
+};
+
+// Checks `program` (parsed from `src`) into a model; errors and warnings
+// go to `src`. The model is complete only when src.error_count() is 0.
+Model check(Source &src, Program program, const CheckOptions &options = CheckOptions());
 
 } // namespace teskc

@@ -6,20 +6,21 @@
 
 namespace teskc {
 
-Compiled compile_text(const std::string &path, const std::string &text, bool emit) {
-  Source src(path, text);
+Compiled compile_text(const std::string &path, const std::string &text, const CompileOptions &options) {
+  auto src = std::make_shared<Source>(path, text);
   Compiled out;
-  Program program = parse(src);
+  Program program = parse(*src);
   // A text that does not parse is still checked as far as it went, so one
   // run shows the errors of both kinds.
-  Model model = check(src, std::move(program));
-  out.errors = src.error_count();
+  CheckOptions check_options;
+  check_options.unit_check = options.unit_check;
+  Model model = check(*src, std::move(program), check_options);
+  out.errors = src->error_count();
+  out.warnings = src->warning_count();
   out.ok = out.errors == 0;
-  if (!out.ok) {
-    out.diagnostics = src.format();
-    return out;
-  }
-  if (emit)
+  out.diagnostics = src->format();
+  out.source = src;
+  if (out.ok && options.emit)
     out.c_code = emit_c(model);
   return out;
 }

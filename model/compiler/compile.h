@@ -2,19 +2,35 @@
 // diagnostics out. Used by teskc, its tests, the benchmark and the fuzzer.
 #pragma once
 
+#include "diagnostics.h"
+
+#include <memory>
 #include <string>
 
 namespace teskc {
 
+struct CompileOptions {
+  bool emit = true;       // generate the C code when the text has no error
+  bool unit_check = true; // warn where the units of an equation disagree
+};
+
 struct Compiled {
   bool ok = false;
   int errors = 0;
-  std::string diagnostics; // formatted messages, empty when ok
+  int warnings = 0;
+  std::string diagnostics; // formatted messages (errors and warnings), empty when there are none
   std::string c_code;      // the model code, when ok and asked for
+  // The text with its messages, for printing them in colour or as JSON.
+  std::shared_ptr<const Source> source;
 };
 
-// Parses and checks `text` (named `path` in messages); emits C when
-// `emit` is set and the text has no error.
-Compiled compile_text(const std::string &path, const std::string &text, bool emit = true);
+// Parses and checks `text` (named `path` in messages); emits C when asked
+// and the text has no error.
+Compiled compile_text(const std::string &path, const std::string &text, const CompileOptions &options);
+inline Compiled compile_text(const std::string &path, const std::string &text, bool emit = true) {
+  CompileOptions o;
+  o.emit = emit;
+  return compile_text(path, text, o);
+}
 
 } // namespace teskc

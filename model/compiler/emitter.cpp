@@ -161,7 +161,7 @@ private:
       if (e.op == Tok::Ident)
         return "(double)!(" + cond(*e.args[0], c) + ")";
       return e.op == Tok::Minus ? "(-" + ex(*e.args[0], c) + ")" : ex(*e.args[0], c);
-    case ExprKind::Binary: return binary(e, c);
+    case ExprKind::Binary: return ex_form(chain(e, c));
     case ExprKind::Switch: {
       std::string cd = cond(*e.args[0], c);
       return choose(cd, *e.args[1], *e.args[2], c);
@@ -210,29 +210,11 @@ private:
   std::string cond(const Expr &e, Ctx &c) {
     if (e.is_constant)
       return e.value != 0 ? "1" : "0";
+    if (e.kind == ExprKind::Binary)
+      return cond_form(chain(e, c));
     if (!is_condition(e))
       return "(" + ex(e, c) + " != 0.0)";
-    if (e.kind == ExprKind::Unary)
-      return "!(" + cond(*e.args[0], c) + ")";
-    if (e.op == Tok::Ident) {
-      std::string a = cond(*e.args[0], c);
-      std::string pb;
-      Ctx cb = c;
-      cb.pre = &pb;
-      cb.ind = c.ind + 1;
-      std::string b = cond(*e.args[1], cb);
-      bool is_and = e.text == "AND";
-      if (pb.empty())
-        return "(" + a + (is_and ? " && " : " || ") + b + ")";
-      std::string s = temp("s");
-      *c.pre += pad(c.ind) + "int " + s + " = " + a + ";\n" + pad(c.ind) + "if (" + (is_and ? "" : "!") + s +
-                ") {\n" + pb + pad(c.ind + 1) + s + " = " + b + ";\n" + pad(c.ind) + "}\n";
-      return s;
-    }
-    static const std::map<Tok, const char *> ops = {{Tok::Assign, " == "}, {Tok::NotEq, " != "},
-                                                    {Tok::Less, " < "},    {Tok::LessEq, " <= "},
-                                                    {Tok::Greater, " > "}, {Tok::GreaterEq, " >= "}};
-    return "(" + operand(*e.args[0], *e.args[1], c) + ops.at(e.op) + operand(*e.args[1], *e.args[0], c) + ")";
+    return "!(" + cond(*e.args[0], c) + ")"; // NOT
   }
 
   // Storage type of a plain variable read, or -1 for anything else.
@@ -255,18 +237,117 @@ private:
     return ex(e, c);
   }
 
-  std::string binary(const Expr &e, Ctx &c) {
-    if (is_condition(e))
-      return "(double)" + cond(e, c);
-    std::string a = ex(*e.args[0], c), b = ex(*e.args[1], c);
-    switch (e.op) {
-    case Tok::Plus: return "(" + a + " + " + b + ")";
-    case Tok::Minus: return "(" + a + " - " + b + ")";
-    case Tok::Star: return "(" + a + " * " + b + ")";
-    case Tok::Slash: return "(" + a + " / " + b + ")";
-    case Tok::Power: return "pow(" + a + ", " + b + ")";
-    default: return "0.0";
+  // The code of a binary operation: a condition (an int expression) or a
+  // value (a double expression). A long chain wraps its code at the front
+  // once per term, so the code is kept as the fronts added (the last added
+  // goes first) and the rest, and is put together once: each term costs
+  // its own length, not the length of the chain so far.
+  struct Piece {
+    bool condition = false;
+    std::vector<std::string> fronts;
+    std::string rest;
+
+    void wrap(const char *front, const std::string &back) {
+      fronts.push_back(front);
+      rest += back;
     }
+    std::string text() const {
+      size_t n = rest.size();
+      for (const std::string &f : fronts)
+        n += f.size();
+      std::string out;
+      out.reserve(n);
+      for (size_t k = fronts.size(); k-- > 0;)
+        out += fronts[k];
+      return out + rest;
+    }
+  };
+  static Piece as_value(Piece p) {
+    if (p.condition) {
+      p.wrap("(double)", "");
+      p.condition = false;
+    }
+    return p;
+  }
+  static Piece as_condition(Piece p) {
+    if (!p.condition) {
+      p.wrap("(", " != 0.0)");
+      p.condition = true;
+    }
+    return p;
+  }
+  static Piece leaf(bool condition, std::string text) {
+    Piece p;
+    p.condition = condition;
+    p.rest = std::move(text);
+    return p;
+  }
+  static std::string ex_form(const Piece &p) { return as_value(p).text(); }
+  static std::string cond_form(const Piece &p) { return as_condition(p).text(); }
+
+  // A chain of binary operations (1 + 1 + ... + 1) leans to the left and
+  // is as deep as it is long: its left spine is emitted in a loop, from
+  // the first operand up, each operation taking the code of the one below
+  // it as its left operand, so that no term takes a stack frame.
+  Piece chain(const Expr &e, Ctx &c) {
+    std::vector<const Expr *> spine;
+    const Expr *node = &e;
+    while (node->kind == ExprKind::Binary && !node->is_constant) {
+      spine.push_back(node);
+      node = node->args[0].get();
+    }
+    Piece below;
+    for (size_t k = spine.size(); k-- > 0;)
+      below = operation(*spine[k], k + 1 < spine.size() ? &below : nullptr, c);
+    return below;
+  }
+
+  // One binary operation; `left` is the code of its left operand when that
+  // is an operation already emitted (it is taken over), null when the
+  // operand is to be emitted here.
+  Piece operation(const Expr &e, Piece *left, Ctx &c) {
+    if (e.op == Tok::Ident) { // AND, OR: the right side only when it decides
+      Piece a = left ? as_condition(std::move(*left)) : leaf(true, cond(*e.args[0], c));
+      std::string pb;
+      Ctx cb = c;
+      cb.pre = &pb;
+      cb.ind = c.ind + 1;
+      std::string b = cond(*e.args[1], cb);
+      bool is_and = e.text == "AND";
+      if (pb.empty()) {
+        a.wrap("(", (is_and ? " && " : " || ") + b + ")");
+        return a;
+      }
+      std::string s = temp("s");
+      *c.pre += pad(c.ind) + "int " + s + " = " + a.text() + ";\n" + pad(c.ind) + "if (" + (is_and ? "" : "!") + s +
+                ") {\n" + pb + pad(c.ind + 1) + s + " = " + b + ";\n" + pad(c.ind) + "}\n";
+      return leaf(true, s);
+    }
+    if (is_condition(e)) {
+      static const std::map<Tok, const char *> ops = {{Tok::Assign, " == "}, {Tok::NotEq, " != "},
+                                                      {Tok::Less, " < "},    {Tok::LessEq, " <= "},
+                                                      {Tok::Greater, " > "}, {Tok::GreaterEq, " >= "}};
+      Piece a = left ? as_value(std::move(*left)) : leaf(false, operand(*e.args[0], *e.args[1], c));
+      a.wrap("(", ops.at(e.op) + operand(*e.args[1], *e.args[0], c) + ")");
+      a.condition = true;
+      return a;
+    }
+    Piece a = left ? as_value(std::move(*left)) : leaf(false, ex(*e.args[0], c));
+    std::string b = ex(*e.args[1], c);
+    switch (e.op) {
+    case Tok::Plus: a.wrap("(", " + " + b + ")"); break;
+    case Tok::Minus: a.wrap("(", " - " + b + ")"); break;
+    case Tok::Star: a.wrap("(", " * " + b + ")"); break;
+    case Tok::Slash: a.wrap("(", " / " + b + ")"); break;
+    case Tok::Power: a.wrap("pow(", ", " + b + ")"); break;
+    default: return leaf(false, "0.0");
+    }
+    return a;
+  }
+
+  static bool int_operation(const Expr &e) {
+    return e.kind == ExprKind::Binary && (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) &&
+           e.args[0]->bounded && e.args[1]->bounded;
   }
 
   // A whole-number expression with a known range as a C int expression.
@@ -275,10 +356,22 @@ private:
       return str(static_cast<long long>(e.value));
     if (e.kind == ExprKind::Name && e.ref == Ref::LoopIndex)
       return c.indices->at(e.text);
-    if (e.kind == ExprKind::Binary && (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) &&
-        e.args[0]->bounded && e.args[1]->bounded)
-      return "(" + int_ex(*e.args[0], c) + (e.op == Tok::Plus ? " + " : e.op == Tok::Minus ? " - " : " * ") +
-             int_ex(*e.args[1], c) + ")";
+    if (int_operation(e)) {
+      // A chain (i + 1 + 1 ...) is walked in a loop, as in chain().
+      std::vector<const Expr *> spine;
+      const Expr *node = &e;
+      while (int_operation(*node) && !node->is_constant) {
+        spine.push_back(node);
+        node = node->args[0].get();
+      }
+      std::string code(spine.size(), '(');
+      code += int_ex(*node, c);
+      for (size_t k = spine.size(); k-- > 0;) {
+        Tok op = spine[k]->op;
+        code += (op == Tok::Plus ? " + " : op == Tok::Minus ? " - " : " * ") + int_ex(*spine[k]->args[1], c) + ")";
+      }
+      return code;
+    }
     if (e.kind == ExprKind::Unary && e.op == Tok::Minus && e.args[0]->bounded)
       return "(-" + int_ex(*e.args[0], c) + ")";
     if (e.kind == ExprKind::Switch && e.args[1]->bounded && e.args[2]->bounded) {

@@ -45,14 +45,19 @@ enum class Tok : unsigned char {
 struct Token {
   Loc loc;
   int end = 0;     // byte offset just past the token
-  int string = -1; // String: index of its bytes in the side list
+  int string = -1; // String: index of its bytes in the side list; Ident: its
+                   // text there when it stands for another word ('&&': AND)
   Tok kind = Tok::End;
 };
 
 // Splits the whole text into tokens (the last is Tok::End). Bad characters,
-// broken numbers and unterminated strings are reported to `src` and skipped.
-// The decoded bytes of the strings go to `strings`.
-std::vector<Token> tokenize(Source &src, std::vector<std::string> &strings);
+// broken numbers and unterminated strings are reported to `src` and skipped;
+// a name with a non-ASCII letter is reported once and kept as a name; the
+// operators of other languages ('&&', '||', '!=', '!') are reported with
+// the repair and read as the ones meant (AND, OR, '<>', NOT).
+// The decoded bytes of the strings go to `strings`; the offsets of the
+// places where a reported mistake left no token go to `dropped`.
+std::vector<Token> tokenize(Source &src, std::vector<std::string> &strings, std::vector<int> *dropped = nullptr);
 
 // How a token kind reads in a message ("';'", "a name").
 const char *token_name(Tok kind);

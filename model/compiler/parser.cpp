@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include <algorithm>
 #include <set>
 #include <strings.h>
 #include <cstdlib>
@@ -39,7 +40,7 @@ struct ParseError {};
 
 class Parser {
 public:
-  explicit Parser(Source &src) : src_(src), toks_(tokenize(src, strings_)) {}
+  explicit Parser(Source &src) : src_(src), toks_(tokenize(src, strings_, &dropped_)) {}
 
   Program run() {
     // A declaration or an equation ends at each ';': room for them all, so
@@ -52,9 +53,13 @@ public:
     while (peek().kind != Tok::End) {
       size_t start = pos_;
       depth_ = 0;
+      naming_.clear();
+      statement_start_ = start;
       try {
         statement();
       } catch (ParseError &) {
+        if (!naming_.empty())
+          prog_.broken.insert(naming_);
         recover(start);
       }
       if (pos_ == start) // never loop on the same token
@@ -67,7 +72,7 @@ private:
   // A name's or a number's text as written, a string's decoded bytes; no
   // text for the other tokens.
   std::string_view text_of(const Token &t) const {
-    if (t.kind == Tok::String)
+    if (t.string >= 0)
       return strings_[t.string];
     if (t.kind != Tok::Ident && t.kind != Tok::Number)
       return {};
@@ -93,8 +98,14 @@ private:
     return true;
   }
 
+  // Reports a syntax error and abandons the statement; when a character
+  // of the statement was refused already and left no token, the token
+  // missing is that one mistake, which was reported.
   [[noreturn]] void fail(const Token &t, const std::string &what) {
-    src_.error(t.loc, what);
+    int from = toks_[statement_start_].loc.offset;
+    auto it = std::lower_bound(dropped_.begin(), dropped_.end(), from);
+    if (it == dropped_.end() || *it > t.loc.offset)
+      src_.error(t.loc, what);
     throw ParseError();
   }
   [[noreturn]] void expected(const char *what) {
@@ -108,6 +119,29 @@ private:
     return next();
   }
   std::string expect_ident(const char *what) { return std::string(text_of(expect(Tok::Ident, what))); }
+  // The name a declaration or an equation is about: remembered, so that
+  // when the statement fails the name's other uses add no errors.
+  std::string naming(const char *what) {
+    naming_ = expect_ident(what);
+    return naming_;
+  }
+
+  // A statement's closing ';'. When the next token begins a later line
+  // the ';' was forgotten at the end of the line before: that is the
+  // place reported, and the statement ends there as if it had it, so the
+  // next line parses on its own.
+  void end_statement() {
+    if (accept(Tok::Semicolon))
+      return;
+    if (pos_ > 0 && (at(Tok::End) || peek().loc.line > toks_[pos_ - 1].loc.line)) {
+      const Token &prev = toks_[pos_ - 1];
+      Loc at = src_.loc_at(prev.end);
+      src_.error(at, "expected ';' at the end of the statement", FixIt{at, 0, ";"});
+      return;
+    }
+    expected("';'");
+  }
+  bool line_break_before() const { return pos_ > 0 && peek().loc.line > toks_[pos_ - 1].loc.line; }
   void expect_word(const char *w) {
     if (!at_word(w))
       expected((std::string("'") + w + "'").c_str());
@@ -147,16 +181,18 @@ private:
     if (w == "model") {
       next();
       prog_.model_name = expect_ident("the model's name");
-      expect(Tok::Semicolon);
+      end_statement();
       return;
     }
     if (w == "rtefile") {
       next();
       prog_.rte_file = text_of(expect(Tok::String, "the run-time error file name as a string"));
-      expect(Tok::Semicolon);
+      end_statement();
       return;
     }
-    if (w == "input" || is_storage_word(w) || (peek(1).kind == Tok::Ident && user_types_.count(w)))
+    // Two names in a row begin a declaration (an equation begins with one
+    // name), so a misspelt type is reported as an unknown type.
+    if (w == "input" || is_storage_word(w) || peek(1).kind == Tok::Ident)
       return var_decl();
     equation();
   }
@@ -166,13 +202,13 @@ private:
     do {
       ConstDecl c;
       c.loc = peek().loc;
-      c.name = expect_ident("the constant's name");
+      c.name = naming("the constant's name");
       expect(Tok::Assign);
       c.value = expression();
       prog_.order.push_back({0, static_cast<int>(prog_.consts.size())});
       prog_.consts.push_back(std::move(c));
     } while (accept(Tok::Comma));
-    expect(Tok::Semicolon);
+    end_statement();
   }
 
   std::vector<std::string> labels() {
@@ -189,13 +225,13 @@ private:
     next();
     DimDecl d;
     d.loc = peek().loc;
-    d.name = expect_ident("the dimension's name");
+    d.name = naming("the dimension's name");
     expect(Tok::Assign);
     if (at(Tok::LBrace))
       d.labels = labels();
     else
       d.size = expression();
-    expect(Tok::Semicolon);
+    end_statement();
     prog_.order.push_back({1, static_cast<int>(prog_.dims.size())});
     prog_.dims.push_back(std::move(d));
   }
@@ -204,18 +240,18 @@ private:
     next();
     TypeDecl d;
     d.loc = peek().loc;
-    d.name = expect_ident("the type's name");
+    d.name = naming("the type's name");
     expect(Tok::Assign);
     d.base_loc = peek().loc;
     d.base = expect_ident("the type it derives from");
     if (at(Tok::LBrace)) {
       d.labels = labels();
-    } else if (!at(Tok::Semicolon)) {
+    } else if (!at(Tok::Semicolon) && !line_break_before()) {
       d.lo = expression();
       expect_word("to");
       d.hi = expression();
     }
-    expect(Tok::Semicolon);
+    end_statement();
     user_types_.insert(d.name);
     prog_.order.push_back({2, static_cast<int>(prog_.types.size())});
     prog_.types.push_back(std::move(d));
@@ -225,7 +261,7 @@ private:
     DomainDecl d;
     d.time = text_of(next()) == "timedomain";
     d.loc = peek().loc;
-    d.name = expect_ident("the domain's name");
+    d.name = naming("the domain's name");
     expect(Tok::Assign);
     d.from = expression();
     expect_word("to");
@@ -246,10 +282,12 @@ private:
         d.method_loc = peek().loc;
         d.method = expect_ident("a method (euler, midpoint, rk4 or variable)");
       } else {
+        if (line_break_before())
+          break;
         expected("step, sample, method, relerror or ';'");
       }
     }
-    expect(Tok::Semicolon);
+    end_statement();
     prog_.order.push_back({3, static_cast<int>(prog_.domains.size())});
     prog_.domains.push_back(std::move(d));
   }
@@ -260,7 +298,7 @@ private:
     m.loc = peek().loc;
     m.modclass = expect_ident("the module class");
     m.inst = expect_ident("the module instance's name");
-    expect(Tok::Semicolon);
+    end_statement();
     module_ = static_cast<int>(prog_.modules.size());
     prog_.modules.push_back(std::move(m));
   }
@@ -288,7 +326,7 @@ private:
     v.type_loc = peek().loc;
     v.type_name = expect_ident("a storage type (real, integer, boolean, double, byte)");
     v.loc = peek().loc;
-    v.name = expect_ident("the variable's name");
+    v.name = naming("the variable's name");
     if (accept(Tok::LBracket)) {
       do
         v.dims.push_back(expression());
@@ -300,7 +338,7 @@ private:
       v.domain = expect_ident("a domain name");
       expect(Tok::RParen);
     }
-    while (!at(Tok::Semicolon)) {
+    while (!at(Tok::Semicolon) && !at(Tok::End)) {
       if (at(Tok::Assign)) {
         v.data_loc = next().loc;
         v.has_data = true;
@@ -349,10 +387,12 @@ private:
         next();
         v.help = text_of(expect(Tok::String, "the help text as a string"));
       } else {
+        if (line_break_before())
+          break;
         expected("'=', file, program, unit, help or ';'");
       }
     }
-    expect(Tok::Semicolon);
+    end_statement();
     prog_.vars.push_back(std::move(v));
   }
 
@@ -380,7 +420,7 @@ private:
     Equation e;
     e.loc = peek().loc;
     e.module = module_;
-    e.target = expect_ident("a declaration or an equation");
+    e.target = naming("a declaration or an equation");
     if (accept(Tok::LBracket)) {
       do
         e.indices.push_back(expression());
@@ -407,7 +447,9 @@ private:
       e.ranges.push_back(std::move(r));
     }
     size_t last = pos_;
-    expect(Tok::Semicolon);
+    end_statement();
+    if (last == pos_) // the ';' was missing: the text ends at the last token
+      --last;
     e.text = equation_text(first, last);
     prog_.equations.push_back(std::move(e));
   }
@@ -634,10 +676,13 @@ private:
 
   Source &src_;
   std::vector<std::string> strings_; // the decoded strings of the String tokens
+  std::vector<int> dropped_;         // offsets where the lexer left out a token, ascending
   std::vector<Token> toks_;
   size_t pos_ = 0;
   int depth_ = 0;
   int module_ = -1;
+  std::string naming_; // the name the current statement declares or defines
+  size_t statement_start_ = 0; // its first token
   Program prog_;
   std::set<std::string, std::less<>> user_types_;
 };

@@ -3,7 +3,8 @@
 // C compiler against the model runtime.
 #include "build_library.h"
 #include "compile.h"
-#include "safe_write.h"
+#include "osport.h"
+#include "tesk_model.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,13 +13,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char usage[] =
-    "Usage: teskc MODEL.tesk [-o MODEL.mdl] [--emit-c FILE.c] [--check]\n"
+    "Usage: teskc MODEL.tesk [-o MODEL.mdl] [--emit-c FILE.c] [--check] [options]\n"
     "Compiles a model text into a model library.\n"
     "\n"
     "  -o FILE          the model library to write (default: MODEL.mdl beside the text)\n"
@@ -26,11 +28,38 @@ const char usage[] =
     "  --check          check the text only; write nothing\n"
     "  --rpath PATHS    where the library looks for the runtime's shared libraries\n"
     "                   when loaded (default: the folder teskc took them from)\n"
+    "  --no-unit-check  do not warn where the units of an equation disagree\n"
+    "  --color=WHEN     colour the messages: auto (on a terminal; the default),\n"
+    "                   always or never\n"
+    "  --diagnostics-format=FORMAT\n"
+    "                   text (the default) or json: one array of objects with\n"
+    "                   file, line, column, severity, message and fixits\n"
+    "  --version        print the compiler's version\n"
     "  --help           print this text\n"
     "\n"
+    "Errors and warnings go to standard error; warnings do not stop the build.\n"
     "The C compiler is 'cc', or the program named by the environment variable CC.\n"
     "Exit status: 0 when the model library was written (or, with --check, the\n"
     "text is sound), 1 for errors in the text or a failed build, 2 for a bad option.\n";
+
+// Whether two paths name one file (through links, other spellings of the
+// folder, or hard links); false when either does not exist.
+bool same_file(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// An output that is the model text, or both outputs one file, would be
+// overwritten by the build; refused before anything is read or written.
+std::string output_clash(const std::string &input, const std::string &output, const std::string &emit_c) {
+  if (same_file(input, output))
+    return "the model library " + output + " is the model text itself; name another file with -o";
+  if (!emit_c.empty() && same_file(input, emit_c))
+    return "--emit-c " + emit_c + " is the model text itself; name another file";
+  if (!emit_c.empty() && (emit_c == output || same_file(emit_c, output)))
+    return "--emit-c and -o name the same file " + output;
+  return std::string();
+}
 
 int bad_option(const std::string &what) {
   fprintf(stderr, "teskc: %s\n%s", what.c_str(), "Try 'teskc --help'.\n");
@@ -55,7 +84,8 @@ int write_text(const char *temp_path, void *context) {
 
 int main(int argc, char **argv) {
   std::string input, output, emit_c, rpath;
-  bool check_only = false;
+  bool check_only = false, unit_check = true, json = false;
+  std::string color = "auto";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char *name) -> const char * {
@@ -66,6 +96,9 @@ int main(int argc, char **argv) {
     };
     if (a == "--help" || a == "-h") {
       fputs(usage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      printf("teskc %s (model interface %d)\n", TESKC_VERSION, MDL_INTERFACE_VERSION);
       return 0;
     } else if (a == "-o") {
       const char *v = value("-o");
@@ -84,6 +117,17 @@ int main(int argc, char **argv) {
       rpath = v;
     } else if (a == "--check") {
       check_only = true;
+    } else if (a == "--no-unit-check") {
+      unit_check = false;
+    } else if (a.compare(0, 8, "--color=") == 0 || a.compare(0, 9, "--colour=") == 0) {
+      color = a.substr(a.find('=') + 1);
+      if (color != "auto" && color != "always" && color != "never")
+        return bad_option("--color takes auto, always or never, not '" + color + "'");
+    } else if (a.compare(0, 21, "--diagnostics-format=") == 0) {
+      std::string f = a.substr(21);
+      if (f != "text" && f != "json")
+        return bad_option("--diagnostics-format takes text or json, not '" + f + "'");
+      json = f == "json";
     } else if (!a.empty() && a[0] == '-') {
       return bad_option("unknown option '" + a + "'");
     } else if (input.empty()) {
@@ -94,6 +138,9 @@ int main(int argc, char **argv) {
   }
   if (input.empty())
     return bad_option("no model text given");
+  struct stat st;
+  if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return bad_option(input + " is a folder; name the model text (MODEL.tesk)");
   if (output.empty()) {
     output = input;
     size_t dot = output.rfind('.');
@@ -101,6 +148,11 @@ int main(int argc, char **argv) {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
       output.erase(dot);
     output += ".mdl";
+  }
+  if (!check_only) {
+    std::string clash = output_clash(input, output, emit_c);
+    if (!clash.empty())
+      return bad_option(clash);
   }
 
   std::ifstream in(input, std::ios::binary);
@@ -110,12 +162,29 @@ int main(int argc, char **argv) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  teskc::Compiled c = teskc::compile_text(input, ss.str(), !check_only);
-  if (!c.ok) {
-    fputs(c.diagnostics.c_str(), stderr);
-    fprintf(stderr, "%d error%s; no model library written\n", c.errors, c.errors == 1 ? "" : "s");
-    return 1;
+  teskc::CompileOptions options;
+  options.emit = !check_only;
+  options.unit_check = unit_check;
+  teskc::Compiled c = teskc::compile_text(input, ss.str(), options);
+  if (json) {
+    fputs(c.source->format_json().c_str(), stderr);
+  } else {
+    // Colour on a terminal that shows it, unless the user says otherwise
+    // (NO_COLOR is the common way to say so for every program at once).
+    const char *term = getenv("TERM"), *no_color = getenv("NO_COLOR");
+    teskc::FormatOptions fo;
+    fo.color = color == "always" || (color == "auto" && isatty(2) && term && strcmp(term, "dumb") != 0 &&
+                                     !(no_color && *no_color));
+    fputs(c.source->format(fo).c_str(), stderr);
+    if (!c.ok)
+      fprintf(stderr, "%d error%s%s; no model library written\n", c.errors, c.errors == 1 ? "" : "s",
+              c.warnings ? (", " + std::to_string(c.warnings) + (c.warnings == 1 ? " warning" : " warnings")).c_str()
+                         : "");
+    else if (c.warnings)
+      fprintf(stderr, "%d warning%s\n", c.warnings, c.warnings == 1 ? "" : "s");
   }
+  if (!c.ok)
+    return 1;
   if (check_only)
     return 0;
 
@@ -130,7 +199,7 @@ int main(int argc, char **argv) {
   std::string temp_c;
   WriteText text{&c.c_code};
   if (!c_file.empty()) {
-    if (!gui_replace_file(c_file.c_str(), write_text, &text)) {
+    if (!osport_replace_file(c_file.c_str(), write_text, &text)) {
       fprintf(stderr, "teskc: cannot write %s: %s\n", c_file.c_str(), strerror(errno));
       return 1;
     }

@@ -333,3 +333,80 @@ OSPORT_API int osport_save_close(osport_save *save, int keep) {
   errno = saved;
   return ok;
 }
+
+/* Copies the whole of file `from` into `to`; 0 on a read or write error. */
+static int copy_into(const char *from, FILE *to) {
+  FILE *in = osport_fopen(from, "rb");
+  if (!in)
+    return 0;
+  char buf[65536];
+  size_t n;
+  int ok = 1;
+  while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0)
+    ok = fwrite(buf, 1, n, to) == n;
+  ok = ok && !ferror(in);
+  fclose(in);
+  return ok;
+}
+
+/* A target with no temporary file beside it (standard output, a pipe, a
+   device) is written through a scratch file, copied into it when whole. */
+static int write_through_scratch(osport_save *save, int (*write)(const char *, void *), void *context) {
+  const char *tmpdir = getenv("TMPDIR");
+  if (!tmpdir || !*tmpdir)
+    tmpdir = "/tmp";
+  size_t len = strlen(tmpdir);
+  char *scratch = malloc(len + sizeof "/tesk-save.XXXXXX");
+  if (!scratch) {
+    errno = ENOMEM;
+    return 0;
+  }
+  memcpy(scratch, tmpdir, len);
+  memcpy(scratch + len, "/tesk-save.XXXXXX", sizeof "/tesk-save.XXXXXX");
+  int fd = mkostemp(scratch, O_CLOEXEC);
+  if (fd < 0) {
+    free(scratch);
+    return 0;
+  }
+  close(fd);
+  osport_track_temporary(scratch);
+  errno = 0;
+  int result = write(scratch, context);
+  int saved = errno;
+  if (result && !copy_into(scratch, osport_save_stream(save))) {
+    result = 0;
+    saved = errno ? errno : EIO;
+  }
+  unlink(scratch);
+  osport_untrack_temporary(scratch);
+  free(scratch);
+  errno = saved;
+  return result;
+}
+
+OSPORT_API int osport_replace_file(const char *path, int (*write)(const char *temp_path, void *context),
+                                   void *context) {
+  if (!path || !*path || !write) {
+    errno = EINVAL;
+    return 0;
+  }
+  osport_save *save = osport_save_open(path, "w");
+  if (!save)
+    return 0;
+  int result;
+  const char *temp = osport_save_temp_path(save);
+  if (temp) {
+    errno = 0; /* a writer that fails without a system error leaves it 0 */
+    result = write(temp, context);
+  } else {
+    result = write_through_scratch(save, write, context);
+  }
+  int saved = errno;
+  if (!osport_save_close(save, result != 0)) {
+    if (result)
+      return 0; /* errno tells why the file could not be put in place */
+    errno = saved;
+    return 0;
+  }
+  return result;
+}

@@ -108,6 +108,16 @@ OSPORT_API void osport_track_temporary(const char *path);
 OSPORT_API void osport_untrack_temporary(const char *path);
 OSPORT_API void osport_remove_temporaries(void);
 
+/* Saves `path` by the same rule for a writer that opens its file by name:
+   `write` is called with the name of a fresh temporary file (a scratch
+   file, copied into the target when complete, where the target is
+   written in place) and the file takes the target's place only when
+   `write` returned non-zero; it is removed otherwise. Returns what
+   `write` returned, or 0 when the file could not be made or put in place
+   (errno tells why; it is 0 when `write` failed without a system error). */
+OSPORT_API int osport_replace_file(const char *path, int (*write)(const char *temp_path, void *context),
+                                   void *context);
+
 #ifdef __cplusplus
 }
 #endif

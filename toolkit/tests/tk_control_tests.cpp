@@ -351,9 +351,9 @@ TEST(Tables, GeometryCellsAndClicks) {
     const char *text, *message;
   } bad[] = {
       {1, 0, "TOOLONG", "Incorrect string length for column\n"},
-      {3, 0, "XXXX", "Incorrect row specification: 3\n"},
-      {0, 2, "XXXX", "Incorrect column specification: 2\n"},
-      {0, 3, "XXX", "Incorrect column specification: 3\n"},  // beyond the row
+      {3, 0, "XXXX", "Row 3 is outside the table\n"},
+      {0, 2, "XXXX", "Column 2 is outside the row\n"},
+      {0, 3, "XXX", "Column 3 is outside the row\n"},  // beyond the row
   };
   for (auto &b : bad) {
     testing::internal::CaptureStderr();

@@ -15,6 +15,7 @@
 #define MSG_LIB_TABLE_NO_SIZE "its ordinal table has no recorded size"
 #define MSG_LIB_TABLE_OUTSIDE "its ordinal table lies outside the library"
 #define MSG_LIB_NO_IMAGE "its loaded segments cannot be found"
+#define MSG_LIB_STILL_LOADED "an older library of this name is still loaded, and the new file cannot be opened under a name of its own beside it (%s)"
 /* The load tried in a helper process first went wrong. */
 #define MSG_PROBE_CRASHED "not a usable model library: loading it crashed (%s)"
 #define MSG_PROBE_TIMEOUT "not a usable model library: loading it took longer than %g seconds"
@@ -31,8 +32,8 @@
 #define MSG_TRY_AGAIN "Please try again."
 
 /* Printed consistency problems. */
-#define MSG_SIZEOF_UNKNOWN "Error: gui_get_sizeof, unkown var_type: %d\n"
-#define MSG_SET_VALUE_TARGET "Error: gui_set_data_value- unkown target\n"
+#define MSG_SIZEOF_UNKNOWN "Error: gui_get_sizeof, unknown var_type: %d\n"
+#define MSG_SET_VALUE_TARGET "Error: gui_set_data_value- unknown target\n"
 #define MSG_SET_VALUE_NO_DATA "Error in gui_set_data_value: No data available for %s\n"
 #define MSG_SET_VALUE_INDEX "Error: gui_set_data_value, index %ld outside the buffer of %s\n"
 #define MSG_SET_VALUE_TYPE "Error: gui_set_data_value  unknown var type\n"

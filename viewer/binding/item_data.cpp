@@ -73,6 +73,13 @@ int to_int(double value) {
   return static_cast<int>(value);  // truncates toward zero
 }
 
+// A byte holds 0..255: a value outside is held at the nearer end.
+unsigned char to_byte(double value) {
+  if (std::isnan(value) || value <= 0) return 0;
+  if (value >= 255) return 255;
+  return static_cast<unsigned char>(value);  // truncates, as to_int does
+}
+
 void show_variable_error(const char *fmt, const TESK_VIEWNODE *node) {
   std::vector<char> line(strlen(fmt) + strlen(node_name(node)) + 1);
   snprintf(line.data(), line.size(), fmt, node_name(node));
@@ -237,6 +244,9 @@ void gui_set_data_value(TESK_VIEWNODE *node, int type, int target, long index, d
     }
     case MS_TYPE_DOUBLE:
       memcpy(bytes + index * sizeof value, &value, sizeof value);
+      break;
+    case MS_TYPE_BYTE:
+      bytes[index] = to_byte(value);
       break;
     default:
       binding::print(MSG_SET_VALUE_TYPE);

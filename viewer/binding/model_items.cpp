@@ -251,6 +251,8 @@ int gui_get_sizeof(int type) {
       return 4;
     case MS_TYPE_DOUBLE:
       return 8;
+    case MS_TYPE_BYTE:
+      return 1;
     default:
       binding::print(MSG_SIZEOF_UNKNOWN, type);
       return 0;

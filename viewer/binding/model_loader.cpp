@@ -45,6 +45,7 @@ struct Loader {
   void *handle = nullptr;       // the loaded library, or none
   connect_fn connect = nullptr;  // ordinal 1 of the remote client while remote
   FileId file;                   // the file of a local library
+  std::string file_name;         // and the name the system loader knows it by
   TESK_MODEL_SLOTS slots = {};   // written by successful loads only
   std::string error;
   std::string probe_program;     // started to try a load first; empty: none
@@ -207,6 +208,43 @@ std::string local_file(const char *path) {
   return strchr(path, '/') ? std::string(path) : std::string("./") + path;
 }
 
+// Opens the library file `file` (a name from local_file) as it is on disk
+// now. The system loader hands back a library it holds already under the
+// same name, whatever file is there now: a model rebuilt in place is a new
+// file under the old name. While a library of that name is still loaded
+// (the model was closed, but another handle keeps it), the file is opened
+// through a link of its own beside it, removed again at once, so that the
+// library's folder ($ORIGIN) stays the one it was built for. Null with
+// the error set.
+void *open_fresh(const char *path, const std::string &file) {
+  void *resident = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!resident) {
+    void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) set_error(path, MSG_LIB_NOT_SHARED, dl_reason(file.c_str()).c_str());
+    return lib;
+  }
+  dlclose(resident);
+  static unsigned serial = 0;
+  size_t slash = file.rfind('/');
+  std::string stem = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".load-" +
+                     std::to_string(static_cast<long>(getpid())) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string alias = stem + std::to_string(++serial);
+    if (link(file.c_str(), alias.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      set_error(path, MSG_LIB_STILL_LOADED, strerror(errno));
+      return nullptr;
+    }
+    void *lib = dlopen(alias.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason = lib ? std::string() : dl_reason(alias.c_str());
+    unlink(alias.c_str());
+    if (!lib) set_error(path, MSG_LIB_NOT_SHARED, reason.c_str());
+    return lib;
+  }
+  set_error(path, MSG_LIB_STILL_LOADED, strerror(EEXIST));
+  return nullptr;
+}
+
 // Checks the file before the system loader sees it; false with the error
 // set. The file's identity goes to *id.
 bool check_local_file(const char *path, FileId *id) {
@@ -235,12 +273,8 @@ void *load_local(const char *path, TESK_MODEL_SLOTS *slots, bool probe) {
       return nullptr;
     }
   }
-  std::string file = local_file(path);
-  void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    set_error(path, MSG_LIB_NOT_SHARED, dl_reason(file.c_str()).c_str());
-    return nullptr;
-  }
+  void *lib = open_fresh(path, local_file(path));
+  if (!lib) return nullptr;
   void *const *table = nullptr;
   binding::LibraryImage image(nullptr);
   if (!check_opened(path, lib, &image, &table)) return nullptr;
@@ -302,11 +336,13 @@ int gui_load_model_library(const char *path) {
   bool remote = strncasecmp(path, kRemotePrefix, kRemotePrefixLength) == 0;
   FileId file;
   if (!remote && !check_local_file(path, &file)) return 0;
+  std::string file_name = remote ? std::string() : local_file(path);
   // The current model stays until the new one is bound, unless the new one
   // is the same library: a reload needs a fresh copy (opening the same
-  // file again would hand back the loaded, initialised one), and the
-  // remote client holds one connection at a time.
-  bool same_file = s.handle && !s.connect && !remote && file == s.file;
+  // file or name again would hand back the loaded, initialised one, with
+  // the old code when the file was rebuilt), and the remote client holds
+  // one connection at a time.
+  bool same_file = s.handle && !s.connect && !remote && (file == s.file || file_name == s.file_name);
   if ((remote && s.connect) || same_file) unload();
 
   TESK_MODEL_SLOTS slots = {};
@@ -318,6 +354,7 @@ int gui_load_model_library(const char *path) {
   s.handle = lib;
   s.connect = connect;
   s.file = file;
+  s.file_name = file_name;
   s.slots = slots;
   return 1;
 }

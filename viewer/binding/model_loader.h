@@ -120,8 +120,10 @@ typedef struct TESK_MODEL_SLOTS {
 /* Loads the model library at `path` ("xlk:..." for a remote model) and
    binds its slots; a null path only unloads the current model. Returns 1
    on success, 0 when the library is refused: the model loaded before then
-   stays loaded, except when `path` names that same library (a reload) or
-   both are remote, which unloads it first. While a run from the viewer is
+   stays loaded, except when `path` names that same library (a reload: the
+   same file, or the same file name, whose file may have been rebuilt) or
+   both are remote, which unloads it first. A reload binds the file as it
+   is on disk now, never a copy the process still holds. While a run from the viewer is
    going on nothing is loaded or unloaded and the result is 0. */
 TESK_BINDING_API int gui_load_model_library(const char *path);
 

@@ -9,9 +9,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "binding_internal.h"
 #include "model_items.h"
 #include "model_loader.h"
-#include "safe_write.h"
+#include "osport.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void say(const char *fmt, ...)
     snprintf(line, sizeof line, "%s", text);
   }
   if (g_effects.print_line) g_effects.print_line(line);
-  else printf("%s\n", line);
+  else binding::print("%s\n", line);
 }
 
 // A value that holds no number at all ("abc") is refused; an integer
@@ -106,7 +107,7 @@ void show_error(const char *l1, const char *l2)
 {
   if (g_reading) g_faults++;
   if (g_effects.show_error) g_effects.show_error(l1, l2, nullptr);
-  else printf("%s %s\n", l1, l2 ? l2 : "");
+  else binding::print("%s %s\n", l1, l2 ? l2 : "");
 }
 
 void time_changed()
@@ -212,7 +213,7 @@ int apply_time_key(const char *key, const char *value)
     return 1;
   }
   if (which == TESK_TIME_MIN && !(v <= get_time(TESK_TIME_MAX))) {
-    show_error("Error: mimimum value exceeded current", "maximum value for simulated domain");
+    show_error("Error: minimum value exceeded current", "maximum value for simulated domain");
     return 1;
   }
   if (which == TESK_TIME_MAX && !(v >= get_time(TESK_TIME_MIN))) {
@@ -233,7 +234,7 @@ void apply_range(const PendingRange &r)
   double old_min = get_time(TESK_TIME_MIN), old_max = get_time(TESK_TIME_MAX);
   bool set_min = r.has_min, set_max = r.has_max;
   if (set_min && !(r.min <= (set_max ? r.max : old_max))) {
-    show_error("Error: mimimum value exceeded current", "maximum value for simulated domain");
+    show_error("Error: minimum value exceeded current", "maximum value for simulated domain");
     set_min = false;
   }
   if (set_max && !(r.max >= (set_min ? r.min : old_min))) {
@@ -443,5 +444,5 @@ int gui_write_options(const char *name)
   char path[4096];
   if (!options_path(name, path, sizeof path)) return 0;
 
-  return gui_replace_file(path, write_settings, (void *)name);
+  return osport_replace_file(path, write_settings, (void *)name);
 }

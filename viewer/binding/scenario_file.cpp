@@ -8,7 +8,7 @@
 
 #include "binding_internal.h"
 #include "binding_messages.h"
-#include "safe_write.h"
+#include "osport.h"
 #include "scenarios.h"
 
 namespace {
@@ -179,7 +179,7 @@ int gui_append_scenario_description(const char *file, const TESK_SCENARIO_DESCRI
   if (!before.empty() && before.back() != '\n') before += '\n';
   std::string added = gui_format_scenario_description(d);
   Appending a{&before, &added};
-  if (!gui_replace_file(file, write_appended, &a)) {
+  if (!osport_replace_file(file, write_appended, &a)) {
     binding::show_error(MSG_SCEN_FILE_OPEN_1, MSG_SCEN_FILE_OPEN_2, nullptr);
     return 0;
   }

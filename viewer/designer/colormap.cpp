@@ -7,11 +7,9 @@
 #include <string.h>
 
 #include "designer_internal.h"
-#include "hypertext.h"
 #include "notice.h"
 #include "render.h"
 #include "viewer_state.h"
-#include "viewfiles.h"
 
 using namespace designer;
 
@@ -187,7 +185,7 @@ void on_button(G_UI_object o, void *data)
     else show_editor(false);
     break;
   case 3:  // Load
-    if (!gui_load_colormap()) {
+    if (!gui_shell_load_colormap()) {
       char line[4200];
       TESK_GUI *g = gui_state();
       snprintf(line, sizeof line, "%s.mcm.", g ? g->model_base : "");
@@ -197,7 +195,7 @@ void on_button(G_UI_object o, void *data)
     redraw_all();
     break;
   case 4:  // Save
-    gui_save_colormap();  // says itself what went wrong
+    gui_shell_save_colormap();  // says itself what went wrong
     break;
   case 5:  // Ok
     finish();
@@ -269,8 +267,8 @@ void build()
                                      "Colormap Browser/next and previous", "Colormap Browser/edit",
                                      "Colormap Browser/load", "Colormap Browser/save",
                                      "Colormap Browser/dismiss"};
-  G_UI_set_helpproc(b.area, gui_dialog_help_proc, (void *)"Colormap Browser/colored buttons");
-  for (int i = 0; i < 6; i++) G_UI_set_helpproc(b.buttons[i], gui_dialog_help_proc, (void *)help[i]);
+  G_UI_set_helpproc(b.area, gui_shell_dialog_help, (void *)"Colormap Browser/colored buttons");
+  for (int i = 0; i < 6; i++) G_UI_set_helpproc(b.buttons[i], gui_shell_dialog_help, (void *)help[i]);
   show_editor(false);
 }
 

@@ -12,7 +12,6 @@
 
 #include "gizmo_kit.h"
 #include "graphs.h"
-#include "hypertext.h"
 #include "item_data.h"
 #include "model_items.h"
 #include "model_loader.h"
@@ -319,7 +318,7 @@ void build_domain(Gizmo &g)
     if (!read_double((*p)["min"], &v))
       gui_error_box("The minimum should be a number.", nullptr, nullptr);
     else if (v > t->max)
-      gui_error_box("Error: mimimum value exceeded current", "maximum value for domain", nullptr);
+      gui_error_box("Error: minimum value exceeded current", "maximum value for domain", nullptr);
     else {
       gui_set_domain_min(t, (float)v);
       domain_changed(t);
@@ -663,7 +662,7 @@ void build_range(Gizmo &g)
     TESK_RANGE_TEMPL *t = selected_node() ? selected_node()->range : nullptr;
     int count = 0, rows[2] = {-1, -1};
     G_UI_get_list_items((*p)["qualifiers"], &count, rows);
-    if (count > 1) printf("Error: more than one qualifier selected\n");
+    if (count > 1) gui_report("Error: more than one qualifier selected\n");
     TESK_QUALIFIER *q = t && count == 1 ? gui_qualifier_at(t, rows[0]) : nullptr;
     if (!q) return;
     show_number((*p)["qvalue"], q->value, t->ndec);
@@ -846,10 +845,10 @@ void apply_type_defaults(TESK_VIEWNODE *n)
 {
   int ndom, ndim;
   shown_counts(n->type, &ndom, &ndim);
-  if (ndom > n->ndomains) printf("ERROR: in select domains\n");
+  if (ndom > n->ndomains) gui_report("Error: in select domains\n");
   for (int i = 0; i < n->ndomains; i++) n->seldoms[i] = i < ndom;
   const int real = gui_ndims(n);
-  if (ndim > real) printf("ERROR: in select dims\n");
+  if (ndim > real) gui_report("Error: in select dims\n");
   for (int i = 0; i < n->ndims; i++) n->seldims[i] = i < ndim && i < real;
   const int t = n->type;
   const bool single = t == TESK_TYPE_DIAL || t == TESK_TYPE_SLIDER || t == TESK_TYPE_TEXT ||
@@ -966,7 +965,7 @@ void fill_widget(Gizmo &g)
   G_UI_set_object_label(g["widget"], n ? shorten(describe(n)).c_str() : "");
   if (!n) return;
   const char *cls = gui_class_name(n->item_class);
-  if (!cls) printf("Error: unkown class for model item %d\n", n->item_class);
+  if (!cls) gui_report("Error: unknown class for model item %d\n", n->item_class);
   G_UI_set_object_label(g["class"], cls ? cls : "");
   g_types = offered_types(n);
   std::vector<const char *> names;
@@ -986,7 +985,7 @@ void fill_widget(Gizmo &g)
     if (n->type == TESK_TYPE_GRAPH && name && !strcmp(name, "Filled") && sets >= 2) continue;
     subs.push_back(name);
   }
-  if (!gui_subtype_count(n->type)) printf("Undefined object !\n");
+  if (!gui_subtype_count(n->type)) gui_report("Undefined object\n");
   if (n->subtype > (int)subs.size()) gui_change_item_subtype(n, 1);
   G_UI_new_choice_items(g["subtype"], (int)subs.size(), subs.data());
   G_UI_set_choice_item(g["subtype"], n->subtype - 1);
@@ -1355,10 +1354,10 @@ void build_copy(Gizmo &g)
   });
 }
 
-// ---- help specifications ----------------------------------------------------
+// ---- help topics ----------------------------------------------------
 
 struct Help {
-  const char *control, *spec;
+  const char *control, *topic;
 };
 
 const Help kLayoutHelp[] = {
@@ -1405,9 +1404,9 @@ const Help kVarsHelp[] = {{"filter", "Adding Widgets/pattern"}, {"list", "Adding
 
 void attach_help(Gizmo &g, const Help *table, const char *topic)
 {
-  for (auto &c : g.controls) G_UI_set_helpproc(c.second, gui_dialog_help_proc, (void *)topic);
+  for (auto &c : g.controls) G_UI_set_helpproc(c.second, gui_shell_dialog_help, (void *)topic);
   for (const Help *h = table; h && h->control; h++)
-    if (G_UI_object o = g[h->control]) G_UI_set_helpproc(o, gui_dialog_help_proc, (void *)h->spec);
+    if (G_UI_object o = g[h->control]) G_UI_set_helpproc(o, gui_shell_dialog_help, (void *)h->topic);
 }
 
 // ---- the table of gizmos ------------------------------------------------------
@@ -1497,7 +1496,7 @@ void gui_close_gizmo(int which)
   if (Gizmo *g = gizmo(which)) close_gizmo(*g);
 }
 
-// The help of each gizmo's controls: its own specification, else the
+// The help of each gizmo's controls: its own help topic, else the
 // gizmo's topic.
 static void help_of(Gizmo &g)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hypertext_internal.h"
+#include "notice.h"
 
 extern char **environ;
 
@@ -27,7 +28,7 @@ std::vector<pid_t> g_browsers; // started browser commands not yet reaped
 
 void print_lines(const char *l1, const char *l2, const char *l3)
 {
-  printf("%s%s%s%s%s\n", l1 ? l1 : "", l2 ? "\n" : "", l2 ? l2 : "", l3 ? "\n" : "", l3 ? l3 : "");
+  gui_report("%s%s%s%s%s\n", l1 ? l1 : "", l2 ? "\n" : "", l2 ? l2 : "", l3 ? "\n" : "", l3 ? l3 : "");
 }
 
 // A started browser command usually hands the address to a browser that
@@ -105,7 +106,7 @@ int ht_ask(const char *l1, const char *l2, const char *l3)
 void ht_unavailable(const char *what)
 {
   if (g_hooks.feature_unavailable) g_hooks.feature_unavailable(what);
-  else printf("%s is not available yet.\n", what);
+  else gui_report("%s is not available yet.\n", what);
 }
 
 pid_t ht_spawn(const char *const *argv, int wait, int *status)
@@ -169,7 +170,7 @@ void gui_init_browser_link(int browser)
   const char *words[64];
   int n = gui_browser_command(buf, sizeof buf, words, 64);
   if (n > 0 && command_exists(words[0])) g_on = true;
-  else printf("No help browser found (%s); help pages will not open.\n", n > 0 ? words[0] : "");
+  else gui_report("No help browser found (%s); help pages will not open.\n", n > 0 ? words[0] : "");
   gui_set_macro_proc(gui_run_macro);
   // The service runs even without a browser command: pages opened in a
   // browser by hand still send their links to the viewer.
@@ -180,7 +181,7 @@ int gui_open_address(const char *address)
 {
   if (!g_on || !address) return 0;
   if (strlen(address) > HT_ADDRESS_MAX) {
-    printf("Error: help address longer than %d characters: not opened\n", HT_ADDRESS_MAX);
+    gui_report("Error: help address longer than %d characters: not opened\n", HT_ADDRESS_MAX);
     return 0;
   }
   reap_browsers();

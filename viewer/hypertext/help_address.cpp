@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hypertext_internal.h"
+#include "notice.h"
 
 namespace {
 
@@ -124,22 +125,22 @@ void gui_show_document(const char *root_env, const char *doc, const char *anchor
 {
   char address[HT_ADDRESS_MAX + 1];
   if (!gui_make_address(address, sizeof address, root_env, doc, anchor)) {
-    printf("Error: the help address of %s is longer than %d characters\n", doc ? doc : "",
+    gui_report("Error: the help address of %s is longer than %d characters\n", doc ? doc : "",
            HT_ADDRESS_MAX);
     return;
   }
   gui_open_address(address);
 }
 
-void gui_control_help(const char *spec)
+void gui_control_help(const char *help_topic)
 {
-  if (!ht_browser_chosen() || !spec) return;
-  const char *slash = strchr(spec, '/');
+  if (!ht_browser_chosen() || !help_topic) return;
+  const char *slash = strchr(help_topic, '/');
   if (!slash) {
-    gui_show_document("TESK_DOCROOT", kUnknownPage, spec);
+    gui_show_document("TESK_DOCROOT", kUnknownPage, help_topic);
     return;
   }
-  std::string topic(spec, (size_t)(slash - spec));
+  std::string topic(help_topic, (size_t)(slash - help_topic));
   gui_show_document("TESK_DOCROOT", gui_topic_page(topic.c_str()), slash + 1);
 }
 

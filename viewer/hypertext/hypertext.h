@@ -135,7 +135,7 @@ const char *gui_topic_entry(int i);
    section of the user guide under TESK_DOCROOT, only when a browser was
    chosen with -html. The dialogs install gui_dialog_help_proc with
    G_UI_set_helpproc and the control's help key as help data. */
-void gui_control_help(const char *spec);
+void gui_control_help(const char *help_topic);
 void gui_dialog_help_proc(G_UI_object object, void *help_data);
 
 /* ---- macros ----------------------------------------------------------- */
@@ -144,10 +144,13 @@ void gui_dialog_help_proc(G_UI_object object, void *help_data);
    "play(file=...)" or "shell(action=...)". The text is not changed. */
 void gui_run_macro(const char *macro);
 
-/* Finds argument name in a statement: the value after the first occurrence
-   of name, past any "=", "," and ")", up to the next "=", "," or ")".
-   Returns 1 and the value in buf (cut to size), or 0 when name does not
-   occur. */
+/* Finds argument name in a statement. The arguments are the pieces
+   between the statement's "(" and ")" separated by ","; each is a name
+   (blanks around it ignored), then "=" and its value up to the next "=",
+   "," or ")". Names are compared whole, so a name inside another value
+   ("file=preview.dat") is no argument. Returns 1 and the value of the
+   first argument of that name in buf (cut to size; "" for one without
+   "="), or 0 when the statement has no such argument. */
 int gui_macro_argument(const char *statement, const char *name, char *buf, unsigned long size);
 
 /* 1 while drawing is paused by a "pause" action. */

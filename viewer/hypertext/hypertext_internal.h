@@ -16,6 +16,12 @@ int ht_ask(const char *l1, const char *l2, const char *l3);
 void ht_unavailable(const char *what);
 const TESK_HYPERTEXT_HOOKS *ht_hooks();
 
+// Asks before a link loads a model: loading runs the library's code (its
+// constructors, in the load helper too). Every model a link names goes
+// through here, whatever kind the loader picks for it (a model library, an
+// FMU, ...), with its full path shown; No is the default answer. 1 for yes.
+int ht_may_load_model(const char *path);
+
 // Starts argv[0] (looked up along PATH) with argv, without a shell. With
 // wait set, waits until it ends and gives its wait status in *status.
 // Returns the process id, or -1 when it could not be started (errno set).

@@ -5,6 +5,7 @@
 // a file that is not one of the viewer's own asks too.
 #include <ctype.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -122,6 +123,21 @@ bool may_replace(const std::string &path)
                 "It is not a file of the viewer. Replace it?") != 0;
 }
 
+}  // namespace
+
+int ht_may_load_model(const char *path)
+{
+  if (!path || !*path) return 0;
+  // The file the loader will open, named in full: a relative path means
+  // whatever folder the viewer happens to run in.
+  char real[PATH_MAX];
+  const char *shown = realpath(path, real) ? real : path;
+  return ht_ask("A help page asks to load the model", shown,
+                "Loading a model runs its code. Do you want to load it?");
+}
+
+namespace {
+
 bool scenario_loaded(const std::string &name)
 {
   TESK_SCENARIO entry;
@@ -148,7 +164,7 @@ int action_load(const Args &a)
       ht_error(line.c_str(), nullptr, nullptr);
     }
   }
-  if (a.has_model) changed |= gui_open_model(a.model.c_str()) ? 1 : 0;
+  if (a.has_model && ht_may_load_model(a.model.c_str())) changed |= gui_open_model(a.model.c_str()) ? 1 : 0;
   return changed;
 }
 
@@ -269,9 +285,11 @@ void shell_statement(const std::string &statement)
   std::string command;
   if (!arg(statement, "action", &command)) return;
   // "&" at the end started the program without waiting; the viewer waits
-  // for every command, so the last "&" becomes a blank.
-  size_t amp = command.rfind('&');
-  if (amp != std::string::npos) command[amp] = ' ';
+  // for every command, so a trailing "&" becomes a blank. One inside the
+  // command ("make && ./run", "a & b") is the command's own.
+  size_t last = command.find_last_not_of(" \t");
+  if (last != std::string::npos && command[last] == '&' && (last == 0 || command[last - 1] != '&'))
+    command[last] = ' ';
   if (!confirmed(command)) return;
   // Running the command is what the statement is for: it goes to the
   // command processor (TESK_SHELL when set, else /bin/sh) as it stands.
@@ -291,13 +309,36 @@ bool begins_with(const std::string &text, const char *word)
 int gui_macro_argument(const char *statement, const char *name, char *buf, unsigned long size)
 {
   if (!statement || !name || !*name) return 0;
-  const char *at = strstr(statement, name);
-  if (!at) return 0;
-  const char *p = at + strlen(name);
-  while (*p == '=' || *p == ',' || *p == ')') p++;
-  size_t n = strcspn(p, "=,)");
-  if (buf && size) snprintf(buf, size, "%.*s", (int)n, p);
-  return 1;
+  // The arguments are the pieces between the statement's "(" and its ")",
+  // cut at ","; an argument's name is its piece up to "=" (blanks around
+  // it ignored). A name is looked up among those names only, never inside
+  // a value: "file=preview.dat" holds no "view" argument.
+  const size_t name_length = strlen(name);
+  const char *open = strchr(statement, '(');
+  if (!open) return 0;
+  const char *piece = open + 1;
+  for (;;) {
+    const char *start = piece;
+    while (*start == ' ' || *start == '\t') start++;
+    size_t length = strcspn(start, "=,)");
+    while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t')) length--;
+    if (length == name_length && strncmp(start, name, name_length) == 0) {
+      const char *p = start + name_length;
+      while (*p == ' ' || *p == '\t') p++;
+      // Without "=" the argument is there with an empty value; the next
+      // argument is not its value.
+      size_t n = 0;
+      if (*p == '=') {
+        while (*p == '=') p++;
+        n = strcspn(p, "=,)");
+      }
+      if (buf && size) snprintf(buf, size, "%.*s", (int)n, p);
+      return 1;
+    }
+    const char *comma = strchr(piece, ',');
+    if (!comma) return 0;
+    piece = comma + 1;
+  }
 }
 
 int gui_macro_paused(void)

@@ -12,7 +12,6 @@
 #include "binding_hooks.h"
 #include "hypertext_internal.h"
 #include "model_items.h"
-#include "viewfiles.h"
 #include "viewmodel.h"
 
 namespace {
@@ -76,14 +75,14 @@ int ht_view_load_interface(const char *file)
 {
   TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
   if (h->set_busy) h->set_busy(1);
-  int loaded = gui_load_interface_file(file);
+  int loaded = gui_shell_load_interface_file(file);
   if (h->set_busy) h->set_busy(0);
   return loaded;
 }
 
 int ht_view_save_interface(const char *file)
 {
-  gui_save_interface(file);
+  gui_shell_save_interface(file);
   return 0;
 }
 
@@ -94,7 +93,7 @@ int ht_view_load(const char *name)
     return file.size() >= 4 && file.compare(file.size() - 4, 4, e) == 0;
   };
   if (!ends(".vdf") && !ends(".idf")) file += ".vdf";
-  return gui_load_view_file(ht_readable(file).c_str());
+  return gui_shell_load_view_file(ht_readable(file).c_str());
 }
 
 int ht_view_zoom(const char *view, const char *object, int in)

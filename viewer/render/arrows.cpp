@@ -5,6 +5,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 #include "panelkit.h"
 
 #include <algorithm>
@@ -35,15 +36,10 @@ void visit(int v, int r)
     return;
   }
   if (g_result.size() >= g_table.size()) {
-    std::printf("error: gui_arrow_drw, too many entries for dependency list\n");
+    gui_report("error: gui_arrow_drw, too many entries for dependency list\n");
     return;
   }
   g_result.push_back(v);
-}
-
-TESK_SCREEN *pane_of(const TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
 }
 
 bool is_variable(const TESK_VIEWNODE *n) { return n && gui_var_exists(n->name); }
@@ -117,12 +113,12 @@ void gui_arrow_init(int n)
 void gui_arrow_add_dependency(int var, int count, const int *list)
 {
   if (var < 0 || var >= (int)g_table.size()) {
-    std::printf("error: gui_arrow_add_dependency out of range\n");
+    gui_report("error: gui_arrow_add_dependency out of range\n");
     return;
   }
   Entry &e = g_table[var];
   if (e.count != -1) {
-    std::printf("gui_arrow_add_dependency: trying to overwrite entry\n");
+    gui_report("gui_arrow_add_dependency: trying to overwrite entry\n");
     return;
   }
   e.count = std::max(count, 0);
@@ -156,7 +152,7 @@ int gui_arrow_count(void) { return (int)g_table.size(); }
 void gui_arrow_mark(int var, int value)
 {
   if (var < 0 || var >= (int)g_table.size()) {
-    std::printf("error: gui_arrow_mark, %d out of range [%d, %d]\n", var, 0, (int)g_table.size());
+    gui_report("error: gui_arrow_mark, %d out of range [%d, %d]\n", var, 0, (int)g_table.size());
     return;
   }
   g_table[var].mark = value;
@@ -183,8 +179,8 @@ const int *gui_arrow_drw(int var, int *length)
 void gui_draw_arrow(TESK_INSTANCE *a, TESK_INSTANCE *b, int)
 {
   if (!a || !b || !a->node || !b->node || a->node->id == b->node->id) return;
-  TESK_SCREEN *pane = pane_of(a);
-  if (!pane || pane_of(b) != pane) return;
+  TESK_SCREEN *pane = gui_instance_pane(a);
+  if (!pane || gui_instance_pane(b) != pane) return;
   float ba[4], bb[4], p[4];
   if (!gui_node_pixel_box(a->node, pane, &ba[0], &ba[1], &ba[2], &ba[3]) ||
       !gui_node_pixel_box(b->node, pane, &bb[0], &bb[1], &bb[2], &bb[3]))

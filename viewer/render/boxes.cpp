@@ -1,6 +1,7 @@
 // The box styles of the widgets, the rounded rectangle and clipping.
 #include "render.h"
 
+#include "notice.h"
 #include "panelkit.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ void draw_style(int type, float x, float y, float w, float h, int face, float b,
 bool known_type(int type)
 {
   if (type >= TESK_BOX_NONE && type <= TESK_BOX_DIAMOND) return true;
-  std::printf("gui_draw_box Error: Unknown box type for %d\n", type);
+  gui_report("gui_draw_box Error: Unknown box type for %d\n", type);
   return false;
 }
 

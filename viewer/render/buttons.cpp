@@ -121,17 +121,20 @@ void draw(const TESK_FRAME *f)
     const float x = a[0], y = a[1] + a[3] - (i + 1) * rh, w = a[2], h = rh;
     const bool lit = on[(size_t)i] != 0;
     const char *text = texts[(size_t)i].c_str();
+    // A button that is on is pressed in and lit in the line colour; one that
+    // is off stands up in the back colour, so "on" never looks empty.
+    const int face = lit ? n->line_color : n->color2;
     if (style == PUSH) {
-      gui_draw_box(lit ? TESK_BOX_DOWN : TESK_BOX_UP, x, y, w, h, lit ? n->color2 : n->line_color,
-                   n->border_width, nullptr);
+      gui_draw_box(lit ? TESK_BOX_DOWN : TESK_BOX_UP, x, y, w, h, face, n->border_width, nullptr);
       gui_draw_text(TESK_TEXT_CENTER, x, y, w, h, n->label_color, size, n->label_style, text);
       continue;
     }
     const int cls = r.classes[(size_t)i];
     const int row_color = cls < 0 ? n->color1 : n->dims[r.dim]->line_colors[cls];
     gui_draw_box(TESK_BOX_UP, x, y, w, h, row_color, n->border_width, nullptr);
-    gui_draw_box(style == TOGGLE ? TESK_BOX_DOWN : TESK_BOX_DIAMOND, x + 0.1f * w, y + 0.1f * h,
-                 0.2f * w, 0.7f * h, lit ? n->color2 : n->line_color, n->border_width, nullptr);
+    const int indicator = style == RADIO ? TESK_BOX_DIAMOND : lit ? TESK_BOX_DOWN : TESK_BOX_UP;
+    gui_draw_box(indicator, x + 0.1f * w, y + 0.1f * h, 0.2f * w, 0.7f * h, face, n->border_width,
+                 nullptr);
     gui_draw_text(TESK_TEXT_CENTER, x + 0.3f * w, y, 0.7f * w, h, n->label_color, size,
                   n->label_style, text);
   }

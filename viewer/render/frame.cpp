@@ -30,11 +30,6 @@ bool design_mode()
   return h && h->design_mode && h->design_mode();
 }
 
-TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 // The clip of the inside of a bevel of inset i on the box (x, y, w, h),
 // within the clip `outer`.
 void clip_inset(TESK_CLIP outer, float x, float y, float w, float h, float i)
@@ -273,7 +268,7 @@ int gui_draw_instance_box(TESK_INSTANCE *instance, TESK_SCREEN *pane, const floa
 int gui_draw_instance(TESK_INSTANCE *instance)
 {
   if (!instance || !instance->node) return 0;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (!pane) return 0;
   // Below a closed container nothing of it shows.
   TESK_VIEWNODE *outermost = nullptr;

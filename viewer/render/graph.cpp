@@ -259,16 +259,11 @@ void draw_graph(const TESK_FRAME *f)
   draw_marker(n, plot);
 }
 
-TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 }  // namespace
 
 int gui_graph_plot(TESK_INSTANCE *instance, float plot[4])
 {
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   float box[4];
   if (!pane || !gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]))
     return 0;
@@ -325,7 +320,7 @@ int gui_graph_event(TESK_INSTANCE *instance, int event, float x, float y)
     // Only the curves and the marker, over what the widget shows.
     if (!instance->open) return 0;
     TESK_VIEWNODE *outer = nullptr;
-    TESK_SCREEN *pane = pane_of(instance);
+    TESK_SCREEN *pane = gui_instance_pane(instance);
     if (!pane || (instance->node != pane->root && gui_closed_ancestor(instance, &outer))) return 0;
     float plot[4];
     if (!gui_graph_plot(instance, plot)) return 0;

@@ -36,11 +36,6 @@ struct EditState {
   float sx = 0, sy = 0;
 } g_edit;
 
-TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 int graph_mode(const TESK_VIEWNODE *n)
 {
   const TESK_GRAPH_DATA *g = static_cast<const TESK_GRAPH_DATA *>(n->private_data);
@@ -200,7 +195,7 @@ void restore_original(TESK_VIEWNODE *n, int type)
 int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
 {
   TESK_VIEWNODE *n = instance->node;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   float plot[4];
   if (!instance->open || !pane || !gui_graph_plot(instance, plot)) return 0;
   const TESK_DOMAIN_TEMPL *D = selected_domain(n);
@@ -333,7 +328,7 @@ int edit_modes(TESK_INSTANCE *instance, int event, float x, float y)
 int move_modes(TESK_INSTANCE *instance, int event, float x, float y)
 {
   TESK_VIEWNODE *n = instance->node;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   float plot[4], box[4];
   if (!instance->open || !pane || !gui_graph_plot(instance, plot)) return 0;
   TESK_DOMAIN_TEMPL *D = graph_mode(n) == TESK_GRAPH_DRAG
@@ -401,7 +396,7 @@ int move_modes(TESK_INSTANCE *instance, int event, float x, float y)
 int show_value(TESK_INSTANCE *instance, int event, float x, float y)
 {
   TESK_VIEWNODE *n = instance->node;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   float plot[4];
   const TESK_DOMAIN_TEMPL *D = selected_domain(n);
   if (!instance->open || !pane || !D || !n->range || !gui_graph_plot(instance, plot)) return 0;
@@ -456,7 +451,7 @@ int gui_widget_pointer(TESK_INSTANCE *instance, float x, float y, int event)
   TESK_VIEWNODE *n = instance->node;
   if (n->type == TESK_TYPE_CONTAINER || n->type == TESK_TYPE_GRID) return 0;
   if (!instance->open || n->item_class == TESK_CLASS_CONTAINER) return 0;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   const int r = gui_send_event(instance, event, x, y);
   // A graph edit leaves its copy for the dispatch to write back into the
   // dataset of the pane's scenario; charts and valuators write theirs

@@ -48,11 +48,6 @@ void grid_init(TESK_VIEWNODE *node)
   grid_private(node);
 }
 
-TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 // The content area: the pixel box inside the bevel less the label band.
 bool content_box(TESK_INSTANCE *instance, float box[4])
 {
@@ -60,7 +55,7 @@ bool content_box(TESK_INSTANCE *instance, float box[4])
     std::copy(f->content, f->content + 4, box);
     return true;
   }
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (!pane || !gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]))
     return false;
   gui_label_layout(&box[0], &box[1], &box[2], &box[3], instance->node);
@@ -195,6 +190,13 @@ void colour_scale(TESK_VIEWNODE *n, const GridPrivate *p, const GridPlace &g)
 }
 
 // The selected dimensions A and B (in dims order), or false.
+// A grid over the time domain "t" follows the display time.
+bool over_time(const TESK_VIEWNODE *n)
+{
+  return n->ndomains > 0 && n->domains && n->domains[0] && n->domains[0]->name &&
+         !std::strcmp(n->domains[0]->name, "t");
+}
+
 bool grid_dims(const TESK_VIEWNODE *n, TESK_DIM_TEMPL **a, TESK_DIM_TEMPL **b)
 {
   *a = *b = nullptr;
@@ -237,10 +239,12 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
       colour_scale(n, p, place);
   }
 
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (gui_model_loaded()) {
     if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
-    if (!gui_read_vn_data(n, nullptr, -1.0)) return 1;
+    // A grid over time shows the display time, even when its domain selects
+    // a window; over another domain it shows the domain's first point.
+    if (!gui_read_vn_data(n, nullptr, over_time(n) ? gui_widget_time(n) : -1.0)) return 1;
   }
   if (!n->data.values) return 1;
   const int a0 = gui_dim_first_selected(A), a1 = gui_dim_last_selected(A);
@@ -304,8 +308,7 @@ int grid_event(TESK_INSTANCE *instance, int event, float x, float y)
     return 1;
   case TESK_EV_TIME:
     // Only a grid over time changes with the display time.
-    if (n->ndomains > 0 && n->domains && n->domains[0] && n->domains[0]->name &&
-        !std::strcmp(n->domains[0]->name, "t")) {
+    if (over_time(n)) {
       if (gui_frame_for(instance))
         gui_draw_grid(instance, 2);
       else

@@ -9,6 +9,7 @@
 #include "map_files.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 #include "panelkit.h"
 
 #include <algorithm>
@@ -89,11 +90,6 @@ void map_init(TESK_VIEWNODE *node)
   map_private(node);
 }
 
-TESK_SCREEN *pane_of(TESK_INSTANCE *instance)
-{
-  return instance && instance->entry ? instance->entry->pane : nullptr;
-}
-
 // The instance's pixel box: the frame's while it draws, else the pane's.
 bool pixel_box(TESK_INSTANCE *instance, float box[4])
 {
@@ -101,7 +97,7 @@ bool pixel_box(TESK_INSTANCE *instance, float box[4])
     std::copy(f->box, f->box + 4, box);
     return true;
   }
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   return pane && gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3]);
 }
 
@@ -128,7 +124,7 @@ void map_area(TESK_VIEWNODE *n, const float content[4], float area[4])
 
 bool hidden(TESK_INSTANCE *instance)
 {
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   TESK_VIEWNODE *outer = nullptr;
   return !pane || (instance->node != pane->root && gui_closed_ancestor(instance, &outer));
 }
@@ -170,15 +166,16 @@ int qualifier_slot(const TESK_RANGE_TEMPL *r, double v)
   return k;
 }
 
-// Reads the data the widget shows at its own time, on the dataset of the
+// Reads the data the widget shows at the display time (a map shows one
+// time even when its domain selects a window), on the dataset of the
 // scenario of its pane. 1 with values.
 bool read_data(TESK_INSTANCE *instance)
 {
   TESK_VIEWNODE *n = instance->node;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   if (!gui_model_loaded()) return n->data.values != nullptr;
   if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
-  return gui_read_vn_data(n, nullptr, -1.0) && n->data.values && n->data.nelem > 0;
+  return gui_read_vn_data(n, nullptr, gui_widget_time(n)) && n->data.values && n->data.nelem > 0;
 }
 
 void error_box(const char *l1, const char *l2, const char *l3)
@@ -187,7 +184,7 @@ void error_box(const char *l1, const char *l2, const char *l3)
   if (h->show_error)
     h->show_error(l1, l2, l3);
   else
-    std::printf("%s\n%s\n%s\n", l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "");
+    gui_report("%s\n%s\n%s\n", l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "");
 }
 
 void set_busy(int on)
@@ -474,7 +471,7 @@ int gui_read_raster_map(TESK_DIM_TEMPL *t)
     error_box("The raster map file can not be read:", msg, "");
   } else {
     if (d->placed < t->size)
-      std::printf("Raster map file %s places %d of the %d elements of %s\n", t->map_file,
+      gui_report("Raster map file %s places %d of the %d elements of %s\n", t->map_file,
                   d->placed, t->size, t->name ? t->name : "");
     t->map = d;
     t->nregions = d->nwindows;
@@ -702,7 +699,7 @@ int gui_read_vector_record(FILE *f, float X, float Y, float W, float H, int draw
   tesk_parse_vector_line(line, &rec);
   if (rec.code == 0 || rec.code == -1) return rec.code;
   if (rec.missing) {
-    std::printf("missing token in file for %d\n", rec.code);
+    gui_report("missing token in file for %d\n", rec.code);
     return 0;
   }
   switch (rec.code) {
@@ -884,7 +881,7 @@ void draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), 
   draw(instance, mode);
   // The new cells would hide the overlay drawn with the widget.
   gui_draw_overlay(instance);
-  gui_draw_label(instance, pane_of(instance), box[0], box[1], box[2], box[3]);
+  gui_draw_label(instance, gui_instance_pane(instance), box[0], box[1], box[2], box[3]);
   gui_set_clip(saved);
 }
 
@@ -893,7 +890,7 @@ void draw_time_step(TESK_INSTANCE *instance, int (*draw)(TESK_INSTANCE *, int), 
 int map_popup(TESK_INSTANCE *instance, float x, float y)
 {
   TESK_VIEWNODE *n = instance->node;
-  TESK_SCREEN *pane = pane_of(instance);
+  TESK_SCREEN *pane = gui_instance_pane(instance);
   TESK_DIM_TEMPL *dim = gui_map_dimension(n);
   float box[4], area[4];
   if (instance->open && pane && dim && dim->nregions > 0 && content_box(instance, box)) {

@@ -6,6 +6,7 @@
 #include "item_data.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 
 #include <cstdio>
 #include <string>
@@ -255,8 +256,6 @@ int text_press(TESK_INSTANCE *instance)
     gui_drop_edit(n);  // nothing chosen
     return 0;
   }
-  std::printf("Text_menu %d\n", k);
-  if (qualified) std::printf("newval: %f\n", values[(size_t)k]);
   gui_set_data_value(n, gui_node_var_type(n), GUI_TARGET_EDIT, 0, values[(size_t)k]);
   return gui_end_edit(instance, true);
 }

@@ -1,5 +1,6 @@
 #include "window_adapter.h"
 
+#include "notice.h"
 #include "render.h"
 
 #include <stdio.h>
@@ -48,7 +49,7 @@ TESK_WINDOW *gui_win_current(void)
 void gui_win_hide(TESK_WINDOW *win)
 {
   if (!win) {
-    printf("Window Error: hide non-existing window\n");
+    gui_report("Window Error: hide non-existing window\n");
     return;
   }
   win->open = 0;
@@ -57,7 +58,7 @@ void gui_win_hide(TESK_WINDOW *win)
 void gui_win_config(TESK_WINDOW *win)
 {
   if (!win) {
-    printf("Window Error: gconfig on non-existing window\n");
+    gui_report("Window Error: gconfig on non-existing window\n");
     return;
   }
   if (win->area) {
@@ -71,7 +72,7 @@ void gui_win_config(TESK_WINDOW *win)
 int gui_win_is_open(TESK_WINDOW *win)
 {
   if (!win) {
-    printf("Window Error: is_open on NULL window\n");
+    gui_report("Window Error: is_open on NULL window\n");
     return 0;
   }
   return win->open;
@@ -80,7 +81,7 @@ int gui_win_is_open(TESK_WINDOW *win)
 void gui_win_set_pos(TESK_WINDOW *win, float x, float y)
 {
   if (!win) {
-    printf("Window Error: can't set pos of nonexisting window\n");
+    gui_report("Window Error: can't set pos of non-existing window\n");
     return;
   }
   win->x = x;
@@ -90,7 +91,7 @@ void gui_win_set_pos(TESK_WINDOW *win, float x, float y)
 void gui_win_set_size(TESK_WINDOW *win, float width, float height)
 {
   if (!win) {
-    printf("Window Error: setting size of NULL window\n");
+    gui_report("Window Error: setting size of NULL window\n");
     return;
   }
   win->width = width;

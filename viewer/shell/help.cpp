@@ -52,7 +52,7 @@ void show_variable_help(TESK_VIEWNODE *node)
   std::string doc = std::string(dir) + "/" + key + ".htm";
   const char *last = strrchr(name, '.');
   const char *anchor = last ? last + 1 : name;
-  printf("doc %s, key%s\n", doc.c_str(), key.c_str());
+  gui_report("doc %s, key%s\n", doc.c_str(), key.c_str());
   gui_show_document(nullptr, doc.c_str(), anchor);
 }
 
@@ -85,7 +85,7 @@ void gui_context_help(float x, float y)
   if (!pane) return;
   int side = 0, low = 0;
   if (gui_on_border(pane, fx, fy, &side, &low)) {
-    printf("In screen border, no help available\n");
+    gui_report("In screen border, no help available\n");
     return;
   }
   TESK_INSTANCE *instance = gui_hit_instance(fx, fy, pane);

@@ -40,7 +40,7 @@ TESK_SCREEN *current_pane()
 struct ControlHelp {
   G_UI_object (*object)(int which);
   int which;
-  const char *spec; // "Topic/anchor" of the user guide
+  const char *topic; // "Topic/anchor" of the user guide
 };
 
 const ControlHelp kControlHelp[] = {
@@ -80,7 +80,7 @@ void shell_attach_dialog_help(void)
   // that do not get theirs here.
   gui_set_dialog_help_proc(gui_dialog_help_proc);
   for (const ControlHelp &c : kControlHelp)
-    if (G_UI_object o = c.object(c.which)) gui_set_control_help(o, c.spec);
+    if (G_UI_object o = c.object(c.which)) gui_set_control_help(o, c.topic);
 }
 
 void shell_link_hypertext(void)

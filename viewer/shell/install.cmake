@@ -23,15 +23,24 @@ if(TARGET trial1)
 endif()
 
 set(desktop ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
-install(FILES ${desktop}/teskvora-hlpmacro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The main entry starts the viewer through teskvora-start, which points the
-# help folders at the installed guide and models when they are unset; its
-# path is known only when installing (cmake --install --prefix).
+# The entries name their programs by absolute path, known only when installing
+# (cmake --install --prefix, or the package's /usr): the main entry starts the
+# viewer through teskvora-start, which points the help folders at the
+# installed guide and models when they are unset and opens an interface or a
+# view with the model beside it; the help-link entry runs the viewer itself.
 install(PROGRAMS ${desktop}/teskvora-start DESTINATION ${tesk_libdir})
-install(CODE "
-  file(READ \"${desktop}/teskvora.desktop\" entry)
-  string(REPLACE \"@TESK_START@\" \"\${CMAKE_INSTALL_PREFIX}/${tesk_libdir}/teskvora-start\" entry \"\${entry}\")
-  file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/teskvora.desktop\" \"\${entry}\")
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/teskvora.desktop\")")
+foreach(entry teskvora teskvora-hlpmacro)
+  install(CODE "
+    file(READ \"${desktop}/${entry}.desktop\" entry)
+    string(REPLACE \"@TESK_START@\" \"\${CMAKE_INSTALL_PREFIX}/${tesk_libdir}/teskvora-start\" entry \"\${entry}\")
+    string(REPLACE \"@TESKVORA@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/teskvora\" entry \"\${entry}\")
+    set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${entry}.desktop\")
+    file(WRITE \"\${file}\" \"\${entry}\")
+    message(STATUS \"Installing: \${file}\")")
+endforeach()
 install(FILES ${desktop}/teskvora.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${desktop}/icons/teskvora-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME teskvora.png)
+endforeach()

@@ -26,24 +26,6 @@ namespace {
 
 TESK_DISPLAY *g_display = nullptr;
 G_UI_timer g_autosave = nullptr;
-// What the toolkit and the window manager add around the drawing area (menu
-// bar and frame), so a new outer size of the main window gives the drawing
-// area's new size. Measured once the window is on the screen, when the
-// frame is known.
-int g_frame_w = 0, g_frame_h = 0;
-bool g_frame_known = false;
-
-void measure_frame()
-{
-  if (g_frame_known || !g_display) return;
-  int ow = 0, oh = 0, aw = 0, ah = 0;
-  G_UI_get_object_size(g_display->main_window, &ow, &oh);
-  G_UI_get_object_size(g_display->draw_area, &aw, &ah);
-  if (ow <= 0 || oh <= 0) return;
-  g_frame_w = ow > aw ? ow - aw : 0;
-  g_frame_h = oh > ah ? oh - ah : 0;
-  g_frame_known = true;
-}
 int g_last_w = -1, g_last_h = -1;
 bool g_started = false;  // start-up has handed over to the event loop
 bool g_drawn = false;    // the main window has been drawn once
@@ -71,11 +53,12 @@ void on_main_window(G_UI_object object, void *)
     gui_ask_exit();
     break;
   case G_UI_REASON_RESIZE: {
-    measure_frame();
+    // The drawing area fills the client area below the menu bar: measured
+    // there, not as the outer size less a frame, which the window manager
+    // may change after the window first shows (its bottom rows then lay
+    // hidden under the window's edge).
     int w = 0, h = 0;
-    G_UI_get_object_size(object, &w, &h);
-    w -= g_frame_w;
-    h -= g_frame_h;
+    G_UI_get_client_size(object, &w, &h);
     if (w < 1) w = 1;
     if (h < 1) h = 1;
     if (w == g_last_w && h == g_last_h) break;
@@ -128,7 +111,6 @@ void on_draw_area(G_UI_object area, void *)
     gui_init_tool_dialogs();
     break;
   case G_UI_REASON_EXPOSE:
-    measure_frame();
     if (g->full_redraw) {
       gui_redraw_all();
       g->full_redraw = 0;
@@ -157,14 +139,13 @@ void on_draw_area(G_UI_object area, void *)
     int b = G_UI_get_draw_area_but(area);
     if (b == 1 || b == 2) pointer(b, press ? 5 : 7);
     else if (b == 3) pointer(3, press ? 12 : 0);
-    else printf("ERROR: UNKNOWN MOUSE BUTTON: %d\n", b);
+    else gui_report("Error: unknown mouse button %d\n", b);
     break;
   }
   case G_UI_REASON_DRAG:
     pointer(0, 6);
     break;
   default:
-    printf("default\n");
     break;
   }
 }
@@ -188,7 +169,7 @@ TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float heigh
 {
   TESK_GUI *g = gui_state();
   if (!g) {
-    printf("Add panel: GUI not initiated\n");
+    gui_report("Add panel: GUI not initiated\n");
     exit(-1);
   }
   TESK_DISPLAY *d = (TESK_DISPLAY *)calloc(1, sizeof *d);

@@ -111,7 +111,7 @@ int shell_load_startup_model(const char *path, int autorun, int quiet)
       fprintf(stderr, "teskvora: cannot load model %s\n", detail);
       return 0;
     }
-    printf("Error: %s\n", detail);
+    gui_report("Error: %s\n", detail);
     gui_error_box("Failed to load model.", detail, "Please try again.");
     return 0;
   }

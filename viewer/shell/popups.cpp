@@ -141,7 +141,7 @@ G_UI_object gui_popup_item(int which, int k)
 void gui_set_common_menu_label(int k, const char *label, G_UI_callback_proc proc, void *data)
 {
   if (k < 0 || k >= 20 || g_popups[TESK_POPUP_CHOICE].items.size() < 20) {
-    printf("Error: gui_set_common_menu_label\n");
+    gui_report("Error: gui_set_common_menu_label\n");
     return;
   }
   G_UI_object item = g_popups[TESK_POPUP_CHOICE].items[(size_t)k];

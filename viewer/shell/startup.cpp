@@ -77,7 +77,7 @@ void set_up_colours()
   G_UI_create_colormap();
   G_UI_init_colormap();
   int n = G_UI_get_num_color();
-  if (n != 180) printf("Could not use 180 colors, using %d colors instead\n", n);
+  if (n != 180) gui_report("Could not use 180 colors, using %d colors instead\n", n);
   gui_map_fixed_colors();
 }
 

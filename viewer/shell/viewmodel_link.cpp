@@ -4,12 +4,14 @@
 
 #include "cmdline.h"
 #include "designer.h"
+#include "hypertext.h"
 #include "mainwin.h"
 #include "model_link.h"
 #include "notice.h"
 #include "options.h"
 #include "tools.h"
 #include "viewer_state.h"
+#include "viewfiles.h"
 #include "window_adapter.h"
 
 #ifndef TESK_SUPPORT_ADDRESS
@@ -156,4 +158,12 @@ void shell_link_viewmodel(void)
   h->menu_item = gui_menu_item;
   h->release_label = gui_release_label;
   h->rerun_model = shell_rerun_model;
+  h->load_view = gui_load_view;
+  h->save_view = gui_save_view;
+  h->load_view_file = gui_load_view_file;
+  h->load_interface_file = gui_load_interface_file;
+  h->save_interface = gui_save_interface;
+  h->load_colormap = gui_load_colormap;
+  h->save_colormap = gui_save_colormap;
+  h->dialog_help = gui_dialog_help_proc;
 }

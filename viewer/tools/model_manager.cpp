@@ -69,7 +69,7 @@ void use_field(int which)
         ms().MS_set_domain_min(d, v);
         gui_time_settings_changed();
       } else {
-        gui_error_box("Error: mimimum value exceeded current", "maximum value for simulated domain", "");
+        gui_error_box("Error: minimum value exceeded current", "maximum value for simulated domain", "");
       }
       break;
     case TESK_MM_MAX:

@@ -320,6 +320,6 @@ int gui_print_view_to_file(const char *file)
   G_UI_reset_pr_page(g->display->draw_area);
   int ok = redraw_for_print();
   G_UI_set_pr_valid_func(nullptr);
-  if (!ok) printf("Error: could not print into %s\n", file);
+  if (!ok) gui_report("Error: could not print into %s\n", file);
   return ok;
 }

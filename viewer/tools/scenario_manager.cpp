@@ -260,7 +260,7 @@ G_UI_object add_field(int y, const char *label, int which)
 // page.
 const struct {
   int which;
-  const char *spec;
+  const char *topic;
 } kHelp[] = {
     {TESK_SM_DIALOG, "Scenario Manager/scenarios"}, {TESK_SM_CURRENT, "Scenario Manager/current"},
     {TESK_SM_LIST, "Scenario Manager/list"},        {TESK_SM_SELECT, "Scenario Manager/select"},
@@ -336,7 +336,7 @@ void gui_create_scenario_manager(void)
   add(TESK_SS_SAVE, G_UI_add_push_button(170, 185, 70, 26, "Save"));
   G_UI_end_dialog();
 
-  for (const auto &h : kHelp) gui_set_control_help(g_sm[h.which], h.spec);
+  for (const auto &h : kHelp) gui_set_control_help(g_sm[h.which], h.topic);
 }
 
 void gui_show_scenario_manager(void)

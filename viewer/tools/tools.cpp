@@ -26,9 +26,9 @@ namespace {
 
 G_UI_help_proc g_help_proc = nullptr;
 
-void forward_help(G_UI_object object, void *spec)
+void forward_help(G_UI_object object, void *topic)
 {
-  if (g_help_proc) g_help_proc(object, spec);
+  if (g_help_proc) g_help_proc(object, topic);
 }
 
 // Skips blanks; true when nothing else follows.
@@ -40,9 +40,9 @@ bool only_blanks(const char *p)
 
 }  // namespace
 
-void gui_set_control_help(G_UI_object object, const char *spec)
+void gui_set_control_help(G_UI_object object, const char *topic)
 {
-  G_UI_set_helpproc(object, forward_help, const_cast<char *>(spec));
+  G_UI_set_helpproc(object, forward_help, const_cast<char *>(topic));
 }
 
 void gui_set_dialog_help_proc(G_UI_help_proc proc) { g_help_proc = proc; }

@@ -13,10 +13,10 @@ extern "C" {
 
 typedef struct TESK_INSTANCE TESK_INSTANCE;
 
-/* Attaches a help specification ("Topic/anchor", a static string) to a
+/* Attaches a help topic ("Topic/anchor", a static string) to a
  * dialog control; F1 over the control hands it to the help procedure set
  * with gui_set_dialog_help_proc (nothing happens before one is set). */
-void gui_set_control_help(G_UI_object object, const char *spec);
+void gui_set_control_help(G_UI_object object, const char *topic);
 void gui_set_dialog_help_proc(G_UI_help_proc proc);
 
 /* Reads a field as a finite number (blanks around it allowed). Anything

@@ -10,15 +10,14 @@
 #include "notice.h"
 #include "tools.h"
 #include "viewer_state.h"
-#include "viewfiles.h"
 
 namespace {
 
 G_UI_object g_vm[TESK_VM_COUNT];
 int g_open = 0;
 TESK_VIEW *g_managed = nullptr;
-int (*g_load)(TESK_SCREEN *pane) = gui_load_view;
-int (*g_save)(TESK_VIEW *view) = gui_save_view;
+int (*g_load)(TESK_SCREEN *pane) = gui_shell_load_view;
+int (*g_save)(TESK_VIEW *view) = gui_shell_save_view;
 
 // The list is left as it is from this many views on.
 const int kMaxListed = 256;
@@ -223,8 +222,8 @@ G_UI_object gui_view_manager_object(int which)
 
 void gui_set_view_file_procs(int (*load_proc)(TESK_SCREEN *pane), int (*save_proc)(TESK_VIEW *view))
 {
-  g_load = load_proc ? load_proc : gui_load_view;
-  g_save = save_proc ? save_proc : gui_save_view;
+  g_load = load_proc ? load_proc : gui_shell_load_view;
+  g_save = save_proc ? save_proc : gui_shell_save_view;
 }
 
 void gui_view_manager_use(int which)

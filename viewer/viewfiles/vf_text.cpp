@@ -11,7 +11,8 @@
 
 #include <climits>
 
-#include "safe_write.h"
+#include "notice.h"
+#include "osport.h"
 
 namespace vf {
 
@@ -53,8 +54,8 @@ void LineReader::problem(const std::string &text) const
 {
   std::string t = text;
   while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
-  printf("%s:%d: %s\n", name_.c_str(), line_no_, t.c_str());
   last_problem() = format("%s:%d: %s", name_.c_str(), line_no_, t.c_str());
+  gui_report("%s", last_problem().c_str());
 }
 
 std::string &last_problem()
@@ -169,7 +170,7 @@ void report(const char *fmt, ...)
   va_start(ap, fmt);
   vappend(text, fmt, ap);
   va_end(ap);
-  printf("%s\n", text.c_str());
+  gui_report("%s", text.c_str());
   last_problem() = text;
 }
 
@@ -188,7 +189,7 @@ int write_text(const char *temp_path, void *context)
 
 int write_whole_file(const std::string &path, const std::string &text)
 {
-  return gui_replace_file(path.c_str(), write_text, const_cast<std::string *>(&text));
+  return osport_replace_file(path.c_str(), write_text, const_cast<std::string *>(&text));
 }
 
 std::string file_part(const std::string &path)

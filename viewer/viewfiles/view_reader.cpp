@@ -111,9 +111,9 @@ void check_dimensions(TESK_VIEWNODE *node, const vf::PNode &p, const vf::LineRea
   int *sizes = nullptr;
   if (!s->MS_get_var_dimensions || !s->MS_get_var_dimensions(node->id, &ndim, &sizes)) ndim = 0;
   if (gui_ndims(node) != ndim) {
-    printf("name <%s>\n", node->name);
-    printf("ndims %d and dim %d differ\n ", gui_ndims(node), ndim);
-    printf("init dims . not specified\n");
+    gui_report("name <%s>\n", node->name);
+    gui_report("ndims %d and dim %d differ", gui_ndims(node), ndim);
+    gui_report("init dims . not specified\n");
     (void)where;
     gui_set_ndims(node, 0);
     if (ndim > 0) {
@@ -133,7 +133,7 @@ void check_dimensions(TESK_VIEWNODE *node, const vf::PNode &p, const vf::LineRea
   for (int i = 0; i < ndim && i < node->ndims; i++) {
     TESK_DIM_TEMPL *t = node->dims[i];
     if (!t || !sizes || t->size == sizes[i]) continue;
-    printf("Warning: Sizes of dimensions in template %s do not match: fixing\n", t->name);
+    gui_report("Warning: Sizes of dimensions in template %s do not match: fixing\n", t->name);
     TESK_DIM_TEMPL *fresh = gui_default_dim_templ(node->id, i);
     if (fresh) gui_link_dim_node(node, fresh, i);
   }
@@ -148,7 +148,7 @@ TESK_VIEWNODE *make_node(const vf::PNode &p, TESK_VIEW *view,
   bool variable = p.id != -1;
   int type = p.has_type ? p.type : 0;
   if (!variable && vclass != TESK_CLASS_SELECTOR && type != TESK_TYPE_CONTAINER) {
-    printf("%s:%d: %s is no variable of the model: the widget is left out\n", in.name().c_str(),
+    gui_report("%s:%d: %s is no variable of the model: the widget is left out\n", in.name().c_str(),
            p.line, p.name.c_str());
     return nullptr;
   }
@@ -241,7 +241,7 @@ void finish_node(TESK_VIEWNODE *n, const vf::PNode &p, TESK_SCREEN *pane,
     if (n->seldims) n->seldims[k] = 0;
   }
   if (!n->range && n->item_class != TESK_CLASS_CONTAINER) {
-    printf("init range . not specified\n");
+    gui_report("init range . not specified\n");
     TESK_RANGE_TEMPL *r = gui_default_range_templ(n->id);
     if (r) gui_set_range(n, r);
   }
@@ -290,7 +290,7 @@ TESK_VIEW *build_view(const vf::PView &p, const char *name, vf::LoadLists &lists
       ok = gui_set_view_password_digest(view, p.passwd.c_str()) != 0;
     }
     if (!ok)
-      printf("%s:%d: Warning: the password of view %s cannot be read; the view is not protected\n",
+      gui_report("%s:%d: Warning: the password of view %s cannot be read; the view is not protected\n",
              p.file.c_str(), p.line, name);
   }
   const TESK_MODEL_SLOTS *s = gui_model_slots();
@@ -311,7 +311,7 @@ TESK_VIEW *build_view(const vf::PView &p, const char *name, vf::LoadLists &lists
     int depth = 0;
     for (TESK_VIEWNODE *f = n->father; f; f = f->father) depth++;
     if (depth > vf::kMaxDepth) {
-      printf("%s:%d: Error: %s lies inside more than %d containers: the widget is left out\n",
+      gui_report("%s:%d: Error: %s lies inside more than %d containers: the widget is left out\n",
              p.file.c_str(), pn.line, pn.name.c_str(), vf::kMaxDepth);
       gui_throw_vn2trash(n, view);
     }
@@ -439,7 +439,7 @@ int gui_load_view_file_in(TESK_SCREEN *pane, const char *given)
   size_t dot = name.find('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   int r = load_single(path, unique_view_name(name), pane ? pane : current_pane());
-  if (r == 0) printf("Error: cannot open view file %s\n", path.c_str());
+  if (r == 0) gui_report("Error: cannot open view file %s\n", path.c_str());
   return r == 1 ? 1 : 0;
 }
 
@@ -561,7 +561,7 @@ int gui_load_interface_file(const char *path_given)
   std::string path = with_slashes(path_given);
   FILE *f = fopen(path.c_str(), "rb");
   if (!f) {
-    printf("ERROR CANNOT OPEN FILE %s\n", path.c_str());
+    gui_report("Error: cannot open file %s\n", path.c_str());
     return 0;
   }
   int r = load_interface(f, path, vf::folder_part(path));

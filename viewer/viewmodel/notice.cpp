@@ -1,11 +1,13 @@
 #include "notice.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
+#include "binding_hooks.h"
 #include "panelkit.h"
 
 namespace {
@@ -14,6 +16,7 @@ const char kCaption[] = "TESK Viewer";
 bool g_unattended = false;
 int g_answer = 1;
 std::string g_last;
+std::string g_last_report;
 
 G_UI_object g_notice_dialog = nullptr;
 G_UI_object g_notice_label = nullptr;
@@ -63,6 +66,30 @@ void gui_set_unattended(int on, int answer)
 const char *gui_last_notice(void)
 {
   return g_last.c_str();
+}
+
+void gui_report(const char *format, ...)
+{
+  char line[2048];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof line, format ? format : "", ap);
+  va_end(ap);
+  std::string text = line;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  g_last_report = text;
+  text += '\n';
+  if (const TESK_VIEWER_HOOKS *h = gui_viewer_hooks(); h && h->print_problem) {
+    h->print_problem(text.c_str());
+  } else {
+    fputs(text.c_str(), stdout);
+    fflush(stdout);
+  }
+}
+
+const char *gui_last_report(void)
+{
+  return g_last_report.c_str();
 }
 
 void gui_error_box(const char *l1, const char *l2, const char *l3)

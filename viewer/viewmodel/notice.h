@@ -29,6 +29,14 @@ VIEWER_API int gui_question_box_titled(const char *caption, const char *l1, cons
  * replaced at the request of something the user did not write. */
 VIEWER_API int gui_caution_box(const char *l1, const char *l2, const char *l3);
 
+/* Reports a problem or a remark that needs no answer, as printf would
+ * format it (a final newline is added when missing), through the viewer's
+ * one message path: the binding's print_problem hook when it is set, else
+ * standard output. */
+VIEWER_API void gui_report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+/* The text of the last report, without its final newline ("" when none). */
+VIEWER_API const char *gui_last_report(void);
+
 /* Shows the About box with its title and text. */
 VIEWER_API void gui_about_box(const char *title, const char *text);
 

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "notice.h"
 #include "vm_internal.h"
 
 namespace {
@@ -171,21 +172,21 @@ void gui_free_pane_tree(TESK_SCREEN *pane)
 int gui_open_view(TESK_VIEW *view, TESK_SCREEN *pane)
 {
   if (!view) {
-    printf("gui_open_view: Trying to open empty view\n");
+    gui_report("gui_open_view: Trying to open empty view\n");
     return 0;
   }
   if (pane)
     for (TESK_PANE_ENTRY *e = view->panes; e; e = e->next)
       if (e->pane == pane) {
-        printf("gui_open_view: Trying to reopen view\n");
+        gui_report("gui_open_view: Trying to reopen view\n");
         return 0;
       }
   if (!pane) {
-    printf("ERROR !!!!! open view with NULL DISPLAY\n");
+    gui_report("gui_open_view: Trying to open a view with no display\n");
     return 0;
   }
   if (pane->split_type) {
-    printf("gui_open_view: Trying to open a view in a split screen\n");
+    gui_report("gui_open_view: Trying to open a view in a split screen\n");
     return 0;
   }
   if (pane->view) gui_close_view_in_pane(pane->view, pane);
@@ -235,7 +236,7 @@ int gui_set_pane_in_view(TESK_VIEW *view, TESK_SCREEN *old_pane, TESK_SCREEN *ne
       e->pane = new_pane;
       return 1;
     }
-  printf("Sorry: Unable to change screen in view\n");
+  gui_report("Sorry: Unable to change screen in view\n");
   return 0;
 }
 
@@ -245,23 +246,23 @@ int gui_split_pane(TESK_SCREEN *pane, int type, float value)
 {
   if (!pane) return 0;
   if (pane->split_type || pane->first || pane->second) {
-    printf("Split screen error:Can't split a non-leaf screen!!\n");
+    gui_report("Split screen error: Can't split a non-leaf screen\n");
     return 0;
   }
   if (type != TESK_SPLIT_X && type != TESK_SPLIT_Y) {
-    printf("Split screen: Unkown split \n");
+    gui_report("Split screen: Unknown split\n");
     return 0;
   }
   pane->split_value = value;
   float lo = type == TESK_SPLIT_X ? ext(pane->x0) : ext(pane->y0);
   float hi = type == TESK_SPLIT_X ? ext(pane->x1) : ext(pane->y1);
   if (type == TESK_SPLIT_X && (value - lo < 0.1f || value - lo > 0.9f)) {
-    printf("Split hor: too small \n");
+    gui_report("Split hor: too small\n");
     return 0;
   }
   // A split outside the pane would give a child of negative size.
   if (!(value > lo && value < hi)) {
-    printf("Split screen: split value %f outside the screen\n", value);
+    gui_report("Split screen: split value %f outside the screen\n", value);
     return 0;
   }
   TESK_SCREEN *a = gui_new_pane(pane->kind), *b = gui_new_pane(pane->kind);
@@ -405,7 +406,7 @@ int gui_add_view_at(TESK_SCREEN *pane, float x, float y, int type)
 TESK_SCREEN *gui_find_pane(TESK_SCREEN *root, float x, float y)
 {
   if (!root) {
-    printf("FIND TESK_SCREEN: MUST BE SOMETHING WRONG:NULL\n");
+    gui_report("gui_find_pane: no pane tree\n");
     return nullptr;
   }
   float W, H;
@@ -589,7 +590,7 @@ void draw_subtree(TESK_INSTANCE *inst, TESK_SCREEN *pane)
   for (TESK_VIEWNODE *c = inst->node->child; c; c = c->next) {
     TESK_INSTANCE *ci = gui_lookup_instance(c, pane);
     if (!ci) {
-      printf("Gui drawvnode error: no instance for screen\n");
+      gui_report("Gui drawvnode error: no instance for screen\n");
       continue;
     }
     draw_subtree(ci, pane);
@@ -652,7 +653,7 @@ void gui_draw_pane(TESK_SCREEN *pane)
   else plain_frame(x, y, w, h);
   if (pane->root) {
     TESK_INSTANCE *ri = gui_lookup_instance(pane->root, pane);
-    if (!ri) printf("Gui drawvnode error: no instance for screen\n");
+    if (!ri) gui_report("Gui drawvnode error: no instance for screen\n");
     else draw_subtree(ri, pane);
   }
   if (pane->arrow_mode && vm_hooks().draw_arrows) vm_hooks().draw_arrows(pane);
@@ -912,15 +913,15 @@ int gui_panel_command(int item, TESK_SCREEN *pane, float x, float y, int side)
 void gui_dump_panes(const TESK_SCREEN *pane)
 {
   if (!pane) {
-    printf("DRAW SCREEN TREE ERROR\n");
+    gui_report("DRAW SCREEN TREE ERROR\n");
     return;
   }
   if (!pane->split_type) {
-    printf("===SCREEN %d===", pane->id);
-    printf("%2.5f %2.5f , %2.5f %2.5f\n", ext(pane->x0), ext(pane->y0), ext(pane->x1), ext(pane->y1));
+    gui_report("===SCREEN %d===%2.5f %2.5f , %2.5f %2.5f", pane->id, ext(pane->x0), ext(pane->y0),
+               ext(pane->x1), ext(pane->y1));
     return;
   }
-  printf("split: %d, %2.5f \n", pane->split_type == TESK_SPLIT_X ? 0 : 1, pane->split_value);
+  gui_report("split: %d, %2.5f", pane->split_type == TESK_SPLIT_X ? 0 : 1, pane->split_value);
   gui_dump_panes(pane->first);
   gui_dump_panes(pane->second);
 }

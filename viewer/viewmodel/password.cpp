@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include "notice.h"
 #include "vm_internal.h"
 
 namespace {
@@ -42,7 +43,7 @@ int gui_set_view_password(TESK_VIEW *view, const char *password)
   char digest[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(digest, password, strlen(password), kOps, kMem,
                             crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    printf("Error: not enough memory to protect view %s\n", view->name ? view->name : "");
+    gui_report("Error: not enough memory to protect view %s\n", view->name ? view->name : "");
     return 0;
   }
   vm_set_string(&view->password, digest);

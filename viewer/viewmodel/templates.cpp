@@ -7,6 +7,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 #include "vm_internal.h"
 
 namespace {
@@ -85,7 +86,7 @@ void gui_unlink_domain_templ(TESK_DOMAIN_TEMPL **list, TESK_DOMAIN_TEMPL *t)
   if (!t) return;
   if (!list) list = gui_domain_list();
   if (*list == t) {
-    if (t->prev) printf("Error: big error in domain list\n");
+    if (t->prev) gui_report("Error: big error in domain list\n");
     *list = t->next;
   } else if (t->prev) {
     t->prev->next = t->next;
@@ -310,7 +311,7 @@ int gui_change_dim_templ_type(TESK_DIM_TEMPL *t, int type)
 {
   if (!t) return 0;
   if (type != TESK_DIM_NOMINAL && type != TESK_DIM_ORDINAL) {
-    printf("Error: Trying to change type of dimension %s to unknown type %d\n",
+    gui_report("Error: Trying to change type of dimension %s to unknown type %d\n",
            t->name ? t->name : "", type);
     return 0;
   }
@@ -362,7 +363,7 @@ int gui_dim_templ_change_color(TESK_DIM_TEMPL *t, int index, int color)
 {
   if (!t) return 0;
   if (index < 0 || index >= t->size) {
-    printf("error: gui_dim_templ_change_color, index out of bounds\n");
+    gui_report("error: gui_dim_templ_change_color, index out of bounds\n");
     return 0;
   }
   t->line_set = 1;
@@ -451,7 +452,7 @@ TESK_DIM_TEMPL *gui_change_dim(TESK_VIEWNODE *node, int index, const char *name)
 {
   if (!node) return nullptr;
   if (index < 0 || index >= node->ndims) {
-    printf("Error: index out of bounds, gui_change_dim\n");
+    gui_report("Error: index out of bounds, gui_change_dim\n");
     return nullptr;
   }
   TESK_DIM_TEMPL *cur = node->dims[index];
@@ -703,17 +704,17 @@ int gui_change_qualifier_entry(TESK_RANGE_TEMPL *t, int index, double value, con
                                int color)
 {
   if (!t) {
-    printf("gui_change_qualifier_entry: NULL object\n");
+    gui_report("gui_change_qualifier_entry: NULL object\n");
     return 0;
   }
   if (!t->qualifiers) return 0;
   if (index > t->nqual) {
-    printf("Error: value exceeded max. qualifier entries available\n");
+    gui_report("Error: value exceeded max. qualifier entries available\n");
     return 0;
   }
   TESK_QUALIFIER *q = gui_qualifier_at(t, index);
   if (!q) {
-    printf("Error: no qualifier found for index %d\n", index);
+    gui_report("Error: no qualifier found for index %d\n", index);
     return 0;
   }
   q->value = value;
@@ -725,7 +726,7 @@ int gui_change_qualifier_entry(TESK_RANGE_TEMPL *t, int index, double value, con
 int gui_change_qualifier_label(TESK_QUALIFIER *q, const char *label)
 {
   if (!q) {
-    printf("Error: gui_change_qualifier_label : NULL object\n");
+    gui_report("Error: gui_change_qualifier_label : NULL object\n");
     return 0;
   }
   vm_set_string(&q->label, label);
@@ -735,11 +736,11 @@ int gui_change_qualifier_label(TESK_QUALIFIER *q, const char *label)
 int gui_delete_qualifier_entry(TESK_RANGE_TEMPL *t, int index)
 {
   if (!t) {
-    printf("gui_delete_qualifier_entry: NULL object\n");
+    gui_report("gui_delete_qualifier_entry: NULL object\n");
     return 0;
   }
   if (index < 0 || index >= t->nqual) {
-    printf("Error: value exceeded max. qualifier entries available\n");
+    gui_report("Error: value exceeded max. qualifier entries available\n");
     return 0;
   }
   TESK_QUALIFIER **at = &t->qualifiers;
@@ -796,8 +797,8 @@ void gui_free_range_templs(void)
 
 void gui_print_ranges(const TESK_RANGE_TEMPL *list)
 {
-  for (const TESK_RANGE_TEMPL *t = list; t; t = t->next) printf(" - %s\n", t->name ? t->name : "");
-  printf("------------\n");
+  for (const TESK_RANGE_TEMPL *t = list; t; t = t->next) gui_report(" - %s\n", t->name ? t->name : "");
+  gui_report("------------\n");
 }
 
 // ======================================================================
@@ -812,7 +813,7 @@ void gui_merge_templates(TESK_DIM_TEMPL **dims, TESK_RANGE_TEMPL **ranges,
     gui_unlink_dim_templ(t);
     if (*dims == t) *dims = t->next;  // a load list the template did not know
     if (t->refcount < 1) {
-      printf("Removing dim template '%s', not referenced %d\n", t->name ? t->name : "",
+      gui_report("Removing dim template '%s', not referenced %d\n", t->name ? t->name : "",
              t->refcount);
       gui_free_dim_templ(t);
       continue;
@@ -824,7 +825,7 @@ void gui_merge_templates(TESK_DIM_TEMPL **dims, TESK_RANGE_TEMPL **ranges,
     TESK_RANGE_TEMPL *t = *ranges;
     gui_unlink_range_templ(ranges, t);
     if (t->refcount < 1) {
-      printf("Removing range template %s, not referenced\n", t->name ? t->name : "");
+      gui_report("Removing range template %s, not referenced\n", t->name ? t->name : "");
       gui_free_range_templ(t);
       continue;
     }
@@ -837,7 +838,7 @@ void gui_merge_templates(TESK_DIM_TEMPL **dims, TESK_RANGE_TEMPL **ranges,
     if (t->next) t->next->prev = nullptr;
     t->next = t->prev = nullptr;
     if (t->refcount < 1) {
-      printf("Removing domain template %s, not referenced\n", t->label ? t->label : "");
+      gui_report("Removing domain template %s, not referenced\n", t->label ? t->label : "");
       gui_free_domain_templ(t);
       continue;
     }
@@ -909,9 +910,7 @@ void gui_check_domain_dependency(TESK_VIEWNODE *node)
   int n = 0, *doms = nullptr;
   slots()->MS_get_var_domains(node->id, &n, &doms);
   if (n == node->ndomains) return;
-  printf("Warning: domain dependency has been changed for variable %s\n",
-         node->name ? node->name : "");
-  printf("fixing....");
+
   if (n == 0) {
     node->item_class = TESK_CLASS_VARIABLE;
     gui_set_ndomains(node, 0);
@@ -925,5 +924,6 @@ void gui_check_domain_dependency(TESK_VIEWNODE *node)
     }
     change_item_type(node, TESK_TYPE_GRAPH);
   }
-  printf("ready\n");
+  gui_report("Warning: domain dependency has been changed for variable %s: fixed",
+             node->name ? node->name : "");
 }

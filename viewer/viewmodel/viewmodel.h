@@ -12,10 +12,11 @@
  * or answers the default it names, so the records work without a window.
  *
  * Conventions: operations return 1/0 for success/failure, null or -1 for
- * "not found". Problems are printed to standard output with the messages
- * the operations name; a refused operation changes nothing. Records own the
- * strings (copied on set) and arrays they hold; templates are shared by
- * counted reference and freed when the last reference is released.
+ * "not found". Problems are reported through gui_report (notice.h) with
+ * the messages the operations name; a refused operation changes nothing.
+ * Records own the strings (copied on set) and arrays they hold; templates
+ * are shared by counted reference and freed when the last reference is
+ * released.
  *
  * Coordinates: pane extents and split values are fractions 0..1 of the
  * drawing area, origin bottom-left; viewnode boxes are fractions of their
@@ -229,6 +230,20 @@ typedef struct TESK_VIEWMODEL_HOOKS {
   const char *(*release_label)(void);
   /* Runs the model with the tool dialogs disabled, then redraws. */
   void (*rerun_model)(void);
+
+  /* --- view, interface and colormap files, for the rooms beside the
+     view files (designer, tool dialogs, macros); each answers 1/0 as its
+     call in viewfiles.h does --- */
+  int (*load_view)(TESK_SCREEN *pane);          /* "Load view..." */
+  int (*save_view)(TESK_VIEW *view);            /* "Save view" */
+  int (*load_view_file)(const char *path);      /* a named view or interface */
+  int (*load_interface_file)(const char *path);
+  int (*save_interface)(const char *path);
+  int (*load_colormap)(void);                   /* "<model base>.mcm" */
+  int (*save_colormap)(void);
+  /* Opens the help page of a dialog control's help topic (the text its
+     help procedure was given). */
+  void (*dialog_help)(G_UI_object control, void *topic);
 } TESK_VIEWMODEL_HOOKS;
 
 /* Installs the hooks (copied; null clears every entry). */
@@ -249,6 +264,17 @@ const char *gui_shell_release_label(void);      /* "" */
 void gui_shell_rerun_model(void);
 /* The tool dialogs that show the current view refresh (refresh_tools). */
 void gui_shell_refresh_tools(void);
+/* The view files' entries (0 while empty). */
+int gui_shell_load_view(TESK_SCREEN *pane);
+int gui_shell_save_view(TESK_VIEW *view);
+int gui_shell_load_view_file(const char *path);
+int gui_shell_load_interface_file(const char *path);
+int gui_shell_save_interface(const char *path);
+int gui_shell_load_colormap(void);
+int gui_shell_save_colormap(void);
+/* The help procedure of dialog controls (G_UI_set_helpproc): shows the
+ * page of the help topic through dialog_help. */
+void gui_shell_dialog_help(G_UI_object control, void *topic);
 
 /* ======================================================================
  * Templates
@@ -630,13 +656,16 @@ TESK_VIEWNODE *gui_create_item_named(const char *name, int id, int item_class, i
  * name (or null) decides id and name; used 1 opens every instance. */
 TESK_VIEWNODE *gui_create_widget(int item_class, int type, int used, float x, float y,
                                  float w, float h, const char *item_name);
-/* The node's instance for pane; prints "gui_find_instance: screen not
- * found!! for <%s>\n" when there is none. */
+/* The node's instance for pane; reports "gui_find_instance: screen not
+ * found for <%s>\n" when there is none. */
 TESK_INSTANCE *gui_find_instance(TESK_VIEWNODE *node, TESK_SCREEN *pane);
 /* The same without the message (null when none). */
 TESK_INSTANCE *gui_lookup_instance(const TESK_VIEWNODE *node, const TESK_SCREEN *pane);
 /* The pane of an instance ("Error: gui_get_inst_screen, screen == NULL\n"). */
 TESK_SCREEN *gui_get_inst_screen(TESK_INSTANCE *instance);
+/* The same without the message: null for a null instance or one that is
+ * in no pane. */
+TESK_SCREEN *gui_instance_pane(const TESK_INSTANCE *instance);
 /* The instance under the point (fractions of the drawing area) in pane:
  * the deepest node containing it, stopping at a closed instance. */
 TESK_INSTANCE *gui_hit_instance(float x, float y, TESK_SCREEN *pane);

@@ -6,6 +6,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 #include "vm_internal.h"
 
 namespace {
@@ -194,14 +195,19 @@ TESK_INSTANCE *gui_lookup_instance(const TESK_VIEWNODE *node, const TESK_SCREEN 
 TESK_INSTANCE *gui_find_instance(TESK_VIEWNODE *node, TESK_SCREEN *pane)
 {
   TESK_INSTANCE *i = gui_lookup_instance(node, pane);
-  if (!i && node) printf("gui_find_instance: screen not found!! for <%s>\n", node->name ? node->name : "");
+  if (!i && node) gui_report("gui_find_instance: screen not found for <%s>\n", node->name ? node->name : "");
   return i;
+}
+
+TESK_SCREEN *gui_instance_pane(const TESK_INSTANCE *instance)
+{
+  return instance ? vm_entry_pane(instance->entry) : nullptr;
 }
 
 TESK_SCREEN *gui_get_inst_screen(TESK_INSTANCE *instance)
 {
-  TESK_SCREEN *pane = instance ? vm_entry_pane(instance->entry) : nullptr;
-  if (!pane) printf("Error: gui_get_inst_screen, screen == NULL\n");
+  TESK_SCREEN *pane = gui_instance_pane(instance);
+  if (!pane) gui_report("Error: gui_get_inst_screen, screen == NULL\n");
   return pane;
 }
 
@@ -267,7 +273,7 @@ void gui_init_item(TESK_VIEWNODE *node, int type, int subtype, float x, float y,
 void gui_set_item_defaults(TESK_VIEWNODE *node)
 {
   if (!node) {
-    printf("gui_set_item_defaults: applied on NULL object\n");
+    gui_report("gui_set_item_defaults: applied on NULL object\n");
     return;
   }
   node->boxtype = 2;
@@ -307,7 +313,7 @@ TESK_VIEWNODE *gui_create_item_named(const char *name, int id, int item_class, i
   gui_init_item(node, type, subtype, x, y, w, h, handler);
   node->used = used;
   if (used != 1) {
-    printf("not used\n");
+    gui_report("not used\n");
     gui_free_viewnode(node);
     return nullptr;
   }
@@ -432,7 +438,7 @@ TESK_INSTANCE *gui_hit_instance_box(float px, float py, TESK_SCREEN *pane)
     }
   }
   if (!candidate)
-    printf("ERROR !!!!!!!!! no hit instance found for vn <%s>\n", root->name ? root->name : "");
+    gui_report("Error: no hit instance found for <%s>\n", root->name ? root->name : "");
   return candidate;
 }
 
@@ -535,7 +541,7 @@ int gui_move_item(TESK_INSTANCE *instance, float x, float y)
   TESK_VIEWNODE *target = deepest_outside(root, node, x, y, node->w, node->h);
   if (!target) return 0;
   if (!vm_unlink_child(node)) {
-    printf("Move instance error: node not found\n");
+    gui_report("Move instance error: node not found\n");
     return 0;
   }
   shift_tree(node, x - node->x, y - node->y);
@@ -666,7 +672,7 @@ TESK_VIEWNODE **gui_children(const TESK_VIEWNODE *node, int *n)
 void gui_change_item_name(TESK_VIEWNODE *node, const char *name)
 {
   if (!node) {
-    printf("gui_change_item_name: Setting name of NULL object.");
+    gui_report("gui_change_item_name: Setting name of NULL object.");
     return;
   }
   vm_set_string(&node->name, name);
@@ -675,7 +681,7 @@ void gui_change_item_name(TESK_VIEWNODE *node, const char *name)
 void gui_change_item_label(TESK_VIEWNODE *node, const char *label)
 {
   if (!node) {
-    printf("gui_change_item_label: Setting label of NULL object.");
+    gui_report("gui_change_item_label: Setting label of NULL object.");
     return;
   }
   vm_set_string(&node->label, label);
@@ -694,7 +700,7 @@ void gui_change_item_label(TESK_VIEWNODE *node, const char *label)
 void gui_change_lsize(TESK_VIEWNODE *node, int size)
 {
   if (!node) {
-    printf("gui_change_lsize:Setting label size of NULL object.");
+    gui_report("gui_change_lsize: Setting label size of NULL object.");
     return;
   }
   node->label_size = (size >= 1 && size <= 6) ? size : 1;
@@ -703,11 +709,11 @@ void gui_change_lsize(TESK_VIEWNODE *node, int size)
 void gui_change_lstyle(TESK_VIEWNODE *node, int style)
 {
   if (!node) {
-    printf("gui_change_lstyle:Setting label style of NULL object");
+    gui_report("gui_change_lstyle: Setting label style of NULL object.");
     return;
   }
   if (style < 0 || style > 30) {
-    printf("gui_change_item_lstyle :setting unknown style %d\n", style);
+    gui_report("gui_change_item_lstyle: setting unknown style %d\n", style);
     return;
   }
   node->label_style = style;
@@ -716,7 +722,7 @@ void gui_change_lstyle(TESK_VIEWNODE *node, int style)
 void gui_change_item_align(TESK_VIEWNODE *node, int align)
 {
   if (!node) {
-    printf("gui_change_item_align: Setting label alignment of NULL object.");
+    gui_report("gui_change_item_align: Setting label alignment of NULL object.");
     return;
   }
   node->label_align = align;
@@ -726,7 +732,7 @@ int change_item_type(TESK_VIEWNODE *node, int type)
 {
   if (!node) return 0;
   if (type >= TESK_TYPE_LIMIT || !type_info(type)) {
-    printf("Unknown type: %d\n", type);
+    gui_report("Unknown type: %d\n", type);
     return 0;
   }
   free_private(node);
@@ -751,7 +757,7 @@ void change_item_used(TESK_VIEWNODE *node, int used)
 void gui_change_item_boxtype(TESK_VIEWNODE *node, int boxtype)
 {
   if (!node) {
-    printf("vn: Trying to change boxtype for undefined vn\n");
+    gui_report("vn: Trying to change boxtype for undefined vn\n");
     return;
   }
   node->boxtype = boxtype == 1 ? 4 : boxtype;
@@ -760,7 +766,7 @@ void gui_change_item_boxtype(TESK_VIEWNODE *node, int boxtype)
 void gui_change_item_bw(TESK_VIEWNODE *node, float bw)
 {
   if (!node) {
-    printf("vn:Trying to change bw for undefined vn\n");
+    gui_report("vn: Trying to change bw for undefined vn\n");
     return;
   }
   node->border_width = bw;
@@ -769,7 +775,7 @@ void gui_change_item_bw(TESK_VIEWNODE *node, float bw)
 void gui_change_item_par(TESK_VIEWNODE *node, int mesh)
 {
   if (!node) {
-    printf("gui_change_item_par: trying to use on NULL object\n");
+    gui_report("gui_change_item_par: trying to use on NULL object\n");
     return;
   }
   node->mesh = mesh;
@@ -779,7 +785,7 @@ void gui_change_item_risk(TESK_VIEWNODE *node, int risk)
 {
   if (!node) return;
   if (risk < 1 || risk > 4) {
-    printf("gui_change_item_risk: index out of bounds\n");
+    gui_report("gui_change_item_risk: index out of bounds\n");
     return;
   }
   node->risk = risk;
@@ -790,7 +796,7 @@ void gui_change_item_risk_value(TESK_VIEWNODE *node, int index, float value)
   if (!node) return;
   if (index == 0) node->risk_x = value;
   else if (index == 1) node->risk_y = value;
-  else printf("gui_change_item_risk_value: index out of bounds\n");
+  else gui_report("gui_change_item_risk_value: index out of bounds\n");
 }
 
 void gui_change_item_helptext(TESK_VIEWNODE *node, const char *text)
@@ -899,7 +905,7 @@ int gui_link_dim_node(TESK_VIEWNODE *node, TESK_DIM_TEMPL *t, int index)
 {
   if (!node) return 0;
   if (index < 0 || index >= node->ndims) {
-    printf("ERROR: gui_link_dim_node: index %d out of bounds\n", index);
+    gui_report("ERROR: gui_link_dim_node: index %d out of bounds\n", index);
     return 0;
   }
   // Count the new reference first: the old one may be the same template.

@@ -7,6 +7,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 #include "vm_internal.h"
 
 namespace {
@@ -94,7 +95,7 @@ int gui_count_objects(const TESK_VIEW *view)
 const char *gui_view_name(const TESK_VIEW *view)
 {
   if (!view) {
-    printf("Error: no view available\n");
+    gui_report("Error: no view available\n");
     return nullptr;
   }
   return view->name;
@@ -213,7 +214,7 @@ int gui_add_vn_to_view(TESK_VIEW *view, TESK_VIEWNODE *node)
   }
   TESK_VIEWNODE *father = vm_deepest_container(view->root, node->x, node->y, node->w, node->h);
   if (!father) {
-    printf("removing %s with x y w h %f %f %f %f\n", node->name ? node->name : "", node->x,
+    gui_report("removing %s with x y w h %f %f %f %f\n", node->name ? node->name : "", node->x,
            node->y, node->w, node->h);
     gui_free_viewnode(node);
     return 0;
@@ -232,15 +233,15 @@ int gui_throw_vn2trash(TESK_VIEWNODE *node, TESK_VIEW *view)
   if (!node) return 0;
   if (view && node->view != view) {
     // A node of another view is not in this one.
-    printf("ERROR: gui_throw_vn2trash, widget not found!!!!!\n");
+    gui_report("Error: gui_throw_vn2trash, widget not found\n");
     return 0;
   }
   if (!node->father) {
-    printf("Error: gui_throw_vn2trash, FATHER == NULL\n");
+    gui_report("Error: gui_throw_vn2trash, FATHER == NULL\n");
     return 0;
   }
   if (!vm_unlink_child(node)) {
-    printf("ERROR: gui_throw_vn2trash, widget not found!!!!!\n");
+    gui_report("Error: gui_throw_vn2trash, widget not found\n");
     return 0;
   }
   // A pane zoomed into the node (or below it) goes back to the view's root.
@@ -326,22 +327,21 @@ void vm_copy_view_nodes(const TESK_VIEW *from, TESK_VIEW *into)
 namespace {
 void dump_node(const TESK_VIEWNODE *n)
 {
-  printf("\n===========\n");
-  printf("id %d ", n->id);
-  printf("name %s\n", n->name ? n->name : "");
-  printf("lev %d type %d used %d type %d \n", n->level, n->type, n->used, n->type);
-  printf("box %f %f %f %f\n", n->x, n->y, n->w, n->h);
-  for (const TESK_INSTANCE *i = n->instances; i; i = i->next) printf("- inst    open %d\n", i->open);
+  gui_report("\n===========\n");
+  gui_report("id %d name %s", n->id, n->name ? n->name : "");
+  gui_report("lev %d type %d used %d type %d", n->level, n->type, n->used, n->type);
+  gui_report("box %f %f %f %f\n", n->x, n->y, n->w, n->h);
+  for (const TESK_INSTANCE *i = n->instances; i; i = i->next) gui_report("- inst    open %d\n", i->open);
   for (const TESK_VIEWNODE *c = n->child; c; c = c->next) {
     dump_node(c);
-    printf("* end child-------- *\n");
+    gui_report("* end child-------- *\n");
   }
 }
 }  // namespace
 
 void gui_dump_tree(const TESK_VIEW *view)
 {
-  printf("*******************************\n");
+  gui_report("*******************************\n");
   if (view && view->root) dump_node(view->root);
 }
 

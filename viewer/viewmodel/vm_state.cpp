@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 
+#include "notice.h"
 #include "vm_internal.h"
 
 namespace {
@@ -103,13 +104,53 @@ void gui_shell_refresh_tools(void)
   if (vm_hooks().refresh_tools) vm_hooks().refresh_tools();
 }
 
+int gui_shell_load_view(TESK_SCREEN *pane)
+{
+  return vm_hooks().load_view ? vm_hooks().load_view(pane) : 0;
+}
+
+int gui_shell_save_view(TESK_VIEW *view)
+{
+  return vm_hooks().save_view ? vm_hooks().save_view(view) : 0;
+}
+
+int gui_shell_load_view_file(const char *path)
+{
+  return vm_hooks().load_view_file ? vm_hooks().load_view_file(path) : 0;
+}
+
+int gui_shell_load_interface_file(const char *path)
+{
+  return vm_hooks().load_interface_file ? vm_hooks().load_interface_file(path) : 0;
+}
+
+int gui_shell_save_interface(const char *path)
+{
+  return vm_hooks().save_interface ? vm_hooks().save_interface(path) : 0;
+}
+
+int gui_shell_load_colormap(void)
+{
+  return vm_hooks().load_colormap ? vm_hooks().load_colormap() : 0;
+}
+
+int gui_shell_save_colormap(void)
+{
+  return vm_hooks().save_colormap ? vm_hooks().save_colormap() : 0;
+}
+
+void gui_shell_dialog_help(G_UI_object control, void *topic)
+{
+  if (vm_hooks().dialog_help) vm_hooks().dialog_help(control, topic);
+}
+
 // ---- allocation and strings ----------------------------------------------
 
 void *vm_calloc(size_t n, size_t size, const char *what)
 {
   void *p = calloc(n ? n : 1, size ? size : 1);
   if (!p) {
-    printf("Error: malloc failed for %s\n", what);
+    gui_report("Error: malloc failed for %s\n", what);
     exit(-1);
   }
   return p;
@@ -119,7 +160,7 @@ void *vm_realloc(void *p, size_t size, const char *what)
 {
   void *q = realloc(p, size ? size : 1);
   if (!q) {
-    printf("Error: malloc failed for %s\n", what);
+    gui_report("Error: malloc failed for %s\n", what);
     exit(-1);
   }
   return q;
@@ -180,7 +221,7 @@ int vm_double_buffer(void)
 void vm_show_error(const char *l1, const char *l2, const char *l3)
 {
   if (vm_hooks().show_error) vm_hooks().show_error(l1, l2, l3);
-  else printf("%s\n%s\n%s\n", l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "");
+  else gui_report("%s\n%s\n%s\n", l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "");
 }
 
 void vm_redraw_all(void)

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Models, Values, ::testing::ValuesIn(value_cases),
 
 struct DiagnosticCase {
   const char *text;
-  const char *expect; // "LINE:COLUMN: error: words" (a prefix of the message)
+  const char *expect; // every message, "LINE:COLUMN: error: words", one a line
 };
 
 const DiagnosticCase diagnostic_cases[] = {
@@ -162,52 +162,100 @@ const DiagnosticCase diagnostic_cases[] = {
     {"real m[2, 3];\nm[i] = 1, i=1 to 2;\n", "2:3: error: 'm' has 2 dimensions, but 1 index is given"},
     {"real v[3];\nv[i] = i, i=1 to 4;\n", "2:11: error: index 'i' runs from 1 to 4, but dimension 1 of 'v' has 3 elements"},
     {"input real a[3] = 0;\nreal s;\ns = a[4];\n", "3:7: error: index 4 is outside dimension 1 of 'a' (1 to 3)"},
-    {"input real a[3] = 0;\nreal s[3];\ns[i] = a[i + 3], i=1 to 3;\n", "3:10: error: index 4 to 6 is outside dimension 1 of 'a'"},
+    {"input real a[3] = 0;\nreal s[3];\ns[i] = a[i + 3], i=1 to 3;\n", "3:10: error: index 4 to 6 is outside dimension 1 of 'a' (1 to 3)"},
     {"input real v[3] = 1;\nreal s;\ns = v + 1;\n", "3:5: error: 'v' has 1 dimension: give its index (v[...])"},
-    {"real a(t);\nreal c;\na = t;\nc = LAST(a, 0);\n", "4:5: error: LAST needs a variable of the time domain: 'c'"},
+    {"real a(t);\nreal c;\na = t;\nc = LAST(a, 0);\n", "4:5: error: LAST needs a variable of the time domain: 'c' has no previous value to read"},
     {"input real k = 1;\nreal a(t);\na = LAST(k, 0);\n", "3:10: error: LAST needs a time-dependent variable: 'k' has no time domain"},
-    {"real a(t);\na = 1 + INTEG(a, 0);\n", "2:9: error: INTEG must be the whole right-hand side of its equation"},
-    {"real a;\na = INTEG(1, 0);\n", "2:5: error: INTEG needs a variable of the time domain"},
-    {"integer a(t);\na = INTEG(1, 0);\n", "2:5: error: INTEG needs a real or double variable"},
+    {"real a(t);\na = 1 + INTEG(a, 0);\n", "2:9: error: INTEG must be the whole right-hand side of its equation (X = INTEG(rate, initial);)"},
+    {"real a;\na = INTEG(1, 0);\n", "2:5: error: INTEG needs a variable of the time domain: 'a' has no time domain"},
+    {"integer a(t);\na = INTEG(1, 0);\n", "2:5: error: INTEG needs a real or double variable; 'a' is integer"},
     {"real a(t);\nreal b(t);\nreal c(t);\na = c + 1;\nb = a * 2;\nc = b - 1;\n",
-     "4:1: error: algebraic loop: a -> c -> b -> a"},
-    {"real a(t);\na = a + 1;\n", "2:1: error: algebraic loop: a -> a"},
+     "4:1: error: algebraic loop: a -> c -> b -> a (each needs the other in the same step; use LAST or INTEG to "
+     "break it)"},
+    {"real a(t);\na = a + 1;\n", "2:1: error: algebraic loop: a -> a (use LAST to read its previous value)"},
     {"real a(t);\nreal c;\na = t;\nc = a * 2;\n",
      "4:5: error: 'c' has no time domain, so it cannot depend on 'a', which changes with t"},
-    {"real a;\na = \"text;\n", "2:5: error: string runs past the end of the line"},
-    {"real a\na = 1;\n", "2:1: error: expected '=', file, program, unit, help or ';', found 'a'"},
+    {"real a;\na = \"text;\n", "2:5: error: string runs past the end of the line (a '\"' is missing)"},
+    {"real a\na = 1;\n", "1:7: error: expected ';' at the end of the statement"},
     {"real a;\na = 1 $ 2;\n", "2:7: error: unexpected character '$'"},
     {"real a;\na = (1 + 2;\n", "2:11: error: expected ')', found ';'"},
-    {"real a;\na = SWITCH(1 > 0 ? 1 : 2);\n", "2:22: error: expected ELSE in SWITCH(condition ? value ELSE value)"},
+    {"real a;\na = SWITCH(1 > 0 ? 1 : 2);\n", "2:22: error: expected ELSE in SWITCH(condition ? value ELSE value), found ':'"},
     {"input real k = 1;\nk = 2;\n", "2:1: error: 'k' is an input: it takes its data, not an equation"},
-    {"real a;\n", "1:6: error: 'a' has no equation"},
+    {"real a;\n", "1:6: error: 'a' has no equation (give it one, or declare it 'input')"},
     {"input real v[3] = {1, 2};\n", "1:20: error: 'v' has 3 elements, but 2 values are given"},
     {"input integer n = 2.5;\n", "1:19: error: 'n' is integer: its data must be whole numbers"},
     {"input real p(t) = {0: 1, 0: 2};\n", "1:26: error: the times of built-in data must ascend"},
     {"real a(s);\n", "1:8: error: unknown domain 's'"},
-    {"real a;\nb = 1;\n", "2:1: error: 'b' is not declared"},
-    {"real v[3];\nv[i] = 1;\n", "2:3: error: index 'i' has no range"},
-    {"real v[3];\nv[2] = 1;\nv[2] = 2;\n", "3:1: error: 'v' already has an equation for this element"},
+    {"real a;\na = 1;\nb = 1;\n", "3:1: error: 'b' is not declared (declare it with its type, e.g. 'real b;')"},
+    {"real v[3];\nv[i] = 1;\n", "2:3: error: index 'i' has no range (write i=1 to N after the expression)"},
+    {"real v[3];\nv[2] = 1;\nv[2] = 2;\n",
+     "3:1: error: 'v' already has an equation for this element: v[2] is also assigned by 'v[2] = 1;' (case.tesk:2:1)"},
     {"real a(t);\na = LAVG(k=1 to 3, LAVG(k=1 to 2, k));\n", "2:25: error: index 'k' is already in use here"},
-    {"timedomain t = 0 to 10 method fast;\n", "1:31: error: unknown method 'fast'"},
+    {"timedomain t = 0 to 10 method fast;\n", "1:31: error: unknown method 'fast' (euler, midpoint, rk4 or variable)"},
     {"real a;\na = 1 2;\n", "2:7: error: expected ';', found a number"},
     {"dim D = 0;\n", "1:9: error: the size of a dimension must be a whole number of at least 1"},
     {"real f(x);\n", "1:8: error: unknown domain 'x'"},
-    {"domain x = 0 to 1;\nreal exp(x);\nexp(x) = x;\n", "2:6: error: 'exp' is the name of a built-in function"},
+    {"domain x = 0 to 1;\nreal exp(x);\nexp(x) = x;\n", "2:6: error: 'exp' is the name of a built-in function; call the user function otherwise"},
     {"domain x = 0 to 1;\nreal f(x);\nf(y) = y;\n", "3:3: error: the argument of 'f' is its domain 'x'"},
     {"domain x = 0 to 1;\nreal f(x);\nf(x) = x;\nreal g(t);\ng = f(1, 2);\n", "5:5: error: 'f' takes 1 argument, 2 given"},
+    // One mistake, one error: a statement that does not parse says nothing
+    // more about its name; a ';' left out is missing at the end of its line.
+    {"real A;\nA = (1 + ;\n", "2:10: error: expected an expression, found ';'"},
+    {"real a[3 = 1;\nreal b;\nb = a[1];\n", "1:13: error: expected ']', found ';'"},
+    {"const N = 2 *;\nreal b;\nb = N;\n", "1:14: error: expected an expression, found ';'"},
+    {"real a(t)\nreal b;\nb = 1;\na = 2;\n", "1:10: error: expected ';' at the end of the statement"},
+    {"real a;\nreal b;\na = 1\nb = 2;\n", "3:6: error: expected ';' at the end of the statement"},
+    {"real a;\na = 1", "2:6: error: expected ';' at the end of the statement"},
+    {"timedomain t = 0 to 10 step 1\nreal a(t);\na = t;\n", "1:30: error: expected ';' at the end of the statement"},
+    {"real a;\na = 1 $ 2;\nreal b;\nb = a;\n", "2:7: error: unexpected character '$'"},
+    // The name meant, and the operator meant.
+    {"real Supply(t);\nreal Demand(t);\nSupply = 1;\nDemand = Suply * 2;\n",
+     "4:10: error: undefined name 'Suply'; did you mean 'Supply'?"},
+    {"real Supply;\nreal b;\nSupply = 1;\nb = supply;\n",
+     "4:5: error: undefined name 'supply'; did you mean 'Supply'? (letter case counts in names)"},
+    {"const Rain = 2;\nreal Volume(t);\nVolume = INTEG(Rian, 0);\n",
+     "3:16: error: undefined name 'Rian'; did you mean 'Rain'?"},
+    {"real a;\nreal b;\na = 1;\nb = a + c;\n", "4:9: error: undefined name 'c'"},
+    {"real a;\na = sqtr(4);\n", "2:5: error: unknown function 'sqtr'; did you mean 'SQRT'?"},
+    {"real Supply;\nSuply = 1;\n", "2:1: error: 'Suply' is not declared; did you mean 'Supply'?"},
+    {"rael a;\na = 1;\n", "1:1: error: unknown type 'rael'; did you mean 'real'?"},
+    {"real a;\na = 1 && 0;\n", "2:7: error: '&&' is not an operator here; write 'AND'"},
+    {"real a;\na = 1 || 0;\n", "2:7: error: '||' is not an operator here; write 'OR'"},
+    {"real a;\na = 1 != 0;\n", "2:7: error: '!=' is not an operator here; write '<>'"},
+    {"real a;\na = !1;\n", "2:5: error: '!' is not an operator here; write 'NOT'"},
+    {"real a;\na = 2 \xc3\x97 3;\n", "2:7: error: unexpected character '\xc3\x97'; write '*'"},
+    {"real a;\na = 2 \xe2\x89\xa4 3;\n", "2:7: error: unexpected character '\xe2\x89\xa4'; write '<='"},
+    // Columns count characters: "m\xc2\xb2" is three.
+    {"input real a = 1 unit \"m\xc2\xb2\" $;\n", "1:28: error: unexpected character '$'"},
+    {"real Gr\xc3\xb6\xc3\x9f" "e;\nGr\xc3\xb6\xc3\x9f" "e = 1;\n",
+     "1:6: error: 'Gr\xc3\xb6\xc3\x9f" "e' is not a name: names are made of ASCII letters, digits and '_'"},
+    {"real a;\na = 1 \xe2\x82\xac 2;\n", "2:7: error: unexpected character '\xe2\x82\xac'"},
 };
 
 void PrintTo(const DiagnosticCase &c, std::ostream *os) { *os << c.expect; }
 
 class Diagnostics : public ::testing::TestWithParam<DiagnosticCase> {};
 
+// The messages of a compile without their quoted lines, one a line, the
+// file name left out.
+std::string message_lines(const teskc::Compiled &r, const std::string &file) {
+  std::string out;
+  size_t at = 0;
+  while (at < r.diagnostics.size()) {
+    size_t nl = r.diagnostics.find('\n', at);
+    std::string line = r.diagnostics.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    if (line.compare(0, file.size() + 1, file + ":") == 0)
+      out += (out.empty() ? "" : "\n") + line.substr(file.size() + 1);
+    at = nl == std::string::npos ? r.diagnostics.size() : nl + 1;
+  }
+  return out;
+}
+
 TEST_P(Diagnostics, BrokenTextGivesItsMessage) {
   const DiagnosticCase &c = GetParam();
   teskc::Compiled r = teskc::compile_text("case.tesk", c.text);
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.diagnostics.find(std::string("case.tesk:") + c.expect), std::string::npos)
-      << "text:\n" << c.text << "diagnostics:\n" << r.diagnostics;
+  EXPECT_EQ(message_lines(r, "case.tesk"), c.expect) << "text:\n" << c.text << "diagnostics:\n" << r.diagnostics;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Diagnostics, ::testing::ValuesIn(diagnostic_cases),
@@ -226,11 +274,54 @@ TEST(DiagnosticForm, QuotesTheLineWithACaretUnderTheColumn) {
                            "    \t    ^\n");
 }
 
+TEST(DiagnosticForm, ShowsTheRepairUnderTheMarkedText) {
+  teskc::Compiled r =
+      teskc::compile_text("m.tesk", "real Supply(t);\nreal x(t)\nSupply = 1;\nx = 2 * Suply;\n");
+  EXPECT_EQ(r.diagnostics, "m.tesk:2:10: error: expected ';' at the end of the statement\n"
+                           "    real x(t)\n"
+                           "             ^\n"
+                           "             ;\n"
+                           "m.tesk:4:9: error: undefined name 'Suply'; did you mean 'Supply'?\n"
+                           "    x = 2 * Suply;\n"
+                           "            ^~~~~\n"
+                           "            Supply\n");
+  // The caret stands under its character after UTF-8 text.
+  r = teskc::compile_text("m.tesk", "input real a = 1 unit \"\xc2\xb0" "C\" $;\n");
+  EXPECT_EQ(r.diagnostics, "m.tesk:1:28: error: unexpected character '$'\n"
+                           "    input real a = 1 unit \"\xc2\xb0" "C\" $;\n"
+                           "                               ^\n");
+}
+
+TEST(DiagnosticForm, ColourMarksPlaceSeverityAndCaret) {
+  teskc::Compiled r = teskc::compile_text("m.tesk", "real a;\na = b;\n");
+  teskc::FormatOptions colour;
+  colour.color = true;
+  EXPECT_EQ(r.source->format(colour), "\033[1mm.tesk:2:5:\033[0m \033[1;31merror:\033[0m "
+                                      "\033[1mundefined name 'b'\033[0m\n"
+                                      "    a = b;\n"
+                                      "        \033[1;32m^\033[0m\n");
+}
+
+TEST(DiagnosticForm, JsonCarriesPlaceSeverityMessageAndRepair) {
+  teskc::Compiled r = teskc::compile_text("dir/m\"1.tesk", "real Supply;\nreal b;\nSupply = 1;\nb = Suply \x01;\n");
+  EXPECT_EQ(r.source->format_json(),
+            "[{\"file\":\"dir/m\\\"1.tesk\",\"line\":4,\"column\":5,\"severity\":\"error\","
+            "\"message\":\"undefined name 'Suply'; did you mean 'Supply'?\",\"fixits\":[{\"line\":4,\"column\":5,"
+            "\"end_line\":4,\"end_column\":10,\"text\":\"Supply\"}]},\n"
+            " {\"file\":\"dir/m\\\"1.tesk\",\"line\":4,\"column\":11,\"severity\":\"error\","
+            "\"message\":\"unexpected byte 0x01\",\"fixits\":[]}]\n");
+  // Bytes that are not UTF-8 come out as U+FFFD, so the JSON stays valid.
+  r = teskc::compile_text("m.tesk", "real a;\na = 1 \xff;\n");
+  EXPECT_NE(r.source->format_json().find("\"unexpected byte 0xff\""), std::string::npos);
+  r = teskc::compile_text("m\xff.tesk", "real a;\na = b;\n");
+  EXPECT_EQ(r.source->format_json().substr(0, 27), "[{\"file\":\"m\xef\xbf\xbd.tesk\",\"line\"");
+}
+
 TEST(DiagnosticForm, ReportsEveryBrokenStatementInOneRun) {
-  teskc::Compiled r = teskc::compile_text("m.tesk", "real a;\na = b;\nreal c\nreal d;\nd = ABS();\n");
+  teskc::Compiled r = teskc::compile_text("m.tesk", "real a;\na = b;\nreal c\nreal d;\nd = ABS();\nc = 1;\n");
   EXPECT_EQ(r.errors, 3) << r.diagnostics;
   EXPECT_NE(r.diagnostics.find("m.tesk:2:5: error: undefined name 'b'"), std::string::npos);
-  EXPECT_NE(r.diagnostics.find("m.tesk:4:1: error: expected"), std::string::npos);
+  EXPECT_NE(r.diagnostics.find("m.tesk:3:7: error: expected ';'"), std::string::npos);
   EXPECT_NE(r.diagnostics.find("m.tesk:5:5: error: ABS takes 1 argument, 0 given"), std::string::npos);
 }
 
@@ -242,6 +333,15 @@ TEST(DiagnosticForm, FailedCompileExitsWithOneAndWritesNoLibrary) {
   EXPECT_NE(err.find("bad.tesk:2:5: error: undefined name 'b'"), std::string::npos) << err;
   EXPECT_FALSE(file_exists(dir.file("bad.mdl")));
   EXPECT_EQ(run({teskc(), "--bogus"}), 2);
+  EXPECT_EQ(run({teskc(), "--color=sometimes", dir.file("bad.tesk")}), 2);
+  EXPECT_EQ(run({teskc(), "--diagnostics-format=xml", dir.file("bad.tesk")}), 2);
+  EXPECT_EQ(run({teskc(), "--check", "--diagnostics-format=json", dir.file("bad.tesk")}, &err), 1);
+  EXPECT_EQ(err.substr(0, 2), "[{") << err;
+  EXPECT_NE(err.find("\"message\":\"undefined name 'b'\""), std::string::npos) << err;
+  EXPECT_EQ(run({teskc(), "--check", "--color=always", dir.file("bad.tesk")}, &err), 1);
+  EXPECT_NE(err.find("\033[1;31merror:"), std::string::npos) << err;
+  EXPECT_EQ(run({teskc(), "--check", "--color=auto", dir.file("bad.tesk")}, &err), 1); // not a terminal
+  EXPECT_EQ(err.find('\033'), std::string::npos) << err;
   EXPECT_EQ(run({teskc(), dir.file("missing.tesk")}), 1);
 }
 

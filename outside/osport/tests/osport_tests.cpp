@@ -243,4 +243,56 @@ TEST(OsportSave, PipesFifosAndStandardOutputAreWrittenInPlace) {
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+int write_new(const char *temp, void *) {
+  FILE *f = fopen(temp, "w");
+  if (!f)
+    return 0;
+  fputs("new\n", f);
+  return fclose(f) == 0;
+}
+
+int write_then_fail(const char *temp, void *) {
+  write_new(temp, nullptr);
+  return 0;
+}
+
+// A writer that opens its file by name replaces the target only after a
+// complete write, through links and with the old file's rights; a FIFO
+// gets the whole data in place and stays one.
+TEST(OsportSave, WritersByNameReplaceOnlyAfterACompleteWrite) {
+  std::string dir = temp_dir();
+  std::string file = dir + "/data.txt", link = dir + "/link.txt", fifo = dir + "/fifo";
+  put(file, "old\n");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+
+  EXPECT_EQ(osport_replace_file(file.c_str(), write_then_fail, nullptr), 0);
+  EXPECT_EQ(slurp(file), "old\n");
+  EXPECT_EQ(entries(dir), 2); // no temporary file left
+
+  EXPECT_EQ(osport_replace_file(link.c_str(), write_new, nullptr), 1);
+  EXPECT_EQ(slurp(file), "new\n");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  EXPECT_EQ(osport_replace_file((dir + "/missing/x.txt").c_str(), write_new, nullptr), 0);
+  EXPECT_NE(errno, 0);
+
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(osport_replace_file(fifo.c_str(), write_new, nullptr), 1);
+  char buf[16] = {0};
+  EXPECT_EQ(read(reader, buf, sizeof buf - 1), 4);
+  EXPECT_STREQ(buf, "new\n");
+  close(reader);
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(dir), 3);
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
+#include "nearest_name.h"
 #include "stepio.h"
 
 namespace teskrun {
@@ -30,22 +31,6 @@ const char kStandardInput[] = "standard input";
 std::string lower(std::string s) {
   for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Letters to change, insert or remove to turn a into b.
-size_t distance(const std::string &a, const std::string &b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // The whole of a file, or of the standard input for "-".
@@ -380,15 +365,10 @@ bool read_step_file(const std::string &file, const std::string &text, bool ignor
 }  // namespace
 
 std::string nearest_variable(const std::string &name) {
-  std::string best, wanted = lower(name);
-  size_t best_distance = 0;
-  for (int v = 0, n = ms().MS_get_nvar(); v < n; ++v) {
-    const char *candidate = ms().MS_get_var_name(v);
-    if (!candidate) continue;
-    size_t d = distance(wanted, lower(candidate));
-    if (best.empty() || d < best_distance) best = candidate, best_distance = d;
-  }
-  return best;
+  tesk_names::Nearest nearest(name);
+  for (int v = 0, n = ms().MS_get_nvar(); v < n; ++v)
+    if (const char *candidate = ms().MS_get_var_name(v)) nearest.offer(candidate);
+  return nearest.best();
 }
 
 std::vector<std::string> caught_stderr_lines(void (*fn)(void *), void *context) {

@@ -18,8 +18,8 @@ namespace teskrun {
 // changes nothing.
 bool read_data_files(const RunOptions &options, std::string *error);
 
-// The model variable whose name is nearest to `name` (fewest letters to
-// change, ignoring case); empty for a model without variables.
+// The model variable whose name is nearest to `name`, when one is near
+// enough to be a slip of the keyboard; empty otherwise.
 std::string nearest_variable(const std::string &name);
 
 // The lines a function writes to standard error while it runs, caught

@@ -9,7 +9,7 @@
 #include "data_input.h"
 #include "model_items.h"
 #include "model_loader.h"
-#include "safe_write.h"
+#include "osport.h"
 #include "text_numbers.h"
 
 namespace teskrun {
@@ -308,7 +308,7 @@ bool write_csv(const std::string &path, const std::vector<int> &vars, std::strin
   CsvJob job;
   job.vars = vars.empty() ? all_variables() : vars;
   errno = 0;
-  if (!gui_replace_file(path.c_str(), write_csv_file, &job)) {
+  if (!osport_replace_file(path.c_str(), write_csv_file, &job)) {
     *error = errno ? reason(path) : "cannot write " + path;
     return false;
   }

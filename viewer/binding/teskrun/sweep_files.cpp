@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "model_loader.h"
-#include "safe_write.h"
+#include "osport.h"
 #include "sweep_plan.h"
 #include "text_numbers.h"
 
@@ -62,7 +62,7 @@ std::string part_stem(const std::string &dir, long long first, long long end) {
 
 bool write_text_file(const std::string &path, const std::string &text, std::string *error) {
   std::string copy = text;
-  if (gui_replace_file(path.c_str(), write_string, &copy)) return true;
+  if (osport_replace_file(path.c_str(), write_string, &copy)) return true;
   *error = "cannot write " + path + ": " + (errno ? strerror(errno) : "the write failed");
   return false;
 }

@@ -20,7 +20,7 @@
 
 #include "model_items.h"
 #include "model_loader.h"
-#include "safe_write.h"
+#include "osport.h"
 #include "scenarios.h"
 #include "stepio.h"
 #include "sweep.h"
@@ -269,7 +269,7 @@ int write_statistic_csv(const char *temp_path, void *context) {
 bool write_with_reason(const std::string &path, int (*write)(const char *, void *), void *context,
                        std::string *error) {
   errno = 0;
-  if (gui_replace_file(path.c_str(), write, context)) return true;
+  if (osport_replace_file(path.c_str(), write, context)) return true;
   *error = "cannot write " + path + (errno ? std::string(": ") + strerror(errno) : "");
   return false;
 }

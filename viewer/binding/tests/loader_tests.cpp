@@ -107,6 +107,55 @@ TEST_F(Loader, ASecondLibraryReplacesTheFirstAndAReloadTakesAFreshCopy) {
   EXPECT_TRUE(gui_model_library_loaded());
 }
 
+// A model rebuilt at the same path is what a reload runs: teskc puts a new
+// file in place, and the system loader, asked for a name it has loaded
+// already, would hand back the old library with its old code. Also when
+// something else in the process still holds the old library open.
+TEST_F(Loader, AReloadOfARebuiltModelRunsTheNewCode) {
+  TempDir dir;
+  std::string text = dir.file("m.tesk");
+  std::string model = dir.file("m.mdl");
+  std::string teskc = binding_test::build_dir() + "/bin/teskc";
+  // Each version has one variable more than the one before.
+  auto build = [&](int nvars) {
+    std::string source = "timedomain t = 0 to 1 step 0.5;\n";
+    for (int i = 0; i < nvars; ++i) source += "input real V" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    if (!binding_test::write_text(text, source)) return false;
+    std::string cmd = "'" + teskc + "' '" + text + "' -o '" + model + "' > '" + dir.file("teskc.txt") + "' 2>&1";
+    return system(cmd.c_str()) == 0;
+  };
+  ASSERT_TRUE(build(1)) << binding_test::read_text(dir.file("teskc.txt"));
+  ASSERT_EQ(gui_load_model_library(model.c_str()), 1) << gui_model_load_error();
+  EXPECT_EQ(gui_model_slots()->MS_get_nvar(), 1);
+
+  ASSERT_TRUE(build(2)) << binding_test::read_text(dir.file("teskc.txt"));
+  ASSERT_EQ(gui_load_model_library(model.c_str()), 1) << gui_model_load_error();
+  EXPECT_EQ(gui_model_slots()->MS_get_nvar(), 2);
+
+  // The test holds the loaded library open as well: closing the model does
+  // not unload it, and the next reload still gets the file now on disk.
+  void *held = dlopen(model.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(build(3)) << binding_test::read_text(dir.file("teskc.txt"));
+  ASSERT_EQ(gui_load_model_library(model.c_str()), 1) << gui_model_load_error();
+  EXPECT_EQ(gui_model_slots()->MS_get_nvar(), 3);
+  // Through another name of the same folder as well (a link to the file).
+  std::string alias = dir.file("alias.mdl");
+  ASSERT_EQ(symlink(model.c_str(), alias.c_str()), 0);
+  ASSERT_TRUE(build(4)) << binding_test::read_text(dir.file("teskc.txt"));
+  ASSERT_EQ(gui_load_model_library(alias.c_str()), 1) << gui_model_load_error();
+  EXPECT_EQ(gui_model_slots()->MS_get_nvar(), 4);
+  gui_load_model_library(nullptr);
+  dlclose(held);
+  // Nothing is left beside the model.
+  std::string listing;
+  FILE *ls = popen(("ls -A '" + dir.path() + "'").c_str(), "r");
+  char line[256];
+  while (ls && fgets(line, sizeof line, ls)) listing += line;
+  if (ls) pclose(ls);
+  EXPECT_EQ(listing, "alias.mdl\nm.mdl\nm.tesk\nteskc.txt\n");
+}
+
 TEST_F(Loader, ABareFileNameIsTheFileInTheCurrentFolder) {
   TempDir dir;
   std::string copy = dir.file("bare.mdl");

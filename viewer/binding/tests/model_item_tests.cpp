@@ -338,7 +338,8 @@ TEST_F(ModelItems, ValuesAreStoredByTypeInsideTheirBuffer) {
     int type;
     double value, stored;
   } cases[] = {
-      {MS_TYPE_REAL, 1.25, 1.25}, {MS_TYPE_INTEGER, -2.7, -2}, {MS_TYPE_INTEGER, 2.7, 2}, {MS_TYPE_BOOLEAN, 0.9, 0}};
+      {MS_TYPE_REAL, 1.25, 1.25}, {MS_TYPE_INTEGER, -2.7, -2}, {MS_TYPE_INTEGER, 2.7, 2},
+      {MS_TYPE_BYTE, 7.9, 7},     {MS_TYPE_BYTE, 300, 255},  {MS_TYPE_BYTE, -1, 0},    {MS_TYPE_BOOLEAN, 0.9, 0}};
   for (const Case &c : cases) {
     gui_set_data_value(&input, c.type, GUI_TARGET_SECOND, 0, c.value);
     EXPECT_EQ(gui_element_value(input.data.second, c.type, 0), c.stored) << c.type << " " << c.value;
@@ -350,9 +351,9 @@ TEST_F(ModelItems, ValuesAreStoredByTypeInsideTheirBuffer) {
     long index;
     const char *line;
   } refused[] = {
-      {MS_TYPE_REAL, 7, 0, "Error: gui_set_data_value- unkown target\n"},
+      {MS_TYPE_REAL, 7, 0, "Error: gui_set_data_value- unknown target\n"},
       {MS_TYPE_REAL, GUI_TARGET_EDIT, 0, "Error in gui_set_data_value: No data available for main.Demand_i\n"},
-      {MS_TYPE_BYTE, GUI_TARGET_SECOND, 0, "Error: gui_set_data_value  unknown var type\n"},
+      {MS_TYPE_VOID, GUI_TARGET_SECOND, 0, "Error: gui_set_data_value  unknown var type\n"},
       {MS_TYPE_REAL, GUI_TARGET_SECOND, 1, "Error: gui_set_data_value, index 1 outside the buffer of main.Demand_i\n"},
       {MS_TYPE_DOUBLE, GUI_TARGET_SECOND, 0, "Error: gui_set_data_value, index 0 outside the buffer of main.Demand_i\n"},
   };
@@ -501,16 +502,26 @@ TEST_F(ModelItems, LookupsAndElementSizes) {
   struct Size {
     int type, bytes;
   } sizes[] = {{MS_TYPE_REAL, 4}, {MS_TYPE_INTEGER, 4}, {MS_TYPE_BOOLEAN, 4}, {MS_TYPE_DOUBLE, 8},
-               {MS_TYPE_BYTE, 0}, {MS_TYPE_VOID, 0}};
+               {MS_TYPE_BYTE, 1}, {MS_TYPE_VOID, 0}};
   for (const Size &s : sizes) EXPECT_EQ(gui_get_sizeof(s.type), s.bytes) << s.type;
-  ASSERT_EQ(log.problems.size(), 2u);
-  EXPECT_EQ(log.problems[0], "Error: gui_get_sizeof, unkown var_type: 5\n");
+  ASSERT_EQ(log.problems.size(), 1u);
+  EXPECT_EQ(log.problems[0], "Error: gui_get_sizeof, unknown var_type: 3\n");
 
-  // A "byte" variable cannot be copied for editing.
+  // A "byte" variable is copied for editing element by element, and an
+  // edited value is held to 0..255.
   ASSERT_EQ(gui_run_model(), 1);
   TESK_VIEWNODE zone("main.Zone");
   ASSERT_NE(gui_read_vn_data(&zone, nullptr, 5), 0);
-  EXPECT_EQ(gui_copy_vn_data(&zone, GUI_TARGET_EDIT), 0);
+  ASSERT_EQ(gui_copy_vn_data(&zone, GUI_TARGET_EDIT), 1);
+  TESK_ITEM_DATA &zd = zone.data;
+  ASSERT_GT(zd.nelem, 1);
+  EXPECT_EQ(zd.edit_count, (long)zd.nelem * std::max(zd.ntime, 1));
+  EXPECT_EQ(memcmp(zd.edit, zd.values, (size_t)zd.edit_count), 0);
+  gui_set_data_value(&zone, MS_TYPE_BYTE, GUI_TARGET_EDIT, 0, 300.0);
+  gui_set_data_value(&zone, MS_TYPE_BYTE, GUI_TARGET_EDIT, 1, -4.0);
+  EXPECT_EQ(static_cast<unsigned char *>(zd.edit)[0], 255);
+  EXPECT_EQ(static_cast<unsigned char *>(zd.edit)[1], 0);
+  EXPECT_EQ(log.problems.size(), 1u);
 
   gui_unload_model();
   EXPECT_FALSE(gui_model_loaded());

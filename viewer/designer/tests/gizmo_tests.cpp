@@ -142,7 +142,7 @@ TEST_F(Gizmos, DomainLimitsAndHistoricalStayInOrder)
   EXPECT_FLOAT_EQ(t->min, 100);
   pk_probe_type(ctl(D, "min"), "101");
   EXPECT_FLOAT_EQ(t->min, 100);
-  EXPECT_STREQ(gui_last_notice(), "Error: mimimum value exceeded current\nmaximum value for domain");
+  EXPECT_STREQ(gui_last_notice(), "Error: minimum value exceeded current\nmaximum value for domain");
   pk_probe_type(ctl(D, "min"), "10");
   pk_probe_type(ctl(D, "max"), "5");
   EXPECT_FLOAT_EQ(t->max, 100);

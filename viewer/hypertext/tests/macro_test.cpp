@@ -3,6 +3,7 @@
 // a run made, the messages shown, programs started or not).
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -88,7 +89,7 @@ class Macro : public ::testing::Test {
   std::string notices;
 };
 
-TEST_F(Macro, ArgumentsAreFoundByTheirFirstOccurrence)
+TEST_F(Macro, ArgumentsAreFoundByNameAmongTheStatementsArguments)
 {
   struct Case {
     const char *statement, *name;
@@ -99,10 +100,22 @@ TEST_F(Macro, ArgumentsAreFoundByTheirFirstOccurrence)
       {"vora(object=Population,action=zoomin)", "action", 1, "zoomin"},
       {"vora(action=load,file=a.dat)", "view", 0, ""},
       {"vora(action=load,object=x,file=)", "file", 1, ""},
-      {"vora(action=save,file=preview.dat)", "view", 1, ".dat"},  // inside another value
+      // a name inside another value is no argument
+      {"vora(action=save,file=preview.dat)", "view", 0, ""},
+      {"vora(action=save,object=main.Supply,file=/home/u/review/x.dat)", "view", 0, ""},
+      {"vora(action=zoomin,object=main.timeline)", "time", 0, ""},
+      {"vora(action=load,object=main.X,file=mymodel.dat)", "model", 0, ""},
+      {"vora(action=load,object=view,file=a.dat)", "view", 0, ""},
+      {"vora(action=save,file=preview.dat,view=Costs)", "view", 1, "Costs"},
+      // names are whole: "viewer" is not "view", nor "act" "action"
+      {"vora(action=next,viewer=Costs)", "view", 0, ""},
+      {"vora(action=next)", "act", 0, ""},
       {"vora(action=save,object=a,object=b)", "object", 1, "a"},  // repeated: the first
-      {"vora(action==,,=run)", "action", 1, "run"},
+      {"vora( action = run , view=Costs)", "action", 1, " run "},  // blanks around a name
+      {"vora(action==run)", "action", 1, "run"},
+      {"vora(view,action=next)", "view", 1, ""},  // no "=": present, empty
       {"vora(action", "action", 1, ""},
+      {"vora", "vora", 0, ""},
   };
   for (const Case &c : cases) {
     char buf[64] = "unset";
@@ -182,8 +195,8 @@ TEST_F(Macro, StatementsRunInOrderPastEmptyPiecesAndFailures)
             std::string::npos)
       << out;
   EXPECT_FALSE(exists(dir.file("long" + std::string(230, 'x') + ".dat")));
-  // "view" occurs inside "preview.dat": a save of "object" with a view does nothing
-  EXPECT_FALSE(exists(dir.file("preview.dat")));
+  // "view" inside "preview.dat" is no view argument: the variable is saved
+  EXPECT_TRUE(exists(dir.file("preview.dat")));
 }
 
 TEST_F(Macro, RunPauseAndResume)
@@ -210,12 +223,29 @@ TEST_F(Macro, RunPauseAndResume)
   EXPECT_EQ(g_redraws, 3);
 }
 
-TEST_F(Macro, LoadModelThroughTheOpenModelCommand)
+// Loading a library runs its code: a link asks first, showing the file in
+// full, and No (the default) leaves the loaded model as it was.
+TEST_F(Macro, LoadModelAsksFirstThenGoesThroughTheOpenModelCommand)
 {
-  std::string out = run("vora(action=load,model=nosuch.mdl)");
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(sample_model().c_str(), real), nullptr);
+  answer = 0;
+  std::string out = run("vora(action=load,model=" + sample_model() + ")");
+  EXPECT_EQ(out, "A help page asks to load the model\n" + std::string(real) +
+                     "\nLoading a model runs its code. Do you want to load it?\n");
+  EXPECT_EQ(gui_model_loaded(), 1);
+  out = run("vora(action=load,model=nosuch.mdl)");
+  EXPECT_EQ(out.find("Failed to load model."), std::string::npos) << out;
+  EXPECT_NE(out.find("\nnosuch.mdl\n"), std::string::npos) << out;
+  EXPECT_EQ(gui_model_loaded(), 1) << "answered no: the loader was not called";
+
+  answer = 1;
+  out = run("vora(action=load,model=nosuch.mdl)");
   EXPECT_NE(out.find("Failed to load model."), std::string::npos) << out;
   EXPECT_EQ(gui_model_loaded(), 0);
-  EXPECT_EQ(run("vora(action=load,model=" + sample_model() + ")"), "");
+  out = run("vora(action=load,model=" + sample_model() + ")");
+  EXPECT_EQ(out.rfind("A help page asks to load the model\n", 0), 0u) << out;
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
   EXPECT_EQ(gui_model_loaded(), 1);
 }
 
@@ -259,8 +289,23 @@ TEST_F(Macro, ShellAndPlayAskFirstShowingTheWholeCommand)
   run("shell(action=touch ran.txt&)");
   EXPECT_TRUE(exists(dir.file("ran.txt")));
   setenv("TESK_SHELL", shell.c_str(), 1);
-  run("shell(action=echo a&b&)");
-  EXPECT_EQ(read_file(shell + ".args"), "-c\necho a&b \n");
+  // only a trailing "&" is taken away; one inside belongs to the command
+  struct Amp {
+    const char *action, *command;
+  } amps[] = {
+      {"echo a&b&", "echo a&b "},
+      {"make && ./run", "make && ./run"},
+      {"a & b", "a & b"},
+      {"sleep 1 & ", "sleep 1   "},
+      {"a &&", "a &&"},
+  };
+  for (const Amp &a : amps) {
+    unlink((shell + ".args").c_str());
+    std::string out = run(std::string("shell(action=") + a.action + ")");
+    EXPECT_NE(out.find(std::string("A help page asks to run:\n") + a.command + "\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(shell + ".args"), std::string("-c\n") + a.command + "\n") << a.action;
+  }
 
   // the player gets the file as its one argument, no shell between
   setenv("TESK_SFPLAY", player.c_str(), 1);

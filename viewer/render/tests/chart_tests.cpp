@@ -489,7 +489,7 @@ TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
 {
   TESK_VIEWNODE *n = widget("main.SubsidyOn", TESK_TYPE_BUTTON, 1, 0, 1, 0);
   ASSERT_NE(n, nullptr);
-  gui_change_item_color2(n, 3);  // the face of a pressed (on) button
+  gui_change_item_color2(n, 3);  // the face of a button that is off
   draw();
   const double on = stored("main.SubsidyOn", 0).at(0);
   const double tmax = 50;
@@ -498,17 +498,43 @@ TEST_F(Charts, PressingAPushButtonFlipsABooleanAndReruns)
   content(n, c);
   const int x = (int)(c[0] + c[2] / 2), y = (int)(c[1] + 0.5f * c[3]);
   const int face_x = (int)(c[0] + c[2] / 5);
-  EXPECT_EQ(at(face_x, y), on != 0 ? 3 : n->line_color);
+  EXPECT_EQ(at(face_x, y), on != 0 ? n->line_color : 3);
   drag(area_, x, y, {{x, y}});
   EXPECT_EQ(stored("main.SubsidyOn", 0).at(0), on != 0 ? 0 : 1);
   EXPECT_GT(std::fabs(stored("main.SubsidyCost", tmax).at(0) - cost), 0.1 * cost);
   draw();
   shot("button");
-  EXPECT_EQ(at(face_x, y), on != 0 ? n->line_color : 3);
+  EXPECT_EQ(at(face_x, y), on != 0 ? 3 : n->line_color);
   drag(area_, x, y, {{x, y}});
   EXPECT_EQ(stored("main.SubsidyOn", 0).at(0), on);
   // The model's noise makes reruns differ a little.
   EXPECT_NEAR(stored("main.SubsidyCost", tmax).at(0), cost, 1e-3 * cost);
+}
+
+// A button that is on looks lit in its line colour, one that is off shows
+// the back colour, in every style: the sample's "Learning on" (grey back,
+// red line colour) was empty at 1 and red at 0.
+TEST_F(Charts, AButtonThatIsOnLooksOn)
+{
+  for (int style : {1, 2, 3}) {
+    SCOPED_TRACE(style);
+    TESK_VIEWNODE *n = widget("main.UseLearning", TESK_TYPE_BUTTON, style, 0, 1, 0);
+    ASSERT_NE(n, nullptr);
+    gui_change_item_color2(n, 9);
+    gui_change_item_line_color(n, 2);
+    float c[4];
+    content(n, c);
+    // The middle of the indicator (toggle, radio) or a point of the face
+    // (push) left of the text.
+    const int ix = (int)(c[0] + 0.2f * c[2]), iy = (int)(c[1] + 0.1f * c[3] + 0.45f * c[3]);
+    for (int value : {1, 0}) {
+      set_input(n, {(double)value});
+      draw();
+      shot(("button_" + std::to_string(style) + "_" + std::to_string(value)).c_str());
+      EXPECT_EQ(at(ix, iy), value ? 2 : 9) << "value " << value;
+    }
+    gui_throw_vn2trash(n, view_);
+  }
 }
 
 TEST_F(Charts, DraggingADialFollowsTheAngleAroundItsCentre)

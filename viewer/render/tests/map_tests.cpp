@@ -91,11 +91,11 @@ class MapTest : public RenderTest {
     finish();
   }
 
-  // The values the widget shows now.
+  // The values the widget shows now: at the display time.
   std::vector<double> values(TESK_VIEWNODE *n)
   {
     std::vector<double> v;
-    if (!gui_read_vn_data(n, nullptr, -1.0)) return v;
+    if (!gui_read_vn_data(n, nullptr, n->ndomains > 0 ? g_time : -1.0)) return v;
     const int type = gui_model_slots()->MS_get_var_type(n->id);
     for (int k = 0; k < n->data.nelem; k++) v.push_back(gui_element_value(n->data.values, type, k));
     return v;
@@ -390,8 +390,13 @@ TEST_F(MapTest, QualifierLabelsShowWholeInTheirLegend)
 
 TEST_F(MapTest, AVectorMapFillsItsPolygonsWithTheColoursOfTheTime)
 {
+  // The sample's views select the time domain as a window: the map still
+  // shows the display time.
+  for (int window : {0, 1}) {
+  SCOPED_TRACE(window ? "domain window" : "one time");
   TESK_VIEWNODE *n = widget("main.RegionSupply", TESK_TYPE_VECTOR_MAP, 1);
   ASSERT_NE(n, nullptr);
+  n->seldoms[0] = window;
   gui_set_dim_map_file(n->dims[0], source("trial1_regions.vec").c_str());
   gui_set_range_limits(n->range, 0.0f, n->range->max);
   float b[4], area[4];
@@ -427,6 +432,8 @@ TEST_F(MapTest, AVectorMapFillsItsPolygonsWithTheColoursOfTheTime)
   EXPECT_EQ(pixel(0), gui_map_value_colour(v[0], n));
   EXPECT_EQ(pixel(1), n->color1);
   EXPECT_EQ(pixel(2), gui_map_value_colour(v[2], n));
+  gui_throw_vn2trash(n, view_);
+  }
 }
 
 TEST_F(MapTest, AnOverlayDrawsItsLinesOverAMap)
@@ -452,23 +459,34 @@ TEST_F(MapTest, AGridPaintsItsCellsAndAxes)
 {
   TESK_VIEWNODE *n = widget("main.X", TESK_TYPE_GRID, 1, true);
   ASSERT_NE(n, nullptr);
-  g_time = 50;
+  // As in the sample's views, the time domain is selected as a window: the
+  // cells still show the display time, and change with it.
+  n->seldoms[0] = 1;
   float b[4], plot[4];
-  draw_grid(n, b, plot);
-  shot("grid");
-  const std::vector<double> v = values(n);
-  ASSERT_EQ(v.size(), 900u);
-  const float layout[4] = {(plot[0] - b[0]) / b[2], (plot[1] - b[1]) / b[3], plot[2] / b[2],
-                           plot[3] / b[3]};
-  const double lo = n->range->min, hi = n->range->max;
-  for (int k = 0; k < 900; k += 31) {
-    const int i = k / 30, j = k % 30;
-    float x, y;
-    gui_plot_to_pixel(b, layout, (i + 0.5f) / 30, (j + 0.5f) / 30, &x, &y);
-    int e = (int)((v[k] - lo) / (hi - lo) * 64 + 0.5);
-    e = std::max(0, std::min(63, e));
-    EXPECT_EQ(at((int)x, (int)y), TESK_RAMP_FIRST + e) << "cell " << i << "," << j;
+  std::vector<double> v;
+  int changed = 0;
+  float layout[4] = {};
+  for (double t : {92.0, 50.0}) {
+    g_time = t;
+    draw_grid(n, b, plot);
+    shot(t == 50 ? "grid" : "grid_t92");
+    const std::vector<double> before = v;
+    v = values(n);
+    ASSERT_EQ(v.size(), 900u);
+    layout[0] = (plot[0] - b[0]) / b[2], layout[1] = (plot[1] - b[1]) / b[3];
+    layout[2] = plot[2] / b[2], layout[3] = plot[3] / b[3];
+    const double lo = n->range->min, hi = n->range->max;
+    for (int k = 0; k < 900; k += 31) {
+      const int i = k / 30, j = k % 30;
+      float x, y;
+      gui_plot_to_pixel(b, layout, (i + 0.5f) / 30, (j + 0.5f) / 30, &x, &y);
+      int e = (int)((v[k] - lo) / (hi - lo) * 64 + 0.5);
+      e = std::max(0, std::min(63, e));
+      EXPECT_EQ(at((int)x, (int)y), TESK_RAMP_FIRST + e) << "t " << t << " cell " << i << "," << j;
+      if (!before.empty() && before[k] != v[k]) changed++;
+    }
   }
+  EXPECT_GT(changed, 0);
   // The axes run along the plot's left and bottom edges in the axis colour.
   EXPECT_GT(count(n->axis_color, (int)plot[0] - 3, (int)(plot[1] + plot[3] / 2),
                   (int)plot[0] + 1, (int)(plot[1] + plot[3] / 2)), 0);

@@ -478,6 +478,43 @@ TEST_F(MainWindow, ASizeForTheWholeWindowLeavesTheMenuBarInside)
   EXPECT_FLOAT_EQ(d->height, (float)ah);
 }
 
+// After every resize of the main window, and after resizing it back, the
+// drawing area fills the client area below the menu bar: none of its rows
+// lies under the window's bottom edge, and the pane's outline is drawn in
+// the bottom row.
+TEST_F(MainWindow, TheDrawingAreaFillsTheWindowAfterEveryResize)
+{
+  G_UI_open_win(d->main_window);
+  // A ticking timer keeps the event steps short while the resize settles.
+  static G_UI_timer tick = nullptr;
+  if (!tick) {
+    tick = G_UI_create_timer();
+    G_UI_set_timerproc(tick, [](G_UI_timer t, void *) { G_UI_start_timer(t); }, nullptr);
+    G_UI_set_timer_interval(tick, 10);
+  }
+  G_UI_start_timer(tick);
+  int ow = 0, oh = 0;
+  G_UI_get_object_size(d->main_window, &ow, &oh);
+  for (const auto &size : {std::pair<int, int>{700, 420}, {900, 640}, {ow, oh}}) {
+    G_UI_set_object_size(d->main_window, size.first, size.second);
+    int cw = 0, ch = 0, aw = 0, ah = 0;
+    // A resize is reported once the size has settled.
+    for (int i = 0; i < 100; i++) {
+      G_UI_next_event();
+      G_UI_get_client_size(d->main_window, &cw, &ch);
+      G_UI_get_object_size(d->draw_area, &aw, &ah);
+      if (aw == cw && ah == ch && d->height == (float)ch && i > 20) break;
+    }
+    EXPECT_EQ(aw, cw) << size.first << "x" << size.second;
+    EXPECT_EQ(ah, ch) << size.first << "x" << size.second;
+    EXPECT_FLOAT_EQ(d->height, (float)ch);
+    gui_redraw_all();
+    // The bottom row (drawing y 0) is drawn.
+    EXPECT_GE(pk_probe_index(d->draw_area, aw / 2, 0), 0);
+  }
+  G_UI_stop_timer(tick);
+}
+
 // Before a long first run the window is on the screen and drawn.
 TEST_F(MainWindow, TheWindowIsDrawnBeforeTheStartUpRun)
 {

@@ -201,7 +201,7 @@ TEST_F(Options, TimeRangeIsCheckedInFileOrder)
   EXPECT_EQ(model.t[TESK_TIME_MIN], 0);
   ASSERT_EQ(model.errors.size(), 1u);
   EXPECT_EQ(model.errors[0],
-            "Error: mimimum value exceeded current|maximum value for simulated domain");
+            "Error: minimum value exceeded current|maximum value for simulated domain");
   // end below the start: refused
   read("t.max=-1\n");
   EXPECT_EQ(model.t[TESK_TIME_MAX], 5);
@@ -222,7 +222,7 @@ TEST_F(Options, TimeRangeIsCheckedInFileOrder)
   EXPECT_EQ(model.t[TESK_TIME_MIN], 150);
   EXPECT_EQ(model.t[TESK_TIME_MAX], 350);
   ASSERT_EQ(model.errors.size(), 3u);
-  EXPECT_EQ(model.errors[2], "Error: mimimum value exceeded current|maximum value for simulated domain");
+  EXPECT_EQ(model.errors[2], "Error: minimum value exceeded current|maximum value for simulated domain");
 }
 
 TEST_F(Options, WrittenFilesReadBack)

@@ -131,7 +131,7 @@ TEST(Program, ReadsTheOptionsFilesAtStartUp)
   ProgramRun r = run({model, "-noaut"}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
   EXPECT_NE(r.out.find("argument expected\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Error: mimimum value exceeded current\nmaximum value for simulated domain"),
+  EXPECT_NE(r.out.find("Error: minimum value exceeded current\nmaximum value for simulated domain"),
             std::string::npos)
       << r.out;
 }
@@ -291,7 +291,10 @@ TEST(Program, InstallsWithItsLibrariesModelAndDesktopEntries)
     EXPECT_EQ(access(dir.file(std::string("root/") + f).c_str(), F_OK), 0) << f;
   std::string entry = read_file(dir.file("root/share/applications/teskvora-hlpmacro.desktop"));
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/hlpmacro;\n"), std::string::npos);
-  EXPECT_NE(entry.find("Exec=teskvora --hlpmacro %u\n"), std::string::npos);
+  // the desktop runs the installed viewer, whatever the PATH holds
+  EXPECT_NE(entry.find("Exec=\"" + dir.file("root/bin/teskvora") + "\" --hlpmacro %u\n"),
+            std::string::npos)
+      << entry;
 
   // the installed program finds its libraries and loads the installed model
   std::string run = "cd '" + dir.path() + "' && TESK_STARTUP_PROBE=1 TESK_UNATTENDED=1 '" +

@@ -229,7 +229,7 @@ TEST_F(Tools, ModelManagerFieldsRefuseBadValuesKeepingTheOldSettings)
       {TESK_MM_MIN, "", "Error: not a number:\n\nThe setting is kept."},
       {TESK_MM_MAX, "inf", "Error: the value must be a finite number:\ninf\nThe setting is kept."},
       {TESK_MM_STEP, "nan", "Error: the value must be a finite number:\nnan\nThe setting is kept."},
-      {TESK_MM_MIN, "101", "Error: mimimum value exceeded current\nmaximum value for simulated domain\n"},
+      {TESK_MM_MIN, "101", "Error: minimum value exceeded current\nmaximum value for simulated domain\n"},
       {TESK_MM_MAX, "-1", "Error: maximum value \n\n"},
       {TESK_MM_STEP, "0", "Error: the step must be above 0\n\n"},
       {TESK_MM_SAMPLE, "-2", "Error: the sample interval must be above 0\n\n"},

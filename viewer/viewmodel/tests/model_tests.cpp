@@ -87,7 +87,7 @@ TEST_F(ModelWidgets, ADomainDependencyThatChangedIsFixed)
                                            TESK_CLASS_VARIABLE, TESK_TYPE_VALUE_SLIDER, 2, 1,
                                            0.1f, 0.1f, 0.3f, 0.3f, nullptr);
   std::string out = printed([&] { gui_check_domain_dependency(n); });
-  EXPECT_EQ(out, "Warning: domain dependency has been changed for variable main.FuelPrice\nfixing....ready\n");
+  EXPECT_EQ(out, "Warning: domain dependency has been changed for variable main.FuelPrice: fixed\n");
   EXPECT_EQ(n->item_class, TESK_CLASS_DOMAIN_VAR);
   EXPECT_EQ(n->type, TESK_TYPE_GRAPH);
   ASSERT_EQ(n->ndomains, 1);

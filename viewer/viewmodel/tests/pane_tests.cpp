@@ -56,9 +56,9 @@ TEST_F(Panes, SplitsThatWouldBeTooSmallOrOutsideAreRefused)
     float value;
     const char *message;
   } refused[] = {
-      {narrow, TESK_SPLIT_X, 0.075f, "Split hor: too small \n"},
-      {root, TESK_SPLIT_X, 0.5f, "Split screen error:Can't split a non-leaf screen!!\n"},
-      {narrow, 3, 0.5f, "Split screen: Unkown split \n"},
+      {narrow, TESK_SPLIT_X, 0.075f, "Split hor: too small\n"},
+      {root, TESK_SPLIT_X, 0.5f, "Split screen error: Can't split a non-leaf screen\n"},
+      {narrow, 3, 0.5f, "Split screen: Unknown split\n"},
       {narrow, TESK_SPLIT_Y, 1.5f, "Split screen: split value 1.500000 outside the screen\n"},
   };
   for (const auto &c : refused) {
@@ -122,7 +122,7 @@ TEST_F(Panes, PointsOnASplitBelongToTheFirstChildAndBordersAreFoundWithinTheTole
   EXPECT_EQ(gui_find_pane(root, 0.5f, 0.5f), root->first);
   EXPECT_EQ(gui_find_pane(root, 0.5001f, 0.5f), root->second);
   EXPECT_EQ(printed([] { EXPECT_EQ(gui_find_pane(nullptr, 0, 0), nullptr); }),
-            "FIND TESK_SCREEN: MUST BE SOMETHING WRONG:NULL\n");
+            "gui_find_pane: no pane tree\n");
   // The display is 1000 x 800 pixels; the tolerance is 5 pixels.
   struct {
     float x, y;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "binding_hooks.h"
+#include "notice.h"
 #include "test_app.h"
 #include "vm_fixture.h"
 
@@ -50,12 +51,12 @@ TEST_F(Views, RemovingNodesRefusesBadArgumentsAndChangesNothing)
   EXPECT_EQ(printed([&] { EXPECT_EQ(gui_throw_vn2trash(view->root, view), 0); }),
             "Error: gui_throw_vn2trash, FATHER == NULL\n");
   EXPECT_EQ(printed([&] { EXPECT_EQ(gui_throw_vn2trash(graph, other), 0); }),
-            "ERROR: gui_throw_vn2trash, widget not found!!!!!\n");
+            "Error: gui_throw_vn2trash, widget not found\n");
   EXPECT_EQ(gui_count_objects(view), 3);
   EXPECT_EQ(printed([&] { EXPECT_EQ(gui_find_instance(graph, nullptr), nullptr); }),
-            "gui_find_instance: screen not found!! for <Container_2>\n");
+            "gui_find_instance: screen not found for <Container_2>\n");
   EXPECT_EQ(printed([&] { EXPECT_EQ(gui_open_view(view, nullptr), 0); }),
-            "ERROR !!!!! open view with NULL DISPLAY\n");
+            "gui_open_view: Trying to open a view with no display\n");
   EXPECT_EQ(printed([&] { EXPECT_EQ(gui_open_view(nullptr, root), 0); }),
             "gui_open_view: Trying to open empty view\n");
   EXPECT_EQ(printed([&] { EXPECT_EQ(gui_open_view(view, root), 0); }),
@@ -72,6 +73,27 @@ TEST_F(Views, RemovingNodesRefusesBadArgumentsAndChangesNothing)
   EXPECT_EQ(gui_count_objects(view), 1);
   EXPECT_EQ(root->first->root, view->root);
   EXPECT_EQ(selected, nullptr);
+}
+
+// Problems of the view model take the viewer's message path: with the
+// print_problem hook installed nothing goes to standard output.
+TEST_F(Views, ProblemsGoThroughTheMessagePath)
+{
+  root_pane();
+  static std::string lines;
+  lines.clear();
+  TESK_VIEWER_HOOKS *hooks = gui_viewer_hooks();
+  void (*kept)(const char *) = hooks->print_problem;
+  hooks->print_problem = [](const char *line) { lines += line; };
+  std::string out = printed([&] {
+    EXPECT_EQ(gui_open_view(view, nullptr), 0);
+    gui_change_item_name(nullptr, "x");
+  });
+  hooks->print_problem = kept;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(lines, "gui_open_view: Trying to open a view with no display\n"
+                   "gui_change_item_name: Setting name of NULL object.\n");
+  EXPECT_STREQ(gui_last_report(), "gui_change_item_name: Setting name of NULL object.");
 }
 
 TEST_F(Views, ANodeThatFitsNowhereIsAnnouncedAndDropped)

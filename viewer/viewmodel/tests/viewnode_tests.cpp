@@ -185,7 +185,7 @@ TEST_F(Viewnodes, SettersCheckTheirValues)
   gui_change_item_boxtype(n, 1);
   EXPECT_EQ(n->boxtype, 4);
   gui_change_lstyle(n, 4);
-  EXPECT_EQ(printed([&] { gui_change_lstyle(n, 31); }), "gui_change_item_lstyle :setting unknown style 31\n");
+  EXPECT_EQ(printed([&] { gui_change_lstyle(n, 31); }), "gui_change_item_lstyle: setting unknown style 31\n");
   EXPECT_EQ(n->label_style, 4);
   EXPECT_EQ(printed([&] { change_item_type(n, 5); }), "Unknown type: 5\n");
   EXPECT_EQ(n->type, TESK_TYPE_GRAPH);
@@ -203,11 +203,11 @@ TEST_F(Viewnodes, SettersCheckTheirValues)
     void (*call)();
     const char *message;
   } nulls[] = {
-      {[] { gui_change_item_name(nullptr, "x"); }, "gui_change_item_name: Setting name of NULL object."},
-      {[] { gui_change_item_label(nullptr, "x"); }, "gui_change_item_label: Setting label of NULL object."},
-      {[] { gui_change_lsize(nullptr, 1); }, "gui_change_lsize:Setting label size of NULL object."},
+      {[] { gui_change_item_name(nullptr, "x"); }, "gui_change_item_name: Setting name of NULL object.\n"},
+      {[] { gui_change_item_label(nullptr, "x"); }, "gui_change_item_label: Setting label of NULL object.\n"},
+      {[] { gui_change_lsize(nullptr, 1); }, "gui_change_lsize: Setting label size of NULL object.\n"},
       {[] { gui_change_item_boxtype(nullptr, 1); }, "vn: Trying to change boxtype for undefined vn\n"},
-      {[] { gui_change_item_bw(nullptr, 1); }, "vn:Trying to change bw for undefined vn\n"},
+      {[] { gui_change_item_bw(nullptr, 1); }, "vn: Trying to change bw for undefined vn\n"},
       {[] { gui_change_item_par(nullptr, 1); }, "gui_change_item_par: trying to use on NULL object\n"},
       {[] { gui_set_item_defaults(nullptr); }, "gui_set_item_defaults: applied on NULL object\n"},
   };

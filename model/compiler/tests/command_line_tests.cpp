@@ -1,0 +1,104 @@
+// teskc's command line: outputs that would overwrite the model text, a
+// folder given as the text, the version, and texts too long for a parser
+// that recurses once per term.
+#include "compile.h"
+#include "model_client.h"
+#include "run_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace teskc_test;
+
+namespace {
+
+std::string teskc() { return build_dir() + "/bin/teskc"; }
+
+std::string read_all(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Each command names the text m.tesk in a folder that also holds the
+// folder sub/ and the link alias.tesk -> m.tesk; none may change m.tesk or
+// write a library.
+struct ClashCase {
+  std::vector<std::string> args; // "@" stands for the folder
+  const char *message;
+};
+
+TEST(CommandLine, AnOutputThatIsAnInputAndAFolderAsTextAreRefused) {
+  const ClashCase cases[] = {
+      {{"@/m.tesk", "-o", "@/m.tesk"}, "is the model text itself"},
+      {{"@/m.tesk", "-o", "@/alias.tesk"}, "is the model text itself"},
+      {{"@/m.tesk", "--emit-c", "@/m.tesk"}, "--emit-c @/m.tesk is the model text itself"},
+      {{"@/m.tesk", "--emit-c", "@/./m.tesk", "-o", "@/x.mdl"}, "is the model text itself"},
+      {{"@/m.tesk", "-o", "@/x.mdl", "--emit-c", "@/x.mdl"}, "--emit-c and -o name the same file"},
+      {{"@/sub"}, "@/sub is a folder"},
+      {{"@/sub/"}, "is a folder"},
+  };
+  const std::string text = "real a;\na = 1;\n";
+  for (const ClashCase &c : cases) {
+    rt_test::TempDir dir;
+    write_file(dir.file("m.tesk"), text);
+    ASSERT_EQ(symlink("m.tesk", dir.file("alias.tesk").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    std::vector<std::string> argv = {teskc()};
+    std::string shown;
+    for (std::string a : c.args) {
+      if (a[0] == '@')
+        a = dir.path + a.substr(1);
+      argv.push_back(a);
+      shown += " " + a;
+    }
+    std::string expect = c.message;
+    if (expect.find('@') != std::string::npos)
+      expect.replace(expect.find('@'), 1, dir.path);
+    std::string err;
+    EXPECT_EQ(run(argv, &err), 2) << shown << "\n" << err;
+    EXPECT_NE(err.find(expect), std::string::npos) << shown << "\n" << err;
+    EXPECT_EQ(read_all(dir.file("m.tesk")), text) << shown;
+    EXPECT_FALSE(file_exists(dir.file("x.mdl"))) << shown;
+    EXPECT_FALSE(file_exists(dir.file("sub.mdl"))) << shown;
+  }
+}
+
+TEST(CommandLine, VersionNamesTheCompilerAndTheModelInterface) {
+  std::string out;
+  ASSERT_EQ(run({"/bin/sh", "-c", "\"$0\" --version >&2", teskc()}, &out), 0);
+  EXPECT_EQ(out.rfind("teskc ", 0), 0u) << out;
+  EXPECT_NE(out.find("(model interface 3)\n"), std::string::npos) << out;
+}
+
+// A generated or pasted sum of many terms is a chain as long as the
+// text; checking and emitting it must not take a stack frame per term.
+TEST(CommandLine, LongOperatorChainsAreCheckedAndEmittedWithoutRecursion) {
+  const char *const ops[] = {" + ", " * ", " - ", " AND ", " < "};
+  for (const char *op : ops) {
+    std::string text = "real a(t);\na = 1";
+    for (int k = 0; k < 50000; ++k)
+      text += std::string(op) + "t";
+    text += ";\n";
+    teskc::Compiled r = teskc::compile_text("long.tesk", text);
+    EXPECT_TRUE(r.ok) << op << r.diagnostics.substr(0, 400);
+    EXPECT_GT(r.c_code.size(), 50000u * 3) << op;
+  }
+  // The same through teskc --check, on the default stack of a process.
+  rt_test::TempDir dir;
+  std::string text = "real a;\na = 1";
+  for (int k = 0; k < 50000; ++k)
+    text += "+1";
+  write_file(dir.file("sum.tesk"), text + ";\n");
+  std::string err;
+  EXPECT_EQ(run({teskc(), "--check", dir.file("sum.tesk")}, &err), 0) << err.substr(0, 400);
+}
+
+} // namespace

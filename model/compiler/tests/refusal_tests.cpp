@@ -1,0 +1,76 @@
+// Texts teskc refuses because the model they describe would give its
+// users a wrong answer without a word: names that the model's clients,
+// which match names ignoring letter case, would take for one; elements
+// two equations assign.
+#include "compile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Refusal {
+  const char *text;
+  std::string expect; // "LINE:COLUMN: error: message" in full
+};
+
+void expect_refused(const Refusal &c) {
+  teskc::Compiled r = teskc::compile_text("m.tesk", c.text);
+  EXPECT_FALSE(r.ok) << c.text;
+  EXPECT_NE(r.diagnostics.find(std::string("m.tesk:") + c.expect + "\n"), std::string::npos)
+      << "text:\n" << c.text << "diagnostics:\n" << r.diagnostics;
+  EXPECT_EQ(r.errors, 1) << "one message for one fault:\n" << r.diagnostics;
+}
+
+const char clash[] = " only in letter case; names are matched ignoring case, so give it another name";
+
+TEST(Refusals, NamesOfOneScopeThatDifferOnlyInCase) {
+  const std::string c = clash;
+  const std::vector<Refusal> cases = {
+      {"input real Supply = 1;\nreal supply;\nsupply = Supply * 2;\n",
+       "2:6: error: 'supply' differs from 'Supply' (m.tesk:1:12)" + c},
+      {"const NA = 2;\nreal na;\nna = NA;\n", "2:6: error: 'na' differs from 'NA' (m.tesk:1:7)" + c},
+      {"const NA = 2;\nconst Na = 3;\n", "2:7: error: 'Na' differs from 'NA' (m.tesk:1:7)" + c},
+      {"dim Reg = 3;\ntype reg = real 0 to 1;\n", "2:6: error: 'reg' differs from 'Reg' (m.tesk:1:5)" + c},
+      {"module A econ;\ninput real r = 1;\nmodule B Econ;\ninput real q = 1;\n",
+       "3:8: error: 'Econ' differs from 'econ' (m.tesk:1:8)" + c},
+  };
+  for (const Refusal &r : cases)
+    expect_refused(r);
+  // Names of different module instances may differ in case: their full
+  // names differ by the instance.
+  teskc::Compiled ok = teskc::compile_text("m.tesk", "module A econ;\ninput real Rate = 1;\n"
+                                                     "module B bank;\ninput real rate = 2;\n");
+  EXPECT_TRUE(ok.ok) << ok.diagnostics;
+}
+
+TEST(Refusals, ElementsThatTwoEquationsAssign) {
+  const std::vector<Refusal> cases = {
+      {"real x[3];\nx[k] = k, k = 1 to 3;\nx[2] = 20;\n",
+       "3:1: error: 'x' already has an equation for this element: x[2] is also assigned by "
+       "'x[k] = k, k = 1 to 3;' (m.tesk:2:1)"},
+      {"real x[4];\nx[2] = 20;\nx[k] = k, k = 2 to 4;\n",
+       "3:1: error: 'x' already has an equation for this element: x[2] is also assigned by 'x[2] = 20;' (m.tesk:2:1)"},
+      {"real x[4];\nx[k] = k, k = 1 to 2;\nx[k] = -k, k = 2 to 4;\n",
+       "3:1: error: 'x' already has an equation for this element: x[2] is also assigned by "
+       "'x[k] = k, k = 1 to 2;' (m.tesk:2:1)"},
+      {"real y[2, 3];\ny[i, 2] = i, i = 1 to 2;\ny[2, j] = j, j = 1 to 3;\n",
+       "3:1: error: 'y' already has an equation for this element: y[2, 2] is also assigned by "
+       "'y[i, 2] = i, i = 1 to 2;' (m.tesk:2:1)"},
+      {"real x[3];\nx = 1;\nx[3] = 2;\n",
+       "3:1: error: 'x' already has an equation for this element: x[3] is also assigned by 'x = 1;' (m.tesk:2:1)"},
+      {"real x[3];\nx[1] = 2;\nx = 1;\n",
+       "3:1: error: 'x' already has an equation for this element: x[1] is also assigned by 'x[1] = 2;' (m.tesk:2:1)"},
+      {"real a;\na = 1;\na = 2;\n", "3:1: error: 'a' already has an equation for this element: 'a = 1;' (m.tesk:2:1)"},
+  };
+  for (const Refusal &r : cases)
+    expect_refused(r);
+  // Equations side by side that share no element stand.
+  teskc::Compiled ok = teskc::compile_text("m.tesk", "real y[2, 3];\ny[i, 2] = i, i = 1 to 2;\n"
+                                                     "y[i, j] = 0, i = 1 to 2, j = 3 to 3;\ny[1, 1] = 5;\n");
+  EXPECT_TRUE(ok.ok) << ok.diagnostics;
+}
+
+} // namespace
