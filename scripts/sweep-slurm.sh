@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A sweep as a Slurm job array: one array task per share of the runs.
 #   sbatch --array=1-64 scripts/sweep-slurm.sh MODEL.mdl PLAN DIR
-# Each task runs `teskrun --shard K/N` with K its SLURM_ARRAY_TASK_ID and N
+# Each task runs `teskrun --shard K/N` with K its place in the array and N
 # the array's task count, on the cores Slurm gave it (--cpus-per-task,
 # default 1). Once every task has ended, merge the results:
-#   sbatch --dependency=afterok:JOBID --wrap "teskrun --merge DIR"
-# or run `teskrun --merge DIR` by hand. The model, the plan and DIR must be
+#   sbatch --dependency=afterok:JOBID --wrap "teskrun MODEL.mdl --merge DIR"
+# or run `teskrun MODEL.mdl --merge DIR` by hand. The model, the plan and DIR must be
 # on a folder every node sees. TESKRUN names teskrun (default: on the PATH).
 #SBATCH --job-name=tesk-sweep
 #SBATCH --output=tesk-sweep-%A_%a.log

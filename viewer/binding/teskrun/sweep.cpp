@@ -3,6 +3,7 @@
 // of runs each).
 #include "sweep.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
@@ -346,13 +347,38 @@ pid_t wait_worker(pid_t pid, int *status, const std::vector<pid_t> &workers, boo
   }
 }
 
-// A stopped sweep says how to go on, once (not from each worker).
-int stopped_note(const RunOptions &options, int status) {
+// The end of the part a block of runs left in `dir` (the block's first
+// run when it left none): a stopped worker's part ends where it stopped.
+long long part_end(const std::string &dir, long long first) {
+  char prefix[32];
+  snprintf(prefix, sizeof prefix, "part-%09lld-", first);
+  long long end = first;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d)) {
+      long long a = 0, b = 0;
+      char tail[16] = "";
+      if (strncmp(e->d_name, prefix, strlen(prefix)) == 0 &&
+          sscanf(e->d_name, "part-%lld-%lld.%15s", &a, &b, tail) == 3 && strcmp(tail, "layout") == 0 && b > end)
+        end = b;
+    }
+    closedir(d);
+  }
+  return end;
+}
+
+// A stopped sweep says, once (not from each worker), which runs are still
+// to do and how to run them into the same folder.
+int stopped_note(const RunOptions &options, const std::vector<std::pair<long long, long long>> &blocks, int status) {
   const char *worker = getenv("TESKRUN_WORKER");
-  if (stop_signal() && status == interrupted_status() && !(worker && *worker))
-    fprintf(stderr, "teskrun: the sweep was stopped; the runs finished are kept in %s (teskrun --merge says which "
-                    "are missing; --runs FIRST:END runs them)\n",
-            options.sweep_out.c_str());
+  if (!stop_signal() || status != interrupted_status() || (worker && *worker)) return status;
+  std::string missing;
+  for (const auto &b : blocks) {
+    long long done = part_end(options.sweep_out, b.first);
+    if (done < b.second) missing += (missing.empty() ? " " : ", ") + ("--runs " + std::to_string(done) + ":" + std::to_string(b.second));
+  }
+  fprintf(stderr, "teskrun: the sweep was stopped; the runs finished are kept in %s; to finish it, run the same "
+                  "command once with each of:%s\n",
+          options.sweep_out.c_str(), missing.empty() ? " nothing (every run is done)" : missing.c_str());
   return status;
 }
 
@@ -401,7 +427,7 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
   }
   long long jobs = options.jobs > 0 ? options.jobs : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   jobs = std::max(1LL, std::min(jobs, end - first));
-  if (jobs == 1) return stopped_note(options, run_block(options, plan, first, end));
+  if (jobs == 1) return stopped_note(options, {{first, end}}, run_block(options, plan, first, end));
 
   std::vector<pid_t> pids;
   std::vector<std::pair<long long, long long>> blocks;
@@ -434,7 +460,7 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
             end - first, options.sweep_out.c_str());
   // A stop this process saw while its workers ended on their own.
   if (status == 0 && run_interrupted()) status = interrupted_status();
-  return stopped_note(options, status);
+  return stopped_note(options, blocks, status);
 }
 
 }  // namespace teskrun

@@ -155,6 +155,12 @@ bool read_layout(const std::string &path, PartLayout *layout, std::string *error
       if (!(words >> v.name >> size >> ntime) || size < 1 || size > kMaxElements || ntime < 0 || ntime > kMaxTimes)
         return bad("a faulty variable line");
       v.size = static_cast<long>(size);
+      // The doubles of one run's record: a count no file can hold is
+      // refused before anything is made for it.
+      long long count = 0;
+      if (__builtin_mul_overflow(size, ntime, &count) || __builtin_add_overflow(values, count, &values) ||
+          values > kMaxRecordValues)
+        return bad("the variables hold more values than a part can");
       if (!old_form) {
         std::string domain, range;
         if (!(words >> v.type >> domain) || v.type < 0 || v.type > 5 || v.type == 3)
@@ -172,12 +178,6 @@ bool read_layout(const std::string &path, PartLayout *layout, std::string *error
         }
         if (elements != size) return bad("the variable's dimensions do not give its size");
       }
-      // The doubles of one run's record: a count no file can hold is
-      // refused before anything is made for it.
-      long long count = 0;
-      if (__builtin_mul_overflow(size, ntime, &count) || __builtin_add_overflow(values, count, &values) ||
-          values > kMaxRecordValues)
-        return bad("the variables hold more values than a part can");
       ++number;
       if (!next_line(&line)) return bad("the times are missing");
       std::istringstream times(line);

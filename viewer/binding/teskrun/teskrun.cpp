@@ -137,9 +137,9 @@ bool outputs_apart(const teskrun::RunOptions &o, std::string *error) {
   for (size_t k = 0; k < o.outputs.size(); ++k) {
     const std::string &path = o.outputs[k].path;
     struct stat st;
-    if (path == "-" || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) continue;
+    if (path.empty() || path == "-" || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) continue;
     for (const std::string &in : inputs) {
-      if (same_file(path, in)) {
+      if (!in.empty() && same_file(path, in)) {
         *error = "cannot write " + path + ": it is one of the run's inputs (" + in + ")";
         return false;
       }
