@@ -61,11 +61,12 @@ std::string limited(const char *text) {
   return s;
 }
 
-// May a page go into the print file? The validation procedure decides;
-// without one only a file that does not exist yet may be written.
+// May a page go into the print file? A new file always may; over an
+// existing one the validation procedure decides (it asks the user), and
+// without one the file is kept.
 bool file_allowed(const print_settings &s) {
-  if (s.valid) return s.valid(s.filename.c_str()) != 0;
-  return !QFileInfo::exists(QString::fromLocal8Bit(s.filename.c_str()));
+  if (!QFileInfo::exists(QString::fromLocal8Bit(s.filename.c_str()))) return true;
+  return s.valid && s.valid(s.filename.c_str()) != 0;
 }
 
 }  // namespace

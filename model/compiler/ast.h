@@ -54,7 +54,7 @@ enum class ExprKind {
 };
 
 // What a name stands for, found by the checker.
-enum class Ref { None, Constant, Variable, Time, Argument, LoopIndex };
+enum class Ref { None, Constant, Variable, Time, Argument, LoopIndex, RunValue };
 
 struct Expr {
   ExprKind kind = ExprKind::Number;
@@ -68,7 +68,8 @@ struct Expr {
   // Filled by the checker.
   Ref ref = Ref::None;
   int var = -1;          // Variable: index into the checked model's variables
-  int builtin = -1;      // Call: built-in function id, or -1 for a user function
+  int builtin = -1;      // Call: built-in function id, or -1 for a user function; RunValue: which
+  int site = -1;         // Call of a built-in with storage of its own: index into Model::sites
   bool is_constant = false;
   double value = 0.0;    // the folded value when is_constant
   bool integral = false; // always a whole number (loop index, integer variable, ...)

@@ -1,5 +1,6 @@
 #include "checker.h"
 
+#include "method_names.h"
 #include "nearest_name.h"
 
 #include <algorithm>
@@ -22,13 +23,24 @@ struct BuiltinInfo {
 };
 
 const BuiltinInfo builtins[] = {
-    {"ABS", B_ABS, 1, 1},     {"LOG10", B_LOG10, 1, 1},    {"LOG", B_LOG, 1, 1},       {"LN", B_LOG, 1, 1},
+    {"ABS", B_ABS, 1, 1},     {"LOG10", B_LOG10, 1, 1},    {"LOG", B_LOG, 1, 2},       {"LN", B_LOG, 1, 1},
     {"EXP", B_EXP, 1, 1},     {"SQRT", B_SQRT, 1, 1},      {"SIN", B_SIN, 1, 1},       {"COS", B_COS, 1, 1},
     {"TAN", B_TAN, 1, 1},     {"ATAN", B_ATAN, 1, 1},      {"FLOOR", B_FLOOR, 1, 1},   {"INT", B_FLOOR, 1, 1},
     {"ROUND", B_ROUND, 1, 1}, {"MIN", B_MIN, 1, -1},       {"MAX", B_MAX, 1, -1},      {"AVG", B_AVG, 1, -1},
     {"MOD", B_MOD, 2, 2},     {"UNIFORM", B_UNIFORM, 2, 2}, {"GAUSS", B_GAUSS, 2, 2},   {"LAST", B_LAST, 2, 2},
     {"INTEG", B_INTEG, 2, 2},
+    {"MODULO", B_MOD, 2, 2},  {"QUANTUM", B_QUANTUM, 2, 2}, {"ARCSIN", B_ASIN, 1, 1},  {"ARCCOS", B_ACOS, 1, 1},
+    {"ARCTAN", B_ATAN, 1, 1}, {"SINH", B_SINH, 1, 1},      {"COSH", B_COSH, 1, 1},     {"TANH", B_TANH, 1, 1},
+    {"SAFEDIV", B_SAFEDIV, 2, 3}, {"ZIDZ", B_SAFEDIV, 2, 2}, {"XIDZ", B_SAFEDIV, 3, 3},
+    {"STEP", B_STEP, 2, 2},   {"RAMP", B_RAMP, 2, 3},      {"PULSE", B_PULSE, 2, 3},
+    {"INIT", B_INIT, 1, 1},   {"SMTH1", B_SMTH1, 2, 3},    {"SMTH3", B_SMTH3, 2, 3},   {"SMTHN", B_SMTHN, 3, 4},
+    {"DELAY1", B_DELAY1, 2, 3}, {"DELAY3", B_DELAY3, 2, 3}, {"DELAYN", B_DELAYN, 3, 4}, {"TREND", B_TREND, 2, 3},
+    {"FORECAST", B_FORECAST, 3, 4}, {"FORCST", B_FORECAST, 3, 4}, {"DELAY", B_DELAY, 2, 3},
 };
+
+// Values of the run an equation reads by name: the step, start and end of
+// the run as it is set when it starts (so they follow the run's options).
+const BuiltinInfo run_values[] = {{"DT", B_DT, 0, 0}, {"STARTTIME", B_STARTTIME, 0, 0}, {"STOPTIME", B_STOPTIME, 0, 0}};
 
 // The names of the variables of every module instance, in one array of
 // slots with open addressing: a lookup reads one slot and the name it
@@ -135,6 +147,10 @@ struct Scope {
   std::string argument;     // a user function's argument
   std::vector<int> *deps = nullptr;   // every variable read, first reads first
   std::vector<int> *edges = nullptr;  // reads that order the equations
+  // Reads of what a built-in with storage computes before the equation
+  // (its output, its initial value): they order the equation even inside
+  // an argument that does not (null: `edges`).
+  std::vector<int> *block_edges = nullptr;
 };
 
 class Checker {
@@ -375,14 +391,9 @@ private:
       src_.error(d.relerror->loc, "the relative error must be above 0");
     }
     if (!d.method.empty()) {
-      static const std::pair<const char *, int> methods[] = {
-          {"euler", 0}, {"midpoint", 1}, {"rk2", 1}, {"rk4", 2}, {"variable", 3}, {"rk5", 3}};
-      int code = -1;
-      for (auto &m : methods)
-        if (d.method == m.first)
-          code = m.second;
+      int code = tesk_methods::code_of(d.method.c_str());
       if (code < 0)
-        src_.error(d.method_loc, "unknown method '" + d.method + "' (euler, midpoint, rk4 or variable)");
+        src_.error(d.method_loc, "unknown method '" + d.method + "' (" + tesk_methods::list + ")");
       e.method = code < 0 ? 0 : code;
     }
     if (d.time) {
@@ -728,6 +739,7 @@ private:
       scope.var = vi;
       scope.deps = &v.deps;
       scope.edges = &edges_[vi];
+      scope.block_edges = &edges_[vi];
       if (v.user_function != eq.function_form) {
         if (v.user_function)
           src_.error(eq.loc, "'" + v.name + "' is a function of '" + m_.domains[v.domain].name + "': write " + v.name +
@@ -779,6 +791,7 @@ private:
         std::vector<int> no_edges;
         Scope rate = scope;
         rate.edges = &no_edges;
+        rate.block_edges = &no_edges; // the rate's built-ins are computed at the end of the step
         expr(*rhs.args[0], rate, false);
         expr(*rhs.args[1], scope, false);
       } else {
@@ -1308,6 +1321,8 @@ private:
       src_.error(e.loc, "'" + e.text + "' cannot stand in an expression");
       return;
     }
+    if ((scope.var < 0 || find_var(e.text, m_.vars[scope.var].modinst) < 0) && run_value(e, scope))
+      return;
     int vi = data_var(e, scope);
     if (vi < 0) return;
     Variable &r = m_.vars[vi];
@@ -1318,6 +1333,113 @@ private:
       return;
     }
     read(e, vi, scope, false);
+  }
+
+  // The names of the run's values (DT, STARTTIME, STOPTIME, TIME) and PI,
+  // in any case, where no constant or variable has the name; false for any
+  // other name.
+  bool run_value(Expr &e, Scope &scope) {
+    if (strcasecmp(e.text.c_str(), "PI") == 0) {
+      e.ref = Ref::Constant;
+      fold(e, 3.14159265358979323846);
+      return true;
+    }
+    if (strcasecmp(e.text.c_str(), "TIME") == 0) {
+      if (scope.var >= 0 && m_.time_domain >= 0) {
+        Variable &self = m_.vars[scope.var];
+        if (self.domain != m_.time_domain) {
+          src_.error(e.loc, "'" + self.name + "' has no time domain, so it cannot depend on " + e.text);
+          return true;
+        }
+        e.ref = Ref::Time;
+        return true;
+      }
+      return false;
+    }
+    for (const BuiltinInfo &b : run_values)
+      if (strcasecmp(b.name, e.text.c_str()) == 0) {
+        if (scope.var < 0) {
+          src_.error(e.loc, "'" + e.text + "' is known only when a run starts: it cannot stand where a constant is needed");
+          return true;
+        }
+        e.ref = Ref::RunValue;
+        e.builtin = b.id;
+        return true;
+      }
+    return false;
+  }
+
+  // True when the scope's equation belongs to a variable of the time
+  // domain; otherwise says that `what` needs one.
+  bool needs_time(Expr &e, Scope &scope, const char *what) {
+    if (scope.var >= 0 && m_.vars[scope.var].domain >= 0 && !m_.vars[scope.var].user_function &&
+        m_.vars[scope.var].domain == m_.time_domain)
+      return true;
+    src_.error(e.loc, std::string(what) + " needs a variable of the time domain: '" +
+                          (scope.var >= 0 ? m_.vars[scope.var].name : std::string("this")) +
+                          "' has no time domain");
+    return false;
+  }
+
+  // A call of a built-in that keeps storage of its own. Its output and its
+  // initial value are computed before the equation that holds it, so the
+  // arguments they need order that equation; the input of a smooth or a
+  // delay given its initial value, and a smooth's averaging time, are read
+  // only at the end of the step for the derivatives and do not.
+  void site(Expr &e, Scope &scope, const BuiltinInfo &b) {
+    int n = static_cast<int>(e.args.size());
+    if (b.id == B_INIT && scope.var >= 0 && m_.vars[scope.var].domain < 0) {
+      // A constant of the run is computed at the start: its INIT(x) is x.
+      expr(*e.args[0], scope, false);
+      if (e.args[0]->is_constant)
+        fold(e, e.args[0]->value);
+      return;
+    }
+    if (!needs_time(e, scope, b.name))
+      return;
+    Site st;
+    st.builtin = b.id;
+    st.var = scope.var;
+    st.call = &e;
+    long long instances = 1;
+    for (const Scope::Index &ix : scope.indices) {
+      st.loops.push_back({ix.name, ix.lo, ix.hi});
+      instances *= std::max<long long>(1, ix.hi - ix.lo + 1);
+      if (instances > 10000000) {
+        src_.error(e.loc, std::string(b.name) + " stands in loops of more than 10000000 elements");
+        return;
+      }
+    }
+    st.instances = static_cast<int>(instances);
+    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : 2;
+    st.has_initial = b.id != B_INIT && n > initial;
+    std::vector<int> no_edges;
+    Scope ordering = scope, free = scope;
+    ordering.edges = scope.block_edges ? scope.block_edges : scope.edges;
+    free.edges = &no_edges;
+    for (int k = 0; k < n; ++k) {
+      bool orders = b.id == B_INIT || k == initial || b.id == B_TREND || b.id == B_FORECAST ||
+                    (k == 0 && !st.has_initial) ||
+                    (k == 1 && (b.id == B_DELAY1 || b.id == B_DELAY3 || b.id == B_DELAYN || b.id == B_DELAY));
+      expr(*e.args[k], orders ? ordering : free, false);
+    }
+    switch (b.id) {
+    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: st.stages = 1; break;
+    case B_SMTH3: case B_DELAY3: st.stages = 3; break;
+    case B_SMTHN: case B_DELAYN: {
+      Expr &order = *e.args[2];
+      if (!order.is_constant || order.value != std::floor(order.value) || order.value < 1 || order.value > 1000) {
+        src_.error(order.loc, std::string("the order of ") + b.name +
+                                  " must be a whole number from 1 to 1000 known when the model is compiled");
+        return;
+      }
+      st.stages = static_cast<int>(order.value);
+      break;
+    }
+    default: st.stages = 0;
+    }
+    e.site = static_cast<int>(m_.sites.size());
+    m_.sites.push_back(st);
   }
 
   void call(Expr &e, Scope &scope) {
@@ -1367,7 +1489,10 @@ private:
     e.builtin = b->id;
     int n = static_cast<int>(e.args.size());
     if (n < b->min_args || (b->max_args >= 0 && n > b->max_args)) {
-      std::string want = b->max_args < 0 ? "at least " + std::to_string(b->min_args) : std::to_string(b->min_args);
+      std::string want = b->max_args < 0                ? "at least " + std::to_string(b->min_args)
+                         : b->max_args == b->min_args + 1 ? std::to_string(b->min_args) + " or " + std::to_string(b->max_args)
+                         : b->max_args > b->min_args       ? std::to_string(b->min_args) + " to " + std::to_string(b->max_args)
+                                                           : std::to_string(b->min_args);
       src_.error(e.loc, std::string(b->name) + " takes " + want + (b->min_args == 1 && b->max_args == 1 ? " argument" : " arguments") +
                             ", " + std::to_string(n) + " given");
       return;
@@ -1378,6 +1503,10 @@ private:
     }
     if (b->id == B_LAST)
       return last(e, scope);
+    if (has_site(b->id))
+      return site(e, scope, *b);
+    if ((b->id == B_STEP || b->id == B_RAMP || b->id == B_PULSE) && !needs_time(e, scope, b->name))
+      return;
     bool all_constant = true;
     for (ExprP &a : e.args) {
       expr(*a, scope, false);
@@ -1391,7 +1520,22 @@ private:
       switch (b->id) {
       case B_ABS: v = std::fabs(x); break;
       case B_LOG10: v = std::log10(x); break;
-      case B_LOG: v = std::log(x); break;
+      case B_LOG: v = n == 2 ? std::log(x) / std::log(e.args[1]->value) : std::log(x); break;
+      case B_ASIN: v = std::asin(x); break;
+      case B_ACOS: v = std::acos(x); break;
+      case B_SINH: v = std::sinh(x); break;
+      case B_COSH: v = std::cosh(x); break;
+      case B_TANH: v = std::tanh(x); break;
+      case B_QUANTUM: {
+        double q = e.args[1]->value;
+        v = q <= 0 ? x : q * std::trunc(x / q);
+        break;
+      }
+      case B_SAFEDIV: {
+        double d = e.args[1]->value;
+        v = d == 0 ? (n == 3 ? e.args[2]->value : 0.0) : x / d;
+        break;
+      }
       case B_EXP: v = std::exp(x); break;
       case B_SQRT: v = std::sqrt(x); break;
       case B_SIN: v = std::sin(x); break;
@@ -1545,6 +1689,11 @@ private:
         v.state_offset = v.type == 4 ? nd : nf;
         (v.type == 4 ? nd : nf) += v.size;
       }
+    // The hidden states of the built-ins follow the variables' own.
+    for (Site &st : m_.sites) {
+      st.state_offset = nd;
+      nd += st.stages * st.instances;
+    }
     m_.nstate_float = nf;
     m_.nstate_double = nd;
   }

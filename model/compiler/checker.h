@@ -13,7 +13,18 @@ namespace teskc {
 enum Builtin {
   B_ABS, B_LOG10, B_LOG, B_EXP, B_SQRT, B_SIN, B_COS, B_TAN, B_ATAN, B_FLOOR, B_ROUND,
   B_MIN, B_MAX, B_AVG, B_MOD, B_UNIFORM, B_GAUSS, B_LAST, B_INTEG,
+  // Arithmetic
+  B_QUANTUM, B_ASIN, B_ACOS, B_SINH, B_COSH, B_TANH, B_SAFEDIV,
+  // Test inputs: functions of the time
+  B_STEP, B_RAMP, B_PULSE,
+  // Values of the run, written as names (Ref::RunValue)
+  B_DT, B_STARTTIME, B_STOPTIME,
+  // With storage of their own per call (Model::sites)
+  B_INIT, B_SMTH1, B_SMTH3, B_SMTHN, B_DELAY1, B_DELAY3, B_DELAYN, B_TREND, B_FORECAST, B_DELAY,
 };
+
+// True for the built-ins that keep storage of their own at each call.
+inline bool has_site(int builtin) { return builtin >= B_INIT && builtin <= B_DELAY; }
 
 struct CheckOptions {
   bool unit_check = true; // warn where the units of an equation disagree

@@ -73,7 +73,10 @@ std::string ident_part(const std::string &name) {
 
 class Emitter {
 public:
-  explicit Emitter(const Model &m) : m_(m) {}
+  explicit Emitter(const Model &m) : m_(m), has_site_(m.vars.size(), 0) {
+    for (const Site &st : m.sites)
+      has_site_[st.var] = 1;
+  }
 
   std::string run() {
     // Room for the code at once (it runs to some 7 to 15 bytes per byte of
@@ -154,6 +157,7 @@ private:
       case Ref::Time: return "tk_t";
       case Ref::Argument: return "a_x";
       case Ref::Variable: return "(double)" + element(e.var, "0");
+      case Ref::RunValue: return e.builtin == B_DT ? "tk_dt" : e.builtin == B_STARTTIME ? "tk_start" : "tk_stop";
       default: return "0.0";
       }
     case ExprKind::Index: return "(double)" + element(e.var, offset(e, m_.vars[e.var], c));
@@ -450,11 +454,30 @@ private:
   std::string call(const Expr &e, Ctx &c) {
     if (e.builtin < 0) // a user function
       return "(double)uf" + str(e.var) + "(" + ex(*e.args[0], c) + ")";
+    if (e.site >= 0)
+      return site_output(m_.sites[e.site], c);
     auto arg = [&](size_t k) { return ex(*e.args[k], c); };
+    size_t n = e.args.size();
     switch (e.builtin) {
+    case B_INIT: return arg(0); // in a constant of the run
+    case B_QUANTUM: return "tk_quantum(" + arg(0) + ", " + arg(1) + ")";
+    case B_SAFEDIV: return "tk_safediv(" + arg(0) + ", " + arg(1) + ", " + (n == 3 ? arg(2) : std::string("0.0")) + ")";
+    case B_ASIN: return "asin(MS_check_float_range(" + arg(0) + ", 2, 1.0, " + what(*e.args[0]) + ", \"ARCSIN\"))";
+    case B_ACOS: return "acos(MS_check_float_range(" + arg(0) + ", 2, 1.0, " + what(*e.args[0]) + ", \"ARCCOS\"))";
+    case B_SINH: return "sinh(" + arg(0) + ")";
+    case B_COSH: return "cosh(" + arg(0) + ")";
+    case B_TANH: return "tanh(" + arg(0) + ")";
+    case B_STEP: return "tk_step(" + arg(0) + ", " + arg(1) + ")";
+    case B_RAMP: return "tk_ramp(" + arg(0) + ", " + arg(1) + ", " + (n == 3 ? arg(2) : std::string("INFINITY")) + ")";
+    case B_PULSE: return "tk_pulse(" + arg(0) + ", " + arg(1) + ", " + (n == 3 ? arg(2) : std::string("0.0")) + ")";
     case B_ABS: return "fabs(" + arg(0) + ")";
     case B_LOG10: return "log10(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) + ", \"LOG10\"))";
-    case B_LOG: return "log(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) + ", \"LOG\"))";
+    case B_LOG:
+      if (n == 2)
+        return "(log(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) +
+               ", \"LOG\")) / log(MS_check_float_range(" + arg(1) + ", 3, 1e-300, " + what(*e.args[1]) +
+               ", \"LOG\")))";
+      return "log(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) + ", \"LOG\"))";
     case B_SQRT: return "sqrt(MS_check_float_range(" + arg(0) + ", 4, 0.0, " + what(*e.args[0]) + ", \"SQRT\"))";
     case B_EXP: return "exp(" + arg(0) + ")";
     case B_SIN: return "sin(" + arg(0) + ")";
@@ -497,6 +520,231 @@ private:
     *c.pre += pad(c.ind) + "double " + s + " = " + prev + ";\n" + pad(c.ind) + "if (tk_initial) {\n" + p +
               pad(c.ind + 1) + s + " = " + xi + ";\n" + pad(c.ind) + "}\n";
     return s;
+  }
+
+  // ---- Built-ins with storage of their own ------------------------------------------
+  // Each call (a site) has one instance per element of the loops around it.
+  // Its output and, at the first step, its initial value are computed in a
+  // block of their own before the equation that holds the call, so a call
+  // inside a SWITCH keeps integrating when the other value is chosen; the
+  // derivatives of its hidden states (and the input a pipeline delay keeps)
+  // are computed at the end of the step, when everything they read is.
+
+  // The instance of a site at the loop variables of `c`, as a C int.
+  std::string site_instance(const Site &st, const Ctx &c) const {
+    std::string off;
+    long long stride = 1;
+    for (size_t k = st.loops.size(); k-- > 0;) {
+      const SiteLoop &l = st.loops[k];
+      std::string term = "(" + c.indices->at(l.name) + " - " + str(l.lo) + ")";
+      if (stride != 1)
+        term += " * " + str(stride);
+      off = off.empty() ? term : term + " + " + off;
+      stride *= l.hi - l.lo + 1;
+    }
+    return off.empty() ? "0" : off;
+  }
+
+  // Where the hidden states of instance `inst` begin, in `vec`.
+  static std::string site_states(const char *vec, const Site &st, const std::string &inst) {
+    std::string base = std::string(vec) + " + " + str(st.state_offset);
+    if (inst == "0")
+      return base;
+    return base + " + (" + inst + ")" + (st.stages == 1 ? std::string() : " * " + str(st.stages));
+  }
+
+  // What a site is, for a comment beside its storage: the built-in and
+  // the variable (a name of the emitter's own making).
+  std::string site_title(const Site &st) const {
+    static const char *const names[] = {"INIT", "SMTH1", "SMTH3", "SMTHN", "DELAY1", "DELAY3",
+                                        "DELAYN", "TREND", "FORECAST", "DELAY"};
+    return std::string(names[st.builtin - B_INIT]) + " in " + value_name(st.var);
+  }
+
+  static bool smooth(int b) { return b == B_SMTH1 || b == B_SMTH3 || b == B_SMTHN; }
+  static bool stage_delay(int b) { return b == B_DELAY1 || b == B_DELAY3 || b == B_DELAYN; }
+
+  std::string site_output(const Site &st, const Ctx &c) const {
+    std::string inst = site_instance(st, c);
+    int si = static_cast<int>(&st - &m_.sites[0]);
+    if (smooth(st.builtin))
+      return "(" + site_states("MS_state_double", st, inst) + ")[" + str(st.stages - 1) + "]";
+    return "h" + str(si) + "[" + inst + "]";
+  }
+
+  // The sites in `e`, each after the sites in its own arguments.
+  static void sites_in(const Expr &e, std::vector<int> &out) {
+    std::vector<const Expr *> stack{&e};
+    std::vector<int> pre;
+    while (!stack.empty()) {
+      const Expr *x = stack.back();
+      stack.pop_back();
+      if (x->kind == ExprKind::Call && x->site >= 0)
+        pre.push_back(x->site);
+      for (const ExprP &a : x->args)
+        stack.push_back(a.get());
+    }
+    out.assign(pre.rbegin(), pre.rend());
+  }
+
+  // Opens the loops of a site at `ind` into `code`; returns the depth inside.
+  int site_loops(const Site &st, int ind, std::map<std::string, std::string> &indices, std::string &code) {
+    int depth = ind;
+    for (const SiteLoop &l : st.loops) {
+      std::string k = temp("k");
+      indices[l.name] = k;
+      code += pad(depth) + "for (int " + k + " = " + str(l.lo) + "; " + k + " <= " + str(l.hi) + "; ++" + k +
+              ") {\n";
+      ++depth;
+    }
+    return depth;
+  }
+  void close_loops(const Site &st, int ind, std::string &code) const {
+    for (size_t k = st.loops.size(); k > 0; --k)
+      code += pad(ind + static_cast<int>(k) - 1) + "}\n";
+  }
+
+  // `x` evaluated into a new constant of the block.
+  std::string value_of(const Expr &x, Ctx &c, const char *prefix) {
+    std::string v = ex(x, c);
+    std::string name = temp(prefix);
+    *c.pre += pad(c.ind) + "const double " + name + " = " + v + ";\n";
+    return name;
+  }
+
+  std::string time_arg(const Expr &call, const std::string &x, bool pipeline) {
+    return std::string(pipeline ? "tk_delay_time(" : "tk_time(") + x + ", " + what(call) + ")";
+  }
+
+  // The blocks of the sites in `e`, at `ind`.
+  void site_blocks(const Expr &e, int ind, std::string &out) {
+    std::vector<int> list;
+    sites_in(e, list);
+    for (int si : list)
+      site_block(si, ind, out);
+  }
+
+  void site_block(int si, int ind, std::string &out) {
+    const Site &st = m_.sites[si];
+    const Expr &e = *st.call;
+    int b = st.builtin;
+    std::map<std::string, std::string> indices;
+    std::string code;
+    int depth = site_loops(st, ind, indices, code);
+    std::string body;
+    Ctx c{&body, depth + 1, &indices, std::string()};
+    std::string inst = site_instance(st, c);
+    std::string h = "h" + str(si) + "[" + inst + "]";
+    std::string init, outs; // the initial part; the output's statement
+    Ctx ci{&init, depth + 2, &indices, std::string()};
+    int initial_arg = b == B_SMTHN || b == B_DELAYN || b == B_FORECAST ? 3 : 2;
+    auto initial_value = [&]() { return value_of(*e.args[st.has_initial ? initial_arg : 0], ci, "v"); };
+    auto set_states = [&](const std::string &v) {
+      std::string states = site_states("MS_state_double", st, inst);
+      if (st.stages <= 4) {
+        for (int k = 0; k < st.stages; ++k)
+          init += pad(depth + 2) + "(" + states + ")[" + str(k) + "] = " + v + ";\n";
+      } else {
+        init += pad(depth + 2) + "for (int s = 0; s < " + str(st.stages) + "; ++s)\n" + pad(depth + 3) + "(" +
+                states + ")[s] = " + v + ";\n";
+      }
+    };
+    if (b == B_INIT) {
+      std::string x = ex(*e.args[0], ci);
+      init += pad(depth + 2) + h + " = " + x + ";\n";
+    } else if (smooth(b)) {
+      set_states(initial_value());
+    } else if (stage_delay(b)) {
+      std::string d = value_of(*e.args[1], c, "d");
+      std::string per = temp("P");
+      body += pad(depth + 1) + "const double " + per + " = " + time_arg(e, d, false) + " / " + num(st.stages) + ";\n";
+      std::string v = initial_value();
+      set_states(v + " * " + per);
+      outs += pad(depth + 1) + h + " = (" + site_states("MS_state_double", st, inst) + ")[" + str(st.stages - 1) +
+              "] / " + per + ";\n";
+    } else if (b == B_TREND || b == B_FORECAST) {
+      std::string in = value_of(*e.args[0], c, "in");
+      std::string T = value_of(*e.args[1], c, "T");
+      std::string r = st.has_initial ? value_of(*e.args[initial_arg], ci, "r") : std::string("0.0");
+      std::string state = "(" + site_states("MS_state_double", st, inst) + ")[0]";
+      init += pad(depth + 2) + state + " = " + in + " / (1.0 + " + r + " * " + T + ");\n";
+      std::string trend = "tk_trend(" + in + ", " + state + ", " + time_arg(e, T, false) + ")";
+      if (b == B_TREND) {
+        outs += pad(depth + 1) + h + " = " + trend + ";\n";
+      } else {
+        std::string horizon = value_of(*e.args[2], c, "hz");
+        outs += pad(depth + 1) + h + " = " + in + " * (1.0 + " + trend + " * " + horizon + ");\n";
+      }
+    } else if (b == B_DELAY) {
+      std::string d = value_of(*e.args[1], c, "d");
+      std::string hi = "hi" + str(si) + "[" + inst + "]";
+      std::string pipe = "&p" + str(si) + "[" + inst + "]";
+      std::string v = initial_value();
+      init += pad(depth + 2) + "MS_pipe_clear(" + pipe + ");\n" + pad(depth + 2) + hi + " = " + v + ";\n";
+      std::string back = temp("b");
+      body += pad(depth + 1) + "const double " + back + " = tk_t - " + time_arg(e, d, true) + ";\n";
+      outs += pad(depth + 1) + h + " = " + back + " < tk_start - 1e-9 * tk_dt ? " + hi + " : MS_pipe_at(" + pipe +
+              ", " + back + ", 1e-9 * tk_dt, " + hi + ");\n";
+    }
+    // The block's constants, then the initial part, then the output (which
+    // reads the states the initial part sets).
+    code += pad(depth) + "{\n" + body;
+    if (!init.empty())
+      code += pad(depth + 1) + "if (tk_initial) {\n" + init + pad(depth + 1) + "}\n";
+    code += outs + pad(depth) + "}\n";
+    close_loops(st, ind, code);
+    out += code;
+  }
+
+  // The derivatives of the sites' hidden states and the inputs the
+  // pipeline delays keep, at the end of the step.
+  void site_rates(std::string &out) {
+    for (size_t si = 0; si < m_.sites.size(); ++si) {
+      const Site &st = m_.sites[si];
+      int b = st.builtin;
+      if (b == B_INIT)
+        continue;
+      const Expr &e = *st.call;
+      std::map<std::string, std::string> indices;
+      std::string code;
+      int depth = site_loops(st, 1, indices, code);
+      std::string body;
+      Ctx c{&body, depth + 1, &indices, std::string()};
+      std::string inst = site_instance(st, c);
+      std::string in = value_of(*e.args[0], c, "in");
+      if (b == B_DELAY) {
+        body += pad(depth + 1) + "q" + str(static_cast<long long>(si)) + "[" + inst + "] = " + in + ";\n";
+      } else {
+        std::string T = value_of(*e.args[1], c, "T");
+        std::string per = st.stages == 1 ? time_arg(e, T, false)
+                                         : "(" + time_arg(e, T, false) + " / " + num(st.stages) + ")";
+        std::string S = "S" + str(++temps_), D = "D" + str(temps_);
+        body += pad(depth + 1) + "const double *" + S + " = " + site_states("MS_state_double", st, inst) + ";\n" +
+                pad(depth + 1) + "double *" + D + " = " + site_states("MS_dstate_double", st, inst) + ";\n";
+        std::string P = "P" + str(temps_);
+        body += pad(depth + 1) + "const double " + P + " = " + per + ";\n";
+        auto stage = [&](const std::string &k, const std::string &prev) {
+          if (stage_delay(b))
+            return pad(depth + 1) + D + "[" + k + "] = " + prev + " - " + S + "[" + k + "] / " + P + ";\n";
+          return pad(depth + 1) + D + "[" + k + "] = (" + prev + " - " + S + "[" + k + "]) / " + P + ";\n";
+        };
+        std::string first = in;
+        body += stage("0", first);
+        auto prev_of = [&](const std::string &k) {
+          return stage_delay(b) ? S + "[" + k + "] / " + P : S + "[" + k + "]";
+        };
+        if (st.stages <= 4) {
+          for (int k = 1; k < st.stages; ++k)
+            body += stage(str(k), prev_of(str(k - 1)));
+        } else {
+          body += pad(depth + 1) + "for (int s = 1; s < " + str(st.stages) + "; ++s)\n  " +
+                  stage("s", prev_of("s - 1"));
+        }
+      }
+      code += pad(depth) + "{\n" + body + pad(depth) + "}\n";
+      close_loops(st, 1, code);
+      out += code;
+    }
   }
 
   // ---- Equations ------------------------------------------------------------------
@@ -611,6 +859,43 @@ private:
             "  double r = round(x);\n"
             "  if (r >= 1.0 && r <= (double)size) return (int)r - 1;\n"
             "  tk_index_error(name, x, size);\n  return 0;\n}\n\n"
+            "/* The run's step, start and end, read at its first step. */\n"
+            "static double tk_dt = 1.0, tk_start = 0.0, tk_stop = 0.0;\n"
+            "static void tk_run_values(void) {\n"
+            "  if (NTIMEDOMAIN == 0) return;\n"
+            "  tk_dt = MS_get_domain_step(0);\n"
+            "  if (!(tk_dt > 0.0)) tk_dt = 1000.0;\n"
+            "  tk_start = MS_get_domain_min(0);\n  tk_stop = MS_get_domain_max(0);\n}\n\n"
+            "/* Test inputs. A time within a billionth of a step of an event counts\n"
+            "   as at the event. */\n"
+            "static inline double tk_step(double height, double start) {\n"
+            "  return tk_t >= start - 1e-9 * tk_dt ? height : 0.0;\n}\n"
+            "static inline double tk_ramp(double slope, double start, double end) {\n"
+            "  if (tk_t <= start) return 0.0;\n"
+            "  return slope * ((tk_t < end ? tk_t : end) - start);\n}\n"
+            "/* magnitude / DT in the step that holds a pulse: at first, then every\n"
+            "   interval (one pulse when the interval is not above 0). */\n"
+            "static inline double tk_pulse(double magnitude, double first, double interval) {\n"
+            "  double tol = 1e-9 * tk_dt, end = tk_t + tk_dt - tol;\n"
+            "  if (!(first < end)) return 0.0;\n"
+            "  double p = first;\n"
+            "  if (interval > 0.0) p = first + floor((end - first) / interval) * interval;\n"
+            "  if (p >= end) p -= interval;\n"
+            "  return p >= tk_t - tol ? magnitude / tk_dt : 0.0;\n}\n\n"
+            "static inline double tk_quantum(double x, double q) { return q <= 0.0 ? x : q * trunc(x / q); }\n"
+            "static inline double tk_safediv(double a, double b, double on_zero) { return b == 0.0 ? on_zero : a / b; }\n"
+            "static inline double tk_trend(double input, double average, double time) {\n"
+            "  return average == 0.0 ? 0.0 : (input - average) / (time * fabs(average));\n}\n"
+            "/* Averaging and delay times: one not above 0 (a pipeline delay's:\n"
+            "   below 0) stops the run with a message. */\n"
+            "static void tk_time_error(double x, const char *where, int pipeline) {\n"
+            "  char msg[200];\n"
+            "  snprintf(msg, sizeof msg, \"%.100s: the time must be %s 0, not %.6g\", where, pipeline ? \"at least\" : \"above\", x);\n"
+            "  MS_error(msg);\n}\n"
+            "static inline double tk_time(double x, const char *where) {\n"
+            "  if (x > 0.0) return x;\n  tk_time_error(x, where, 0);\n  return 1.0;\n}\n"
+            "static inline double tk_delay_time(double x, const char *where) {\n"
+            "  if (x >= 0.0) return x;\n  tk_time_error(x, where, 1);\n  return 0.0;\n}\n\n"
             "/* Copies a value into its series; large ones go around the cache. */\n"
             "static inline void tk_stream(char *dst, const void *src, size_t bytes) {\n"
             "#ifdef __SSE2__\n"
@@ -638,6 +923,14 @@ private:
       std::string align = bytes >= 1024 ? " __attribute__((aligned(16)))" : "";
       std::string dims = var.size == 1 ? "" : "[" + str(var.size) + "]";
       out_ += "static " + std::string(c_type(var.type)) + " " + value_name(static_cast<int>(v)) + dims + align + ";\n";
+    }
+    for (size_t si = 0; si < m_.sites.size(); ++si) {
+      const Site &st = m_.sites[si];
+      std::string n = str(static_cast<long long>(si)), count = "[" + str(st.instances) + "]";
+      if (!smooth(st.builtin))
+        out_ += "static double h" + n + count + "; /* " + site_title(st) + " */\n";
+      if (st.builtin == B_DELAY)
+        out_ += "static double hi" + n + count + ", q" + n + count + ";\nstatic TESK_PIPE p" + n + count + ";\n";
     }
     for (size_t v = 0; v < m_.vars.size(); ++v) {
       const Variable &var = m_.vars[v];
@@ -849,7 +1142,7 @@ private:
   void step() {
     out_ += "/* ---- The equation step ---- */\n"
             "void MS_do_step(int initial, const int *active, const double *times) {\n"
-            "  (void)active;\n  tk_t = times[0];\n  tk_initial = initial;\n";
+            "  (void)active;\n  tk_t = times[0];\n  tk_initial = initial;\n  if (initial)\n    tk_run_values();\n";
     std::string first, every;
     for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
       const Variable &var = m_.vars[vi];
@@ -883,10 +1176,11 @@ private:
       }
       for (int k : var.equations) {
         const Equation &eq = m_.program.equations[k];
-        if (var.state)
-          assign(eq, v, *eq.rhs->args[1], 2, false, out_);
-        else
-          assign(eq, v, *eq.rhs, in_initial ? 2 : 1, false, out_);
+        const Expr &value = var.state ? *eq.rhs->args[1] : *eq.rhs;
+        int ind = var.state || in_initial ? 2 : 1;
+        if (has_site_[v])
+          site_blocks(value, ind, out_);
+        assign(eq, v, value, ind, false, out_);
       }
     }
     if (in_initial)
@@ -897,9 +1191,12 @@ private:
         continue;
       for (int k : var.equations) {
         const Equation &eq = m_.program.equations[k];
+        if (has_site_[v])
+          site_blocks(*eq.rhs->args[0], 1, out_);
         assign(eq, v, *eq.rhs->args[0], 1, true, out_);
       }
     }
+    site_rates(out_);
     out_ += "}\n\n";
   }
 
@@ -914,7 +1211,7 @@ private:
     if (var.state || var.user_function || var.size != 1 || var.equations.size() != 1)
       return nullptr;
     const Equation &eq = m_.program.equations[var.equations[0]];
-    if (!eq.indices.empty() || eq.rhs->is_constant || eq.rhs->kind != ExprKind::Reduce)
+    if (!eq.indices.empty() || eq.rhs->is_constant || eq.rhs->kind != ExprKind::Reduce || has_site_[v])
       return nullptr;
     return eq.rhs.get();
   }
@@ -1083,7 +1380,24 @@ private:
       out_ += "  memcpy(" + std::string(var.size == 1 ? "&" : "") + "l" + str(static_cast<long long>(vi)) + ", " +
               src + ", " + str(bytes) + ");\n";
     }
+    // The pipeline delays keep their inputs of the step just done.
+    for (size_t si = 0; si < m_.sites.size(); ++si)
+      if (m_.sites[si].builtin == B_DELAY) {
+        std::string n = str(static_cast<long long>(si));
+        out_ += "  for (int o = 0; o < " + str(m_.sites[si].instances) + "; ++o)\n    MS_pipe_push(&p" + n +
+                "[o], tk_t, q" + n + "[o]);\n";
+      }
     out_ += "}\n\n";
+    bool pipes = false;
+    for (const Site &st : m_.sites)
+      pipes = pipes || st.builtin == B_DELAY;
+    if (pipes) {
+      out_ += "__attribute__((destructor)) static void tk_free_pipes(void) {\n";
+      for (size_t si = 0; si < m_.sites.size(); ++si)
+        if (m_.sites[si].builtin == B_DELAY)
+          out_ += "  MS_pipe_free(p" + str(static_cast<long long>(si)) + ", " + str(m_.sites[si].instances) + ");\n";
+      out_ += "}\n\n";
+    }
     out_ += "int MS_get_save_var_size(int domain, int nsample) {\n"
             "  if (domain == -1) return " +
             str(bytes_constant) + ";\n  if (domain != 0 || NTIMEDOMAIN == 0) return 0;\n  long long bytes = " +
@@ -1093,6 +1407,7 @@ private:
   }
 
   const Model &m_;
+  std::vector<char> has_site_; // per variable: its equations hold calls with storage
   std::string out_;
   int temps_ = 0;
 };

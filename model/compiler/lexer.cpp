@@ -28,6 +28,7 @@ const char *token_name(Tok kind) {
   case Tok::Star: return "'*'";
   case Tok::Slash: return "'/'";
   case Tok::Power: return "'**'";
+  case Tok::EqEq: return "'=='";
   case Tok::Less: return "'<'";
   case Tok::LessEq: return "'<='";
   case Tok::Greater: return "'>'";
@@ -164,7 +165,12 @@ private:
     case ':': k = Tok::Colon; break;
     case '?': k = Tok::Question; break;
     case '.': k = Tok::Dot; break;
-    case '=': k = Tok::Assign; break;
+    case '=':
+      // '==' is read as the equality '=' (the parser notes it).
+      k = two('=') ? Tok::EqEq : Tok::Assign;
+      len = two('=') ? 2 : 1;
+      break;
+    case '^': k = Tok::Power; break; // a second spelling of '**'
     case '+': k = Tok::Plus; break;
     case '-': k = Tok::Minus; break;
     case '/': k = Tok::Slash; break;

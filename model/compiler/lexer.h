@@ -31,7 +31,8 @@ enum class Tok : unsigned char {
   Minus,
   Star,
   Slash,
-  Power, // '**'
+  Power, // '**' or '^'
+  EqEq,  // '==', equality as '=' is
   Less,
   LessEq,
   Greater,

@@ -58,6 +58,26 @@ struct Variable {
   std::string unit, help;
 };
 
+// A call of a built-in that keeps storage of its own (INIT, the smooths,
+// the delays): one instance per element of the loops around the call (the
+// ranges of its equation and the reductions it stands in), each with its
+// own hidden states in the double state vector.
+struct SiteLoop {
+  std::string name;
+  long long lo = 0, hi = 0;
+};
+
+struct Site {
+  int builtin = 0;
+  int var = 0;                // the variable whose equation holds the call
+  const Expr *call = nullptr; // the call itself
+  std::vector<SiteLoop> loops;
+  int instances = 1;    // product of the loops' sizes
+  int stages = 0;       // hidden states per instance
+  int state_offset = 0; // first slot in MS_state_double
+  bool has_initial = false; // the optional initial value is given
+};
+
 struct Model {
   std::string source_path;
   std::string source_text;
@@ -69,7 +89,8 @@ struct Model {
   std::vector<InstanceEntry> instances;
   std::vector<Variable> vars;
   std::vector<int> order; // evaluation order of the computed variables
-  int nstate_float = 0, nstate_double = 0;
+  int nstate_float = 0, nstate_double = 0; // the hidden states of sites included
+  std::vector<Site> sites;
   Program program;
 };
 

@@ -524,10 +524,14 @@ private:
     ExprP l = additive();
     for (;;) {
       Tok k = peek().kind;
-      if (k != Tok::Assign && k != Tok::Less && k != Tok::LessEq && k != Tok::Greater && k != Tok::GreaterEq &&
-          k != Tok::NotEq)
+      if (k != Tok::Assign && k != Tok::EqEq && k != Tok::Less && k != Tok::LessEq && k != Tok::Greater &&
+          k != Tok::GreaterEq && k != Tok::NotEq)
         return l;
-      next();
+      const Token &op = next();
+      if (k == Tok::EqEq) {
+        src_.warning(op.loc, "'==' is read as '=', the equality test of model texts");
+        k = Tok::Assign;
+      }
       l = binary(k, std::move(l), additive());
     }
   }

@@ -657,6 +657,7 @@ namespace {
 void run_once()
 {
     rt_clear_error_flag();
+    teskrt::reset_random_pair();
     MS_rte_start();
     MS_set_defaults_time_domains();
     prepare_work();

@@ -1,22 +1,39 @@
-// The names of the integration methods, as the model language, the viewer
-// and teskrun write them, with the MS_METHOD_* code each stands for. Some
-// codes have two names: the method's own and the one it is known by.
-#ifndef TESK_METHOD_NAMES_H
-#define TESK_METHOD_NAMES_H
+// The names of the integration methods (header only), one table for the
+// model language (timedomain ... method NAME), teskrun --method and
+// anything else that reads a method by name.
+#pragma once
 
-#include "tesk_model.h"
+#include <strings.h>
 
-struct TeskMethodName {
+namespace tesk_methods {
+
+struct MethodName {
   const char *name;
-  int code;
+  int code; // the engine's method code
 };
 
-inline constexpr TeskMethodName kTeskMethodNames[] = {
-    {"euler", MS_METHOD_EULER},   {"midpoint", MS_METHOD_RK2},      {"rk2", MS_METHOD_RK2},
-    {"rk4", MS_METHOD_RK4},       {"variable", MS_METHOD_VARIABLE}, {"rk5", MS_METHOD_VARIABLE},
-};
+// Each method by its name and its other name; the first of a code is the
+// one written out.
+inline constexpr MethodName names[] = {{"euler", 0}, {"midpoint", 1}, {"rk2", 1},
+                                       {"rk4", 2},   {"variable", 3}, {"rk5", 3}};
 
-// How messages list them: each code once, by its first name.
-inline constexpr const char kTeskMethodList[] = "euler, midpoint, rk4 or variable";
+// What a message lists as the known names.
+inline constexpr const char *list = "euler, midpoint (or rk2), rk4, or variable (or rk5)";
 
-#endif
+// The method code of `name` (letter case ignored), or -1.
+inline int code_of(const char *name) {
+  for (const MethodName &m : names)
+    if (strcasecmp(name, m.name) == 0)
+      return m.code;
+  return -1;
+}
+
+// The name written out for a method code, or null.
+inline const char *name_of(int code) {
+  for (const MethodName &m : names)
+    if (m.code == code)
+      return m.name;
+  return nullptr;
+}
+
+} // namespace tesk_methods

@@ -117,6 +117,10 @@ double planned_storage_bytes(int ndomain, const int *nsample, const int *nhist);
 // Bytes of the current dataset's results that a new run reuses.
 double reusable_storage_bytes(int ndomain);
 
+// Forgets the second number gauss keeps from its last pair, so that the
+// draws of a run depend only on the generator's state when it starts.
+void reset_random_pair();
+
 // ---- step-data records ---------------------------------------------------------
 
 // Reads one step-data series from `stream` (the current data file must be

@@ -783,6 +783,26 @@ MS_API double varmin(int type, ...);
    an empty list. */
 MS_API double avg(int type, ...);
 
+/* The history of a pipeline delay's input (the model code's DELAY): the
+   input's value at every base step of the run, times ascending. The model
+   code keeps one zeroed record per call and element. */
+typedef struct TESK_PIPE {
+    double *t, *v; /* times and values */
+    int n, cap;    /* points held, room */
+    int at;        /* where the last search ended */
+} TESK_PIPE;
+/* Forgets the points (at the start of a run); keeps the memory. */
+MS_API void MS_pipe_clear(TESK_PIPE *p);
+/* Adds the point (t, v); a time not after the last point replaces the
+   points from that time on. */
+MS_API void MS_pipe_push(TESK_PIPE *p, double t, double v);
+/* The value at time t, linear between the points; a point within `tol` of
+   t gives its own value, times before the first or after the last point
+   the first or last value; `fallback` when there is no point. */
+MS_API double MS_pipe_at(TESK_PIPE *p, double t, double tol, double fallback);
+/* Frees the memory of n records. */
+MS_API void MS_pipe_free(TESK_PIPE *p, int n);
+
 /* ========================================================================
  * Data store: datasets (runtime)
  * ====================================================================== */

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <time.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,37 @@ OSPORT_API FILE *osport_fopen(const char *path, const char *mode) {
   m[n] = 'e';
   m[n + 1] = '\0';
   return fopen(path, m);
+}
+
+OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode) {
+  if (!path || !*path || !mode || mode[0] != 'r' || strchr(mode, '+')) {
+    errno = EINVAL;
+    return NULL;
+  }
+  /* Non-blocking, so a FIFO without a writer does not hold the open. */
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return NULL;
+  struct stat st;
+  int why = 0;
+  if (fstat(fd, &st) != 0)
+    why = errno;
+  else if (S_ISDIR(st.st_mode))
+    why = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    why = EINVAL;
+  if (why) {
+    close(fd);
+    errno = why;
+    return NULL;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0)
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "r");
+  if (!f)
+    close(fd);
+  return f;
 }
 
 OSPORT_API FILE *osport_popen(const char *command, const char *mode) {
@@ -101,7 +134,46 @@ OSPORT_API int osport_strcasecmp(const char *a, const char *b) {
   return strcasecmp(a, b);
 }
 
-OSPORT_API double osport_drand48(void) { return drand48(); }
+/* The state of the generator behind osport_drand48. A process that never
+   sets it takes a seed of its own on the first draw, so that two runs do
+   not draw the same numbers (the C library's generator would start every
+   process at the same point, its first number about 4e-14). */
+static unsigned short random_state[3];
+static int random_seeded = 0;
+
+/* Spreads the bits of x over the whole word (a mixing function with good
+   avalanche), so that near seeds give unrelated states. */
+static unsigned long long spread(unsigned long long x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+OSPORT_API void osport_seed_random(unsigned long long seed) {
+  unsigned long long x = spread(seed);
+  random_state[0] = (unsigned short)(x & 0xffff);
+  random_state[1] = (unsigned short)((x >> 16) & 0xffff);
+  random_state[2] = (unsigned short)((x >> 32) & 0xffff);
+  random_seeded = 1;
+}
+
+static void seed_of_its_own(void) {
+  unsigned long long seed = 0;
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != (ssize_t)sizeof seed) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    seed = ((unsigned long long)now.tv_sec << 30) ^ (unsigned long long)now.tv_nsec ^
+           ((unsigned long long)getpid() << 48);
+  }
+  osport_seed_random(seed);
+}
+
+OSPORT_API double osport_drand48(void) {
+  if (!random_seeded)
+    seed_of_its_own();
+  return erand48(random_state);
+}
 
 OSPORT_API int osport_finite(double x) { return isfinite(x) ? 1 : 0; }
 

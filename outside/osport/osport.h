@@ -25,6 +25,13 @@ extern "C" {
    null when the file cannot be opened. */
 OSPORT_API FILE *osport_fopen(const char *path, const char *mode);
 
+/* Opens a regular file for reading (mode "r" or "rb"), never waiting:
+   a FIFO, a device or a folder in its place is refused at once (errno
+   EINVAL, or EISDIR for a folder) instead of blocking until a writer
+   comes. Returns the stream (close with fclose), or null. For every
+   reader of files a user names (views, interfaces, colormaps, maps). */
+OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode);
+
 /* Starts `command` through /bin/sh -c with a pipe to its standard output
    (mode "r" or "rb") or its standard input (mode "w" or "wb"). Returns the
    stream (close with osport_pclose), or null when it cannot be started. */
@@ -48,8 +55,14 @@ OSPORT_API int osport_run(const char *command, const char *const *vars, int out_
 OSPORT_API int osport_strcasecmp(const char *a, const char *b);
 
 /* A uniformly distributed pseudo-random number in [0, 1), from the
-   48-bit generator of the C library. */
+   48-bit generator of the C library (its erand48, with a state of this
+   library's own). Until osport_seed_random is called the process draws
+   from a seed of its own, so that two processes draw other numbers. */
 OSPORT_API double osport_drand48(void);
+
+/* Sets the generator of osport_drand48 to a state made from all 64 bits
+   of `seed`: the same seed gives the same numbers, another seed others. */
+OSPORT_API void osport_seed_random(unsigned long long seed);
 
 /* Non-zero for a finite number, 0 for an infinity or a not-a-number. */
 OSPORT_API int osport_finite(double x);

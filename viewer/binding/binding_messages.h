@@ -42,9 +42,11 @@
 
 /* Data files of a widget. */
 #define MSG_LOAD_DATA_TITLE "Load TESK data file"
-#define MSG_LOAD_DATA_FILTER "TESK Data files (*.dat)"
+/* File selector filters: description and pattern, each ended by a zero
+ * byte, and the list by an extra one (the literal's own). */
+#define MSG_LOAD_DATA_FILTER "TESK data files (*.dat)\0*.dat\0"
 #define MSG_SAVE_DATA_TITLE "Save TESK data file"
-#define MSG_SAVE_DATA_FILTER "TESK data files (*.dat)"
+#define MSG_SAVE_DATA_FILTER "TESK data files (*.dat)\0*.dat\0"
 #define MSG_LOAD_VARIABLE_FAILED "Failed to load variable %s"
 #define MSG_SAVE_VARIABLE_FAILED "Failed to save variable %s"
 

@@ -208,6 +208,30 @@ std::string local_file(const char *path) {
   return strchr(path, '/') ? std::string(path) : std::string("./") + path;
 }
 
+// Every model library needs the runtime's shared libraries (osport and
+// stepio) and looks for them along its own search path, which holds only
+// for the folder it was built in: a model copied elsewhere would not load.
+// The host has osport loaded already; stepio is opened once from the same
+// folder, globally, so that every model finds both by name the same way,
+// wherever its file lies and whatever search path it carries.
+void make_runtime_resident() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void *osport = dlopen("libosport.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!osport) return;
+  struct link_map *map = nullptr;
+  std::string folder;
+  if (dlinfo(osport, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && strchr(map->l_name, '/')) {
+    folder = map->l_name;
+    folder.resize(folder.rfind('/'));
+  }
+  dlclose(osport);
+  if (folder.empty() || dlopen("libstepio.so", RTLD_NOW | RTLD_NOLOAD)) return;
+  // Kept for the life of the process, like the host's own libraries.
+  dlopen((folder + "/libstepio.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
+}
+
 // Opens the library file `file` (a name from local_file) as it is on disk
 // now. The system loader hands back a library it holds already under the
 // same name, whatever file is there now: a model rebuilt in place is a new
@@ -273,6 +297,7 @@ void *load_local(const char *path, TESK_MODEL_SLOTS *slots, bool probe) {
       return nullptr;
     }
   }
+  make_runtime_resident();
   void *lib = open_fresh(path, local_file(path));
   if (!lib) return nullptr;
   void *const *table = nullptr;

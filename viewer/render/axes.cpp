@@ -45,7 +45,7 @@ void gui_pixel_to_plot(const float box[4], const float layout[4], float px, floa
 namespace {
 
 // No axis draws more ticks than this, whatever its range and step.
-constexpr int kMaxTicks = 1000;
+constexpr int kMaxTicks = TESK_MAX_TICKS;
 
 // The ticks of one axis: pixel positions along it and values (slot
 // numbers on a categorical axis), worked out once per drawing.

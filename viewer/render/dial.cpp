@@ -114,7 +114,9 @@ void draw(const TESK_FRAME *f)
                   n->label_style, text);
   }
 
-  const int ticks = n->range ? n->range->nticks : 0;
+  // Held to what an axis draws: a tick count from a file or a record set
+  // by hand must not keep the drawing going for hours.
+  const int ticks = std::min(n->range ? n->range->nticks : 0, TESK_MAX_TICKS);
   if (ticks > 1) {
     G_UI_set_line_width(2);
     G_UI_set_draw_color(n->axis_color);

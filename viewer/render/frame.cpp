@@ -56,7 +56,13 @@ std::string band_text(const TESK_INSTANCE *instance, const TESK_SCREEN *pane)
       n->data.ntime == 1 && n->data.times) {
     const TESK_DOMAIN_TEMPL *d = n->domains[0];
     char value[64];
+    // "Energy mix - t = 37": the domain's label names what the number is.
+    const char *name = d->label && *d->label ? d->label : d->name;
     text += " - ";
+    if (name && *name) {
+      text += name;
+      text += " = ";
+    }
     text += gui_format_number(value, sizeof value, n->data.times[0], d->format, d->ndec);
   }
   if (pane && n == (n->view ? n->view->root : nullptr) && g_hooks.scenario_label &&

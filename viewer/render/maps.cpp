@@ -10,6 +10,7 @@
 #include "model_items.h"
 #include "model_loader.h"
 #include "notice.h"
+#include "osport.h"
 #include "panelkit.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ std::string locate(const char *file)
 {
   std::string path = file;
   if (path.empty() || path[0] == '/') return path;
-  if (FILE *f = std::fopen(path.c_str(), "r")) {
+  if (FILE *f = osport_fopen_regular(path.c_str(), "r")) {
     std::fclose(f);
     return path;
   }
@@ -208,7 +209,7 @@ std::string locate(const char *file)
   const size_t slash = dir.rfind('/');
   if (slash == std::string::npos) return path;
   std::string beside = dir.substr(0, slash + 1) + path;
-  if (FILE *f = std::fopen(beside.c_str(), "r")) {
+  if (FILE *f = osport_fopen_regular(beside.c_str(), "r")) {
     std::fclose(f);
     return beside;
   }
@@ -456,7 +457,7 @@ int gui_read_raster_map(TESK_DIM_TEMPL *t)
 {
   if (!t || !t->map_file || !*t->map_file) return 0;
   const std::string path = locate(t->map_file);
-  FILE *f = std::fopen(path.c_str(), "r");
+  FILE *f = osport_fopen_regular(path.c_str(), "r");
   if (!f) {
     error_box("Can not open file ", "for raster map ", t->map_file);
     return 0;
@@ -465,7 +466,11 @@ int gui_read_raster_map(TESK_DIM_TEMPL *t)
   free_dim_map(t);
   TESK_RASTER_DATA *d = nullptr;
   char msg[512];
-  const int ok = tesk_read_raster_data(f, t->map_file, t->size, 1, &d, msg, sizeof msg);
+  // The lines read are echoed only on request (TESK_MAP_ECHO=1), for
+  // finding what a raster file gives.
+  const char *echo = std::getenv("TESK_MAP_ECHO");
+  const int ok = tesk_read_raster_data(f, t->map_file, t->size, echo && std::strcmp(echo, "1") == 0, &d,
+                                       msg, sizeof msg);
   std::fclose(f);
   if (!ok) {
     error_box("The raster map file can not be read:", msg, "");
@@ -753,7 +758,7 @@ void gui_draw_vector_map(TESK_INSTANCE *instance, float X, float Y, float W, flo
   if (!n || !n->data.values || gui_ndims(n) < 1) return;
   TESK_DIM_TEMPL *dim = gui_map_dimension(n);
   if (!dim || !dim->map_file || !*dim->map_file) return;
-  FILE *f = std::fopen(locate(dim->map_file).c_str(), "r");
+  FILE *f = osport_fopen_regular(locate(dim->map_file).c_str(), "r");
   if (!f) return;
   const int type = value_type(n);
   const long count = std::min<long>(dim->size, (long)n->data.nelem);
@@ -789,7 +794,7 @@ void gui_draw_overlay_box(TESK_INSTANCE *instance, const float box[4])
 {
   TESK_VIEWNODE *n = instance ? instance->node : nullptr;
   if (!n || !n->overlay || !*n->overlay) return;
-  FILE *f = std::fopen(locate(n->overlay).c_str(), "r");
+  FILE *f = osport_fopen_regular(locate(n->overlay).c_str(), "r");
   if (!f) return;
   // Maps and grids lay out their content under the label band; the other
   // widgets their plot in the whole box.

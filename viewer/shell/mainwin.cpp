@@ -165,6 +165,20 @@ void set_icon(G_UI_object main_window)
 
 }  // namespace
 
+namespace {
+// What the empty start view says while no model is loaded.
+const char *const kStartHint = "No model loaded: open one with File > Open Model... (Ctrl+O)";
+}  // namespace
+
+void gui_label_start_view(void)
+{
+  // The start view is the one named View1 whose root holds nothing.
+  TESK_VIEW *v = gui_find_view("View1");
+  if (!v || !v->root || v->root->child) return;
+  const char *want = shell_model_loaded() ? gui_release_name() : kStartHint;
+  if (!v->root->label || strcmp(v->root->label, want) != 0) gui_change_item_label(v->root, want);
+}
+
 TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float height)
 {
   TESK_GUI *g = gui_state();
@@ -182,13 +196,14 @@ TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float heigh
   if (d->root) d->root->display = d;
   g->display = d;
   g_display = d;
-  // The first view: a root container over the whole pane, labelled with
-  // the release name; its ids start after the model's variables.
+  // The first view: a root container over the whole pane that says what
+  // to do first; its ids start after the model's variables.
   TESK_VIEW *view = gui_new_view(nullptr);
   if (view && d->root) {
     gui_set_max_id(view, 0);
     gui_set_max_id(view, view->max_id + 1);
-    gui_make_root_container(view, gui_release_name());
+    TESK_VIEWNODE *root = gui_make_root_container(view, kStartHint);
+    if (root) gui_change_item_color1(root, 9);
     gui_open_view(view, d->root);
   }
   return d;
@@ -234,22 +249,36 @@ void gui_build_main_window(TESK_DISPLAY *d)
   gui_set_mode(TESK_MODE_USE);
 }
 
+namespace {
+
+// The title names the model and, in design mode, says so: the window looks
+// the same in both modes otherwise.
+void show_title()
+{
+  TESK_GUI *g = gui_state();
+  if (!g->display || !g->display->main_window) return;
+  char title[4300];
+  const char *base = strrchr(g->model_base, '/');
+  const char *model = g->model_base[0] ? (base ? base + 1 : g->model_base) : "No model loaded";
+  snprintf(title, sizeof title, "TESK Viewer: %s%s", model,
+           g->mode == TESK_MODE_DESIGN ? " [Design mode]" : "");
+  G_UI_set_title(g->display->main_window, title);
+}
+
+}  // namespace
+
 void gui_set_model_title(const char *model_path)
 {
   TESK_GUI *g = gui_state();
-  char title[4200];
   if (model_path && *model_path) {
     snprintf(g->model_base, sizeof g->model_base, "%s", model_path);
     char *dot = strrchr(g->model_base, '.');
     char *slash = strrchr(g->model_base, '/');
     if (dot && (!slash || dot > slash)) *dot = '\0';
-    const char *base = strrchr(g->model_base, '/');
-    snprintf(title, sizeof title, "TESK Viewer: %s", base ? base + 1 : g->model_base);
   } else {
     g->model_base[0] = '\0';
-    snprintf(title, sizeof title, "TESK Viewer: No model loaded");
   }
-  if (g->display && g->display->main_window) G_UI_set_title(g->display->main_window, title);
+  show_title();
 }
 
 void gui_set_mode(int mode)
@@ -265,6 +294,7 @@ void gui_set_mode(int mode)
   else gui_stop_autosave();
   gui_apply_view_menus(g->current_view);
   gui_refresh_gizmos();
+  show_title();
 }
 
 int gui_ask_exit(void)

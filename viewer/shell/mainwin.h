@@ -19,6 +19,10 @@ SHELL_API TESK_MENU_ITEM *gui_menu_item(int index);
  * state does not exist yet. Owned by the shell. */
 SHELL_API TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float height);
 
+/* Labels the empty start view: what to do while no model is loaded, the
+ * release name once one is. */
+SHELL_API void gui_label_start_view(void);
+
 /* Builds the main window, its drawing area, the menu bar, the popups and
  * the hidden dialogs, and enters use mode. */
 SHELL_API void gui_build_main_window(TESK_DISPLAY *display);

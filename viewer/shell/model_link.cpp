@@ -8,6 +8,7 @@
 #include <string>
 
 #include "binding_hooks.h"
+#include "graphs.h"
 #include "mainwin.h"
 #include "model_items.h"
 #include "model_loader.h"
@@ -75,6 +76,14 @@ const char *choose_file(const char *title, const char *filter, const char *name,
   return G_UI_show_fileselector(nullptr, title, ".", filter, name);
 }
 
+// No pane shows a widget: every leaf's view is empty.
+bool shows_nothing(const TESK_SCREEN *pane)
+{
+  if (!pane) return true;
+  if (pane->first || pane->second) return shows_nothing(pane->first) && shows_nothing(pane->second);
+  return !pane->view || !pane->view->root || !pane->view->root->child;
+}
+
 }  // namespace
 
 void shell_link_model(void)
@@ -128,7 +137,13 @@ int shell_load_startup_scenario(const char *name)
 
 void shell_open_model(const char *path)
 {
-  gui_open_model(path);
+  // Opened into an empty viewer (no model, or the start view alone), the
+  // model shows at once in its default view, as at start-up without -view.
+  TESK_GUI *g = gui_state();
+  const bool empty = !gui_model_loaded() || (g && g->display && shows_nothing(g->display->root));
+  const int opened = gui_open_model(path);
+  gui_label_start_view();
+  if (opened && empty && g && g->display && gui_show_default_view(g->display->root)) gui_redraw_all();
 }
 
 int shell_model_loaded(void)

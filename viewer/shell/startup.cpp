@@ -149,6 +149,7 @@ int gui_viewer_main(int argc, char **argv)
   if (shown_early) gui_show_window_busy();
   int loaded = shell_load_startup_model(s->model, s->autorun, print_mode);
   if (!loaded) gui_set_model_title(nullptr);
+  gui_label_start_view();
   if (shown_early) {
     gui_set_busy(0);
     gui_redraw_all();
@@ -159,8 +160,13 @@ int gui_viewer_main(int argc, char **argv)
     gui_startup_free(s);
     return 1;
   }
-  for (int i = 0; i < s->nviews; i++) gui_load_view_file(s->views[i]);
-  for (int i = 0; i < s->nscens; i++) shell_load_startup_scenario(s->scens[i]);
+  // The views and scenarios of a model that did not load cannot be read:
+  // the model's own error box says why, and no second box follows.
+  const bool model_failed = s->model[0] && !loaded;
+  if (model_failed && (s->nviews > 0 || s->nscens > 0))
+    printf("The views and scenarios named are not loaded: the model %s did not load\n", s->model);
+  for (int i = 0; i < s->nviews && !model_failed; i++) gui_load_view_file(s->views[i]);
+  for (int i = 0; i < s->nscens && !model_failed; i++) shell_load_startup_scenario(s->scens[i]);
   // Without a view file the model is shown at once in its default view
   // (View1 stays in the list of views).
   if (loaded && s->nviews == 0 && gui_show_default_view(d->root) && shown_early) gui_redraw_all();

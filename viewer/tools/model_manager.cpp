@@ -25,7 +25,7 @@ G_UI_object g_eq_dialog = nullptr;
 G_UI_object g_eq_text = nullptr;
 std::string g_eq_shown;
 
-const char *const kMethods[] = {"Euler", "Runga-Kutta 2", "Runge-Kutta 4", "Runga-Kutta 5"};
+const char *const kMethods[] = {"Euler", "Runge-Kutta 2", "Runge-Kutta 4", "Runge-Kutta 5"};
 
 const TESK_MODEL_SLOTS &ms()
 {

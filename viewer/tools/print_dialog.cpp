@@ -296,7 +296,7 @@ int gui_print_now(void)
     gui_error_box("Could not print into the file", G_UI_get_pr_filename(), nullptr);
   else
     gui_message_box("There is no printer to print on: nothing was printed.",
-                    "Print into a file with Print Setup > To file, or start the viewer",
+                    "Print into a file with File > Print... > To file, or start the viewer",
                     "with -print FILE.pdf (or .svg, .png) to print the current view.");
   return 0;
 }

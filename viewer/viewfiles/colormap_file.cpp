@@ -5,6 +5,7 @@
 #include <string>
 
 #include "notice.h"
+#include "osport.h"
 #include "panelkit.h"
 #include "vf_text.h"
 #include "viewer_state.h"
@@ -63,7 +64,7 @@ int gui_save_colormap(void)
 int gui_load_colormap_file(const char *path)
 {
   if (!path) return 0;
-  FILE *f = fopen(path, "rb");
+  FILE *f = osport_fopen_regular(path, "rb");
   if (!f) return 0;
   vf::LineReader in(f, path);
   int ncolors = G_UI_get_num_color();

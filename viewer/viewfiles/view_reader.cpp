@@ -16,6 +16,7 @@
 #include "model_items.h"
 #include "model_loader.h"
 #include "notice.h"
+#include "osport.h"
 #include "vf_parse.h"
 #include "viewer_state.h"
 #include "viewfiles.h"
@@ -331,7 +332,7 @@ struct ReadFile {
 
 bool read_view_file(const std::string &path, vf::LoadLists &lists, vf::PView &out)
 {
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE *f = osport_fopen_regular(path.c_str(), "rb");
   if (!f) return false;
   vf::LineReader in(f, path);
   size_t nd = lists.domains.size(), nm = lists.dims.size(), nr = lists.ranges.size();
@@ -373,7 +374,7 @@ void redraw()
 // not open, -1 when it was refused (messages given), 1 on success.
 int load_single(const std::string &path, const std::string &name, TESK_SCREEN *pane)
 {
-  FILE *probe = fopen(path.c_str(), "rb");
+  FILE *probe = osport_fopen_regular(path.c_str(), "rb");
   if (!probe) return 0;
   fclose(probe);
   gui_shell_set_busy(1);
@@ -559,7 +560,7 @@ int gui_load_interface_file(const char *path_given)
 {
   if (!path_given || !*path_given) return 0;
   std::string path = with_slashes(path_given);
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE *f = osport_fopen_regular(path.c_str(), "rb");
   if (!f) {
     gui_report("Error: cannot open file %s\n", path.c_str());
     return 0;
@@ -607,7 +608,7 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     vf::PView pv;
     if (!read_view_file(file, lists, pv)) {
       std::string where = "Aborting load operation (" + file + ")";
-      gui_error_box("Error occured during reading view", "Please check your View Definition File",
+      gui_error_box("Error occurred while reading a view", "Please check your View Definition File",
                     where.c_str());
       vf::box_shown() = true;
       ok = false;

@@ -418,7 +418,14 @@ int gui_write_views_to(const char *prefix)
 {
   int written = 0;
   for (TESK_VIEW *v = gui_first_view(); v; v = v->next) {
-    std::string file = std::string(prefix ? prefix : "") + (v->name ? v->name : "") + ".vdf";
+    // A view read from a file is named after it ("trial1_Controls.vdf"):
+    // the copy gets one extension, and a name's slashes stay inside the
+    // folder.
+    std::string name = v->name ? v->name : "";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vdf") == 0) name.resize(name.size() - 4);
+    for (char &c : name)
+      if (c == '/') c = '_';
+    std::string file = std::string(prefix ? prefix : "") + name + ".vdf";
     written += vf::write_whole_file(file, gui_view_section_text(v));
   }
   return written;

@@ -69,9 +69,13 @@ int gui_load_colormap_file(const char *path);
 /* The binding's hook after a model load: reads "<model name>.mcm". */
 void gui_read_model_colormap(const char *model_name);
 
-/* Writes the backup copies of all views into "backup/" (the autosave
- * timer's procedure). */
+/* Writes the backup copies of all views into gui_backup_folder() (the
+ * autosave timer's procedure), one VIEW.vdf a view. */
 void gui_backup_views(void);
+/* The folder of the backup copies: $XDG_STATE_HOME/tesk/backup, else
+ * $HOME/.local/state/tesk/backup; "" when neither is known. The text
+ * lasts until the next call. */
+const char *gui_backup_folder(void);
 
 #ifdef __cplusplus
 }

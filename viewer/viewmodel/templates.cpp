@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "model_items.h"
 #include "model_loader.h"
 #include "notice.h"
@@ -103,7 +105,7 @@ TESK_DOMAIN_TEMPL *gui_new_domain_templ_in(TESK_DOMAIN_TEMPL **list, int domain,
   t->model_domain = domain;
   t->name = vm_strdup(name);
   t->label = vm_strdup(label);
-  t->ndec = ndec;
+  t->ndec = std::min(ndec, TESK_MAX_DECIMALS);
   t->nticks = 10;
   t->format = 1;
   t->min = min;
@@ -164,6 +166,20 @@ int gui_set_domain_unit(TESK_DOMAIN_TEMPL *t, const char *unit)
   return 1;
 }
 
+int gui_set_domain_ndec(TESK_DOMAIN_TEMPL *t, int ndec)
+{
+  if (!t) return 0;
+  t->ndec = std::min(ndec, TESK_MAX_DECIMALS);
+  return 1;
+}
+
+int gui_set_domain_nticks(TESK_DOMAIN_TEMPL *t, int nticks)
+{
+  if (!t) return 0;
+  t->nticks = std::min(nticks, TESK_MAX_TICKS);
+  return 1;
+}
+
 #define DOMAIN_SETTER(fn, type, field) \
   int fn(TESK_DOMAIN_TEMPL *t, type v)  \
   {                                     \
@@ -171,8 +187,6 @@ int gui_set_domain_unit(TESK_DOMAIN_TEMPL *t, const char *unit)
     t->field = v;                       \
     return 1;                           \
   }
-DOMAIN_SETTER(gui_set_domain_ndec, int, ndec)
-DOMAIN_SETTER(gui_set_domain_nticks, int, nticks)
 DOMAIN_SETTER(gui_set_domain_format, int, format)
 DOMAIN_SETTER(gui_set_domain_min, float, min)
 DOMAIN_SETTER(gui_set_domain_max, float, max)
@@ -531,7 +545,7 @@ TESK_RANGE_TEMPL *gui_alloc_range_templ(const char *name, float min, float max, 
   t->name = vm_strdup(name);
   t->min = min;
   t->max = max;
-  t->ndec = ndec;
+  t->ndec = std::min(ndec, TESK_MAX_DECIMALS);
   t->nticks = 10;
   t->format = format;
   return t;
@@ -644,14 +658,14 @@ int gui_set_range_limits(TESK_RANGE_TEMPL *t, float min, float max)
 int gui_set_range_ndec(TESK_RANGE_TEMPL *t, int ndec)
 {
   if (!t) return 0;
-  t->ndec = ndec;
+  t->ndec = std::min(ndec, TESK_MAX_DECIMALS);
   return 1;
 }
 
 int gui_set_range_nticks(TESK_RANGE_TEMPL *t, int nticks)
 {
   if (!t) return 0;
-  t->nticks = nticks;
+  t->nticks = std::min(nticks, TESK_MAX_TICKS);
   return 1;
 }
 

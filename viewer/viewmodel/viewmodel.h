@@ -280,6 +280,11 @@ void gui_shell_dialog_help(G_UI_object control, void *topic);
  * Templates
  * ====================================================================== */
 
+/* What an axis or a dial can draw: more ticks or decimals than these are
+ * held to them when a template takes its value. */
+#define TESK_MAX_TICKS 1000
+#define TESK_MAX_DECIMALS 30
+
 /* How a time domain of the model is shown on an axis. Identified by its
  * label. */
 struct TESK_DOMAIN_TEMPL {

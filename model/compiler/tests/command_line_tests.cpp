@@ -102,3 +102,28 @@ TEST(CommandLine, LongOperatorChainsAreCheckedAndEmittedWithoutRecursion) {
 }
 
 } // namespace
+
+namespace {
+
+// The model language and teskrun --method know the same method names.
+TEST(CommandLine, MethodNamesAreTheSameInTheLanguageAndForTeskrun) {
+  rt_test::TempDir dir;
+  std::string teskrun = build_dir() + "/bin/teskrun";
+  const char *const known[] = {"euler", "midpoint", "rk2", "rk4", "variable", "rk5", "RK4", "Midpoint"};
+  for (const char *name : known) {
+    std::string text = std::string("timedomain t = 0 to 1 method ") + name + ";\nreal y(t);\ny = INTEG(1, 0);\n";
+    teskc::Compiled r = teskc::compile_text("m.tesk", text);
+    EXPECT_TRUE(r.ok) << name << r.diagnostics;
+  }
+  write_file(dir.file("m.tesk"), "timedomain t = 0 to 1;\nreal y(t);\ny = INTEG(1, 0);\n");
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  for (const char *name : known)
+    EXPECT_EQ(run({teskrun, dir.file("m.mdl"), "--method", name, "--csv", dir.file("o.csv")}, &err), 0)
+        << name << ": " << err;
+  EXPECT_FALSE(teskc::compile_text("m.tesk", "timedomain t = 0 to 1 method fast;\n").ok);
+  EXPECT_EQ(run({teskrun, dir.file("m.mdl"), "--method", "fast", "--csv", dir.file("o.csv")}, &err), 2);
+  EXPECT_NE(err.find("--method needs euler, midpoint (or rk2), rk4, or variable (or rk5)"), std::string::npos) << err;
+}
+
+} // namespace

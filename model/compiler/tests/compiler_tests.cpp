@@ -191,7 +191,7 @@ const DiagnosticCase diagnostic_cases[] = {
     {"real v[3];\nv[2] = 1;\nv[2] = 2;\n",
      "3:1: error: 'v' already has an equation for this element: v[2] is also assigned by 'v[2] = 1;' (case.tesk:2:1)"},
     {"real a(t);\na = LAVG(k=1 to 3, LAVG(k=1 to 2, k));\n", "2:25: error: index 'k' is already in use here"},
-    {"timedomain t = 0 to 10 method fast;\n", "1:31: error: unknown method 'fast' (euler, midpoint, rk4 or variable)"},
+    {"timedomain t = 0 to 10 method fast;\n", "1:31: error: unknown method 'fast' (euler, midpoint (or rk2), rk4, or variable (or rk5))"},
     {"real a;\na = 1 2;\n", "2:7: error: expected ';', found a number"},
     {"dim D = 0;\n", "1:9: error: the size of a dimension must be a whole number of at least 1"},
     {"real f(x);\n", "1:8: error: unknown domain 'x'"},

@@ -104,8 +104,10 @@ TEST(Trial1Text, HasTheTablesOfTheHandWrittenModel) {
 // bit-identical. Every other one differs within 1e-5 of its size, because
 // the hand-written code rounds some intermediate results to float where
 // the compiler keeps every intermediate in double, and the integration
-// carries those differences on. SupplyGrowth, the small difference of two
-// large values (Supply - SupplyPrev), is held to 1e-5 of Supply's size.
+// carries those differences on. SupplyGrowth and CostGap, small
+// differences of two large values (Supply - SupplyPrev, FossilCost -
+// NetCost), are held to 1e-5 of the size of what they are the difference
+// of (a random cost shock can bring the two costs close together).
 const std::set<std::string> bit_identical = {
     "main.Demand_i",    "main.DemandGrowth", "main.CumLearn_i",   "main.Cost_i",       "main.LearnRate",
     "main.Reserves_i",  "main.Elasticity",   "main.NoiseLevel",   "main.UseLearning",  "main.StartYear",
@@ -124,13 +126,14 @@ TEST_P(Trial1Results, EqualThoseOfTheHandWrittenModel) {
   rt_test::TempDir dir;
   std::string err;
   const char *method = GetParam();
-  ASSERT_EQ(run({build_dir() + "/bin/teskrun", build_dir() + "/models/trial1.mdl", "--method", method, "--csv",
-                 dir.file("hand.csv")},
+  // One seed for both, so that the random cost shock draws the same.
+  ASSERT_EQ(run({build_dir() + "/bin/teskrun", build_dir() + "/models/trial1.mdl", "--method", method, "--seed", "1",
+                 "--csv", dir.file("hand.csv")},
                 &err),
             0)
       << err;
   ASSERT_EQ(run({build_dir() + "/bin/teskrun", build_dir() + "/testmodels/trial1_tesk.mdl", "--method", method,
-                 "--csv", dir.file("text.csv")},
+                 "--seed", "1", "--csv", dir.file("text.csv")},
                 &err),
             0)
       << err;
@@ -138,7 +141,7 @@ TEST_P(Trial1Results, EqualThoseOfTheHandWrittenModel) {
   ASSERT_EQ(a.columns, b.columns);
   ASSERT_EQ(a.rows.size(), b.rows.size());
   ASSERT_EQ(a.rows.size(), 101u); // t = 0, 1, ..., 100
-  int supply = a.column("main.Supply");
+  int supply = a.column("main.Supply"), fossil = a.column("main.FossilCost");
   for (size_t c = 0; c < a.columns.size(); ++c) {
     std::string var = variable_of(a.columns[c]);
     bool exact = var == "time" || bit_identical.count(var);
@@ -152,6 +155,8 @@ TEST_P(Trial1Results, EqualThoseOfTheHandWrittenModel) {
       double scale = std::max(std::fabs(u), std::fabs(v));
       if (var == "main.SupplyGrowth")
         scale = std::fabs(std::strtod(a.rows[r][supply].c_str(), nullptr));
+      if (var == "main.CostGap")
+        scale = std::fabs(std::strtod(a.rows[r][fossil].c_str(), nullptr));
       ASSERT_LE(std::fabs(u - v), 1e-5 * scale) << a.columns[c] << " in row " << r << ": " << x << " against " << y;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
@@ -34,6 +36,22 @@ TEST(Osport, TextComparisonAndNumbers) {
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
   }
+}
+
+TEST(Osport, TheSameSeedGivesTheSameNumbersAnotherSeedOthers) {
+  auto draws = [](unsigned long long seed) {
+    osport_seed_random(seed);
+    std::vector<double> out;
+    for (int i = 0; i < 4; i++)
+      out.push_back(osport_drand48());
+    return out;
+  };
+  std::vector<double> a = draws(7), b = draws(7), c = draws(8), zero = draws(0);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  // No seed gives the C library's unseeded start (a first number of 4e-14).
+  EXPECT_GT(zero[0], 1e-6);
+  EXPECT_GT(a[0], 1e-6);
 }
 
 TEST(Osport, FilesAndDirectories) {
@@ -129,6 +147,32 @@ int entries(const std::string &dir) {
     closedir(d);
   }
   return n;
+}
+
+// A reader of a file a user names never waits on a FIFO and takes no
+// folder or device for a file.
+TEST(Osport, ReadersOpenRegularFilesOnly) {
+  std::string dir = temp_dir();
+  std::string file = dir + "/view.vdf", fifo = dir + "/fifo.vdf";
+  put(file, "begin view\n");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  FILE *f = osport_fopen_regular(file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[32] = {0};
+  EXPECT_NE(fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "begin view\n");
+  fclose(f);
+  struct {
+    std::string path;
+    int error;
+  } refused[] = {{fifo, EINVAL}, {dir, EISDIR}, {"/dev/null", EINVAL}, {dir + "/missing", ENOENT}};
+  for (const auto &r : refused) {
+    errno = 0;
+    EXPECT_EQ(osport_fopen_regular(r.path.c_str(), "r"), nullptr) << r.path;
+    EXPECT_EQ(errno, r.error) << r.path;
+  }
+  EXPECT_EQ(osport_fopen_regular(file.c_str(), "w"), nullptr);
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(OsportSave, PlainFilesAreReplacedWholeAndLinksKept) {

@@ -19,6 +19,8 @@ namespace {
 int status_calls = 0;
 void count_status(int code) { status_calls += code == 1; }
 int allow_all(const char *) { return 1; }
+int asked = 0;
+int refuse_and_count(const char *) { asked++; return 0; }
 
 // Renders the first page of a PDF file at 60 pixels per inch.
 QImage render(const std::string &pdf) {
@@ -146,6 +148,25 @@ TEST_F(PrintTest, ExistingFileIsRefusedUnlessValidated) {
   EXPECT_EQ(status_calls, 1);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_TRUE(kept.readAll().startsWith("%PDF"));
+}
+
+// Printing into a new file asks nothing: only a file that exists goes to
+// the validation procedure (the viewer's "Replace it?").
+TEST_F(PrintTest, ANewFileIsWrittenWithoutAsking) {
+  const std::string path = pk_test_dir() + "/new.pdf";
+  std::remove(path.c_str());
+  G_UI_set_pr_valid_func(refuse_and_count);
+  asked = 0;
+  G_UI_set_pr_to_file(1);
+  G_UI_set_pr_filename(path.c_str());
+  G_UI_select_mode(2);
+  ASSERT_EQ(G_UI_bgn_page(1), 1);
+  G_UI_end_page();
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+  // Now it exists: the procedure is asked, and its refusal keeps the file.
+  EXPECT_EQ(G_UI_bgn_page(1), 0);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(PrintTest, WithoutDefaultPrinterNothingHappens) {

@@ -4,6 +4,7 @@
 #include "method_names.h"
 #include "text_numbers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,12 @@ const char kUsage[] =
     "  --end T                end time\n"
     "  --step DT              integration step (above 0)\n"
     "  --sample DT            sample interval of the stored results (above 0)\n"
-    "  --method M             euler, midpoint (or rk2), rk4 or variable (or rk5),\n"
-    "                         as the model language names them, or the codes 0 to 3\n"
+    "  --method M             euler, midpoint (rk2), rk4 or variable (rk5), as in\n"
+    "                         the model language (or the codes 0 to 3)\n"
     "  --relerror E           relative error bound of the variable step (above 0)\n"
+    "  --seed N               seed of the model's random numbers (UNIFORM, GAUSS): the\n"
+    "                         same seed draws the same numbers; without it every\n"
+    "                         run draws others. In a sweep it replaces the plan's seed\n"
     "  --no-options           do not read the options file MODEL.mop; a faulty line\n"
     "                         there (told with file and line) refuses the run\n"
     "  --max-memory SIZE      most memory a run's results may take (512M, 4G; K, M,\n"
@@ -82,14 +86,12 @@ bool parse_number(const std::string &text, double *out) {
   return true;
 }
 
+// A method by the name the model language gives it, or by its code.
 bool parse_method(const std::string &text, int *out) {
-  for (const TeskMethodName &m : kTeskMethodNames) {
-    if (strcasecmp(text.c_str(), m.name) == 0 || text == std::to_string(m.code)) {
-      *out = m.code;
-      return true;
-    }
-  }
-  return false;
+  int code = text.size() == 1 && text[0] >= '0' && text[0] <= '3' ? text[0] - '0' : tesk_methods::code_of(text.c_str());
+  if (code < 0) return false;
+  *out = code;
+  return true;
 }
 
 bool is_option(const char *arg) { return strncmp(arg, "--", 2) == 0; }
@@ -167,10 +169,20 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
     } else if (name == "--method") {
       std::string text;
       if (!take_value(&text) || !parse_method(text, &out->method)) {
-        *error = std::string("--method needs ") + kTeskMethodList;
+        *error = std::string("--method needs ") + tesk_methods::list + " (or the codes 0 to 3)";
         return false;
       }
       out->has_method = true;
+    } else if (name == "--seed") {
+      std::string text;
+      char *end = nullptr;
+      errno = 0;
+      if (!take_value(&text) || text.empty() || text[0] == '-' ||
+          (out->seed = strtoull(text.c_str(), &end, 10), *end != '\0') || errno == ERANGE) {
+        *error = "--seed needs a whole number from 0 to 18446744073709551615";
+        return false;
+      }
+      out->has_seed = true;
     } else if (name == "--max-memory") {
       double bytes = 0;
       if (!take_value(&out->max_memory) || !tesk_text::parse_memory_size(out->max_memory.c_str(), &bytes)) {

@@ -26,6 +26,8 @@ struct RunOptions {
   bool no_options = false;         // the options file beside the model is not read
   std::vector<RunOutput> outputs;
   std::string max_memory;  // --max-memory as given (checked), or empty
+  bool has_seed = false;   // --seed: the model's random numbers repeat
+  unsigned long long seed = 0;
   bool list = false;
   bool help = false;
   bool version = false;

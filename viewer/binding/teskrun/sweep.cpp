@@ -215,11 +215,10 @@ int run_block(const RunOptions &options, const SweepPlan &plan, long long first,
       std::fill(b.values.begin(), b.values.end(), values[k]);
       set_series(b.var, b.ntime, b.times.data(), b.values.data());
     }
-    // The model's own random draws (UNIFORM, GAUSS) start where they start
-    // in a process of its own, so that each run is the single run of its
-    // inputs whatever ran before it in this worker.
-    unsigned short start_state[3] = {0, 0, 0};
-    seed48(start_state);
+    // The model's own random draws (UNIFORM, GAUSS) follow a stream of the
+    // run's own, so that each run draws the same numbers whatever ran
+    // before it in this worker, and other numbers than every other run.
+    osport_seed_random(plan.model_seed(run));
     gui_run_model();
     if (run_interrupted()) break;  // a run cut short by Ctrl+C is not kept
     std::string fault = run_fault(ids, layout);
@@ -404,6 +403,7 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
   SweepPlan plan;
   std::string error;
   if (!read_sweep_plan(options.sweep, &plan, &error)) return complain(error);
+  if (options.has_seed) plan.seed = options.seed;  // --seed takes the plan's place
   // The inputs and outputs are checked here, before a folder is made or
   // a worker starts.
   {

@@ -107,34 +107,37 @@ int open_part_file(const std::string &path, std::string *error) {
   return fd;
 }
 
+bool read_text_file(const std::string &path, std::string *text) {
+  text->clear();
+  FILE *f = osport_fopen_regular(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
 bool read_layout(const std::string &path, PartLayout *layout, std::string *error) {
   *layout = PartLayout();
-  int fd = open_part_file(path, error);
-  if (fd < 0) return false;
-  FILE *f = fdopen(fd, "r");
-  if (!f) {
-    close(fd);
-    *error = "cannot read " + path + ": " + strerror(errno);
+  std::string text;
+  if (!read_text_file(path, &text)) {
+    *error = "cannot read " + path + ": " + (errno == EINVAL ? "it is not a regular file" : strerror(errno));
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   int number = 1;
   auto bad = [&](const char *what) {
     *error = path + ":" + std::to_string(number) + ": " + what;
-    fclose(f);
     return false;
   };
-  auto next_line = [&](std::string *out) {
-    out->clear();
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') out->push_back(static_cast<char>(c));
-    return c != EOF || !out->empty();
-  };
-  if (!next_line(&line)) return bad("not a sweep part layout");
+  if (!std::getline(in, line)) return bad("not a sweep part layout");
   bool old_form = line == kOldLayoutHeading;
   if (!old_form && line != kLayoutHeading) return bad("not a sweep part layout");
   long long values = 0;  // of one run's record, checked as it grows
-  while (next_line(&line)) {
+  while (std::getline(in, line)) {
     ++number;
     std::istringstream words(line);
     std::string key;
@@ -179,7 +182,7 @@ bool read_layout(const std::string &path, PartLayout *layout, std::string *error
         if (elements != size) return bad("the variable's dimensions do not give its size");
       }
       ++number;
-      if (!next_line(&line)) return bad("the times are missing");
+      if (!std::getline(in, line)) return bad("the times are missing");
       std::istringstream times(line);
       double t = 0;
       for (long long k = 0; k < ntime; ++k) {
@@ -192,7 +195,6 @@ bool read_layout(const std::string &path, PartLayout *layout, std::string *error
     }
   }
   if (layout->model.empty() || layout->vars.empty()) return bad("the model or the variables are missing");
-  fclose(f);
   return true;
 }
 

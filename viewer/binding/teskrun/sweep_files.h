@@ -57,6 +57,9 @@ void to_storage(int type, const double *values, long n, std::vector<unsigned cha
 
 // Writes `text` to `path` through a temporary file renamed into place.
 bool write_text_file(const std::string &path, const std::string &text, std::string *error);
+// Reads the whole of the regular file at path into *text; false for a file
+// that cannot be opened or is none (a FIFO or a device is refused at once).
+bool read_text_file(const std::string &path, std::string *text);
 
 }  // namespace teskrun
 

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,24 +57,16 @@ struct Part {
 // The statuses of the part's runs, in order, from its CSV file.
 bool read_statuses(Part *p, std::string *error) {
   std::string path = p->stem + ".csv";
-  int fd = open_part_file(path, error);
-  if (fd < 0) return false;
-  FILE *f = fdopen(fd, "r");
-  if (!f) {
-    close(fd);
-    *error = "cannot read " + path;
+  std::string text;
+  if (!read_text_file(path, &text)) {
+    *error = "cannot read " + path + ": " + (errno == EINVAL ? "it is not a regular file" : strerror(errno));
     return false;
   }
+  std::istringstream in(text);
   std::string line;
-  auto next_line = [&] {
-    line.clear();
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    return c != EOF || !line.empty();
-  };
   long long expect = p->layout.first;
-  bool ok = next_line();
-  while (ok && next_line()) {
+  bool ok = static_cast<bool>(std::getline(in, line));
+  while (ok && std::getline(in, line)) {
     size_t comma = line.find(',');
     if (comma == std::string::npos) continue;
     if (atoll(line.substr(0, comma).c_str()) != expect++ || expect > p->layout.end) {
@@ -82,7 +75,6 @@ bool read_statuses(Part *p, std::string *error) {
     }
     p->ok.push_back(line.compare(comma + 1, 3, "ok,") == 0);
   }
-  fclose(f);
   if (!ok || static_cast<long long>(p->ok.size()) != p->layout.end - p->layout.first) {
     *error = path + ": the runs are not those of its layout";
     return false;

@@ -264,6 +264,11 @@ std::vector<double> SweepPlan::run_inputs(long long run) const {
   return out;
 }
 
+uint64_t SweepPlan::model_seed(long long run) const {
+  // A tag of its own keeps the model's stream apart from uniform01's.
+  return mix(mix(seed ^ 0x6d6f64656c2d7264ULL) ^ static_cast<uint64_t>(run));
+}
+
 bool parse_sweep_plan(const std::string &text, const std::string &file, SweepPlan *plan, std::string *error) {
   *plan = SweepPlan();
   plan->file = file;

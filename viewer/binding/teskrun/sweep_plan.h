@@ -38,6 +38,11 @@ struct SweepPlan {
   // one another; a draw depends on the seed, the run and the input only,
   // so every way of splitting the runs gives the same values.
   std::vector<double> run_inputs(long long run) const;
+  // The seed of the model's own random numbers (UNIFORM, GAUSS) in run
+  // `run`: made from the plan's seed and the run alone, so every way of
+  // splitting the runs over shards and jobs gives each run its stream, and
+  // apart from the draws of the plan's distributions.
+  uint64_t model_seed(long long run) const;
 };
 
 // Reads a plan. Returns false with "FILE:LINE:COLUMN: what is wrong" in

@@ -15,6 +15,7 @@
 #include "model_items.h"
 #include "model_loader.h"
 #include "options.h"
+#include "osport.h"
 #include "run_options.h"
 #include "run_output.h"
 #include "sweep.h"
@@ -295,6 +296,7 @@ int main(int argc, char **argv) {
 
   // Ctrl+C before the run: nothing was computed, nothing is written.
   if (teskrun::run_interrupted()) return fail("stopped before the run", teskrun::interrupted_status());
+  if (options.has_seed) osport_seed_random(options.seed);
   teskrun::begin_run();
   gui_run_model();
   teskrun::end_run();

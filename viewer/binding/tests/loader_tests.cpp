@@ -170,6 +170,21 @@ TEST_F(Loader, ABareFileNameIsTheFileInTheCurrentFolder) {
   EXPECT_TRUE(library_still_mapped(copy));
 }
 
+// A model copied away from the build (its search path for the runtime's
+// libraries then leads nowhere) loads as well as one in place: every model
+// finds the runtime the host uses.
+TEST_F(Loader, AModelCopiedAwayFromItsFolderFindsTheRuntime) {
+  TempDir dir;
+  for (const char *model : {"epidemic.mdl", "trial1.mdl"}) {
+    SCOPED_TRACE(model);
+    const std::string copy = dir.file(std::string("away_") + model);
+    ASSERT_TRUE(binding_test::write_text(
+        copy, binding_test::read_text(std::string(getenv("TESK_BUILD_DIR")) + "/models/" + model)));
+    EXPECT_EQ(gui_load_model_library(copy.c_str()), 1) << gui_model_load_error();
+    gui_load_model_library(nullptr);
+  }
+}
+
 // A file that is no regular file is refused before anything opens it for
 // the system loader, which would wait for a writer of a FIFO for good.
 TEST_F(Loader, AFifoNamedLikeAModelIsRefusedAtOnce) {

@@ -132,6 +132,9 @@ TEST(Sweep, GridRunsAreThoseOfSingleRuns) {
       << out;
   std::vector<std::string> rows = run_rows(dir.file("res"));
   ASSERT_EQ(rows.size(), 6u);
+  teskrun::SweepPlan plan;
+  std::string error;
+  ASSERT_TRUE(teskrun::read_sweep_plan(dir.file("grid.plan"), &plan, &error)) << error;
   std::vector<double> values = read_doubles(dir.file("res/part-000000000-000000003.bin"));
   std::vector<double> more = read_doubles(dir.file("res/part-000000003-000000006.bin"));
   values.insert(values.end(), more.begin(), more.end());
@@ -146,7 +149,10 @@ TEST(Sweep, GridRunsAreThoseOfSingleRuns) {
     char inputs[160];
     snprintf(inputs, sizeof inputs, "real main.LearnRate = %g;\nreal main.DemandGrowth = %g;\n", rate, growth);
     ASSERT_TRUE(binding_test::write_text(dir.file("in.dat"), inputs));
-    ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(trial1()) + " --read in.dat --csv one.csv main.Supply", &out),
+    // A run of a sweep is the single run of its inputs with its seed.
+    std::string seed = std::to_string(plan.model_seed(run));
+    ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(trial1()) + " --read in.dat --seed " + seed +
+                             " --csv one.csv main.Supply", &out),
               0)
         << out;
     std::istringstream csv(binding_test::read_text(dir.file("one.csv")));
@@ -282,6 +288,22 @@ TEST(Sweep, FailedRunsAreRecordedAndLeftOut) {
   // The maximum over the two good runs at t = 0.5: exp(-0.25).
   std::string max = binding_test::read_text(dir.file("res/max.dat"));
   EXPECT_NE(max.find("0.778800"), std::string::npos) << max;
+
+  // A FIFO in place of a part's layout or data is refused at once, not
+  // waited on.
+  std::string stem;
+  for (const auto &e : std::filesystem::directory_iterator(dir.file("res")))
+    if (e.path().extension() == ".layout") stem = e.path().string().substr(0, e.path().string().size() - 7);
+  ASSERT_FALSE(stem.empty());
+  for (const char *ext : {".bin", ".layout"}) {
+    const std::string part = stem + ext, kept = part + ".kept";
+    ASSERT_EQ(rename(part.c_str(), kept.c_str()), 0);
+    ASSERT_EQ(mkfifo(part.c_str(), 0600), 0);
+    EXPECT_EQ(shell(dir, sh_word(teskrun()) + " --merge res", &out), 1) << ext << out;
+    EXPECT_NE(out.find(std::string("part-")), std::string::npos) << ext << out;
+    ASSERT_EQ(unlink(part.c_str()), 0);
+    ASSERT_EQ(rename(kept.c_str(), part.c_str()), 0);
+  }
 
   // A run-time error (a learning rate of 2 stops trial1 at its start), on
   // a worker of its own.
@@ -475,6 +497,70 @@ TEST(Sweep, StatisticsReadBackAndAreWrittenAsCsv) {
     ASSERT_NE(at, std::string::npos) << back;
     EXPECT_FLOAT_EQ(std::stof(back.substr(at + 12)), std::stof(first.substr(first.rfind(',') + 1))) << back;
   }
+}
+
+// Every part's values of a sweep folder, in run order.
+std::vector<double> all_values(const std::string &dir) {
+  std::vector<std::string> parts;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("part-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".bin")
+      parts.push_back(entry.path().string());
+  }
+  std::sort(parts.begin(), parts.end());
+  std::vector<double> all;
+  for (const std::string &p : parts) {
+    std::vector<double> v = read_doubles(p);
+    all.insert(all.end(), v.begin(), v.end());
+  }
+  return all;
+}
+
+// The model's own random numbers: the sample's Shock = UNIFORM(-0.05,
+// 0.05) is drawn from a seeded generator (not from the C library's fixed
+// start, whose first number is 4e-14 and gives -0.05 every time), the
+// same seed gives the same draws and another seed others, and in a sweep
+// every run has a stream of its own however the runs are split.
+TEST(Sweep, TheModelsRandomNumbersFollowTheSeedAndEveryRunHasItsOwn) {
+  TempDir dir;
+  std::string out;
+  auto shock = [&](const std::string &options) {
+    EXPECT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(trial1()) + " --end 0 " + options +
+                             " --csv s.csv main.Shock", &out),
+              0)
+        << out;
+    std::istringstream csv(binding_test::read_text(dir.file("s.csv")));
+    std::string line;
+    std::getline(csv, line);
+    std::getline(csv, line);
+    return std::strtod(line.substr(line.find(',') + 1).c_str(), nullptr);
+  };
+  double a = shock(""), b = shock("");
+  EXPECT_NE(a, b) << "two runs without a seed draw other numbers";
+  for (double x : {a, b}) {
+    EXPECT_GT(x, -0.05);
+    EXPECT_LT(x, 0.05);
+  }
+  EXPECT_EQ(shock("--seed 11"), shock("--seed 11"));
+  EXPECT_NE(shock("--seed 11"), shock("--seed 12"));
+
+  ASSERT_TRUE(binding_test::write_text(dir.file("mc.plan"), "input main.LearnRate = 0.1, 0.2\nruns 3\nseed 4\n"
+                                                            "output main.Shock\n"));
+  std::string run = sh_word(teskrun()) + " " + sh_word(trial1()) + " --end 0 --sweep mc.plan --out ";
+  ASSERT_EQ(shell(dir, run + "one --jobs 1", &out), 0) << out;
+  ASSERT_EQ(shell(dir, run + "three --jobs 3", &out), 0) << out;
+  for (int k = 1; k <= 2; ++k) ASSERT_EQ(shell(dir, run + "shards --shard " + std::to_string(k) + "/2", &out), 0) << out;
+  ASSERT_EQ(shell(dir, run + "other --jobs 1 --seed 5", &out), 0) << out;
+  std::vector<double> one = all_values(dir.file("one"));
+  ASSERT_EQ(one.size(), 6u);
+  EXPECT_EQ(all_values(dir.file("three")), one);
+  EXPECT_EQ(all_values(dir.file("shards")), one);
+  std::vector<double> distinct = one;
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "every run draws its own numbers";
+  std::vector<double> other = all_values(dir.file("other"));
+  ASSERT_EQ(other.size(), 6u);
+  for (size_t k = 0; k < 6; ++k) EXPECT_NE(other[k], one[k]) << "run " << k << " with another seed";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "binding_fixtures.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "osport.h"
 #include "progress_bar.h"
 
 extern char **environ;
@@ -98,7 +99,8 @@ std::vector<std::vector<std::string>> read_csv(const std::string &path) {
 TEST(Teskrun, CsvParsesBackToTheStoredValues) {
   TempDir dir;
   std::string csv = dir.file("out.csv");
-  Result r = run(dir, {trial1(), "--csv", csv, "main.Supply", "main.TechShare", "main.Demand_i", "main.Year"});
+  Result r = run(dir, {trial1(), "--seed", "3", "--csv", csv, "main.Supply", "main.TechShare", "main.Demand_i",
+                       "main.Year"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.own_lines.empty()) << r.err;
   auto rows = read_csv(csv);
@@ -107,8 +109,10 @@ TEST(Teskrun, CsvParsesBackToTheStoredValues) {
                                                "main.TechShare[3]", "main.TechShare[4]", "main.TechShare[5]",
                                                "main.Demand_i", "main.Year"}));
 
-  // The same run in this process, through the same binding.
+  // The same run in this process, through the same binding, with the same
+  // random numbers.
   ASSERT_EQ(gui_load_model(trial1().c_str(), 0), 1);
+  osport_seed_random(3);
   ASSERT_EQ(gui_run_model(), 1);
   const TESK_MODEL_SLOTS &ms = *gui_model_slots();
   struct Column {
@@ -488,7 +492,7 @@ TEST(Teskrun, FilesBesideTheModelAreReadWholeOrTheRunIsRefused) {
 TEST(Teskrun, MethodsHaveTheLanguagesNames) {
   TempDir dir;
   auto supply = [&](std::vector<std::string> extra) {
-    std::vector<std::string> args = {trial1(), "--end", "5", "--csv", dir.file("m.csv"), "main.Supply"};
+    std::vector<std::string> args = {trial1(), "--end", "5", "--seed", "1", "--csv", dir.file("m.csv"), "main.Supply"};
     args.insert(args.end(), extra.begin(), extra.end());
     Result r = run(dir, args);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -500,7 +504,7 @@ TEST(Teskrun, MethodsHaveTheLanguagesNames) {
   EXPECT_NE(supply({"--method", "midpoint"}), supply({"--method", "euler"}));
   Result bad = run(dir, {trial1(), "--method", "simpson"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "teskrun: --method needs euler, midpoint, rk4 or variable (see teskrun --help)\n");
+  EXPECT_EQ(bad.err.rfind("teskrun: --method needs euler, midpoint (or rk2), rk4, or variable (or rk5)", 0), 0u) << bad.err;
 }
 
 // The progress line fits the terminal: never as wide as its width, the

@@ -236,7 +236,7 @@ TEST_F(Charts, BarHeightsAtTheDisplayTimeEqualTheStoredValues)
   // The label names the time shown.
   char label[128];
   gui_label_text(gui_lookup_instance(n, pane_), pane_, label, sizeof label);
-  EXPECT_STREQ(label, "TechShare - 37");
+  EXPECT_STREQ(label, "TechShare - t = 37");
   const std::vector<double> at37 = stored("main.TechShare", 37);
   ASSERT_EQ(at37.size(), 5u);
   expect_bars(n, at37);
@@ -558,6 +558,31 @@ TEST_F(Charts, DraggingADialFollowsTheAngleAroundItsCentre)
     drag(area_, cx, cy + r / 2, {{cx + k.dx / 2, cy + k.dy / 2}, {cx + k.dx, cy + k.dy}});
     EXPECT_NEAR(stored("main.LearnRate", 0).at(0), k.value, 0.011) << k.dx << " " << k.dy;
   }
+}
+
+// A dial draws no more ticks than an axis would: a count far beyond it
+// (as a damaged view file gives) draws what the largest count draws, at once.
+TEST_F(Charts, ADialHoldsItsTicksToWhatCanBeDrawn)
+{
+  TESK_VIEWNODE *n = widget("main.LearnRate", TESK_TYPE_DIAL, 1, 0, 0.5f, 2);
+  ASSERT_NE(n, nullptr);
+  float c[4];
+  content(n, c);
+  auto pixels = [&](int ticks) {
+    n->range->nticks = ticks;  // as the record holds it, past its setter
+    draw();
+    std::vector<int> v;
+    for (int y = (int)c[1]; y < (int)(c[1] + c[3]); y++)
+      for (int x = (int)c[0]; x < (int)(c[0] + c[2]); x++) v.push_back(at(x, y));
+    return v;
+  };
+  const std::vector<int> most = pixels(TESK_MAX_TICKS);
+  EXPECT_EQ(pixels(2147483647), most);
+  EXPECT_NE(pixels(10), most);
+  gui_set_range_nticks(n->range, 2147483647);
+  EXPECT_EQ(n->range->nticks, TESK_MAX_TICKS);
+  gui_set_range_ndec(n->range, 2147483647);
+  EXPECT_EQ(n->range->ndec, TESK_MAX_DECIMALS);
 }
 
 TEST_F(Charts, ATextWidgetTakesTheChosenInteger)

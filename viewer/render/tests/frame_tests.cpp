@@ -231,6 +231,11 @@ TEST(LabelText, WhatTheBandSays)
   t.node.domains = doms, t.node.ndomains = 1;
   t.node.data.ntime = 1, t.node.data.times = &when;
   EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, sizeof buf), "Energy supply - 2020.2");
+  // Named by the domain's label when it has one.
+  char year[] = "year";
+  d.label = year;
+  EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, sizeof buf), "Energy supply - year = 2020.2");
+  d.label = nullptr;
   t.node.data.ntime = 2;
   EXPECT_STREQ(gui_label_text(&t.inst, nullptr, buf, sizeof buf), "Energy supply");
   t.node.domains = nullptr, t.node.ndomains = 0;

@@ -183,6 +183,23 @@ TEST_F(MapTest, RasterCellsTakeTheQualifierColoursOfTheirValues)
   EXPECT_GT(checked, 100);
 }
 
+// Reading a raster map prints nothing unless its echo is asked for.
+TEST_F(MapTest, ARasterMapIsReadQuietlyUnlessItsEchoIsAskedFor)
+{
+  TESK_VIEWNODE *n = widget("main.LandQuality", TESK_TYPE_RASTER_MAP, 3);
+  ASSERT_NE(n, nullptr);
+  ASSERT_TRUE(gui_set_dim_map_file(n->dims[0], source("trial1_cells.rst").c_str()));
+  for (const char *echo : {"", "1"}) {
+    setenv("TESK_MAP_ECHO", echo, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gui_read_raster_map(n->dims[0]), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (*echo) EXPECT_GT(std::count(out.begin(), out.end(), '\n'), 900) << echo;
+    else EXPECT_EQ(out, "");
+  }
+  unsetenv("TESK_MAP_ECHO");
+}
+
 // Cells listed row by row (the grid filled a row at a time) or column by
 // column (cell by cell) paint each element's colour at its own place.
 TEST_F(MapTest, EveryElementPaintsItsOwnCellInAnyOrderOfTheFile)

@@ -250,6 +250,11 @@ TEST_F(MainWindow, TitleAndAbout)
   gui_set_model_title("/models/v1.2/trial1.mdl");
   EXPECT_STREQ(gui_state()->model_base, "/models/v1.2/trial1");
   EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
+  // Design mode shows in the title, and leaves it again with use mode.
+  gui_set_mode(TESK_MODE_DESIGN);
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1 [Design mode]");
+  gui_set_mode(TESK_MODE_USE);
+  EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: trial1");
   gui_set_model_title(nullptr);
   EXPECT_STREQ(G_UI_get_title(d->main_window), "TESK Viewer: No model loaded");
   gui_menu_command(39);
@@ -426,6 +431,37 @@ TEST_F(MainWindow, DefaultViewShowsTheModelInThePane)
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(gui_count_views(), views + 1);
   EXPECT_EQ(pane->view, v);
+}
+
+// File > Open Model into an empty viewer shows the model's default view,
+// as a start-up without -view does; the start view says what to do while
+// no model is loaded.
+TEST_F(MainWindow, OpenModelIntoAnEmptyViewerShowsItsDefaultView)
+{
+  shell_unload_model();
+  TESK_SCREEN *pane = d->root;
+  TESK_VIEW *start = gui_find_view("View1");
+  ASSERT_NE(start, nullptr);
+  gui_open_view(start, pane);
+  gui_label_start_view();
+  EXPECT_NE(std::string(start->root->label).find("File > Open Model"), std::string::npos);
+  TESK_VIEW *old_default = gui_find_view("Default");
+  TempDir dir;
+  std::string models = build_dir() + "/models/";
+  std::string cmd = "cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" + dir.path() + "/'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  testing::internal::CaptureStdout();
+  shell_open_model(dir.file("trial1.mdl").c_str());
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(shell_model_loaded());
+  ASSERT_NE(pane->view, nullptr);
+  EXPECT_STREQ(pane->view->name, "Default");
+  ASSERT_NE(pane->view->root, nullptr);
+  EXPECT_NE(pane->view->root->child, nullptr);
+  (void)old_default;
+  start = gui_find_view("View1");
+  ASSERT_NE(start, nullptr);
+  EXPECT_STREQ(start->root->label, gui_release_name());
 }
 
 // Last: answering yes ends the viewer.

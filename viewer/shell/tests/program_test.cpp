@@ -231,13 +231,16 @@ TEST(Program, PrintModePrintsTheDefaultViewWithItsGraphs)
 TEST(Program, AMissingModelLeavesTheViewerRunning)
 {
   TempDir dir;
-  ProgramRun r = run({dir.file("none.mdl")}, {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}},
-              dir);
+  ProgramRun r = run({dir.file("none.mdl"), "-view", build_dir() + "/models/trial1.idf"},
+                     {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.out << r.err;
   // The box names the file and why it could not be loaded.
   EXPECT_NE(r.out.find("Failed to load model.\n" + dir.file("none.mdl") + ": no such file\nPlease try again.\n"),
             std::string::npos)
       << r.out;
+  // The views of the model are not read, and no box about them follows.
+  EXPECT_EQ(r.out.find("reading a view"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not loaded: the model"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos);
 }
 

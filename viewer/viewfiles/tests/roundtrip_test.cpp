@@ -2,10 +2,12 @@
 // with their panes; the saving procedures' names and questions.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,33 @@ TEST_F(ViewFiles, AVariableThatGainedADomainBecomesAGraph)
   unload(view);
 }
 
+// Tick and decimal counts beyond what an axis or a dial can draw are held
+// to what can be drawn when the view is read.
+TEST_F(ViewFiles, HugeTickAndDecimalCountsAreHeldToWhatCanBeDrawn)
+{
+  std::string text =
+      "begin view\nviewname: huge_ticks\nno_of_objects: 2\nmaxid: 1\nbegin domains\nno_domains: 1\n"
+      "begin domain\nname: t\nlabel: t\nmin: 0\nmax: 100\nndec: 2147483647\nnticks: 2147483647\n"
+      "format: 1\nend domain\nend domains\nbegin dimensions\nno_dimensions: 0\nend dimensions\n"
+      "begin ranges\nno_ranges: 1\nbegin range\nname: main.LearnRate\nmin: 0\nmax: 0.5\n"
+      "ndec: 2147483647\nnticks: 2147483647\nformat: 1\nend range\nend ranges\nbegin viewnode\n"
+      "class: 30\nname: B\nbox: 0 0 1 1\nused: 1\ntype: 2\nend viewnode\nbegin viewnode\n"
+      "class: 20\nname: main.LearnRate\nbox: 0.1 0.1 0.3 0.3\nused: 1\ntype: 9\n"
+      "range: main.LearnRate\nend viewnode\n";
+  vftest::write_file("huge_ticks.vdf", text);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(gui_load_view_file("huge_ticks.vdf"), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  TESK_VIEW *view = gui_find_view("huge_ticks");
+  ASSERT_NE(view, nullptr) << out;
+  TESK_VIEWNODE *dial = gui_find_vn_by_name(view, "main.LearnRate");
+  ASSERT_NE(dial, nullptr) << out;
+  ASSERT_NE(dial->range, nullptr);
+  EXPECT_EQ(dial->range->nticks, TESK_MAX_TICKS);
+  EXPECT_EQ(dial->range->ndec, TESK_MAX_DECIMALS);
+  unload(view);
+}
+
 // The panes of the display as text: split type and value, or view, root
 // and the open flags of every instance.
 std::string panes_text(const TESK_SCREEN *p)
@@ -236,10 +265,14 @@ TEST_F(ViewFiles, ABrokenInterfaceChangesNothing)
   std::string good = vftest::read_file("good.idf");
   std::string before = panes_text(d->root);
   int views = gui_count_views();
+  // Opened as it stands, a FIFO without a writer would hold the load.
+  ASSERT_EQ(mkfifo("fifo.vdf", 0600), 0);
+  EXPECT_EQ(gui_load_view_file("fifo.vdf"), 0);
   struct Case {
     const char *what, *from, *to;
   } cases[] = {
       {"a missing view file", "good_Keep.vdf|", "missing.vdf|"},
+      {"a FIFO named as a view file", "good_Keep.vdf|", "fifo.vdf|"},
       {"a view the layout does not know", "view: good_Keep.vdf", "view: other.vdf"},
       {"a split outside its pane", "splittype: 0", "splittype: 1\nsplitvalue: 7\nchilds: 1 2"},
       {"a cut-short layout", "\nend screen", ""},
@@ -260,14 +293,30 @@ TEST_F(ViewFiles, ABrokenInterfaceChangesNothing)
   unload(a);
 }
 
+// Backups go into the user's state folder, one extension each, and never
+// into the current folder.
 TEST_F(ViewFiles, BackupsHoldTheViewSectionAlone)
 {
+  const std::string state = std::filesystem::current_path().string() + "/state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  EXPECT_EQ(std::string(gui_backup_folder()), state + "/tesk/backup");
   TESK_VIEW *a = vftest::make_view("Backed");
+  TESK_VIEW *b = vftest::make_view("trial1_Controls.vdf");
   gui_backup_views();
-  std::string text = vftest::read_file("backup/Backed.vdf");
+  std::string text = vftest::read_file(state + "/tesk/backup/Backed.vdf");
   EXPECT_EQ(text.rfind("\n++++++++ View +++++++\nbegin view\nviewname: Backed\n", 0), 0u);
   EXPECT_EQ(text.find("DEFINITION FILE"), std::string::npos);
   EXPECT_EQ(text, gui_view_section_text(a));
+  EXPECT_EQ(vftest::read_file(state + "/tesk/backup/trial1_Controls.vdf"), gui_view_section_text(b));
+  EXPECT_FALSE(std::filesystem::exists(state + "/tesk/backup/trial1_Controls.vdf.vdf"));
+  EXPECT_FALSE(std::filesystem::exists("backup"));
+  // Without XDG_STATE_HOME: below HOME.
+  unsetenv("XDG_STATE_HOME");
+  const char *home = getenv("HOME");
+  if (home && *home == '/') {
+    EXPECT_EQ(std::string(gui_backup_folder()), std::string(home) + "/.local/state/tesk/backup");
+  }
+  unload(b);
   unload(a);
 }
 
