@@ -155,9 +155,7 @@ struct Scope {
 
 class Checker {
 public:
-  Checker(Source &src, Program program, const CheckOptions &options) : src_(src), options_(options) {
-    m_.program = std::move(program);
-  }
+  Checker(Source &src, Program program) : src_(src) { m_.program = std::move(program); }
 
   Model run() {
     m_.source_path = src_.path();
@@ -1777,7 +1775,6 @@ private:
   }
 
   Source &src_;
-  CheckOptions options_;
   Model m_;
   std::unordered_map<std::string, Global> globals_;
   std::unordered_map<std::string, std::string> global_folded_; // lower-case name -> the name as declared
@@ -1794,8 +1791,6 @@ private:
 
 } // namespace
 
-Model check(Source &src, Program program, const CheckOptions &options) {
-  return Checker(src, std::move(program), options).run();
-}
+Model check(Source &src, Program program) { return Checker(src, std::move(program)).run(); }
 
 } // namespace teskc

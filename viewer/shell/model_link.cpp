@@ -31,7 +31,7 @@ void set_title(const char *model_name)
 {
   // The binding hands the name without its extension; the title keeps the
   // part after the last folder.
-  std::string path = model_name ? std::string(model_name) + ".mdl" : std::string();
+  std::string path = model_name ? std::string(model_name) + (gui_model_is_fmu() ? ".fmu" : ".mdl") : std::string();
   gui_set_model_title(model_name ? path.c_str() : nullptr);
 }
 
@@ -143,7 +143,10 @@ void shell_open_model(const char *path)
   const bool empty = !gui_model_loaded() || (g && g->display && shows_nothing(g->display->root));
   const int opened = gui_open_model(path);
   gui_label_start_view();
-  if (opened && empty && g && g->display && gui_show_default_view(g->display->root)) gui_redraw_all();
+  if (opened && empty && g && g->display && gui_show_default_view(g->display->root)) {
+    gui_redraw_all();
+    gui_mark_interface_saved(nullptr);
+  }
 }
 
 int shell_model_loaded(void)

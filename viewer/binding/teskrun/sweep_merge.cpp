@@ -125,12 +125,14 @@ std::string base_name(const std::string &path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// DIR/NAME.mdl as a link to the model the user named. A file there that
-// is not a link is left alone: it is someone's own.
-bool link_model(const std::string &dir, const std::string &model, const std::string &base, std::string *error) {
+// DIR/NAME as a link to the model the user named, under the model's own
+// name ("MODEL.mdl", or "MODEL.fmu" for an FMU). A file there that is not
+// a link is left alone: it is someone's own.
+bool link_model(const std::string &dir, const std::string &model, std::string *error) {
   char buf[PATH_MAX];
   std::string source = realpath(model.c_str(), buf) ? std::string(buf) : model;
-  std::string link = dir + "/" + base + ".mdl";
+  size_t slash = model.rfind('/');
+  std::string link = dir + "/" + (slash == std::string::npos ? model : model.substr(slash + 1));
   struct stat st;
   if (lstat(link.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) return true;
@@ -457,13 +459,13 @@ int merge_sweep(const RunOptions &options) {
     descriptions += gui_format_scenario_description(desc);
   }
   if (!write_text_file(msd, descriptions, &error)) return complain(error);
-  if (!options.model.empty() && !link_model(dir, options.model, base, &error)) return complain(error);
+  if (!options.model.empty() && !link_model(dir, options.model, &error)) return complain(error);
   printf("merged %lld of %lld runs into %s: %lld failed and left out", good, total, dir.c_str(), failed);
   if (covered < total) printf(", %lld not run (a part is missing)", total - covered);
   printf("\n");
   if (options.model.empty())
-    printf("to load them in the viewer, name the model: teskrun MODEL.mdl --merge %s links it there as %s.mdl\n",
-           dir.c_str(), base.c_str());
+    printf("to load them in the viewer, name the model: teskrun %s.mdl --merge %s links it into %s\n", base.c_str(),
+           dir.c_str(), dir.c_str());
   return 0;
 }
 
