@@ -39,19 +39,43 @@ RunPlan plan;
 
 // One precision's states: values, derivatives, per-domain index ranges, and
 // the work arrays of the methods (kept for the life of the model).
+//
+// Every state is integrated in double precision. A "real" state's value in
+// double lives in `exact`, and the model reads it rounded to float in `y`:
+// summed in float, an increment below half a float's last digit would be
+// lost at every step, so that refining the step would move a state (and
+// a step small enough would freeze it) instead of converging.
 template <typename T> struct StateSet {
     T *y = nullptr;
     T *f = nullptr;
     const int *range = nullptr; // first, last per time domain
     int n = 0;
+    double *exact = nullptr;    // the states in double (null for double states)
     double *y0 = nullptr;
     double *k1 = nullptr;
     double *k2 = nullptr;
     double *k3 = nullptr;
-    T *ysave = nullptr;
+    double *ysave = nullptr;
     T *fsave = nullptr;
     double *ybig = nullptr;
     double *scale = nullptr;
+
+    // State k in double precision.
+    double get(int k) const { return exact ? exact[k] : static_cast<double>(y[k]); }
+    // Sets state k: its value in double, and the model's in its own type.
+    void put(int k, double v)
+    {
+        if (exact)
+            exact[k] = v;
+        y[k] = static_cast<T>(v);
+    }
+    // Takes the states the model set itself (its initial values) as exact.
+    void take_from_model()
+    {
+        if (exact)
+            for (int k = 0; k < n; ++k)
+                exact[k] = y[k];
+    }
 };
 StateSet<float> sf;
 StateSet<double> sd;
@@ -81,7 +105,8 @@ template <typename T> void alloc_states(StateSet<T> &s, T *y, T *f, const int *r
     s.k1 = work_array<double>(cnt, "for Runge-Kutta");
     s.k2 = work_array<double>(cnt, "for Runge-Kutta");
     s.k3 = work_array<double>(cnt, "for Runge-Kutta");
-    s.ysave = work_array<T>(cnt, "for Runge Kutta 5");
+    s.exact = sizeof(T) < sizeof(double) ? work_array<double>(cnt, "for Runge-Kutta") : nullptr;
+    s.ysave = work_array<double>(cnt, "for Runge Kutta 5");
     s.fsave = work_array<T>(cnt, "for Runge Kutta 5");
     s.ybig = work_array<double>(cnt, "for Runge Kutta 5");
     s.scale = work_array<double>(cnt, "for Runge Kutta 5");
@@ -117,7 +142,7 @@ void prepare_work()
 
 template <typename T> void free_states(StateSet<T> &s)
 {
-    teskrt::free_all(s.y0, s.k1, s.k2, s.k3, s.ysave, s.fsave, s.ybig, s.scale);
+    teskrt::free_all(s.exact, s.y0, s.k1, s.k2, s.k3, s.ysave, s.fsave, s.ybig, s.scale);
     s = StateSet<T>();
 }
 
@@ -173,7 +198,7 @@ template <typename T> void euler_update(StateSet<T> &s)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k)
-            s.y[k] = static_cast<T>(s.y[k] + h * s.f[k]);
+            s.put(k, s.get(k) + h * s.f[k]);
     });
 }
 
@@ -184,8 +209,8 @@ template <typename T> void midpoint_first(StateSet<T> &s)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k) {
-            s.y0[k] = s.y[k];
-            s.y[k] = static_cast<T>(s.y0[k] + 0.5 * h * s.f[k]);
+            s.y0[k] = s.get(k);
+            s.put(k, s.y0[k] + 0.5 * h * s.f[k]);
         }
     });
 }
@@ -195,7 +220,7 @@ template <typename T> void midpoint_second(StateSet<T> &s)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k)
-            s.y[k] = static_cast<T>(s.y0[k] + h * s.f[k]);
+            s.put(k, s.y0[k] + h * s.f[k]);
     });
 }
 
@@ -209,21 +234,20 @@ template <typename T> void rk4_stage(StateSet<T> &s, int stage)
             double hf = h * s.f[k];
             switch (stage) {
             case 1:
-                s.y0[k] = s.y[k];
+                s.y0[k] = s.get(k);
                 s.k1[k] = hf;
-                s.y[k] = static_cast<T>(s.y0[k] + 0.5 * hf);
+                s.put(k, s.y0[k] + 0.5 * hf);
                 break;
             case 2:
                 s.k2[k] = hf;
-                s.y[k] = static_cast<T>(s.y0[k] + 0.5 * hf);
+                s.put(k, s.y0[k] + 0.5 * hf);
                 break;
             case 3:
                 s.k3[k] = hf;
-                s.y[k] = static_cast<T>(s.y0[k] + hf);
+                s.put(k, s.y0[k] + hf);
                 break;
             default:
-                s.y[k] = static_cast<T>(s.y0[k] + s.k1[k] / 6.0 + s.k2[k] / 3.0 +
-                                        s.k3[k] / 3.0 + hf / 6.0);
+                s.put(k, s.y0[k] + s.k1[k] / 6.0 + s.k2[k] / 3.0 + s.k3[k] / 3.0 + hf / 6.0);
                 break;
             }
         }
@@ -257,7 +281,7 @@ template <typename T> void rkv_scale(StateSet<T> &s, double htry)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k)
-            s.scale[k] = std::fabs(static_cast<double>(s.y[k])) +
+            s.scale[k] = std::fabs(s.get(k)) +
                          std::fabs(htry * h * s.f[k]) + 1e-30;
     });
 }
@@ -266,7 +290,7 @@ template <typename T> void rkv_keep(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k) {
-            s.ysave[k] = s.y[k];
+            s.ysave[k] = s.get(k);
             s.fsave[k] = s.f[k];
         }
     });
@@ -276,7 +300,7 @@ template <typename T> void rkv_restore(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k) {
-            s.y[k] = s.ysave[k];
+            s.put(k, s.ysave[k]);
             s.f[k] = s.fsave[k];
         }
     });
@@ -286,7 +310,7 @@ template <typename T> void rkv_keep_big(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k)
-            s.ybig[k] = s.y[k];
+            s.ybig[k] = s.get(k);
     });
 }
 
@@ -295,7 +319,7 @@ template <typename T> double rkv_errmax(StateSet<T> &s, double errmax)
     for_active(s, [&](int first, int last, int d) {
         double eps = plan.relerror[d];
         for (int k = first; k <= last; ++k) {
-            double delta = s.y[k] - s.ybig[k];
+            double delta = s.get(k) - s.ybig[k];
             double e = std::fabs(delta / s.scale[k]) / eps;
             if (e > errmax)
                 errmax = e;
@@ -308,8 +332,8 @@ template <typename T> void rkv_correct(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k) {
-            double delta = s.y[k] - s.ybig[k];
-            s.y[k] = static_cast<T>(s.y[k] + delta * 0.066666666666);
+            double delta = s.get(k) - s.ybig[k];
+            s.put(k, s.get(k) + delta * 0.066666666666);
         }
     });
 }
@@ -379,6 +403,7 @@ bool initial_step(double tmin)
         active[d] = 1;
     set_times(tmin);
     MS_do_step(1, active, times);
+    sf.take_from_model();
     MS_save_step_data(0, tmin);
     return MS_test_handler(0) != 0;
 }
