@@ -5,11 +5,13 @@
 #include "rt_messages.h"
 #include "runtime_internal.h"
 #include "text_numbers.h"
+#include "time_grid.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -34,6 +36,7 @@ struct RunPlan {
     int *hist_count = nullptr;
     int *sample_count = nullptr;
     double *relerror = nullptr;
+    std::string refusal; // why the time settings cannot be run, or empty
 };
 RunPlan plan;
 
@@ -449,6 +452,17 @@ bool compute_plan()
     plan.dt = dt;
     plan.tmin = tmin;
     plan.tend = tend;
+    plan.refusal.clear();
+    // Settings whose steps do not meet the end or the sample times would
+    // store results under times they were not computed at: refused.
+    for (int d = 0; d < nd && plan.refusal.empty(); ++d) {
+        std::string wrong = tesk_time::check_settings(tmin, tend, MS_get_domain_step(d),
+                                                      MS_get_domain_sample(d), dt);
+        if (!wrong.empty())
+            plan.refusal = (nd > 1 ? std::string("time domain ") + MS_get_domain_name(d) + ": " : "") + wrong;
+    }
+    if (!plan.refusal.empty())
+        return false;
     bool ok = to_count((tend - tmin) / dt + 1.5, &plan.nsteps);
     for (int d = 0; d < nd && ok; ++d) {
         int m = 1;
@@ -607,8 +621,13 @@ template <typename Advance> void step_loop(double tmin, double dt, int nsteps, A
     // The methods run inside MS_run, which prepares the plan they follow.
     if (!work_ready || !initial_step(tmin))
         return;
+    tesk_time::Grid grid(tmin, dt);
     for (int i = 1; i < nsteps; ++i) {
-        double t = tmin + i * dt;
+        double t = grid.at(i);
+        // The last step ends on the end time itself, the time its sample
+        // is stored under.
+        if (i == nsteps - 1 && std::fabs(t - plan.tend) <= 1e-9 * dt)
+            t = plan.tend;
         set_active(i);
         advance(t);
         MS_save_step_data(i, t);
@@ -687,7 +706,8 @@ void run_once()
     MS_set_defaults_time_domains();
     prepare_work();
     if (!compute_plan()) {
-        MS_error("Too many time steps for the time settings of the run");
+        MS_error(plan.refusal.empty() ? "Too many time steps for the time settings of the run"
+                                      : ("Run refused: " + plan.refusal).c_str());
         MS_rte_stop();
         return;
     }

@@ -56,4 +56,63 @@ TEST(RealStates, ConvergeAsTheStepShrinks) {
   EXPECT_NEAR(tiny, logistic(1), 2e-6 * logistic(1));
 }
 
+// Every row holds the state at exactly the time it is labelled with, and
+// the label has the digits of the step: settings whose steps miss the end
+// or the sample times are refused with the nearest settings that fit.
+struct TimeCase {
+  std::vector<std::string> options;
+  int status;              // teskrun's exit status
+  const char *message;     // in its message when refused
+  std::vector<const char *> times; // the time column when run
+};
+
+TEST(TimeLabels, RowsAreAtTheTimesTheyAreLabelledWith) {
+  rt_test::TempDir dir;
+  build(dir, "timedomain t = 0 to 2 step 0.1;\nreal c(t);\nc = t;\nreal y(t);\ny = INTEG(1, 0);\n");
+  const TimeCase cases[] = {
+      {{"--end", "1.5"}, 0, "", {"0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1", "1.1",
+                                 "1.2", "1.3", "1.4", "1.5"}},
+      {{"--start", "1990", "--end", "1990.5", "--sample", "0.3"}, 0, "", {"1990", "1990.3", "1990.5"}},
+      {{"--step", "0.3", "--sample", "0.3", "--end", "2.1"}, 0, "", {"0", "0.3", "0.6", "0.9", "1.2", "1.5", "1.8",
+                                                                     "2.1"}},
+      {{"--step", "0.3", "--sample", "0.3"}, 2,
+       "the run from 0 to 2 is not a whole number of steps of 0.3: end it at 1.8 or 2.1, or take the step 0.25", {}},
+      {{"--step", "0.4", "--sample", "1", "--end", "4"}, 2,
+       "the sample interval 1 is not a whole number of steps of 0.4: sample every 0.8 or 1.2, or take the step 0.25",
+       {}},
+      {{"--step", "0.5"}, 2, "the sample interval 0.1 is not a whole number of steps of 0.5: sample every 0.5", {}},
+  };
+  for (const TimeCase &c : cases) {
+    std::vector<std::string> argv = {teskrun(), dir.file("m.mdl")};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.insert(argv.end(), {"--csv", dir.file("out.csv"), "main.c", "main.y"});
+    std::string shown;
+    for (const std::string &o : c.options)
+      shown += " " + o;
+    std::string err;
+    ASSERT_EQ(run(argv, &err), c.status) << shown << ": " << err;
+    if (c.status != 0) {
+      EXPECT_NE(err.find(c.message), std::string::npos) << shown << ": " << err;
+      continue;
+    }
+    Csv csv = read_csv(dir.file("out.csv"));
+    ASSERT_EQ(csv.rows.size(), c.times.size()) << shown;
+    for (size_t r = 0; r < csv.rows.size(); ++r) {
+      EXPECT_EQ(csv.rows[r][0], c.times[r]) << shown;
+      // c = t and y = t - start, as computed at the step the row is from.
+      EXPECT_EQ(csv.rows[r][1], c.times[r]) << shown;
+      double start = std::strtod(c.times[0], nullptr);
+      EXPECT_NEAR(csv.at(static_cast<int>(r), "main.y"), std::strtod(c.times[r], nullptr) - start, 1e-4) << shown;
+    }
+  }
+  // The model text itself is checked the same way.
+  write_file(dir.file("bad.tesk"), "timedomain t = 0 to 2 step 0.3;\nreal c(t);\nc = t;\n");
+  std::string err;
+  EXPECT_EQ(run({teskc(), "--check", dir.file("bad.tesk")}, &err), 1);
+  EXPECT_NE(err.find("bad.tesk:1:12: error: the run from 0 to 2 is not a whole number of steps of 0.3: end it at "
+                     "1.8 or 2.1, or take the step 0.25"),
+            std::string::npos)
+      << err;
+}
+
 } // namespace
