@@ -156,9 +156,7 @@ struct Scope {
 
 class Checker {
 public:
-  Checker(Source &src, Program program, const CheckOptions &options) : src_(src), options_(options) {
-    m_.program = std::move(program);
-  }
+  Checker(Source &src, Program program) : src_(src) { m_.program = std::move(program); }
 
   Model run() {
     m_.source_path = src_.path();
@@ -408,8 +406,10 @@ private:
       std::string wrong = ok && e.step > 0 && e.sample > 0
                               ? tesk_time::check_settings(e.min, e.max, e.step, e.sample, e.step)
                               : std::string();
-      if (!wrong.empty())
-        src_.error(d.loc, wrong);
+      if (!wrong.empty()) {
+        bool sampling = wrong.rfind("the sample interval", 0) == 0;
+        src_.error(sampling && d.sample ? d.sample->loc : d.step ? d.step->loc : d.to->loc, wrong);
+      }
     }
     if (declare_global(d.name, d.loc, 3, static_cast<int>(m_.domains.size())))
       m_.domains.push_back(e);
@@ -1785,7 +1785,6 @@ private:
   }
 
   Source &src_;
-  CheckOptions options_;
   Model m_;
   std::unordered_map<std::string, Global> globals_;
   std::unordered_map<std::string, std::string> global_folded_; // lower-case name -> the name as declared
@@ -1802,8 +1801,6 @@ private:
 
 } // namespace
 
-Model check(Source &src, Program program, const CheckOptions &options) {
-  return Checker(src, std::move(program), options).run();
-}
+Model check(Source &src, Program program) { return Checker(src, std::move(program)).run(); }
 
 } // namespace teskc

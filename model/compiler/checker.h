@@ -26,12 +26,8 @@ enum Builtin {
 // True for the built-ins that keep storage of their own at each call.
 inline bool has_site(int builtin) { return builtin >= B_INIT && builtin <= B_DELAY; }
 
-struct CheckOptions {
-  bool unit_check = true; // warn where the units of an equation disagree
-};
-
 // Checks `program` (parsed from `src`) into a model; errors and warnings
 // go to `src`. The model is complete only when src.error_count() is 0.
-Model check(Source &src, Program program, const CheckOptions &options = CheckOptions());
+Model check(Source &src, Program program);
 
 } // namespace teskc

@@ -3,6 +3,7 @@
 #include "checker.h"
 #include "emitter.h"
 #include "parser.h"
+#include "warnings.h"
 
 namespace teskc {
 
@@ -12,9 +13,12 @@ Compiled compile_text(const std::string &path, const std::string &text, const Co
   Program program = parse(*src);
   // A text that does not parse is still checked as far as it went, so one
   // run shows the errors of both kinds.
-  CheckOptions check_options;
-  check_options.unit_check = options.unit_check;
-  Model model = check(*src, std::move(program), check_options);
+  Model model = check(*src, std::move(program));
+  if (src->error_count() == 0) {
+    WarningOptions warning_options;
+    warning_options.unit_check = options.unit_check;
+    warn_model(model, *src, warning_options);
+  }
   out.errors = src->error_count();
   out.warnings = src->warning_count();
   out.ok = out.errors == 0;

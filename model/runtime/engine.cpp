@@ -62,9 +62,19 @@ template <typename T> struct StateSet {
     T *fsave = nullptr;
     double *ybig = nullptr;
     double *scale = nullptr;
+    double *yev = nullptr; // states and derivatives at the start of a step with events
+    double *fev = nullptr;
 
-    // State k in double precision.
-    double get(int k) const { return exact ? exact[k] : static_cast<double>(y[k]); }
+    // State k in double precision. A state the model (its events) or a
+    // client set anew since it was last put is taken as it now is.
+    double get(int k)
+    {
+        if (!exact)
+            return static_cast<double>(y[k]);
+        if (y[k] != static_cast<T>(exact[k]))
+            exact[k] = y[k];
+        return exact[k];
+    }
     // Sets state k: its value in double, and the model's in its own type.
     void put(int k, double v)
     {
@@ -90,6 +100,8 @@ double *hstep = nullptr;
 
 bool work_ready = false;
 
+const teskrt::StepEvents *step_events = nullptr;
+
 // A work array of n elements (at least one); a failed allocation ends the
 // process with the engine's message for what it was for.
 template <typename T> T *work_array(size_t n, const char *detail)
@@ -113,6 +125,8 @@ template <typename T> void alloc_states(StateSet<T> &s, T *y, T *f, const int *r
     s.fsave = work_array<T>(cnt, "for Runge Kutta 5");
     s.ybig = work_array<double>(cnt, "for Runge Kutta 5");
     s.scale = work_array<double>(cnt, "for Runge Kutta 5");
+    s.yev = work_array<double>(cnt, "for Runge-Kutta");
+    s.fev = work_array<double>(cnt, "for Runge-Kutta");
 }
 
 // Work arrays depend only on the model's constant counts, so they are made
@@ -145,11 +159,13 @@ void prepare_work()
 
 template <typename T> void free_states(StateSet<T> &s)
 {
-    teskrt::free_all(s.exact, s.y0, s.k1, s.k2, s.k3, s.ysave, s.fsave, s.ybig, s.scale);
+    teskrt::free_all(s.exact, s.y0, s.k1, s.k2, s.k3, s.ysave, s.fsave, s.ybig, s.scale, s.yev, s.fev);
     s = StateSet<T>();
 }
 
 } // namespace
+
+void teskrt::set_step_events(const StepEvents *events) { step_events = events; }
 
 void teskrt::release_engine()
 {
@@ -613,6 +629,83 @@ void MS_save_step_data(int step, double t)
 
 namespace {
 
+template <typename T> void keep_for_events(StateSet<T> &s)
+{
+    for (int k = 0; k < s.n; ++k) {
+        s.yev[k] = s.get(k);
+        s.fev[k] = s.f[k];
+    }
+}
+
+template <typename T> void restore_for_events(StateSet<T> &s)
+{
+    for (int k = 0; k < s.n; ++k) {
+        s.put(k, s.yev[k]);
+        s.f[k] = static_cast<T>(s.fev[k]);
+    }
+}
+
+// One base step from t0 to t1 of a model with events (one time domain):
+// the method advances the states over parts of the step, each part ending
+// at the step's end, at a time event, or where bisection has located a
+// sign change of an event indicator; the model handles its events at the
+// end of each part. False when the model stopped the run.
+template <typename Advance> bool step_with_events(double t0, double t1, Advance &advance)
+{
+    const double full = plan.eff_step[0];
+    // Advances from `from` (the kept states) to `to` with a shortened step.
+    auto part = [&](double from, double to) {
+        restore_for_events(sf);
+        restore_for_events(sd);
+        plan.eff_step[0] = full * ((to - from) / (t1 - t0));
+        advance(to);
+        plan.eff_step[0] = full;
+    };
+    const double eps = 1e-12 * (std::fabs(t1) > 1.0 ? std::fabs(t1) : 1.0);
+    const double tol = 1e-10 * (std::fabs(t1) > 1.0 ? std::fabs(t1) : 1.0);
+    double from = t0;
+    for (int events = 0;; ++events) {
+        if (events > teskrt::kMaxEventsPerStep) {
+            char msg[200];
+            snprintf(msg, sizeof msg, "More than %d events within one step at t = %g", teskrt::kMaxEventsPerStep, from);
+            MS_error(msg);
+            return false;
+        }
+        double to = t1;
+        bool event = false;
+        double te_next = step_events->next_time_event();
+        if (te_next > from + eps && te_next <= t1 + eps) {
+            to = te_next < t1 - eps ? te_next : t1;
+            event = true;
+        }
+        keep_for_events(sf);
+        keep_for_events(sd);
+        part(from, to);
+        if (step_events->crossed()) {
+            // The sign change lies in (lo, hi]; the states are left at hi.
+            double lo = from, hi = to;
+            bool at_hi = true;
+            while (hi - lo > tol) {
+                double mid = 0.5 * (lo + hi);
+                if (!(mid > lo && mid < hi))
+                    break;
+                part(from, mid);
+                at_hi = step_events->crossed();
+                (at_hi ? hi : lo) = mid;
+            }
+            if (!at_hi)
+                part(from, hi);
+            to = hi;
+            event = true;
+        }
+        if (!step_events->accept(to, event))
+            return false;
+        if (to >= t1)
+            return true;
+        from = to;
+    }
+}
+
 // The base-step loop shared by the methods: after the initial point, for
 // every base step compute the active flags, let the method advance the
 // states to tmin + i * dt, save and test the handler.
@@ -622,6 +715,7 @@ template <typename Advance> void step_loop(double tmin, double dt, int nsteps, A
     if (!work_ready || !initial_step(tmin))
         return;
     tesk_time::Grid grid(tmin, dt);
+    bool events = step_events && plan.ndomain == 1;
     for (int i = 1; i < nsteps; ++i) {
         double t = grid.at(i);
         // The last step ends on the end time itself, the time its sample
@@ -629,7 +723,12 @@ template <typename Advance> void step_loop(double tmin, double dt, int nsteps, A
         if (i == nsteps - 1 && std::fabs(t - plan.tend) <= 1e-9 * dt)
             t = plan.tend;
         set_active(i);
-        advance(t);
+        if (events) {
+            if (!step_with_events(tmin + (i - 1) * dt, t, advance))
+                return;
+        } else {
+            advance(t);
+        }
         MS_save_step_data(i, t);
         if (!MS_test_handler(i))
             return;

@@ -136,6 +136,35 @@ int read_step_series(TESK_VARIABLE *v, FILE *stream);
 // error on failure. Returns 1 on success.
 int write_step_series(TESK_VARIABLE *v, FILE *stream, const char *mode);
 
+// ---- events of a model with discontinuities -------------------------------------
+
+// A model whose states jump at events (an FMU for model exchange) installs
+// these hooks. In every base step of a model with one time domain the
+// engine then stops at the model's time events, locates by bisection where
+// an event indicator changed sign, and lets the model handle the event
+// there before it integrates the rest of the step with the same method.
+struct StepEvents {
+  // Time of the next time event after the last accepted point; +inf for
+  // none.
+  double (*next_time_event)();
+  // True when an event indicator changed sign between the last accepted
+  // point and the states now in place (left by the last MS_do_step).
+  bool (*crossed)();
+  // The states in place at time `t` are accepted; `event` is true when a
+  // time event or a located crossing ends the step there. The model
+  // completes the step and handles its events; when they change the
+  // states it writes them and their derivatives in place. False stops the
+  // step (the model has reported why through MS_error).
+  bool (*accept)(double t, bool event);
+};
+
+// Installs the hooks (null: none); they stay until replaced.
+void set_step_events(const StepEvents *events);
+
+// Most events handled within one base step before the run is stopped
+// with an error (a model that keeps triggering events at one instant).
+const int kMaxEventsPerStep = 1000;
+
 // ---- unloading -----------------------------------------------------------------
 
 // Each frees everything its part of the runtime holds on the heap (the

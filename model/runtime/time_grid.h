@@ -140,9 +140,9 @@ inline std::string text_of(double x) {
   return std::string(buf, r.ptr);
 }
 
-// A step near `step` that divides `span` (and `also`, when that is above
-// 0) and has few digits: span / m for the first m from the count of steps
-// up whose text is short; empty when none is found.
+// The step nearest `step` below it that divides `span` (and `also`, when
+// that is above 0) and has few digits: span / m for the first m from the
+// count of steps up whose text is short; empty when none is found.
 inline std::string step_dividing(double span, double step, double also = 0.0) {
   if (!(span > 0) || !(step > 0))
     return std::string();
@@ -150,11 +150,12 @@ inline std::string step_dividing(double span, double step, double also = 0.0) {
   if (n < 1)
     n = 1;
   size_t digits = std::max(text_of(step).size(), text_of(span).size()) + 1;
-  for (double m = n; m < 2 * n + 8 && m < 1e9; m += 1) {
+  for (double m = n; m < 2 * n + 8 && m < n + 1000; m += 1) {
     double s = span / m;
     double count = 0;
-    if (text_of(s).size() <= digits && whole_steps(span, s, &count) && (!(also > 0) || whole_steps(also, s, &count)))
-      return text_of(s);
+    std::string text = text_of(s);
+    if (text.size() <= digits && whole_steps(span, s, &count) && (!(also > 0) || whole_steps(also, s, &count)))
+      return text;
   }
   return std::string();
 }

@@ -24,6 +24,8 @@
 #define MSG_LIB_OLD_VERSION "interface version %d is too old (3 or later needed)"
 #define MSG_REMOTE_NOT_FOUND "remote client " GUI_REMOTE_LIBRARY " cannot be loaded (%s)"
 #define MSG_REMOTE_CONNECT "remote client could not connect to \"%s\""
+#define MSG_FMU_ADAPTER_NOT_FOUND "the FMU adapter libteskfmu.so cannot be loaded (%s)"
+#define MSG_FMU_REFUSED "not a usable FMU"
 #define MSG_RUN_IN_PROGRESS "a model run is in progress; stop it first"
 #define MSG_EMPTY_PATH "no model path given"
 

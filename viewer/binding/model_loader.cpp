@@ -19,6 +19,7 @@
 #define GUI_REMOTE_LIBRARY "libfarlink.so"
 #include "binding_internal.h"
 #include "binding_messages.h"
+#include "fmu_adapter.h"
 #include "library_check.h"
 #include "model_probe.h"
 
@@ -33,6 +34,10 @@ const int kRemotePrefixLength = 4;
 const int kProbeTimeoutMs = 5000;
 const char *const kProbeWord = "--probe-model";
 const int kProbeReasonFd = 3;  // where the helper writes why it refused
+// An FMU is unpacked on its first load, in the helper: that may take longer
+// than binding a library.
+const int kFmuProbeTimeoutMs = 60000;
+const char *const kFmuSuffix = ".fmu";
 
 // Which file a library was loaded from.
 struct FileId {
@@ -44,6 +49,7 @@ struct FileId {
 struct Loader {
   void *handle = nullptr;       // the loaded library, or none
   connect_fn connect = nullptr;  // ordinal 1 of the remote client while remote
+  tesk_fmu_open_fn fmu = nullptr;  // ordinal 1 of the FMU adapter while an FMU is open
   FileId file;                   // the file of a local library
   std::string file_name;         // and the name the system loader knows it by
   TESK_MODEL_SLOTS slots = {};   // written by successful loads only
@@ -84,6 +90,10 @@ void unload() {
   if (s.connect) {
     s.connect(nullptr);
     s.connect = nullptr;
+  }
+  if (s.fmu) {
+    s.fmu(nullptr, nullptr, 0);
+    s.fmu = nullptr;
   }
   dlclose(s.handle);
   s.handle = nullptr;
@@ -345,6 +355,58 @@ void *load_remote(const char *path, const char *target, TESK_MODEL_SLOTS *slots,
   return lib;
 }
 
+// A path that names an FMU (a file ending in ".fmu", any letter case),
+// which the FMU adapter presents as a model.
+bool is_fmu_path(const char *path) {
+  size_t n = strlen(path), k = strlen(kFmuSuffix);
+  return n > k && strcasecmp(path + n - k, kFmuSuffix) == 0;
+}
+
+// Binds the FMU adapter and opens the FMU at `path` in it; returns the
+// adapter, or null with the error set (the FMU closed and the adapter
+// closed again). With a probe program the open is tried in a helper
+// process first: an FMU's binary is code that may crash as it loads.
+void *load_fmu(const char *path, TESK_MODEL_SLOTS *slots, tesk_fmu_open_fn *open_out, bool probe) {
+  Loader &s = loader();
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    set_error(path, errno == ENOENT ? MSG_LIB_NOT_FOUND : MSG_LIB_UNREADABLE, strerror(errno));
+    return nullptr;
+  }
+  if (probe && !s.probe_program.empty()) {
+    std::string why;
+    int timeout = s.probe_timeout_ms > kFmuProbeTimeoutMs ? s.probe_timeout_ms : kFmuProbeTimeoutMs;
+    if (!binding::probe_model_library(s.probe_program.c_str(), path, timeout, &why)) {
+      set_error(path, "%s", why.c_str());
+      return nullptr;
+    }
+  }
+  void *lib = dlopen(TESK_FMU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    set_error(path, MSG_FMU_ADAPTER_NOT_FOUND, dl_reason(TESK_FMU_LIBRARY).c_str());
+    return nullptr;
+  }
+  void *const *table = nullptr;
+  binding::LibraryImage image(nullptr);
+  if (!check_opened(TESK_FMU_LIBRARY, lib, &image, &table)) return nullptr;
+  tesk_fmu_open_fn open = reinterpret_cast<tesk_fmu_open_fn>(table[1]);
+  char why[1024] = "";
+  if (!open(path, why, sizeof why)) {
+    set_error(path, "%s", why[0] ? why : MSG_FMU_REFUSED);
+    open(nullptr, nullptr, 0);
+    dlclose(lib);
+    return nullptr;
+  }
+  if (!check_entries(TESK_FMU_LIBRARY, image, table, 2, GUI_LAST_BOUND_ORDINAL)) {
+    open(nullptr, nullptr, 0);
+    dlclose(lib);
+    return nullptr;
+  }
+  bind_slots(table, slots);
+  *open_out = open;
+  return lib;
+}
+
 }  // namespace
 
 int gui_load_model_library(const char *path) {
@@ -359,6 +421,21 @@ int gui_load_model_library(const char *path) {
     return 1;
   }
   bool remote = strncasecmp(path, kRemotePrefix, kRemotePrefixLength) == 0;
+  if (!remote && is_fmu_path(path)) {
+    // The FMU adapter holds one FMU at a time: the one open goes first.
+    if (s.fmu) unload();
+    TESK_MODEL_SLOTS slots = {};
+    tesk_fmu_open_fn open = nullptr;
+    void *lib = load_fmu(path, &slots, &open, true);
+    if (!lib) return 0;
+    unload();
+    s.handle = lib;
+    s.fmu = open;
+    s.file = FileId();
+    s.file_name.clear();
+    s.slots = slots;
+    return 1;
+  }
   FileId file;
   if (!remote && !check_local_file(path, &file)) return 0;
   std::string file_name = remote ? std::string() : local_file(path);
@@ -367,7 +444,7 @@ int gui_load_model_library(const char *path) {
   // file or name again would hand back the loaded, initialised one, with
   // the old code when the file was rebuilt), and the remote client holds
   // one connection at a time.
-  bool same_file = s.handle && !s.connect && !remote && (file == s.file || file_name == s.file_name);
+  bool same_file = s.handle && !s.connect && !s.fmu && !remote && (file == s.file || file_name == s.file_name);
   if ((remote && s.connect) || same_file) unload();
 
   TESK_MODEL_SLOTS slots = {};
@@ -397,8 +474,12 @@ int gui_model_probe_main(int argc, char **argv) {
   const char *path = argv[2];
   TESK_MODEL_SLOTS slots = {};
   FileId file;
-  void *lib = check_local_file(path, &file) ? load_local(path, &slots, false) : nullptr;
+  tesk_fmu_open_fn open = nullptr;
+  void *lib = is_fmu_path(path)              ? load_fmu(path, &slots, &open, false)
+              : check_local_file(path, &file) ? load_local(path, &slots, false)
+                                              : nullptr;
   if (lib) {
+    if (open) open(nullptr, nullptr, 0);
     dlclose(lib);
     return 0;
   }

@@ -12,6 +12,12 @@
  * normal library search path, connects it with its ordinal 1 and binds its
  * ordinals 2 to 74 the same way.
  *
+ * A path that ends in ".fmu" (any letter case) names an FMU: the loader
+ * opens the FMU adapter libteskfmu.so the same way, has it open the FMU
+ * through its ordinal 1 (fmu_adapter.h) and binds its ordinals 2 to 74. The
+ * adapter holds one FMU, so loading an FMU unloads an FMU loaded before it
+ * first.
+ *
  * A library that cannot be bound is refused and leaves the model that was
  * loaded before in place; gui_model_load_error() tells why. Before the
  * system loader sees a local model's file, the loader checks that it is a
@@ -117,13 +123,14 @@ typedef struct TESK_MODEL_SLOTS {
 #undef GUI_MODEL_SLOT_MEMBER
 } TESK_MODEL_SLOTS;
 
-/* Loads the model library at `path` ("xlk:..." for a remote model) and
-   binds its slots; a null path only unloads the current model. Returns 1
-   on success, 0 when the library is refused: the model loaded before then
-   stays loaded, except when `path` names that same library (a reload: the
-   same file, or the same file name, whose file may have been rebuilt) or
-   both are remote, which unloads it first. A reload binds the file as it
-   is on disk now, never a copy the process still holds. While a run from the viewer is
+/* Loads the model library at `path` ("xlk:..." for a remote model, a
+   ".fmu" file for an FMU) and binds its slots; a null path only unloads
+   the current model. Returns 1 on success, 0 when the library is refused:
+   the model loaded before then stays loaded, except when `path` names that
+   same library (a reload: the same file, or the same file name, whose file
+   may have been rebuilt), both are FMUs or both are remote, which unloads
+   it first. A reload binds the file as it is on disk now, never a copy the
+   process still holds. While a run from the viewer is
    going on nothing is loaded or unloaded and the result is 0. */
 TESK_BINDING_API int gui_load_model_library(const char *path);
 

@@ -254,7 +254,8 @@ std::string message_lines(const teskc::Compiled &r, const std::string &file) {
 TEST_P(Diagnostics, BrokenTextGivesItsMessage) {
   const DiagnosticCase &c = GetParam();
   teskc::Compiled r = teskc::compile_text("case.tesk", c.text);
-  EXPECT_FALSE(r.ok);
+  // A text with warnings only still compiles.
+  EXPECT_EQ(r.ok, std::string(c.expect).find(": error: ") == std::string::npos);
   EXPECT_EQ(message_lines(r, "case.tesk"), c.expect) << "text:\n" << c.text << "diagnostics:\n" << r.diagnostics;
 }
 
@@ -266,6 +267,84 @@ INSTANTIATE_TEST_SUITE_P(Texts, Diagnostics, ::testing::ValuesIn(diagnostic_case
                              n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n + "_" + std::to_string(info.index);
                          });
+
+// ---- Warnings: the model is built, and the author hears what looks wrong -----------
+
+const DiagnosticCase warning_cases[] = {
+    {"input real k = 1;\nreal a;\na = 2;\n", "1:12: warning: input 'k' is read by no equation"},
+    {"real v[5](t);\nv[1] = 1;\nv[i] = i, i=3 to 4;\n", "1:6: warning: no equation assigns elements v[2], v[5] of 'v' (they stay 0)"},
+    {"real v[2];\nv[1] = 1;\n", "1:6: warning: no equation assigns element v[2] of 'v' (it stays 0)"},
+    {"real m[2, 3];\nm[1, 1] = 1;\n",
+     "1:6: warning: no equation assigns elements m[1, 2], m[1, 3], m[2, 1] and 2 more of 'm' (they stay 0)"},
+    // Units: both sides of an equation, the operands of + and -.
+    {"input real d = 1 unit \"PJ/yr\";\nreal s unit \"PJ\";\ns = d;\n",
+     "3:1: warning: the unit of 's' is PJ, but its equation gives PJ/yr"},
+    {"input real a = 1 unit \"kg/m^3\";\ninput real b = 1 unit \"kg\";\nreal c;\nc = a + b;\n",
+     "4:7: warning: the operands of '+' are in different units: kg/m^3 and kg"},
+    {"input real a = 1 unit \"$/GJ\";\ninput real b = 1 unit \"GJ\";\nreal c unit \"$\";\nc = SWITCH(a > 0 ? a - b ELSE 0) * b;\n",
+     "4:22: warning: the operands of '-' are in different units: $/GJ and GJ"},
+    {"input real p = 1 unit \"people/day\";\ninput real q = 1 unit \"people/yr\";\nreal S(t) unit \"people\";\n"
+     "real R(t) unit \"people\";\nS = INTEG(p, 0);\nR = INTEG(q, p);\n",
+     "6:11: warning: the rate of 'R' is in people/yr, but 'R' in people changes by people/day\n"
+     "6:14: warning: the initial value of 'R' is in people/day, but 'R' is in people"},
+    {"input real p = 1 unit \"people/day\";\nreal S(t) unit \"people\";\nreal u(t) unit \"people\";\n"
+     "S = INTEG(p, 0);\nu = S + t;\n",
+     "5:7: warning: the operands of '+' are in different units: people and day"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Warnings, Diagnostics, ::testing::ValuesIn(warning_cases),
+                         [](const ::testing::TestParamInfo<DiagnosticCase> &info) {
+                           return "warning_" + std::to_string(info.index);
+                         });
+
+// Texts whose units agree however they are written, or cannot be told: no
+// warning.
+const char *const quiet_texts[] = {
+    "input real a = 1 unit \"kg/m^3\";\ninput real b = 1 unit \"kg*m^-3\";\ninput real c = 1 unit \"kg / (m*m*m)\";\n"
+    "real s unit \"kg m^-3\";\ns = a + b - c;\n",
+    "input real g = 0.1 unit \"1/yr\";\ninput real y = 5 unit \"yr\";\nreal x unit \"1\";\nx = g * y;\n",
+    "input real g = 0.1 unit \"people per day\";\nreal x unit \"people/days\";\nx = g;\n",
+    "input real a = 1 unit \"people\";\nreal c unit \"people\";\nc = a + 1;\n",          // a number adapts
+    "input real a = 1 unit \"Mt\";\nreal c unit \"K\";\nc = 0.0005 * a;\n",             // a coefficient's unit is its own
+    "input real a = 1 unit \"Mt\";\ninput real b = 1;\nreal c unit \"K\";\nc = a + b;\n", // no unit: nothing to check
+    "input real a = 1 unit \"1000 people\";\ninput real b = 1 unit \"kg\";\nreal c;\nc = a + b;\n",
+    "input real a = 1 unit \"m\";\ninput real b = 1 unit \"kg\";\nreal c;\nc = SWITCH(a > b ? 1 ELSE 0);\n",
+    "input real a = 4 unit \"m^2\";\nreal c unit \"m\";\nc = SQRT(a) + ABS(MIN(SQRT(a), 1));\n",
+    "timedomain t = 0 to 1 step 0.1 sample 0.3;\nreal a(t);\na = t;\n",
+};
+
+TEST(Warnings, QuietWhereNothingLooksWrong) {
+  for (const char *text : quiet_texts) {
+    teskc::Compiled r = teskc::compile_text("m.tesk", text);
+    EXPECT_TRUE(r.ok) << text << r.diagnostics;
+    EXPECT_EQ(r.warnings, 0) << text << r.diagnostics;
+  }
+}
+
+TEST(Warnings, UnitCheckCanBeTurnedOffAndWarningsBuildTheLibrary) {
+  const char *text = "input real a = 1 unit \"kg\";\ninput real b = 1 unit \"m\";\nreal c;\nc = a + b;\n";
+  teskc::CompileOptions off;
+  off.unit_check = false;
+  EXPECT_EQ(teskc::compile_text("m.tesk", text, off).warnings, 0);
+  rt_test::TempDir dir;
+  write_file(dir.file("w.tesk"), text);
+  std::string err;
+  EXPECT_EQ(run({teskc(), dir.file("w.tesk"), "-o", dir.file("w.mdl")}, &err), 0);
+  EXPECT_NE(err.find("w.tesk:4:7: warning: the operands of '+' are in different units: kg and m\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\n1 warning\n"), std::string::npos) << err;
+  EXPECT_TRUE(file_exists(dir.file("w.mdl")));
+  EXPECT_EQ(run({teskc(), "--check", "--no-unit-check", dir.file("w.tesk")}, &err), 0);
+  EXPECT_EQ(err, "");
+}
+
+TEST(Warnings, ShippedSamplesCompileWithoutWarnings) {
+  for (const char *name : {"trial1.tesk", "epidemic.tesk"}) {
+    std::string err;
+    EXPECT_EQ(run({teskc(), "--check", source_dir() + "/model/sample/" + name}, &err), 0);
+    EXPECT_EQ(err, "") << name;
+  }
+}
 
 TEST(DiagnosticForm, QuotesTheLineWithACaretUnderTheColumn) {
   teskc::Compiled r = teskc::compile_text("m.tesk", "real a;\n\ta = b + 1;\n");

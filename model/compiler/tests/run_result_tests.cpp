@@ -109,7 +109,7 @@ TEST(TimeLabels, RowsAreAtTheTimesTheyAreLabelledWith) {
   write_file(dir.file("bad.tesk"), "timedomain t = 0 to 2 step 0.3;\nreal c(t);\nc = t;\n");
   std::string err;
   EXPECT_EQ(run({teskc(), "--check", dir.file("bad.tesk")}, &err), 1);
-  EXPECT_NE(err.find("bad.tesk:1:12: error: the run from 0 to 2 is not a whole number of steps of 0.3: end it at "
+  EXPECT_NE(err.find("bad.tesk:1:28: error: the run from 0 to 2 is not a whole number of steps of 0.3: end it at "
                      "1.8 or 2.1, or take the step 0.25"),
             std::string::npos)
       << err;
