@@ -212,9 +212,12 @@ void ht_open_service()
   if (fd < 0) return;
   if (bind(fd, (struct sockaddr *)&sa, sizeof sa) != 0 && errno == EADDRINUSE) {
     // A viewer that answers keeps the service; a socket left behind by one
-    // that ended is replaced.
-    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool alive = probe >= 0 && connect(probe, (struct sockaddr *)&sa, sizeof sa) == 0;
+    // that ended is replaced. The probe does not wait: a viewer that is busy
+    // (its queue full) is as alive as one that answers at once, and must not
+    // hold this one up.
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    bool alive = probe >= 0 && (connect(probe, (struct sockaddr *)&sa, sizeof sa) == 0 ||
+                                errno == EAGAIN || errno == EINPROGRESS);
     if (probe >= 0) close(probe);
     struct stat st;
     if (alive || lstat(sa.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode)) {

@@ -299,7 +299,21 @@ void gui_set_mode(int mode)
 
 int gui_ask_exit(void)
 {
-  if (!gui_question_box("Exit TESK. Are you sure?", nullptr, nullptr)) return 0;
+  // Views changed since they were read or saved: save them, leave them, or
+  // stay. Unattended, there is no one to choose a file: a line says so.
+  if (shell_model_loaded() && gui_interface_changed()) {
+    if (gui_unattended()) {
+      gui_report("The views have changes that are not saved");
+      if (!gui_question_box("Exit TESK. Are you sure?", nullptr, nullptr)) return 0;
+    } else {
+      const int choice = gui_choice_box("The views have changes that are not saved.",
+                                        "Save the interface before you exit?", nullptr);
+      if (choice == 2) return 0;
+      if (choice == 1 && !gui_save_current_interface()) return 0;
+    }
+  } else if (!gui_question_box("Exit TESK. Are you sure?", nullptr, nullptr)) {
+    return 0;
+  }
   // Confirmed during a run, the run ends at its next step so that the
   // event loop can return and the model be unloaded.
   shell_stop_run();

@@ -19,6 +19,25 @@ SHELL_API TESK_MENU_ITEM *gui_menu_item(int index);
  * state does not exist yet. Owned by the shell. */
 SHELL_API TESK_DISPLAY *gui_add_panel(const char *name, int kind, float width, float height);
 
+/* ---- saving the interface -------------------------------------------- */
+
+/* Remembers the views as saved (a null path keeps the interface file). */
+SHELL_API void gui_mark_interface_saved(const char *path);
+/* The interface file read at start-up or saved last, "" when none. */
+SHELL_API const char *gui_interface_path(void);
+/* 1 when the views or the layout changed since they were read or saved. */
+SHELL_API int gui_interface_changed(void);
+/* Saves the interface at path (".idf" added when missing), asking before
+ * it replaces another file; remembers it. Returns 0/1. */
+SHELL_API int gui_save_interface_to(const char *path);
+/* File > Save Interface As...: the file selector, then as above. */
+SHELL_API int gui_save_interface_as(void);
+/* File > Save Interface: into the remembered file, else as Save As. */
+SHELL_API int gui_save_current_interface(void);
+/* The menu items beside the table: 0 Save Interface, 1 Save Interface
+ * As..., 2 Help > Model page; null for another number. */
+SHELL_API G_UI_object gui_extra_menu_item(int which);
+
 /* Labels the empty start view: what to do while no model is loaded, the
  * release name once one is. */
 SHELL_API void gui_label_start_view(void);
@@ -114,6 +133,9 @@ SHELL_API void gui_prepare_panel_popup_at(TESK_SCREEN *pane, float x, float y, i
 
 /* Shows the help of the selected widget (Help > Model). */
 SHELL_API void gui_help_model(void);
+/* Help > Model page: the model's own page, "<model>.htm" under
+ * TESK_HELPROOT, else beside the model; a message when there is none. */
+SHELL_API void gui_help_model_page(void);
 /* Shows the About box. */
 SHELL_API void gui_show_about_box(void);
 /* Context help at a point of the drawing area (pixels, origin bottom-left). */

@@ -3,6 +3,9 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "designer.h"
 #include "hypertext.h"
@@ -11,6 +14,7 @@
 #include "notice.h"
 #include "options.h"
 #include "tools.h"
+#include "viewfiles.h"
 #include "viewmodel.h"
 #include "window_adapter.h"
 
@@ -86,6 +90,34 @@ void on_open_model(G_UI_object, void *)
   const char *path = G_UI_show_fileselector(nullptr, "Open Model", ".", filter, "");
   if (path && *path) shell_open_model(path);
 }
+
+// The interface file the layout was read from or last saved to ("" when
+// none), and the digest of the views as they were then.
+std::string g_interface_path;
+unsigned long long g_saved_digest = 0;
+
+void on_save_interface(G_UI_object, void *data)
+{
+  if (arg(data) == 1) gui_save_interface_as();
+  else gui_save_current_interface();
+}
+
+void on_model_page(G_UI_object, void *) { gui_help_model_page(); }
+
+// Menu items beside the table's rows (no menu mask governs them): after
+// row `after`, with a model loaded only.
+struct ExtraItem {
+  int after;
+  const char *label;
+  G_UI_callback_proc proc;
+  intptr_t data;
+  G_UI_object object;
+};
+ExtraItem g_extras[] = {
+    {1, "&Save Interface", on_save_interface, 0, nullptr},
+    {1, "Save Interface &As...", on_save_interface, 1, nullptr},
+    {36, "Model &page", on_model_page, 0, nullptr},
+};
 
 void on_print(G_UI_object, void *data)
 {
@@ -233,6 +265,12 @@ void shell_build_menu_bar(G_UI_object main_window)
       it->object = toggle ? G_UI_add_menu_toggle(it->label) : G_UI_add_menu_item(it->label);
       if (kDispatch[j].proc) G_UI_set_callback(it->object, kDispatch[j].proc, data_of(kDispatch[j].data));
       set_object_enabled(it->object, it->enabled);
+      for (ExtraItem &e : g_extras) {
+        if (e.after != j) continue;
+        e.object = G_UI_add_menu_item(e.label);
+        G_UI_set_callback(e.object, e.proc, data_of(e.data));
+        set_object_enabled(e.object, 0);
+      }
       if (separator_after(j)) G_UI_add_menu_separator();
     }
     G_UI_end_pulldown();
@@ -276,6 +314,7 @@ void gui_apply_view_menus(TESK_VIEW *view)
 void gui_enable_model_menus(int enabled)
 {
   for (int i : kModelItems) gui_set_menu_item(i, enabled);
+  for (ExtraItem &e : g_extras) set_object_enabled(e.object, enabled);
   gui_enable_model_tools(enabled);
 }
 
@@ -284,5 +323,67 @@ int gui_menu_command(int index)
   if (index < 0 || index >= TESK_MENU_ITEMS || g_items[index].title) return 0;
   if (!g_items[index].enabled || !kDispatch[index].proc) return 0;
   kDispatch[index].proc(g_items[index].object, data_of(kDispatch[index].data));
+  return 1;
+}
+
+G_UI_object gui_extra_menu_item(int which)
+{
+  const int n = (int)(sizeof g_extras / sizeof g_extras[0]);
+  return which >= 0 && which < n ? g_extras[which].object : nullptr;
+}
+
+void gui_mark_interface_saved(const char *path)
+{
+  if (path) g_interface_path = path;
+  g_saved_digest = gui_interface_digest();
+}
+
+const char *gui_interface_path(void)
+{
+  return g_interface_path.c_str();
+}
+
+int gui_interface_changed(void)
+{
+  return gui_interface_digest() != g_saved_digest;
+}
+
+int gui_save_interface_to(const char *path_given)
+{
+  if (!path_given || !*path_given) return 0;
+  std::string path = path_given;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".idf") != 0) path += ".idf";
+  struct stat st;
+  if (path != g_interface_path && stat(path.c_str(), &st) == 0 &&
+      !gui_question_box("The file exists:", path.c_str(), "Replace it?"))
+    return 0;
+  if (!gui_save_interface(path.c_str())) return 0;
+  gui_mark_interface_saved(path.c_str());
+  return 1;
+}
+
+int gui_save_interface_as(void)
+{
+  if (!shell_model_loaded()) return 0;
+  std::string current = g_interface_path;
+  if (current.empty()) {
+    const char *name = shell_model_name();
+    const char *slash = strrchr(name, '/');
+    current = slash ? slash + 1 : name;
+    size_t dot = current.rfind('.');
+    if (dot != std::string::npos) current.resize(dot);
+    current += ".idf";
+  }
+  const char filter[] = "TESK interfaces (*.idf)\0*.idf\0";
+  const char *path = G_UI_show_save_fileselector(nullptr, "Save Interface", ".", filter, current.c_str());
+  if (!path || !*path) return 0;
+  return gui_save_interface_to(path);
+}
+
+int gui_save_current_interface(void)
+{
+  if (g_interface_path.empty()) return gui_save_interface_as();
+  if (!gui_save_interface(g_interface_path.c_str())) return 0;
+  gui_mark_interface_saved(nullptr);
   return 1;
 }

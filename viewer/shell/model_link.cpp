@@ -143,7 +143,10 @@ void shell_open_model(const char *path)
   const bool empty = !gui_model_loaded() || (g && g->display && shows_nothing(g->display->root));
   const int opened = gui_open_model(path);
   gui_label_start_view();
-  if (opened && empty && g && g->display && gui_show_default_view(g->display->root)) gui_redraw_all();
+  if (opened && empty && g && g->display && gui_show_default_view(g->display->root)) {
+    gui_redraw_all();
+    gui_mark_interface_saved(nullptr);
+  }
 }
 
 int shell_model_loaded(void)

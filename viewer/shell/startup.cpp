@@ -165,7 +165,12 @@ int gui_viewer_main(int argc, char **argv)
   const bool model_failed = s->model[0] && !loaded;
   if (model_failed && (s->nviews > 0 || s->nscens > 0))
     printf("The views and scenarios named are not loaded: the model %s did not load\n", s->model);
-  for (int i = 0; i < s->nviews && !model_failed; i++) gui_load_view_file(s->views[i]);
+  for (int i = 0; i < s->nviews && !model_failed; i++) {
+    const size_t n = strlen(s->views[i]);
+    // File > Save Interface writes back the interface named here.
+    if (gui_load_view_file(s->views[i]) && n > 4 && strcmp(s->views[i] + n - 4, ".idf") == 0)
+      gui_mark_interface_saved(s->views[i]);
+  }
   for (int i = 0; i < s->nscens && !model_failed; i++) shell_load_startup_scenario(s->scens[i]);
   // Without a view file the model is shown at once in its default view
   // (View1 stays in the list of views).
@@ -187,6 +192,8 @@ int gui_viewer_main(int argc, char **argv)
   }
   gui_startup_free(s);
   (void)g;
+  // What start-up shows counts as saved: only later changes are asked about.
+  gui_mark_interface_saved(nullptr);
   gui_startup_finished();
   gui_accept_links(1);
   G_UI_main_loop();

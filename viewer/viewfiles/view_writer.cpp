@@ -430,3 +430,17 @@ int gui_write_views_to(const char *prefix)
   }
   return written;
 }
+
+unsigned long long gui_interface_digest(void)
+{
+  // FNV-1a over what a saved interface would hold: every view and the
+  // pane layout.
+  unsigned long long h = 1469598103934665603ull;
+  auto add = [&h](const std::string &text) {
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ 0xff) * 1099511628211ull;
+  };
+  for (TESK_VIEW *v = gui_first_view(); v; v = v->next) add(gui_view_section_text(v));
+  add(gui_interface_layout_text());
+  return h;
+}

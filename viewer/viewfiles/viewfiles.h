@@ -33,6 +33,9 @@ int gui_save_view_file(TESK_VIEW *view, const char *path);
  * current folder (each view takes that name), then the interface file with
  * the views list and the pane layout. Returns 0/1. */
 int gui_save_interface(const char *path);
+/* A digest of what a saved interface would hold (every view, the pane
+ * layout): two equal digests mean nothing changed in between. */
+unsigned long long gui_interface_digest(void);
 /* Writes every view to "<prefix><view name>.vdf" as a view section alone;
  * a file that cannot be written is skipped. Returns the number written. */
 int gui_write_views_to(const char *prefix);

@@ -57,6 +57,11 @@ int gui_window_system(void)
   return ((x && *x) || (w && *w)) ? 2 : 0;
 }
 
+int gui_unattended(void)
+{
+  return g_unattended ? 1 : 0;
+}
+
 void gui_set_unattended(int on, int answer)
 {
   g_unattended = on != 0;

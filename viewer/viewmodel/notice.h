@@ -53,6 +53,8 @@ VIEWER_API int gui_window_system(void);
  * (1 yes, 0 no). The program turns it on when TESK_UNATTENDED is set
  * ("no" answers questions with no, anything else with yes). */
 VIEWER_API void gui_set_unattended(int on, int answer);
+/* 1 while unattended use is on. */
+VIEWER_API int gui_unattended(void);
 /* The text of the last box or notice (lines joined by "\n"), "" when none.
  * Kept here; valid until the next one. */
 VIEWER_API const char *gui_last_notice(void);

@@ -2,7 +2,9 @@
 // dialog controls (a recording script stands in for the browser).
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <string.h>
 
 #include <string>
@@ -181,7 +183,15 @@ TEST_F(Browser, TheToolDialogsControlsOpenTheirSections)
 TEST_F(Browser, WidgetHelpAndVariableHelp)
 {
   gui_init_browser_link(0);
-  setenv("TESK_HELPROOT", "/help", 1);
+  // The widget's page is there under the help root.
+  const std::string help = dir.file("help");
+  mkdir(help.c_str(), 0700);
+  FILE *file = fopen((help + "/supply.htm").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fputs("<html></html>\n", file);
+  fclose(file);
+  setenv("TESK_HELPROOT", help.c_str(), 1);
+  const std::string want = "--new-window\nfile://localhost/" + help + "/supply.htm#top\n";
   TESK_GUI *g = gui_state();
   TESK_SCREEN *pane = g->current_pane;
   ASSERT_TRUE(pane && pane->view);
@@ -192,12 +202,12 @@ TEST_F(Browser, WidgetHelpAndVariableHelp)
   gui_change_item_helptext(node, "supply.htm#top");
   g->selected = gui_lookup_instance(node, pane);
   gui_help_model();
-  EXPECT_EQ(opened(), "--new-window\nfile://localhost//help/supply.htm#top\n");
+  EXPECT_EQ(opened(), want);
 
   // F1 over the widget: its help text, or with -varhelp the variable's page
   float w = g->display->width, h = g->display->height;
   gui_context_help(0.35f * w, 0.35f * h);
-  EXPECT_EQ(opened(), "--new-window\nfile://localhost//help/supply.htm#top\n");
+  EXPECT_EQ(opened(), want);
   gui_startup()->varhelp = 1;
   testing::internal::CaptureStdout();
   gui_context_help(0.35f * w, 0.35f * h);
@@ -205,6 +215,13 @@ TEST_F(Browser, WidgetHelpAndVariableHelp)
   gui_startup()->varhelp = 0;
   std::string page = opened();
   EXPECT_NE(page.find("/main/Supply.htm#Supply\n"), std::string::npos) << page;
+  // A page that is not there: the guide's page on graphs instead, and a
+  // box that says so.
+  gui_change_item_helptext(node, "missing.htm");
+  testing::internal::CaptureStdout();
+  gui_help_model();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(opened(), "--new-window\nfile://localhost//doc/vora/VORA_32.htm\n");
   g->selected = nullptr;
   unsetenv("TESK_HELPROOT");
 }

@@ -7,12 +7,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "hypertext.h"
+#include "hypertext_internal.h"
 #include "hypertext_test_support.h"
 
 namespace {
@@ -108,6 +113,44 @@ int wait_exit(pid_t pid)
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -2;
+}
+
+// A viewer that takes no links (busy, or stopped) with its queue full must not
+// hold up the start of the next one, which leaves the service to it.
+TEST(Service, ABusyViewerWithAFullQueueKeepsTheServiceWithoutHoldingUpTheNext)
+{
+  start_viewer();
+  TempDir dir;
+  std::string folder = dir.file("teskvora");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct sockaddr_un sa = {};
+  sa.sun_family = AF_UNIX;
+  snprintf(sa.sun_path, sizeof sa.sun_path, "%s/VORA", folder.c_str());
+  int busy = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(busy, (struct sockaddr *)&sa, sizeof sa), 0);
+  ASSERT_EQ(listen(busy, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 64; i++) {
+    int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    queued.push_back(c);
+    if (connect(c, (struct sockaddr *)&sa, sizeof sa) != 0) break;
+  }
+  ASSERT_EQ(errno, EAGAIN);
+
+  const char *old_runtime = getenv("XDG_RUNTIME_DIR");
+  std::string saved = old_runtime ? old_runtime : "";
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  alarm(20);  // a probe that waits for the busy viewer ends the test here
+  testing::internal::CaptureStdout();
+  ht_open_service();
+  std::string out = testing::internal::GetCapturedStdout();
+  alarm(0);
+  if (old_runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_NE(out.find("Another viewer receives the hlpmacro links of this user"), std::string::npos)
+      << out;
+  for (int c : queued) close(c);
+  close(busy);
 }
 
 TEST(Service, AViewerTakesMacrosFromASecondProcess)

@@ -369,6 +369,97 @@ TEST_F(MainWindow, VariableHelpNamesThePageAndKey)
   shell_unload_model();
 }
 
+// A widget whose help page is not shipped falls back to what the model
+// says of its variable; Help > Model page finds the model's own page
+// beside it, or says there is none.
+TEST_F(MainWindow, HelpWithoutAPageFallsBackToTheVariable)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 0));
+  setenv("TESK_HELPROOT", dir.path().c_str(), 1);
+  unsetenv("TESK_URL");
+  unsetenv("TESK_SERVER");
+  gui_default_view(d->root);
+  TESK_VIEW *v = d->root->view;
+  ASSERT_NE(v, nullptr);
+  // The first widget of a variable in the default view.
+  TESK_VIEWNODE *n = nullptr;
+  struct Find {
+    static TESK_VIEWNODE *var(TESK_VIEWNODE *at)
+    {
+      for (; at; at = at->next) {
+        if (at->item_class != TESK_CLASS_CONTAINER && at->name && strcmp(at->name, "main.CarbonTax") == 0) return at;
+        if (TESK_VIEWNODE *c = var(at->child)) return c;
+      }
+      return nullptr;
+    }
+  };
+  n = Find::var(v->root);
+  ASSERT_NE(n, nullptr);
+  gui_change_item_helptext(n, "CarbonTax.htm");
+  gui_state()->selected = gui_lookup_instance(n, d->root);
+  ASSERT_NE(gui_state()->selected, nullptr);
+  testing::internal::CaptureStdout();
+  gui_menu_command(36);
+  testing::internal::GetCapturedStdout();
+  std::string notice = gui_last_notice();
+  EXPECT_NE(notice.find("(CarbonTax.htm) is not there"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("main.CarbonTax"), std::string::npos) << notice;
+  gui_state()->selected = nullptr;
+
+  // The model's page: none beside the copy, then one.
+  unsetenv("TESK_HELPROOT");
+  testing::internal::CaptureStdout();
+  gui_help_model_page();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::string(gui_last_notice()).rfind("The model has no page of its own:", 0), 0u) << gui_last_notice();
+  FILE *page = fopen(dir.file("trial1.htm").c_str(), "w");
+  ASSERT_NE(page, nullptr);
+  fputs("<html></html>\n", page);
+  fclose(page);
+  gui_message_box("before", nullptr, nullptr);
+  testing::internal::CaptureStdout();
+  gui_help_model_page();
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(gui_last_notice(), "before");
+  EXPECT_NE(gui_extra_menu_item(2), nullptr);
+  shell_unload_model();
+}
+
+// File > Save Interface As writes the views and the layout and remembers
+// the file; changes made after it are noted at exit.
+TEST_F(MainWindow, SaveInterfaceKeepsTrackOfChanges)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 0));
+  gui_default_view(d->root);
+  gui_mark_interface_saved(nullptr);
+  EXPECT_EQ(gui_interface_changed(), 0);
+  gui_change_item_label(d->root->view->root, "Changed");
+  EXPECT_EQ(gui_interface_changed(), 1);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  testing::internal::CaptureStdout();
+  const int saved = gui_save_interface_to(dir.file("mine").c_str());
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(access(dir.file("mine.idf").c_str(), F_OK), 0);
+  EXPECT_EQ(std::string(gui_interface_path()), dir.file("mine.idf"));
+  EXPECT_EQ(gui_interface_changed(), 0);
+  // A later change is noted when the user asks to exit (and declines).
+  gui_change_item_label(d->root->view->root, "Changed again");
+  gui_set_unattended(1, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui_ask_exit(), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("The views have changes that are not saved"), std::string::npos) << out;
+  EXPECT_NE(gui_extra_menu_item(0), nullptr);
+  EXPECT_NE(gui_extra_menu_item(1), nullptr);
+  shell_unload_model();
+}
+
 TEST_F(MainWindow, SampleModelOptionsRoundTrip)
 {
   TempDir dir;
