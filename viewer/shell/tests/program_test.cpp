@@ -43,6 +43,9 @@ pid_t start(const std::vector<std::string> &args, const std::map<std::string, st
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
     }
+    // The viewer's link service lives in the test's own folder, never in the
+    // one that other viewers of this user (and other tests) share.
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     for (const auto &kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
     std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -368,6 +371,7 @@ TEST(Program, FatalSignalWritesTheCrashReport)
     up = read_file(dir.file("err.txt")).find("first draw") != std::string::npos;
     if (!up) usleep(10000);
   }
+  if (!up) finish(pid, 0);  // a viewer that never came up is not left behind
   ASSERT_TRUE(up) << read_file(dir.file("err.txt"));
   kill(pid, SIGSEGV);
   int status = finish(pid, 30);
