@@ -8,7 +8,7 @@ TESK_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 qt6-svg-dev
-  libgif-dev fonts-dejavu-core libsodium-dev
+  libgif-dev fonts-dejavu-core libsodium-dev libxml2-dev libzip-dev
   poppler-utils xdg-utils parallel
   lintian appstream desktop-file-utils
 )

@@ -503,6 +503,8 @@ int gui_model_library_loaded(void) { return loader().handle != nullptr; }
 
 int gui_model_is_remote(void) { return loader().connect != nullptr; }
 
+int gui_model_is_fmu(void) { return loader().fmu != nullptr; }
+
 const char *gui_model_load_error(void) { return loader().error.c_str(); }
 
 const TESK_MODEL_SLOTS *gui_model_slots(void) { return &loader().slots; }

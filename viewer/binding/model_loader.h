@@ -142,6 +142,10 @@ TESK_BINDING_API int gui_model_library_loaded(void);
    client libfarlink.so, else 0. */
 TESK_BINDING_API int gui_model_is_remote(void);
 
+/* 1 while the loaded model is an FMU, presented by the FMU adapter,
+   else 0. */
+TESK_BINDING_API int gui_model_is_fmu(void);
+
 /* Why the last gui_load_model_library call failed, naming the file
    ("" after a success). The text belongs to the loader and stays valid
    until the next load. */

@@ -86,7 +86,7 @@ intptr_t arg(void *data)
 
 void on_open_model(G_UI_object, void *)
 {
-  const char filter[] = "TESK Models (*.mdl)\0*.mdl\0";
+  const char filter[] = "TESK Models and FMUs (*.mdl *.fmu)\0*.mdl;*.fmu\0";
   const char *path = G_UI_show_fileselector(nullptr, "Open Model", ".", filter, "");
   if (path && *path) shell_open_model(path);
 }

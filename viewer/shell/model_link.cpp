@@ -31,7 +31,7 @@ void set_title(const char *model_name)
 {
   // The binding hands the name without its extension; the title keeps the
   // part after the last folder.
-  std::string path = model_name ? std::string(model_name) + ".mdl" : std::string();
+  std::string path = model_name ? std::string(model_name) + (gui_model_is_fmu() ? ".fmu" : ".mdl") : std::string();
   gui_set_model_title(model_name ? path.c_str() : nullptr);
 }
 

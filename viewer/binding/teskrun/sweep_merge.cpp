@@ -267,7 +267,9 @@ int merge_sweep(const std::string &dir) {
     text += (k ? ", " : " ") + reference->vars[k].name;
   text += ";\n";
   if (!write_text_file(sce, text, &error) || !link_model_files(dir, model, &error)) return complain(error);
-  std::string linked = dir + "/" + base + ".mdl";
+  // The link has the model's own name: "MODEL.mdl", or "MODEL.fmu" for an FMU.
+  size_t slash = model.rfind('/');
+  std::string linked = dir + "/" + (slash == std::string::npos ? model : model.substr(slash + 1));
   if (!gui_load_model(linked.c_str(), 0)) return complain("cannot load model " + linked + ": " + gui_model_load_error());
   gui_reset_scenarios();
   char date[32];
