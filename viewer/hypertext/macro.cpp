@@ -20,6 +20,7 @@
 #include "model_items.h"
 #include "model_loader.h"
 #include "scenarios.h"
+#include "viewmodel.h"
 
 namespace {
 
@@ -95,30 +96,10 @@ int write_variables(const std::string &file, int n, const int *vars)
   return gui_model_loaded() && gui_model_slots()->MS_write_var_data(file.c_str(), n, vars) > 0;
 }
 
-// Files a save may replace without asking: data files (an entry begins with
-// a storage type), view and interface files (a "++++++ TESK" header),
-// scenario description files ("SCENARIO"), step-data files ("TESKSTEP")
-// and empty files.
-bool viewer_file(const std::string &path)
-{
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return true;
-  char head[64];
-  size_t n = fread(head, 1, sizeof head - 1, f);
-  fclose(f);
-  head[n] = '\0';
-  const char *p = head;
-  while (*p && isspace((unsigned char)*p)) p++;
-  if (!*p) return true;
-  for (const char *start : {"++++++ TESK", "SCENARIO", "TESKSTEP ", "real ", "integer ", "boolean ",
-                            "void ", "double ", "byte "})
-    if (strncmp(p, start, strlen(start)) == 0) return true;
-  return false;
-}
-
+// A file the viewer does not write is replaced only when the user agrees.
 bool may_replace(const std::string &path)
 {
-  if (access(path.c_str(), F_OK) != 0 || viewer_file(path)) return true;
+  if (gui_viewer_may_replace(path.c_str())) return true;
   return ht_ask("A help page asks to replace the file", path.c_str(),
                 "It is not a file of the viewer. Replace it?") != 0;
 }

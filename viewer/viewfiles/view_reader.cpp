@@ -601,7 +601,7 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     std::string file = name;
     if (name[0] != '/' && !folder.empty() && vf::file_exists(folder + name)) file = folder + name;
     if (!vf::file_exists(file)) {
-      vf::report("ERROR CANNOT OPEN FILE %s", file.c_str());
+      vf::report("Error: cannot open file %s", file.c_str());
       ok = false;
       break;
     }
@@ -667,6 +667,9 @@ int load_interface(FILE *f, const std::string &path, const std::string &folder)
     gui_open_view(l.views.front().second, root);
     apply_subtree(l, root);
   }
+  std::string base = vf::file_part(path);
+  if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".idf") == 0) base.resize(base.size() - 4);
+  gui_interface_base() = base;
   gui_shell_refresh_tools();
   gui_shell_set_busy(0);
   redraw();

@@ -343,20 +343,35 @@ void write_panes(std::string &o, const TESK_SCREEN *p)
   o += "end screen\n";
 }
 
+bool ends_with_vdf(const std::string &s)
+{
+  return s.size() > 4 && s.compare(s.size() - 4, 4, ".vdf") == 0;
+}
+
 // The name a view takes in an interface saved under base: "<base>_<view>.vdf".
-// A view that carries such a name from an earlier save keeps it, so saving
-// the same interface again does not make the names grow.
-std::string interface_view_name(const std::string &base, const char *view)
+// The view's own part is its name without the extension and without the
+// prefix of the interface it came from, so that neither grows from one
+// save under another name to the next ("trial1_Costs.vdf" of trial1.idf
+// saved as x.idf is "x_Costs.vdf").
+std::string interface_view_name(const std::string &base, const std::string &old_base, const char *view)
 {
   std::string name = in_list(view);
+  while (ends_with_vdf(name)) name.resize(name.size() - 4);
   std::string head = in_list(base.c_str()) + "_";
-  if (name.size() > head.size() + 4 && name.compare(0, head.size(), head) == 0 &&
-      name.compare(name.size() - 4, 4, ".vdf") == 0)
-    return name;
+  if (name.size() > head.size() && name.compare(0, head.size(), head) == 0) return name + ".vdf";
+  std::string old_head = in_list(old_base.c_str()) + "_";
+  if (!old_base.empty() && name.size() > old_head.size() && name.compare(0, old_head.size(), old_head) == 0)
+    name.erase(0, old_head.size());
   return head + name + ".vdf";
 }
 
 }  // namespace
+
+std::string &gui_interface_base(void)
+{
+  static std::string base;
+  return base;
+}
 
 std::string gui_interface_layout_text(void)
 {
@@ -386,7 +401,21 @@ int gui_save_interface(const char *path_given)
     views.push_back(v);
     old_names.push_back(v->name ? v->name : "");
   }
-  for (TESK_VIEW *v : views) gui_set_view_name(v, interface_view_name(base, v->name).c_str());
+  for (TESK_VIEW *v : views) gui_set_view_name(v, interface_view_name(base, gui_interface_base(), v->name).c_str());
+  auto restore_names = [&] {
+    for (size_t i = 0; i < views.size(); i++) gui_set_view_name(views[i], old_names[i].c_str());
+  };
+  // A view file beside the interface that the viewer did not write is the
+  // user's: it is replaced only when the user agrees, as the interface is.
+  for (TESK_VIEW *v : views) {
+    std::string file = folder + v->name;
+    if (!gui_viewer_may_replace(file.c_str()) &&
+        !gui_caution_box("Saving the interface replaces the file", file.c_str(),
+                         "It is not a file of the viewer. Replace it?")) {
+      restore_names();
+      return 0;
+    }
+  }
 
   std::string o = "\n++++++ TESK's GUI INTERFACE DEFINITION FILE ++++++\n";
   vf::append(o, "++++++ Version %s\t       ++++++\n", gui_shell_release_label());
@@ -401,7 +430,7 @@ int gui_save_interface(const char *path_given)
     std::string file = folder + v->name;
     if (!vf::write_whole_file(file, gui_view_section_text(v))) {
       gui_error_box("Unable to save interface.", file.c_str(), nullptr);
-      for (size_t i = 0; i < views.size(); i++) gui_set_view_name(views[i], old_names[i].c_str());
+      restore_names();
       return 0;
     }
   }
@@ -410,6 +439,7 @@ int gui_save_interface(const char *path_given)
     gui_error_box("Unable to save interface.", path.c_str(), nullptr);
     return 0;
   }
+  gui_interface_base() = base;
   gui_shell_refresh_tools();
   return 1;
 }

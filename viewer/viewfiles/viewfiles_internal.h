@@ -14,6 +14,9 @@ std::string gui_colormap_text(void);
 std::string gui_view_section_text(TESK_VIEW *view);
 std::string gui_view_file_text(TESK_VIEW *view);
 std::string gui_interface_layout_text(void);
+/* The base name of the interface last loaded or saved ("trial1" for
+ * trial1.idf), whose prefix its views' names carry; "" before any. */
+std::string &gui_interface_base(void);
 /* The path "Save view" writes for a chosen one: the file's own name in
  * lower case, ".vdf" added when it has none. */
 std::string gui_view_save_path(const char *chosen);

@@ -829,6 +829,13 @@ struct TESK_SCREEN {
 
 /* ---- views ---- */
 
+/* 1 when the file at path may be replaced without asking the user: it is
+ * missing or empty, or a file the viewer writes (a view or interface file
+ * or a view section alone,
+ * a scenario description, step data, a data file of the model's storage
+ * types); 0 for any other file, which a save asks about first. */
+int gui_viewer_may_replace(const char *path);
+
 /* A new view with the default mask linked at the head of the list; a null
  * name gives "View%d" with the next view counter value (View1 first). */
 TESK_VIEW *gui_new_view(const char *name);

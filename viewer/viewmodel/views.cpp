@@ -1,13 +1,18 @@
 // Views and the list of views: naming, ids, finding and inserting nodes,
 // removing nodes, copying nodes into another view, and the model-reload
 // hooks that rebuild the views.
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <initializer_list>
 
 #include "model_items.h"
 #include "model_loader.h"
 #include "notice.h"
+#include "osport.h"
 #include "vm_internal.h"
 
 namespace {
@@ -46,6 +51,26 @@ void set_view(TESK_VIEWNODE *n, void *view)
 }
 
 }  // namespace
+
+// ---- files the viewer writes ----------------------------------------------
+
+int gui_viewer_may_replace(const char *path)
+{
+  if (!path || access(path, F_OK) != 0) return 1;
+  FILE *f = osport_fopen_regular(path, "rb");
+  if (!f) return 0;
+  char head[64];
+  size_t n = fread(head, 1, sizeof head - 1, f);
+  fclose(f);
+  head[n] = '\0';
+  const char *p = head;
+  while (*p && isspace((unsigned char)*p)) p++;
+  if (!*p) return 1;
+  for (const char *start : {"++++++ TESK", "++++++++ View +++++++", "SCENARIO", "TESKSTEP ", "real ", "integer ", "boolean ",
+                            "void ", "double ", "byte "})
+    if (strncmp(p, start, strlen(start)) == 0) return 1;
+  return 0;
+}
 
 // ---- the list ------------------------------------------------------------
 

@@ -257,6 +257,44 @@ TEST_F(ViewFiles, AnInterfaceComesBackWithItsPanesViewsRootsAndOpenStates)
   unload(b);
 }
 
+// Saved under another name, the views take the new prefix in place of the
+// old one, and a view file beside the interface that the viewer did not
+// write is replaced only when the user agrees.
+TEST_F(ViewFiles, AnInterfaceSavedUnderAnotherNameKeepsShortNamesAndAsksBeforeReplacing)
+{
+  TESK_VIEW *a = vftest::make_view("Costs");
+  TESK_VIEW *b = vftest::make_view("Plain.vdf");
+  ASSERT_EQ(gui_save_interface("trial1.idf"), 1);
+  EXPECT_STREQ(a->name, "trial1_Costs.vdf");
+  EXPECT_STREQ(b->name, "trial1_Plain.vdf");
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(gui_save_interface("x.idf"), 1) << round;
+    EXPECT_STREQ(a->name, "x_Costs.vdf") << round;
+    EXPECT_STREQ(b->name, "x_Plain.vdf") << round;
+  }
+  const std::string itf = vftest::read_file("x.idf");
+  EXPECT_NE(itf.find("|x_Costs.vdf|"), std::string::npos) << itf;
+  EXPECT_NE(itf.find("|x_Plain.vdf|"), std::string::npos) << itf;
+
+  vftest::write_file("y_Costs.vdf", "my own notes\n");
+  gui_set_unattended(1, 0);  // the user says no
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui_save_interface("y.idf"), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  gui_set_unattended(1, 1);
+  EXPECT_NE(out.find("y_Costs.vdf"), std::string::npos) << out;
+  EXPECT_EQ(vftest::read_file("y_Costs.vdf"), "my own notes\n");
+  EXPECT_FALSE(std::filesystem::exists("y.idf"));
+  EXPECT_FALSE(std::filesystem::exists("y_Plain.vdf"));
+  EXPECT_STREQ(a->name, "x_Costs.vdf");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui_save_interface("y.idf"), 1);  // the user says yes
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(vftest::read_file("y_Costs.vdf").rfind("\n++++++++ View +++++++\n", 0), 0u);
+  unload(a);
+  unload(b);
+}
+
 TEST_F(ViewFiles, ABrokenInterfaceChangesNothing)
 {
   TESK_VIEW *a = vftest::make_view("Keep");
