@@ -70,6 +70,7 @@ struct Expr {
   int var = -1;          // Variable: index into the checked model's variables
   int builtin = -1;      // Call: built-in function id, or -1 for a user function; RunValue: which
   int site = -1;         // Call of a built-in with storage of its own: index into Model::sites
+  int indexed = 0;       // Call of an element of an array of lookups, L[i](x): the indices lead args
   bool is_constant = false;
   double value = 0.0;    // the folded value when is_constant
   bool integral = false; // always a whole number (loop index, integer variable, ...)
@@ -161,6 +162,12 @@ struct VarDecl {
   std::string file, program;
   Loc file_loc;
   std::string unit, help;
+  // A lookup: its kind (0 continuous, 1 extrapolate, 2 discrete) and, when
+  // its points are given as values only, the range of x they spread over.
+  bool lookup = false;
+  int lookup_kind = 0;
+  ExprP xlo, xhi;
+  Loc xscale_loc;
 };
 
 struct Equation {

@@ -503,6 +503,15 @@ private:
         } else
           domain_of[k] = g->second.index;
       }
+      if (d.lookup) {
+        // A lookup's points are stored like an input's series over time,
+        // so the viewer and data files change them as they change inputs.
+        if (!d.domain.empty())
+          src_.error(d.domain_loc, "a lookup has no domain: its points give y for x");
+        else if (m_.time_domain < 0)
+          src_.error(d.loc, "a lookup needs the model's time domain");
+        domain_of[k] = m_.time_domain;
+      }
       sorted.push_back({category(d, domain_of[k]), static_cast<int>(k)});
     }
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -581,7 +590,13 @@ private:
         var_names_.insert(v.modinst, d.name, static_cast<int>(m_.vars.size()));
         named = true;
       }
-      if (d.input)
+      if (d.lookup) {
+        v.lookup = true;
+        v.lookup_kind = d.lookup_kind;
+        if (v.type != 0 && v.type != 4)
+          src_.error(d.type_loc, "a lookup is real or double, not " + std::string(storage_names[v.type]));
+      }
+      if (d.input && (!d.lookup || lookup_points(d)))
         input_data(d, v);
       else if (d.has_data || !d.file.empty() || !d.program.empty())
         src_.error(d.has_data ? d.data_loc : d.file_loc,
@@ -628,6 +643,51 @@ private:
     if (e.kind == ExprKind::Unary && e.op == Tok::Minus && e.args[0]->kind == ExprKind::Number)
       return "-" + e.args[0]->text;
     return std::string();
+  }
+
+  // Points given as y values only spread evenly over the xscale range;
+  // a lookup needs its points one way or the other.
+  bool lookup_points(VarDecl &d) {
+    if (!d.xlo) {
+      if (d.file.empty() && (!d.has_data || !d.series)) {
+        src_.error(d.has_data ? d.data_loc : d.loc,
+                   "a lookup needs points: {x: y, ...}, or {y, ...} xscale FROM to TO");
+        return false;
+      }
+      return true;
+    }
+    double lo = 0, hi = 0;
+    if (!constant(*d.xlo, lo, "the start of an xscale") || !constant(*d.xhi, hi, "the end of an xscale"))
+      return false;
+    if (d.series || !d.has_data) {
+      src_.error(d.xscale_loc, "xscale goes with points given as y values only ({y, ...})");
+      return false;
+    }
+    // One point of several values is a list of scalar points.
+    if (d.data.size() == 1 && d.dims.empty() && d.data[0].values.size() > 1) {
+      std::vector<DataPoint> points;
+      for (ExprP &value : d.data[0].values) {
+        DataPoint p;
+        p.loc = value->loc;
+        p.values.push_back(std::move(value));
+        points.push_back(std::move(p));
+      }
+      d.data = std::move(points);
+    }
+    size_t n = d.data.size();
+    if (n > 1 && !(lo < hi)) {
+      src_.error(d.xlo->loc, "the xscale must run from a lower to a higher x");
+      return false;
+    }
+    for (size_t k = 0; k < n; ++k) {
+      ExprP x = m_.program.arena->make();
+      x->kind = ExprKind::Number;
+      x->loc = d.data[k].loc;
+      x->number = n == 1 ? lo : lo + (hi - lo) * static_cast<double>(k) / static_cast<double>(n - 1);
+      d.data[k].time = std::move(x);
+    }
+    d.series = true;
+    return true;
   }
 
   void input_data(VarDecl &d, Variable &v) {
@@ -1215,6 +1275,11 @@ private:
       src_.error(e.loc, "'" + r.name + "' is a user function: call it as " + r.name + "(value)");
       return -1;
     }
+    if (r.lookup) {
+      src_.error(e.loc, "'" + r.name + "' is a lookup: call it as " + r.name + (r.dims.empty() ? "" : "[...]") +
+                            "(x)");
+      return -1;
+    }
     return vi;
   }
 
@@ -1449,10 +1514,44 @@ private:
     m_.sites.push_back(st);
   }
 
+  // L(x), or L[i, ...](x) for an element of an array of lookups.
+  void lookup_call(Expr &e, int vi, Scope &scope) {
+    Variable &r = m_.vars[vi];
+    size_t n = r.dims.size();
+    if (static_cast<size_t>(e.indexed) != n) {
+      src_.error(e.loc, "'" + r.name + "' has " + plural(static_cast<long long>(n), "dimension", "dimensions") +
+                            (n ? ": call an element, " + r.name + "[...](x)" : std::string(": call it as ") + r.name + "(x)"));
+      return;
+    }
+    if (e.args.size() != n + 1) {
+      src_.error(e.loc, "'" + r.name + "' takes 1 argument, " + std::to_string(e.args.size() - n) + " given");
+      return;
+    }
+    for (size_t d = 0; d <= n; ++d) {
+      Expr &a = *e.args[d];
+      expr(a, scope, false);
+      if (d < n && a.bounded && (a.hi < 1 || a.lo > r.dims[d])) {
+        src_.error(a.loc, "index " + (a.lo == a.hi ? std::to_string(a.lo) : std::to_string(a.lo) + " to " + std::to_string(a.hi)) +
+                              " is outside dimension " + std::to_string(d + 1) + " of '" + r.name + "' (1 to " +
+                              std::to_string(r.dims[d]) + ")");
+        return;
+      }
+    }
+    e.var = vi;
+    add_unique(scope.deps, vi);
+    r.used = true;
+  }
+
   void call(Expr &e, Scope &scope) {
     const BuiltinInfo *b = find_builtin(e.text);
     if (!b) {
       int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
+      if (vi >= 0 && m_.vars[vi].lookup)
+        return lookup_call(e, vi, scope);
+      if (e.indexed) {
+        src_.error(e.loc, "'" + e.text + "' is not a lookup: only an element of an array of lookups is called");
+        return;
+      }
       if (vi >= 0 && m_.vars[vi].user_function) {
         if (e.args.size() != 1) {
           src_.error(e.loc, "'" + e.text + "' takes 1 argument, " + std::to_string(e.args.size()) + " given");
@@ -1491,6 +1590,10 @@ private:
       if (!best.empty())
         return misspelt(e.loc, "unknown function '" + e.text + "'", e.text, best);
       src_.error(e.loc, "unknown function '" + e.text + "'");
+      return;
+    }
+    if (e.indexed) {
+      src_.error(e.loc, "'" + e.text + "' is a built-in function: it has no elements");
       return;
     }
     e.builtin = b->id;

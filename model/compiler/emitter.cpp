@@ -396,7 +396,7 @@ private:
   // their dimension go straight in, others are checked when the step runs.
   std::string offset(const Expr &e, const Variable &var, Ctx &c) {
     std::string off;
-    for (size_t d = 0; d < e.args.size(); ++d) {
+    for (size_t d = 0; d < var.dims.size() && d < e.args.size(); ++d) {
       const Expr &ix = *e.args[d];
       long long stride = 1;
       for (size_t k = d + 1; k < var.dims.size(); ++k)
@@ -452,6 +452,12 @@ private:
   }
 
   std::string call(const Expr &e, Ctx &c) {
+    if (e.builtin < 0 && m_.vars[e.var].lookup) {
+      const Variable &var = m_.vars[e.var];
+      std::string element = var.dims.empty() ? std::string("0") : offset(e, var, c);
+      return "MS_lookup(&" + rec(e.var) + ", " + element + ", " + ex(*e.args[var.dims.size()], c) + ", " +
+             str(var.lookup_kind) + ")";
+    }
     if (e.builtin < 0) // a user function
       return "(double)uf" + str(e.var) + "(" + ex(*e.args[0], c) + ")";
     if (e.site >= 0)
@@ -1146,7 +1152,7 @@ private:
     std::string first, every;
     for (size_t vi = 0; vi < m_.vars.size(); ++vi) {
       const Variable &var = m_.vars[vi];
-      if (!var.input || !var.used)
+      if (!var.input || !var.used || var.lookup) // a lookup's points are read by its calls
         continue;
       std::string call = std::string(curval(var.type)) + "(&" + rec(static_cast<int>(vi)) + ", ";
       if (var.domain < 0)

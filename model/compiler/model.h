@@ -51,6 +51,8 @@ struct Variable {
   bool state = false;
   int state_offset = 0; // first slot in the float or double state vector
   bool user_function = false;
+  bool lookup = false;  // an input of points (x: y) that calls read
+  int lookup_kind = 0;  // 0 continuous, 1 extrapolate, 2 discrete
   bool used = false;
   bool last_copy = false; // read with LAST: keeps a previous-value copy
   std::vector<int> deps;

@@ -12,7 +12,7 @@ namespace {
 
 const char *const declaration_words[] = {"const", "dim",    "type",    "timedomain", "domain", "module",
                                          "model", "rtefile", "input",  "real",       "integer", "boolean",
-                                         "double", "byte"};
+                                         "double", "byte", "lookup"};
 
 bool is_storage_word(std::string_view w) {
   return w == "real" || w == "integer" || w == "boolean" || w == "double" || w == "byte";
@@ -210,7 +210,7 @@ private:
     }
     // Two names in a row begin a declaration (an equation begins with one
     // name), so a misspelt type is reported as an unknown type.
-    if (w == "input" || is_storage_word(w) || peek(1).kind == Tok::Ident ||
+    if (w == "input" || w == "lookup" || is_storage_word(w) || peek(1).kind == Tok::Ident ||
         (peek(1).kind == Tok::String && user_types_.count(w)))
       return var_decl();
     equation();
@@ -343,7 +343,17 @@ private:
       v.input = true;
     }
     v.type_loc = peek().loc;
-    v.type_name = expect_ident("a storage type (real, integer, boolean, double, byte)");
+    if (!v.input && at_word("lookup")) {
+      // lookup [TYPE] NAME ...: an input whose points a call reads.
+      next();
+      v.input = v.lookup = true;
+      v.type_loc = peek().loc;
+      v.type_name = "real";
+      if (peek(1).kind == Tok::Ident)
+        v.type_name = expect_ident("a storage type (real or double)");
+    } else {
+      v.type_name = expect_ident("a storage type (real, integer, boolean, double, byte)");
+    }
     v.loc = peek().loc;
     v.name = naming("the variable's name");
     if (accept(Tok::LBracket)) {
@@ -361,7 +371,17 @@ private:
       if (at(Tok::Assign)) {
         v.data_loc = next().loc;
         v.has_data = true;
-        if (at(Tok::LBrace)) {
+        if (at(Tok::LBrace) && peek(1).kind == Tok::LBrace) {
+          // Points of several elements without their x: {{...}, {...}}.
+          next();
+          do {
+            DataPoint p;
+            p.loc = peek().loc;
+            data_values(p);
+            v.data.push_back(std::move(p));
+          } while (accept(Tok::Comma));
+          expect(Tok::RBrace);
+        } else if (at(Tok::LBrace)) {
           next();
           ExprP first = expression();
           if (accept(Tok::Colon)) {
@@ -399,6 +419,14 @@ private:
         v.file_loc = peek().loc;
         std::string s(text_of(expect(Tok::String, "a string")));
         (file ? v.file : v.program) = s;
+      } else if (v.lookup && at_word("xscale")) {
+        v.xscale_loc = next().loc;
+        v.xlo = expression();
+        expect_word("to");
+        v.xhi = expression();
+      } else if (v.lookup && (at_word("continuous") || at_word("extrapolate") || at_word("discrete"))) {
+        std::string_view kind = text_of(next());
+        v.lookup_kind = kind == "continuous" ? 0 : kind == "extrapolate" ? 1 : 2;
       } else if (at_word("unit")) {
         next();
         v.unit = text_of(expect(Tok::String, "the unit as a string"));
@@ -408,7 +436,8 @@ private:
       } else {
         if (line_break_before())
           break;
-        expected("'=', file, program, unit, help or ';'");
+        expected(v.lookup ? "'=', xscale, continuous, extrapolate, discrete, file, unit, help or ';'"
+                          : "'=', file, program, unit, help or ';'");
       }
     }
     end_statement();
@@ -692,6 +721,18 @@ private:
         e->args.push_back(expression());
       while (accept(Tok::Comma));
       e->end = expect(Tok::RBracket).end;
+      if (at(Tok::LParen)) {
+        // An element of an array of lookups called: L[i](x).
+        next();
+        e->kind = ExprKind::Call;
+        e->indexed = static_cast<int>(e->args.size());
+        if (!at(Tok::RParen)) {
+          do
+            e->args.push_back(expression());
+          while (accept(Tok::Comma));
+        }
+        e->end = expect(Tok::RParen).end;
+      }
       return e;
     }
     ExprP e = make(ExprKind::Name, t);

@@ -441,6 +441,43 @@ MS_API double *MS_get_hist_tlist(int domain) {
   return domain >= 0 && domain < g_nhist_domain ? hist_list(domain) : nullptr;
 }
 
+MS_API double MS_lookup(const TESK_VARIABLE *v, int element, double x, int kind) {
+  if (!v || element < 0 || element >= v->size)
+    return 0.0;
+  int ds = MS_get_dataset();
+  int n = (v->ntime && MS_get_ndataset() > 0) ? v->ntime[ds] : 0;
+  if (n == 0)
+    return 0.0;
+  const double *X = v->time[ds];
+  const void *D = v->data[ds];
+  size_t size = static_cast<size_t>(v->size);
+  auto y = [&](int k) { return element_value(v->type, D, static_cast<size_t>(k) * size + element); };
+  if (kind == 2) {
+    // The last point at or before x: a binary search, the points ascend.
+    int lo = 0, hi = n - 1;
+    if (!(x >= X[0]))
+      return y(0);
+    while (lo < hi) {
+      int mid = lo + (hi - lo + 1) / 2;
+      if (X[mid] <= x)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    return y(lo);
+  }
+  if (kind == 1 && n >= 2 && (x < X[0] || x > X[n - 1])) {
+    int a = x < X[0] ? 0 : n - 2;
+    double dx = X[a + 1] - X[a];
+    if (dx > 0)
+      return y(a) + (y(a + 1) - y(a)) * (x - X[a]) / dx;
+  }
+  if (x != x)
+    return x; // NaN in, NaN out
+  Located at = locate(X, n, x);
+  return at.w0 * y(at.i0) + at.w1 * y(at.i1);
+}
+
 MS_API void MS_set_curval_float(TESK_VARIABLE *v, double t) { set_curval(v, t); }
 MS_API void MS_set_curval_double(TESK_VARIABLE *v, double t) { set_curval(v, t); }
 MS_API void MS_set_curval_int(TESK_VARIABLE *v, double t) { set_curval(v, t); }

@@ -783,6 +783,14 @@ MS_API double varmin(int type, ...);
    an empty list. */
 MS_API double avg(int type, ...);
 
+/* A lookup's value at x: element `element` of the series of `v` in the
+   current dataset read as points (x, y), x ascending. kind 0: linear
+   between the points, the first or last y outside them; 1: linear also
+   outside them, along the first or last two points; 2: the y of the last
+   point at or before x (the first y before the first point). 0 when the
+   series is empty. */
+MS_API double MS_lookup(const TESK_VARIABLE *v, int element, double x, int kind);
+
 /* The history of a pipeline delay's input (the model code's DELAY): the
    input's value at every base step of the run, times ascending. The model
    code keeps one zeroed record per call and element. */

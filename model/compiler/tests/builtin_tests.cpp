@@ -292,6 +292,65 @@ TEST(PipelineDelay, GivesTheInputOfEarlierTimes) {
     }
 }
 
+// ---- Lookups -------------------------------------------------------------------------
+
+// Points (0, 1), (2, 3), (4, 2), read at x = t - 3 by each kind.
+TEST(Lookups, EachKindReadsItsPoints) {
+  rt_test::TempDir dir;
+  Csv csv = run_text(dir,
+                     "timedomain t = 0 to 10;\n"
+                     "lookup Effect = {0: 1, 2: 3, 4: 2};\nlookup Ex = {0: 1, 2: 3, 4: 2} extrapolate;\n"
+                     "lookup Di = {0: 1, 2: 3, 4: 2} discrete;\nlookup Sc = {1, 3, 2} xscale 0 to 4;\n"
+                     "lookup double Ar[2] = {0: {1, 10}, 4: {5, 50}} continuous unit \"1\";\n"
+                     "lookup Ax[2] = {{1, 10}, {5, 50}} xscale 0 to 4;\n"
+                     "real a(t);\na = Effect(t - 3);\nreal b(t);\nb = Ex(t - 3);\nreal c(t);\nc = Di(t - 3);\n"
+                     "real d(t);\nd = Sc(t - 3);\nreal e[2](t);\ne[i] = Ar[i](t) + Ax[3 - i](t / 2), i=1 to 2;\n",
+                     {});
+  struct Row {
+    double t, continuous, extrapolate, discrete;
+  } rows[] = {{0, 1, -2, 1},  {2, 1, 0, 1},    {3, 1, 1, 1},     {4, 2, 2, 1}, {5, 3, 3, 3},
+              {6, 2.5, 2.5, 3}, {7, 2, 2, 2}, {10, 2, 0.5, 2}};
+  for (const Row &r : rows) {
+    int row = row_at(csv, r.t);
+    EXPECT_DOUBLE_EQ(csv.at(row, "main.a"), r.continuous) << r.t;
+    EXPECT_DOUBLE_EQ(csv.at(row, "main.d"), r.continuous) << r.t;
+    EXPECT_DOUBLE_EQ(csv.at(row, "main.b"), r.extrapolate) << r.t;
+    EXPECT_DOUBLE_EQ(csv.at(row, "main.c"), r.discrete) << r.t;
+  }
+  // Ar[1] runs 1 to 5 over x 0 to 4, Ar[2] 10 to 50; Ax the same.
+  EXPECT_DOUBLE_EQ(csv.at(row_at(csv, 2), "main.e[1]"), 3 + 20);
+  EXPECT_DOUBLE_EQ(csv.at(row_at(csv, 2), "main.e[2]"), 30 + 2);
+  EXPECT_DOUBLE_EQ(csv.at(row_at(csv, 9), "main.e[1]"), 5 + 50);
+}
+
+// A lookup is an input: a client that sets its points changes what the
+// next run reads, and resetting it brings the model's points back.
+TEST(Lookups, PointsAreSetLikeAnInputsData) {
+  rt_test::TempDir dir;
+  write_file(dir.file("m.tesk"), "timedomain t = 0 to 4;\nlookup Effect = {0: 0, 10: 10};\n"
+                                 "real y(t);\ny = Effect(t * 2);\n");
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  rt_test::Model m(dir.file("m.mdl"));
+  RT_CALL(m, MS_init)();
+  int effect = RT_CALL(m, MS_get_var_id)("main.effect"), y = RT_CALL(m, MS_get_var_id)("main.y");
+  ASSERT_GE(effect, 0);
+  EXPECT_EQ(RT_CALL(m, MS_get_var_level)(effect), 0);
+  RT_CALL(m, MS_run)();
+  EXPECT_EQ(rt_test::series_values<float>(m, y)[3], 6.0f);
+  const double x[] = {0, 4, 8};
+  const float points[] = {100, 50, 0};
+  ASSERT_EQ(RT_CALL(m, MS_set_var_data)(effect, 3, x, points), 1);
+  RT_CALL(m, MS_run)();
+  std::vector<float> v = rt_test::series_values<float>(m, y);
+  EXPECT_EQ(v[0], 100.0f);
+  EXPECT_EQ(v[1], 75.0f);
+  EXPECT_EQ(v[4], 0.0f);
+  RT_CALL(m, MS_reset_var_data)(effect);
+  RT_CALL(m, MS_run)();
+  EXPECT_EQ(rt_test::series_values<float>(m, y)[3], 6.0f);
+}
+
 // ---- What the compiler refuses ---------------------------------------------------------
 
 struct Refusal {
@@ -308,6 +367,14 @@ const Refusal refusals[] = {
     {"real a(t);\na = PULSE(1);\n", "2:5: error: PULSE takes 2 or 3 arguments, 1 given"},
     {"const K = DT;\n", "1:11: error: 'DT' is known only when a run starts: it cannot stand where a constant is needed"},
     {"domain x = 0 to 1;\nreal f(x);\nf(x) = DELAY1(x, 1);\n", "3:8: error: DELAY1 needs a variable of the time domain"},
+    {"lookup L = {0: 1};\nreal a(t);\na = L + 1;\n", "3:5: error: 'L' is a lookup: call it as L(x)"},
+    {"lookup L[2] = {0: 1};\nreal a(t);\na = L(t);\n", "3:5: error: 'L' has 1 dimension: call an element, L[...](x)"},
+    {"lookup L[2] = {0: 1};\nreal a(t);\na = L[3](t);\n", "3:7: error: index 3 is outside dimension 1 of 'L'"},
+    {"lookup L = {1, 2};\n", "1:10: error: a lookup needs points"},
+    {"lookup L = {1, 2} xscale 3 to 3;\n", "1:26: error: the xscale must run from a lower to a higher x"},
+    {"lookup L = {0: 1, 0: 2};\n", "1:19: error: the times of built-in data must ascend"},
+    {"lookup integer L = {0: 1};\n", "1:8: error: a lookup is real or double, not integer"},
+    {"input real k = 1;\nreal a(t);\na = k[1](t);\n", "3:5: error: 'k' is not a lookup"},
 };
 
 TEST(BuiltinRefusals, BadUsesOfTheBuiltInsAreReported) {
