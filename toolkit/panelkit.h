@@ -42,7 +42,7 @@ typedef struct G_UI_object_rec *G_UI_object;
 typedef struct G_UI_picture_rec *G_UI_picture;
 /* A periodic timer. */
 typedef struct G_UI_timer_rec *G_UI_timer;
-/* A file handler (kept for compatibility; the family does nothing). */
+/* A file handler: a procedure run when a descriptor has data to read. */
 typedef struct G_UI_filehdr_rec *G_UI_filehdr;
 
 /* Object type codes, returned by G_UI_get_object_type. */
@@ -1324,28 +1324,35 @@ PANELKIT_API float G_UI_get_gl_window_xpos(G_UI_object object);
  * Kept for older programs. */
 PANELKIT_API float G_UI_get_gl_window_ypos(G_UI_object object);
 
-/* File handlers: print a not-implemented notice; return null.
- * Kept for older programs. */
+/* File handlers: a procedure the event loop calls whenever a file
+ * descriptor (a socket, a pipe) has something to read, has reached its end
+ * or has failed, so that a program reads without blocking the loop. The
+ * descriptor stays the caller's: the toolkit never reads or closes it, and
+ * a handler is stopped before its descriptor is closed. */
+
+/* Creates a stopped handler without descriptor or procedure; owned by the
+ * toolkit for the life of the process, and may be given other descriptors
+ * in turn. */
 PANELKIT_API G_UI_filehdr G_UI_create_filehdr(void);
 
-/* File handlers: print a not-implemented notice; return 0.
- * Kept for older programs. */
+/* Sets the procedure and its client data. Returns 1, or 0 for a null
+ * handler. */
 PANELKIT_API int G_UI_set_filehdrproc(G_UI_filehdr handler, G_UI_filehdr_proc proc,
                                       void *client_data);
-/* File handlers: print a not-implemented notice; return 0.
- * Kept for older programs. */
+/* Sets the descriptor to watch (-1: none); a running handler watches the
+ * new one from now on. Returns 1, or 0 for a null handler or a descriptor
+ * below -1. */
 PANELKIT_API int G_UI_set_filehdr_fd(G_UI_filehdr handler, int fd);
 
-/* File handlers: print a not-implemented notice; return 0.
- * Kept for older programs. */
+/* Starts watching; nothing when it runs already. Returns 1, or 0 without
+ * a descriptor or procedure. */
 PANELKIT_API int G_UI_start_filehdr(G_UI_filehdr handler);
 
-/* File handlers: print a not-implemented notice; return 0.
- * Kept for older programs. */
+/* Stops watching; may be called from the handler's own procedure. Returns
+ * 1, or 0 for a null handler. */
 PANELKIT_API int G_UI_stop_filehdr(G_UI_filehdr handler);
 
-/* File handlers: print a not-implemented notice; return 0.
- * Kept for older programs. */
+/* Returns 1 while the handler watches its descriptor, else 0. */
 PANELKIT_API int G_UI_filehdr_running(G_UI_filehdr handler);
 
 /* Hypertext queries: print a not-implemented notice; return null.

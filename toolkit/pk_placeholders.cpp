@@ -1,5 +1,5 @@
 // pk_placeholders.cpp - functions kept in the interface for older callers:
-// three-dimensional windows, file handlers and hypertext queries.
+// three-dimensional windows and hypertext queries.
 #include "pk_object.h"
 
 // ---- Three-dimensional windows: nothing at all ------------------------------
@@ -22,41 +22,6 @@ int G_UI_get_gl_window_but(G_UI_object object) { return (void)object, 0; }
 int G_UI_get_gl_window_mod(G_UI_object object) { return (void)object, 0; }
 float G_UI_get_gl_window_xpos(G_UI_object object) { return (void)object, 0.0f; }
 float G_UI_get_gl_window_ypos(G_UI_object object) { return (void)object, 0.0f; }
-
-// ---- File handlers: a notice ---------------------------------------------------
-
-G_UI_filehdr G_UI_create_filehdr(void) {
-  pk_not_implemented("G_UI_create_filehdr");
-  return nullptr;
-}
-int G_UI_set_filehdrproc(G_UI_filehdr handler, G_UI_filehdr_proc proc, void *client_data) {
-  (void)handler;
-  (void)proc;
-  (void)client_data;
-  pk_not_implemented("G_UI_set_filehdrproc");
-  return 0;
-}
-int G_UI_set_filehdr_fd(G_UI_filehdr handler, int fd) {
-  (void)handler;
-  (void)fd;
-  pk_not_implemented("G_UI_set_filehdr_fd");
-  return 0;
-}
-int G_UI_start_filehdr(G_UI_filehdr handler) {
-  (void)handler;
-  pk_not_implemented("G_UI_start_filehdr");
-  return 0;
-}
-int G_UI_stop_filehdr(G_UI_filehdr handler) {
-  (void)handler;
-  pk_not_implemented("G_UI_stop_filehdr");
-  return 0;
-}
-int G_UI_filehdr_running(G_UI_filehdr handler) {
-  (void)handler;
-  pk_not_implemented("G_UI_filehdr_running");
-  return 0;
-}
 
 // ---- Hypertext queries: a notice -----------------------------------------------
 

@@ -6,7 +6,11 @@
 // statement; statements per second of a macro the interpreter passes over;
 // then, against a viewer started offscreen on the sample model, the median
 // and the worst time of one request over the service socket, and the
-// median of a whole "teskvora --hlpmacro" run (process start included).
+// median of a whole "teskvora --hlpmacro" run (process start included),
+// one request while 8 connections stay silent, and how long 200 requests
+// sent at once take until the last is answered (and how many were).
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -68,6 +72,51 @@ double request(const std::string &socket_path, const char *line)
   while (read(fd, &c, 1) == 1 && c != '\n') {
   }
   close(fd);
+  return now_ms() - start;
+}
+
+// A connection that is not waited on: -1 when refused or the queue is full.
+int open_quiet(const std::string &socket_path)
+{
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un sa = {};
+  sa.sun_family = AF_UNIX;
+  snprintf(sa.sun_path, sizeof sa.sun_path, "%s", socket_path.c_str());
+  if (fd >= 0 && connect(fd, (sockaddr *)&sa, sizeof sa) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// Sends `count` requests at once; the time until the last answer, and in
+// *answered how many came.
+double burst(const std::string &socket_path, int count, int *answered)
+{
+  double start = now_ms();
+  std::vector<int> fds;
+  for (int i = 0; i < count; i++) fds.push_back(open_quiet(socket_path));
+  const std::string line = "hlpmacro:vora(action=redraw)\n";
+  for (int fd : fds)
+    if (fd >= 0 && write(fd, line.data(), line.size()) != (ssize_t)line.size()) {
+    }
+  *answered = 0;
+  int open = 0;
+  for (int fd : fds) open += fd >= 0;
+  while (open > 0 && now_ms() - start < 60000) {
+    for (int &fd : fds) {
+      if (fd < 0) continue;
+      char buf[16];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0 && buf[0] == 'N') ++*answered;
+      if (n >= 0 || errno != EAGAIN) {
+        close(fd);
+        fd = -1;
+        open--;
+      }
+    }
+    usleep(1000);
+  }
+  for (int fd : fds)
+    if (fd >= 0) close(fd);
   return now_ms() - start;
 }
 
@@ -147,6 +196,15 @@ int main(int argc, char **argv)
   printf("service request, median ms: %.1f\n", median(direct));
   printf("service request, worst ms: %.1f\n", *std::max_element(direct.begin(), direct.end()));
   printf("teskvora --hlpmacro run, median ms: %.1f\n", median(forwarded));
+  std::vector<int> silent;
+  for (int i = 0; i < 8; i++) silent.push_back(open_quiet(socket_path));
+  printf("service request beside 8 silent connections, ms: %.1f\n",
+         request(socket_path, "hlpmacro:vora(action=redraw)"));
+  for (int fd : silent)
+    if (fd >= 0) close(fd);
+  int answered = 0;
+  double all = burst(socket_path, 200, &answered);
+  printf("200 requests at once, ms until the last answer: %.1f (%d answered)\n", all, answered);
   kill(viewer, SIGTERM);
   int status;
   waitpid(viewer, &status, 0);

@@ -596,6 +596,11 @@ private:
         if (v.type != 0 && v.type != 4)
           src_.error(d.type_loc, "a lookup is real or double, not " + std::string(storage_names[v.type]));
       }
+      if (d.nonneg) {
+        if (d.input)
+          src_.error(d.nonneg_loc, "an input is not held nonnegative: its data is what it is given");
+        v.nonneg = true;
+      }
       if (d.input && (!d.lookup || lookup_points(d)))
         input_data(d, v);
       else if (d.has_data || !d.file.empty() || !d.program.empty())

@@ -152,16 +152,12 @@ TEST(Reports, WarningsHaveTheirFormAndChangeNothing) {
 TEST(Reports, PlaceholdersPrintTheirNameOnStandardOutput) {
   tk_start();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(G_UI_create_filehdr(), nullptr);
-  EXPECT_EQ(G_UI_start_filehdr(nullptr), 0);
   EXPECT_EQ(G_UI_get_html_title(nullptr), nullptr);
   EXPECT_EQ(G_UI_goto_html_pos(nullptr, 3), 0);
   EXPECT_EQ(G_UI_set_icon_picture(nullptr, nullptr), 0);
   EXPECT_EQ(G_UI_bgn_gl_window(10, 10), nullptr);
   EXPECT_EQ(G_UI_get_gl_window_xpos(nullptr), 0.0f);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "G_UI_create_filehdr: not implemented\n"
-            "G_UI_start_filehdr: not implemented\n"
             "G_UI_get_html_title: not implemented\n"
             "G_UI_goto_html_pos: not implemented\n"
             "G_UI_set_icon_picture: not implemented\n");

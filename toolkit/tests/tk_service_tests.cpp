@@ -322,6 +322,64 @@ TEST(FileSelector, ReturnsThePathAndKeepsTheCurrentDirectory) {
   fs::remove_all(dir);
 }
 
+// ---- File handlers -----------------------------------------------------------------------
+
+// The procedure runs from the event loop when the descriptor has data or
+// has reached its end, never while the handler is stopped, and may stop
+// its own handler; the descriptor is the caller's to read and close.
+TEST(FileHandlers, TheProcedureRunsWhenThereIsSomethingToRead) {
+  tk_start();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  G_UI_filehdr h = G_UI_create_filehdr();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(G_UI_start_filehdr(h), 0);  // neither descriptor nor procedure
+  static std::string got;
+  static int calls = 0;
+  static bool stop_inside = false;
+  EXPECT_EQ(G_UI_set_filehdrproc(h, [](G_UI_filehdr handler, void *data) {
+    calls++;
+    char buf[64];
+    ssize_t n = read(*static_cast<int *>(data), buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    if (n == 0 || stop_inside) G_UI_stop_filehdr(handler);
+  }, &fds[0]), 1);
+  EXPECT_EQ(G_UI_start_filehdr(h), 0);  // no descriptor yet
+  EXPECT_EQ(G_UI_set_filehdr_fd(h, fds[0]), 1);
+  EXPECT_EQ(G_UI_start_filehdr(h), 1);
+  EXPECT_EQ(G_UI_filehdr_running(h), 1);
+  tk_pump(30);
+  EXPECT_EQ(calls, 0);  // nothing to read: not called
+
+  ASSERT_EQ(write(fds[1], "abc", 3), 3);
+  ASSERT_TRUE(tk_pump_until([] { return got == "abc"; }));
+  // Stopped: data waits in the pipe.
+  EXPECT_EQ(G_UI_stop_filehdr(h), 1);
+  EXPECT_EQ(G_UI_filehdr_running(h), 0);
+  int before = calls;
+  ASSERT_EQ(write(fds[1], "de", 2), 2);
+  tk_pump(30);
+  EXPECT_EQ(calls, before);
+  // Started again it is read; stopped from inside its own procedure.
+  stop_inside = true;
+  EXPECT_EQ(G_UI_start_filehdr(h), 1);
+  ASSERT_TRUE(tk_pump_until([h] { return !G_UI_filehdr_running(h); }));
+  EXPECT_EQ(got, "abcde");
+  // The end of the pipe is something to read too.
+  stop_inside = false;
+  close(fds[1]);
+  before = calls;
+  EXPECT_EQ(G_UI_start_filehdr(h), 1);
+  ASSERT_TRUE(tk_pump_until([h] { return !G_UI_filehdr_running(h); }));
+  EXPECT_EQ(calls, before + 1);
+  close(fds[0]);
+  EXPECT_EQ(G_UI_set_filehdr_fd(h, -1), 1);
+  EXPECT_EQ(G_UI_start_filehdr(h), 0);
+  EXPECT_EQ(G_UI_set_filehdr_fd(nullptr, 3), 0);
+  EXPECT_EQ(G_UI_stop_filehdr(nullptr), 0);
+  EXPECT_EQ(G_UI_filehdr_running(nullptr), 0);
+}
+
 // ---- Timers ----------------------------------------------------------------------------
 
 TEST(Timers, TicksKeepToTheIntervalAndStopInside) {

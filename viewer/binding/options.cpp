@@ -304,6 +304,8 @@ void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects)
   g_effects = effects ? *effects : TESK_OPTION_EFFECTS{};
 }
 
+const TESK_OPTION_EFFECTS *gui_option_effects(void) { return &g_effects; }
+
 int gui_apply_option(const char *key, const char *value)
 {
   if (!key || !value) return 0;

@@ -70,6 +70,8 @@ typedef struct TESK_OPTION_EFFECTS {
 
 /* Installs the effects table (copied). Null clears every effect. */
 TESK_BINDING_API void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects);
+/* The installed effects table. Never null; owned by the options. */
+TESK_BINDING_API const TESK_OPTION_EFFECTS *gui_option_effects(void);
 
 /* ---- files ------------------------------------------------------------- */
 

@@ -72,6 +72,11 @@ const TESK_HYPERTEXT_HOOKS *ht_hooks()
   return &g_hooks;
 }
 
+const TESK_HYPERTEXT_HOOKS *gui_hypertext_hooks(void)
+{
+  return &g_hooks;
+}
+
 void gui_set_hypertext_hooks(const TESK_HYPERTEXT_HOOKS *hooks)
 {
   if (hooks) g_hooks = *hooks;

@@ -51,6 +51,8 @@ typedef struct TESK_HYPERTEXT_HOOKS {
 
 /* Installs the hooks (copied; null clears every entry). */
 void gui_set_hypertext_hooks(const TESK_HYPERTEXT_HOOKS *hooks);
+/* The installed hooks. Never null; owned by this part. */
+const TESK_HYPERTEXT_HOOKS *gui_hypertext_hooks(void);
 
 /* ---- browser link ----------------------------------------------------- */
 

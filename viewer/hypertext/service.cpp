@@ -1,11 +1,14 @@
 // The viewer's service "VORA": a local socket in a folder of this user that
 // no one else may enter, checked again on every connection by the peer's
 // user id. A request is one line holding an address; the answer is one
-// line. The socket is polled from a toolkit timer every 20 ms (a request
-// waits about 13 ms on average, bench_hypertext), so a macro runs on the
-// viewer's one thread between two events. Also the other end: handing an
-// address to the running viewer (teskvora --hlpmacro URL).
+// line. The event loop watches the socket and every connection through
+// toolkit file handlers and reads what has arrived without waiting for
+// the rest, each connection into a buffer of its own, so a peer that sends
+// slowly or not at all holds up nothing; a complete line runs its macro on
+// the viewer's one thread between two events. Also the other end: handing
+// an address to the running viewer (teskvora --hlpmacro URL).
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,20 +19,56 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "hypertext_internal.h"
 #include "model_items.h"
+#include "notice.h"
 #include "panelkit.h"
 
 namespace {
 
+// Connections read at once; more wait in the socket's queue (as long as
+// the system allows) until one of these is done.
+const size_t kMaxConnections = 256;
+// A connection that has not sent its line by then is closed.
+const long kRequestLimitMs = 10000;
+// How often waiting requests are tried again while links are held.
+const int kRetryMs = 20;
+// How long the --hlpmacro client waits for the viewer, unless
+// TESK_LINK_TIMEOUT (seconds) says otherwise.
+const double kClientTimeoutSeconds = 60;
+
+long now_ms()
+{
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// One accepted connection: what it sent so far, until its line is complete.
+struct Connection {
+  int fd = -1;
+  G_UI_filehdr handler = nullptr;
+  std::string line;
+  bool complete = false;  // the line is there; waiting to be served
+  long opened_ms = 0;
+};
+
 int g_listen = -1;
 std::string g_socket_path;
-G_UI_timer g_timer = nullptr;
+G_UI_filehdr g_listener = nullptr;
+std::vector<Connection *> g_connections;  // open ones, in order of arrival
+std::vector<G_UI_filehdr> g_spare;         // handlers of closed connections
+G_UI_timer g_timer = nullptr;              // retries and the request limit
 bool g_serving = false; // a request is being handled (its macro may dispatch events)
 bool g_accepting = true; // links are taken (held during start-up)
 void (*g_macro_proc)(const char *) = nullptr;
+
+void update_timer();
+void on_listener(G_UI_filehdr, void *);
 
 bool make_address(struct sockaddr_un *sa, const char *folder)
 {
@@ -49,85 +88,165 @@ bool private_folder(const char *folder)
   return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
-long now_ms()
-{
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-// Reads one line of at most HT_ADDRESS_MAX characters within two seconds.
-// Returns 1 with the line, 0 when it is too long, cut short or late.
-int read_request(int fd, std::string *line)
-{
-  long deadline = now_ms() + 2000;
-  char buf[512];
-  for (;;) {
-    long left = deadline - now_ms();
-    if (left <= 0) return 0;
-    struct pollfd p = {fd, POLLIN, 0};
-    int r = poll(&p, 1, (int)left);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return 0;
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return 0;
-    for (ssize_t i = 0; i < n; i++) {
-      if (buf[i] == '\n') return 1;
-      *line += buf[i];
-      if (line->size() > HT_ADDRESS_MAX) return 0;
-    }
-  }
-}
-
 void write_all(int fd, const std::string &text)
 {
   size_t done = 0;
+  long deadline = now_ms() + 1000;
   while (done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && now_ms() < deadline) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      poll(&p, 1, 10);
+      continue;
+    }
     if (n <= 0) return;
     done += (size_t)n;
   }
 }
 
-void serve(int fd)
+void close_connection(Connection *c)
+{
+  // The handler lets go of the descriptor before it is closed.
+  G_UI_stop_filehdr(c->handler);
+  G_UI_set_filehdr_fd(c->handler, -1);
+  g_spare.push_back(c->handler);
+  close(c->fd);
+  for (size_t i = 0; i < g_connections.size(); i++)
+    if (g_connections[i] == c) {
+      g_connections.erase(g_connections.begin() + (long)i);
+      break;
+    }
+  delete c;
+  // Room again for what waits in the socket's queue.
+  if (g_listener && g_listen >= 0 && g_connections.size() < kMaxConnections) G_UI_start_filehdr(g_listener);
+}
+
+// Runs the complete requests in order of arrival, when links are taken.
+void serve_waiting()
+{
+  // A macro that dispatches events (a run, a question) must not start the
+  // next request inside itself: that one waits for its end. Links wait
+  // during start-up and while a model runs, so a macro never acts on a
+  // half-made viewer or on results being computed.
+  if (g_serving || !g_accepting || gui_model_running()) {
+    update_timer();
+    return;
+  }
+  g_serving = true;
+  for (;;) {
+    Connection *next = nullptr;
+    for (Connection *c : g_connections)
+      if (c->complete) {
+        next = c;
+        break;
+      }
+    if (!next) break;
+    char answer[64];
+    gui_service_request(next->line.c_str(), answer, sizeof answer);
+    write_all(next->fd, std::string(answer) + "\n");
+    close_connection(next);
+    if (!g_accepting || gui_model_running()) break;
+  }
+  g_serving = false;
+  update_timer();
+}
+
+// Reads what a connection has sent; a complete line waits to be served.
+void on_readable(G_UI_filehdr, void *data)
+{
+  Connection *c = static_cast<Connection *>(data);
+  char buf[512];
+  for (;;) {
+    ssize_t n = read(c->fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;  // the rest later
+    if (n <= 0) {
+      gui_report("Error: hlpmacro request refused: not one line of at most %d characters\n", HT_ADDRESS_MAX);
+      close_connection(c);
+      return;
+    }
+    for (ssize_t i = 0; i < n; i++) {
+      if (buf[i] == '\n') {
+        // One line is the whole request: what follows it is not read.
+        G_UI_stop_filehdr(c->handler);
+        c->complete = true;
+        serve_waiting();
+        return;
+      }
+      c->line += buf[i];
+      if (c->line.size() > HT_ADDRESS_MAX) {
+        gui_report("Error: hlpmacro request refused: not one line of at most %d characters\n",
+                   HT_ADDRESS_MAX);
+        close_connection(c);
+        return;
+      }
+    }
+  }
+}
+
+void accept_one(int fd)
 {
   struct ucred cred;
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
-    printf("Error: hlpmacro request from another user refused\n");
+    gui_report("Error: hlpmacro request from another user refused\n");
     close(fd);
     return;
   }
-  // The line is read in blocking steps bounded by poll.
-  std::string line;
-  if (!read_request(fd, &line)) {
-    printf("Error: hlpmacro request refused: not one line of at most %d characters\n",
-           HT_ADDRESS_MAX);
-    close(fd);
-    return;
+  Connection *c = new Connection;
+  c->fd = fd;
+  c->opened_ms = now_ms();
+  if (!g_spare.empty()) {
+    c->handler = g_spare.back();
+    g_spare.pop_back();
+  } else {
+    c->handler = G_UI_create_filehdr();
   }
-  char answer[64];
-  gui_service_request(line.c_str(), answer, sizeof answer);
-  write_all(fd, std::string(answer) + "\n");
-  close(fd);
+  G_UI_set_filehdrproc(c->handler, on_readable, c);
+  G_UI_set_filehdr_fd(c->handler, fd);
+  G_UI_start_filehdr(c->handler);
+  g_connections.push_back(c);
 }
 
+void on_listener(G_UI_filehdr, void *)
+{
+  while (g_connections.size() < kMaxConnections) {
+    int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      break;
+    }
+    accept_one(fd);
+  }
+  // Full: the rest stay in the socket's queue until a connection is done.
+  if (g_connections.size() >= kMaxConnections) G_UI_stop_filehdr(g_listener);
+  update_timer();
+}
+
+// Waiting requests are tried again, and connections past the limit closed.
 void on_tick(G_UI_timer, void *)
 {
-  // A macro that dispatches events (a run, a question) must not start the
-  // next request inside itself: that one waits in the socket's queue.
-  // Links wait in the queue during start-up and while a model runs, so a
-  // macro never acts on a half-made viewer or on results being computed.
-  if (g_serving || g_listen < 0 || !g_accepting || gui_model_running()) return;
-  g_serving = true;
-  for (;;) {
-    int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) break;
-    serve(fd);
+  long now = now_ms();
+  std::vector<Connection *> late;
+  for (Connection *c : g_connections)
+    if (!c->complete && now - c->opened_ms > kRequestLimitMs) late.push_back(c);
+  for (Connection *c : late) {
+    gui_report("Error: hlpmacro request refused: no line within %ld seconds\n", kRequestLimitMs / 1000);
+    close_connection(c);
   }
-  g_serving = false;
+  serve_waiting();
+}
+
+// The timer runs only while there is a connection to watch.
+void update_timer()
+{
+  if (!g_timer) return;
+  if (g_connections.empty()) {
+    G_UI_stop_timer(g_timer);
+  } else if (!G_UI_timer_running(g_timer)) {
+    G_UI_start_timer(g_timer);
+  }
 }
 
 int hex_digit(char c)
@@ -153,6 +272,83 @@ std::string percent_decoded(const std::string &text)
     }
   }
   return out;
+}
+
+}  // namespace
+
+namespace {
+
+// TESK_LINK_TIMEOUT in seconds when it is a positive number, else the
+// default.
+double link_timeout_seconds()
+{
+  const char *text = getenv("TESK_LINK_TIMEOUT");
+  char *end = nullptr;
+  double v = text && *text ? strtod(text, &end) : 0;
+  return end && *end == '\0' && v > 0 && v < 1e6 ? v : kClientTimeoutSeconds;
+}
+
+long left_ms(long deadline)
+{
+  long left = deadline - now_ms();
+  return left > 0 ? left : 0;
+}
+
+// Connects to the service by the deadline; a queue that is full now may
+// have room in a moment. 0 with *out set, else the error (ETIMEDOUT when
+// the time ran out).
+int connect_until(const struct sockaddr_un *sa, long deadline, int *out)
+{
+  for (;;) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    if (connect(fd, (const struct sockaddr *)sa, sizeof *sa) == 0) {
+      *out = fd;
+      return 0;
+    }
+    int err = errno;
+    close(fd);
+    if (err != EAGAIN && err != EINTR) return err;
+    if (left_ms(deadline) == 0) return ETIMEDOUT;
+    poll(nullptr, 0, 10);
+  }
+}
+
+bool send_until(int fd, const std::string &text, long deadline)
+{
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += (size_t)n;
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    struct pollfd p = {fd, POLLOUT, 0};
+    if (left_ms(deadline) == 0 || poll(&p, 1, (int)left_ms(deadline)) < 0) return false;
+  }
+  return true;
+}
+
+// Reads one line (at most 4,096 characters) by the deadline; a viewer that
+// closes without a newline has said all it says.
+bool receive_line_until(int fd, long deadline, std::string *line)
+{
+  char c;
+  for (;;) {
+    ssize_t n = read(fd, &c, 1);
+    if (n == 1) {
+      if (c == '\n' || line->size() >= 4096) return true;
+      *line += c;
+      continue;
+    }
+    if (n == 0) return true;
+    if (errno != EAGAIN && errno != EINTR) return true;
+    long left = left_ms(deadline);
+    if (left == 0) return false;
+    struct pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, (int)left);
+  }
 }
 
 }  // namespace
@@ -231,29 +427,42 @@ void ht_open_service()
       return;
     }
   }
-  if (listen(fd, 8) != 0) {
+  // As long a queue as the system gives: a page that sends many links at
+  // once finds room for every one while the viewer reads them.
+  if (listen(fd, SOMAXCONN) != 0) {
     close(fd);
     return;
   }
   g_listen = fd;
   g_socket_path = sa.sun_path;
+  if (!g_listener) g_listener = G_UI_create_filehdr();
+  G_UI_set_filehdrproc(g_listener, on_listener, nullptr);
+  G_UI_set_filehdr_fd(g_listener, fd);
+  G_UI_start_filehdr(g_listener);
   if (!g_timer) g_timer = G_UI_create_timer();
   G_UI_set_timerproc(g_timer, on_tick, nullptr);
-  G_UI_set_timer_interval(g_timer, 20);
-  G_UI_start_timer(g_timer);
+  G_UI_set_timer_interval(g_timer, kRetryMs);
 }
 
 void ht_close_service()
 {
   if (g_timer) G_UI_stop_timer(g_timer);
+  while (!g_connections.empty()) close_connection(g_connections.front());
   if (g_listen < 0) return;
+  G_UI_stop_filehdr(g_listener);
+  G_UI_set_filehdr_fd(g_listener, -1);
   close(g_listen);
   g_listen = -1;
   unlink(g_socket_path.c_str());
   g_socket_path.clear();
 }
 
-void gui_accept_links(int on) { g_accepting = on != 0; }
+void gui_accept_links(int on)
+{
+  g_accepting = on != 0;
+  // Links that arrived while they were held are served now.
+  if (g_accepting && !g_connections.empty()) serve_waiting();
+}
 
 void gui_close_browser_link(void)
 {
@@ -303,20 +512,35 @@ int gui_forward_hlpmacro(const char *address)
     fprintf(stderr, "teskvora: the service path under %s is too long\n", folder);
     return 1;
   }
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || connect(fd, (struct sockaddr *)&sa, sizeof sa) != 0) {
-    if (fd >= 0) close(fd);
+  // Every step is bounded: a viewer that is stuck, or busy with a dialog,
+  // must not leave the desktop's handler hanging for good.
+  double seconds = link_timeout_seconds();
+  long deadline = now_ms() + (long)(seconds * 1000);
+  int fd = -1;
+  int rc = connect_until(&sa, deadline, &fd);
+  if (rc == ENOENT || rc == ECONNREFUSED) {
     fprintf(stderr, "teskvora: no running viewer to hand %s to\n", address);
     return 1;
   }
+  if (rc != 0) {
+    fprintf(stderr, "teskvora: the running viewer did not take %s within %g seconds (%s)\n", address, seconds,
+            rc == ETIMEDOUT ? "it takes no links at the moment" : strerror(rc));
+    return 1;
+  }
   std::string request = std::string(address) + "\n";
-  bool sent = write(fd, request.data(), request.size()) == (ssize_t)request.size();
   std::string answer;
-  char c;
-  while (sent && answer.size() < 4096 && read(fd, &c, 1) == 1 && c != '\n') answer += c;
+  bool sent = send_until(fd, request, deadline);
+  bool answered = sent && receive_line_until(fd, deadline, &answer);
   close(fd);
   if (!sent) {
     fprintf(stderr, "teskvora: the viewer did not take %s\n", address);
+    return 1;
+  }
+  if (!answered) {
+    fprintf(stderr,
+            "teskvora: the viewer did not answer %s within %g seconds; it may still be busy with it "
+            "(TESK_LINK_TIMEOUT sets the wait in seconds)\n",
+            address, seconds);
     return 1;
   }
   if (!answer.empty()) printf("%s\n", answer.c_str());

@@ -21,11 +21,22 @@ const char *const kUsage[] = {
     "   -noint                 : disable interpolation\n",
     "   -noaut                 : disable automatic running during startup\n",
     "   -size wxh              : set size TESK viewer\n",
-    "   -scen name             : load scenario\n",
+    "   -scen name             : load scenario (each further one beside it)\n",
     "   -scdef name            : set default scenario name\n",
+    "   -print file.pdf        : print the current view into the file and end\n",
+    "   -noleg                 : draw widgets without legends\n",
+    "   -varhelp               : widget help opens the page of its variable\n",
+    "   -ncols n               : number of colours (accepted, not used)\n",
+    "   -indic                 : indicator mode 4 (accepted, not used)\n",
     "   -html [netscape|iexplore|none]: set alternative help browser\n",
+    "   -help                  : print this text\n",
     "   -version               : print version info\n",
 };
+
+void print_usage(FILE *out)
+{
+  for (const char *line : kUsage) fputs(line, out);
+}
 
 bool starts_with(const char *text, const char *prefix)
 {
@@ -140,7 +151,7 @@ int gui_parse_command_line(TESK_STARTUP *s, int argc, char **argv)
     if (starts_with(a, "-varhelp")) {
       s->varhelp = 1;
     } else if (starts_with(a, "-help") || strcmp(a, "--help") == 0) {
-      for (const char *line : kUsage) fputs(line, stdout);
+      print_usage(stdout);
       return finish(s, TESK_START_EXIT, 0);
     } else if (starts_with(a, "-view")) {
       if (last) break;
@@ -176,7 +187,11 @@ int gui_parse_command_line(TESK_STARTUP *s, int argc, char **argv)
       if (!last && argv[i + 1][0] != '-')
         copy_text(s->default_scenario, sizeof s->default_scenario, argv[++i]);
     } else {
-      printf("Unknown option: %s\n", a);
+      // A script that passes what the viewer does not know must not find
+      // a window waiting for it.
+      fprintf(stderr, "Unknown option: %s\n", a);
+      print_usage(stderr);
+      return finish(s, TESK_START_EXIT, 2);
     }
   }
   return s->action;

@@ -14,7 +14,8 @@ enum { TESK_BROWSER_DEFAULT = 0, TESK_BROWSER_NETSCAPE = 1, TESK_BROWSER_IEXPLOR
 
 /* What the program does after reading its command line. */
 enum { TESK_START_RUN = 0,   /* go on with start-up */
-       TESK_START_EXIT = 1,  /* end at once with exit_status (-help, -version, -remote) */
+       TESK_START_EXIT = 1,  /* end at once with exit_status (-help, -version, -remote,
+                               an unknown option) */
        TESK_START_HLPMACRO = 2, /* hand hlpmacro to the running viewer (--hlpmacro URL) */
        TESK_START_CRASH_REPORT = 3 /* ask about and write a crash report */ };
 
@@ -46,7 +47,9 @@ typedef struct TESK_STARTUP {
 SHELL_API void gui_startup_defaults(TESK_STARTUP *s);
 
 /* Reads the command line (argv[0] is the program) into s, printing the
- * usage, version and "Unknown option" texts to standard output as it goes.
+ * usage and version texts to standard output as it goes. An unknown
+ * option ends the reading: "Unknown option: ..." and the usage go to
+ * standard error, and the action is TESK_START_EXIT with status 2.
  * s->action tells what to do next. Returns s->action. The view and scenario
  * lists are owned by s: release them with gui_startup_free. */
 SHELL_API int gui_parse_command_line(TESK_STARTUP *s, int argc, char **argv);

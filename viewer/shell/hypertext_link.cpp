@@ -2,6 +2,7 @@
 // dialogs that macros and the browser link reach through their hooks.
 #include <stdio.h>
 
+#include "binding_hooks.h"
 #include "designer.h"
 #include "hypertext.h"
 #include "model_link.h"
@@ -29,6 +30,13 @@ int video(int setting, double value)
   default: return 0;
   }
   return 1;
+}
+
+// Drawing is paused by a macro's "pause" until its "resume": the binding's
+// own redraws (after a reset or a data load) wait as well.
+int drawing_enabled()
+{
+  return !gui_macro_paused();
 }
 
 TESK_SCREEN *current_pane()
@@ -95,6 +103,7 @@ void shell_link_hypertext(void)
   h.current_pane = current_pane;
   h.open_print_dialog = gui_open_print_dialog;
   gui_set_hypertext_hooks(&h);
+  gui_viewer_hooks()->drawing_enabled = drawing_enabled;
   // A widget released in use mode runs its macro through the interpreter.
   gui_set_widget_macro_proc(gui_run_macro);
 }

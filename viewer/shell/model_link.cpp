@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "binding_hooks.h"
 #include "graphs.h"
@@ -21,6 +22,10 @@
 #include "viewfiles.h"
 
 namespace {
+
+// Colours given in turn to further -scen scenarios without a description:
+// green, blue, yellow, cyan and magenta.
+const int kStartupColours = 5;
 
 const TESK_MODEL_SLOTS *slots()
 {
@@ -129,10 +134,22 @@ int shell_load_startup_model(const char *path, int autorun, int quiet)
   return 1;
 }
 
-int shell_load_startup_scenario(const char *name)
+int shell_load_startup_scenario(const char *name, int beside)
 {
-  // Into the current dataset, the base scenario's.
-  return gui_load_scenario_data(name);
+  // The first into the current dataset, the base scenario's.
+  if (!beside) return gui_load_scenario_data(name);
+  // Each further one into a dataset of its own, shown beside the others
+  // (a sweep's p5, mean and p95 as a band), with the label and colour of
+  // its description when the model's description file has one; else its
+  // name and a colour of the new-scenario run of colours.
+  std::vector<TESK_SCENARIO_DESCRIPTION> described;
+  if (gui_model_loaded()) gui_read_scenario_descriptions(gui_scenario_description_file(), &described);
+  for (const TESK_SCENARIO_DESCRIPTION &d : described)
+    if (d.name == name)
+      return gui_load_scenario(d.name.c_str(), d.label.c_str(), d.author.c_str(), d.date.c_str(),
+                               d.helpdoc.c_str(), d.colour);
+  const int colour = GUI_NEW_SCENARIO_COLOUR + (gui_scenario_count() - 1) % kStartupColours;
+  return gui_load_scenario(name, name, "", "", "", colour);
 }
 
 void shell_open_model(const char *path)

@@ -15,7 +15,9 @@
 #include "panelkit.h"
 #include "scenarios.h"
 #include "render.h"
+#include "table_link.h"
 #include "tools.h"
+#include "viewer_state.h"
 #include "viewfiles.h"
 
 void shell_create_popups(G_UI_object area);
@@ -49,7 +51,27 @@ const char *scenario_label(int dataset)
   return gui_get_scenario(gui_dataset_scenario(dataset), &s) ? s.label : nullptr;
 }
 
+// "Edit table..." of a widget's popup: the table of its instance in the
+// pane the popup was opened in (the pointer made that pane current).
+void edit_table(TESK_VIEWNODE *node)
+{
+  TESK_GUI *g = gui_state();
+  TESK_INSTANCE *instance = g && g->current_pane ? gui_lookup_instance(node, g->current_pane) : nullptr;
+  if (instance) gui_show_table(instance);
+}
+
 }  // namespace
+
+void gui_connect_renderer(int legends)
+{
+  // Widgets draw through the frame; it must follow the view model's hooks.
+  gui_render_init();
+  TESK_RENDER_HOOKS hooks = {};
+  hooks.scenario_label = scenario_label;
+  hooks.edit_table = edit_table;
+  gui_set_render_hooks(&hooks);
+  gui_set_legends(legends);
+}
 
 // What applying an options file does to the running viewer.
 void gui_connect_viewer(void)
@@ -79,6 +101,16 @@ void set_up_colours()
   int n = G_UI_get_num_color();
   if (n != 180) gui_report("Could not use 180 colors, using %d colors instead\n", n);
   gui_map_fixed_colors();
+}
+
+// Print mode ends without a printout: why on standard error (a model the
+// loader refused has said so already), status 1.
+int refuse_print(TESK_STARTUP *s, const char *what, const char *name)
+{
+  if (what) fprintf(stderr, "teskvora: cannot load %s %s; nothing printed\n", what, name);
+  gui_close_browser_link();
+  gui_startup_free(s);
+  return 1;
 }
 
 }  // namespace
@@ -112,8 +144,12 @@ int gui_viewer_main(int argc, char **argv)
             "are not set; QT_QPA_PLATFORM=offscreen draws without one)\n");
     return 1;
   }
-  if (const char *u = getenv("TESK_UNATTENDED"))
-    if (*u) gui_set_unattended(1, strcmp(u, "no") != 0);
+  bool print_mode = s->print_target[0] != '\0';
+  const char *unattended = getenv("TESK_UNATTENDED");
+  if (unattended && *unattended)
+    gui_set_unattended(1, strcmp(unattended, "no") != 0);
+  else if (print_mode)
+    gui_set_unattended(1, 0);  // no one is there to answer a box while printing
   G_UI_set_exitproc(gui_exit_check, nullptr);
   G_UI_init_app(&argc, argv);
   gui_set_default_scenario(s->default_scenario);
@@ -128,12 +164,7 @@ int gui_viewer_main(int argc, char **argv)
   TESK_DISPLAY *d = gui_add_panel("TESK Viewer", 2, (float)s->width, (float)s->height);
   gui_build_main_window(d);
   gui_set_window_size(s->width, s->height);
-  // Widgets draw through the frame; it must follow the view model's hooks.
-  gui_render_init();
-  TESK_RENDER_HOOKS render_hooks = {};
-  render_hooks.scenario_label = scenario_label;
-  gui_set_render_hooks(&render_hooks);
-  gui_set_legends(!s->nolegends);
+  gui_connect_renderer(!s->nolegends);
   G_UI_set_title(d->main_window, "TESK Viewer");
   // Links wait until the model has run and the views are loaded.
   gui_accept_links(0);
@@ -142,7 +173,6 @@ int gui_viewer_main(int argc, char **argv)
   G_UI_open_win(d->main_window);
 
   gui_read_options("");
-  bool print_mode = s->print_target[0] != '\0';
   // A long first run must not leave the window black: it is drawn, with
   // its menu bar, and shows the busy cursor before the model loads.
   bool shown_early = s->model[0] && !print_mode;
@@ -155,23 +185,27 @@ int gui_viewer_main(int argc, char **argv)
     gui_redraw_all();
   }
   // Unattended printing of a model that is not there prints nothing.
-  if (print_mode && s->model[0] && !loaded) {
-    gui_close_browser_link();
-    gui_startup_free(s);
-    return 1;
-  }
+  if (print_mode && s->model[0] && !loaded) return refuse_print(s, nullptr, nullptr);
   // The views and scenarios of a model that did not load cannot be read:
   // the model's own error box says why, and no second box follows.
   const bool model_failed = s->model[0] && !loaded;
   if (model_failed && (s->nviews > 0 || s->nscens > 0))
     printf("The views and scenarios named are not loaded: the model %s did not load\n", s->model);
+  // Printing what was not asked for is no printout: a view or scenario
+  // that cannot be loaded ends print mode with nothing written. Otherwise
+  // the viewer goes on without it, as the box said.
   for (int i = 0; i < s->nviews && !model_failed; i++) {
     const size_t n = strlen(s->views[i]);
-    // File > Save Interface writes back the interface named here.
-    if (gui_load_view_file(s->views[i]) && n > 4 && strcmp(s->views[i] + n - 4, ".idf") == 0)
+    if (!gui_load_view_file(s->views[i])) {
+      if (print_mode) return refuse_print(s, "view file", s->views[i]);
+    } else if (n > 4 && strcmp(s->views[i] + n - 4, ".idf") == 0) {
+      // File > Save Interface writes back the interface named here.
       gui_mark_interface_saved(s->views[i]);
+    }
   }
-  for (int i = 0; i < s->nscens && !model_failed; i++) shell_load_startup_scenario(s->scens[i]);
+  for (int i = 0; i < s->nscens && !model_failed; i++)
+    if (!shell_load_startup_scenario(s->scens[i], i > 0) && print_mode)
+      return refuse_print(s, "scenario", s->scens[i]);
   // Without a view file the model is shown at once in its default view
   // (View1 stays in the list of views).
   if (loaded && s->nviews == 0 && gui_show_default_view(d->root) && shown_early) gui_redraw_all();

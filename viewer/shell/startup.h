@@ -18,6 +18,12 @@ SHELL_API int gui_viewer_main(int argc, char **argv);
  * this before the main window is built. */
 SHELL_API void gui_connect_viewer(void);
 
+/* Connects the widget drawing after the main window is built: the drawing
+ * frame and the widget families (gui_render_init) and the hooks through
+ * which widgets reach the shell (scenario labels, the table editor).
+ * legends 0 leaves legends out (-noleg). */
+SHELL_API void gui_connect_renderer(int legends);
+
 /* The start-up settings of this run (filled by gui_viewer_main). Owned by
  * the shell; never free it. */
 SHELL_API TESK_STARTUP *gui_startup(void);

@@ -3,11 +3,14 @@
 // process (teskvora --hlpmacro URL).
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <errno.h>
@@ -185,6 +188,157 @@ TEST(Service, AViewerTakesMacrosFromASecondProcess)
   EXPECT_NE(read_file(dir.file("viewer.out")).find("A help page asks to run:\ntouch RAN\n"),
             std::string::npos)
       << read_file(dir.file("viewer.out"));
+}
+
+// A connection to the service folder's socket, not blocking; -1 when the
+// connection is refused or the queue is full.
+int connect_to(const std::string &socket_path)
+{
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  struct sockaddr_un sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sun_family = AF_UNIX;
+  snprintf(sa.sun_path, sizeof sa.sun_path, "%s", socket_path.c_str());
+  if (fd >= 0 && connect(fd, (struct sockaddr *)&sa, sizeof sa) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// A child viewer offscreen on the sample model, with its own runtime folder.
+struct ChildViewer {
+  TempDir dir;
+  std::vector<std::string> env;
+  pid_t pid = -1;
+  std::string socket_path;
+  ChildViewer()
+  {
+    env = {"XDG_RUNTIME_DIR=" + dir.path(), "TESK_UNATTENDED=no", "TESK_STARTUP_PROBE=stay",
+           "QT_QPA_PLATFORM=offscreen", "TESK_LINK_TIMEOUT=20"};
+    socket_path = dir.file("teskvora/VORA");
+    pid = start({build_dir() + "/models/trial1.mdl"}, env, dir, "viewer");
+  }
+  // Up when it has drawn its window (links are taken from then on).
+  bool up()
+  {
+    for (int i = 0; i < 3000; i++) {
+      if (read_file(dir.file("viewer.err")).find("first draw") != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+  ~ChildViewer()
+  {
+    kill(pid, SIGTERM);
+    wait_exit(pid);
+  }
+};
+
+// Connections that send nothing, or only part of a line, hold up no other
+// request: the viewer reads each as it comes, and leaves them open.
+TEST(Service, SilentConnectionsHoldUpNoOtherRequest)
+{
+  ChildViewer v;
+  ASSERT_TRUE(v.up()) << read_file(v.dir.file("viewer.err"));
+  std::vector<int> silent;
+  for (int i = 0; i < 8; i++) {
+    int fd = connect_to(v.socket_path);
+    ASSERT_GE(fd, 0);
+    if (i % 2) {
+      ASSERT_EQ(write(fd, "hlpmacro:vora(", 14), 14);  // a line begun
+    }
+    silent.push_back(fd);
+  }
+  pid_t sender = start({"--hlpmacro", "hlpmacro:vora(action=save,object=main.Supply,file=OUT.dat)"},
+                       v.env, v.dir, "save");
+  EXPECT_EQ(wait_exit(sender), 0) << read_file(v.dir.file("save.err"));
+  EXPECT_EQ(read_file(v.dir.file("save.out")), "N/A\n");
+  EXPECT_EQ(read_file(v.dir.file("OUT.dat")).rfind("real main.Supply(t) = [", 0), 0u);
+  // The silent ones are still open: nothing was waited for on them.
+  for (int fd : silent) {
+    struct pollfd p = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "closed by the viewer";
+    close(fd);
+  }
+}
+
+// Two hundred requests at once all find room in the queue and are all
+// answered.
+TEST(Service, TwoHundredRequestsAtOnceAreAllAnswered)
+{
+  ChildViewer v;
+  ASSERT_TRUE(v.up()) << read_file(v.dir.file("viewer.err"));
+  const int n = 200;
+  std::vector<int> fds;
+  for (int i = 0; i < n; i++) fds.push_back(connect_to(v.socket_path));
+  int connected = 0;
+  for (int fd : fds) connected += fd >= 0;
+  ASSERT_EQ(connected, n) << "the queue refused some";
+  const std::string line = "hlpmacro:vora(action=redraw)\n";
+  for (int fd : fds) ASSERT_EQ(write(fd, line.data(), line.size()), (ssize_t)line.size());
+  std::vector<std::string> answers(n);
+  int done = 0;
+  for (int round = 0; round < 3000 && done < n; round++) {
+    for (int i = 0; i < n; i++) {
+      if (fds[i] < 0) continue;
+      char buf[16];
+      ssize_t got = read(fds[i], buf, sizeof buf);
+      if (got > 0) answers[i].append(buf, (size_t)got);
+      if (got == 0 || (got < 0 && errno != EAGAIN)) {
+        close(fds[i]);
+        fds[i] = -1;
+        done++;
+      }
+    }
+    if (done < n) usleep(10000);
+  }
+  EXPECT_EQ(done, n);
+  for (int i = 0; i < n; i++) EXPECT_EQ(answers[i], "N/A\n") << i;
+}
+
+// The sender of a link waits for the viewer only so long, then says why.
+TEST(Service, TheSenderGivesUpOnAViewerThatDoesNotAnswer)
+{
+  TempDir dir;
+  std::string folder = dir.file("teskvora");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  int srv = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_un sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sun_family = AF_UNIX;
+  snprintf(sa.sun_path, sizeof sa.sun_path, "%s/VORA", folder.c_str());
+  ASSERT_EQ(bind(srv, (struct sockaddr *)&sa, sizeof sa), 0);
+  ASSERT_EQ(listen(srv, 0), 0);
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.path(), "TESK_LINK_TIMEOUT=0.5"};
+
+  // taken into the queue, never answered
+  pid_t sender = start({"--hlpmacro", "hlpmacro:vora(action=redraw)"}, env, dir, "late");
+  EXPECT_EQ(wait_exit(sender), 1);
+  EXPECT_NE(read_file(dir.file("late.err"))
+                .find("teskvora: the viewer did not answer hlpmacro:vora(action=redraw) within 0.5 seconds"),
+            std::string::npos)
+      << read_file(dir.file("late.err"));
+
+  // the queue full: not even taken
+  std::vector<int> queued;
+  for (int fd; (fd = connect_to(sa.sun_path)) >= 0;) queued.push_back(fd);
+  sender = start({"--hlpmacro", "hlpmacro:vora(action=redraw)"}, env, dir, "full");
+  EXPECT_EQ(wait_exit(sender), 1);
+  EXPECT_NE(read_file(dir.file("full.err"))
+                .find("teskvora: the running viewer did not take hlpmacro:vora(action=redraw) within 0.5 "
+                      "seconds (it takes no links at the moment)"),
+            std::string::npos)
+      << read_file(dir.file("full.err"));
+
+  // a viewer that starts beside the stuck one is not held up by it: it
+  // leaves the links to it and comes up
+  std::vector<std::string> viewer_env = {"XDG_RUNTIME_DIR=" + dir.path(), "TESK_UNATTENDED=1",
+                                         "TESK_STARTUP_PROBE=1", "QT_QPA_PLATFORM=offscreen"};
+  pid_t viewer = start({build_dir() + "/models/trial1.mdl"}, viewer_env, dir, "beside");
+  EXPECT_EQ(wait_exit(viewer), 0) << read_file(dir.file("beside.err"));
+  EXPECT_NE(read_file(dir.file("beside.out")).find("Another viewer receives the hlpmacro links of this user"),
+            std::string::npos);
+  for (int fd : queued) close(fd);
+  close(srv);
 }
 
 TEST(Installed, TheDesktopStartShowsTheInstalledPagesAtStartUp)

@@ -9,7 +9,7 @@ namespace {
 
 struct Parsed {
   TESK_STARTUP s;
-  std::string out;
+  std::string out, err;
   Parsed(std::vector<std::string> words)
   {
     words.insert(words.begin(), "teskvora");
@@ -18,7 +18,9 @@ struct Parsed {
     argv.push_back(nullptr);
     gui_startup_defaults(&s);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     gui_parse_command_line(&s, (int)words.size(), argv.data());
+    err = testing::internal::GetCapturedStderr();
     out = testing::internal::GetCapturedStdout();
   }
   ~Parsed() { gui_startup_free(&s); }
@@ -125,9 +127,10 @@ TEST(CommandLine, EndingOptions)
   EXPECT_EQ(help.s.action, TESK_START_EXIT);
   EXPECT_EQ(help.s.exit_status, 0);
   EXPECT_EQ(help.out.rfind("Usage: vora [model.mdl] options\nOptions:\n", 0), 0u);
-  EXPECT_NE(help.out.find("   -html [netscape|iexplore|none]: set alternative help browser\n"
-                          "   -version               : print version info\n"),
-            std::string::npos);
+  // every option the reader knows is listed
+  for (const char *option : {"-varhelp", "-help", "-view", "-scen", "-print", "-norcs", "-noint", "-indic",
+                             "-html", "-ncols", "-noaut", "-size", "-noleg", "-version", "-scdef"})
+    EXPECT_NE(help.out.find(std::string("\n   ") + option + " "), std::string::npos) << option;
   EXPECT_EQ(help.s.autorun, 1);
 
   // The spelling other programs understand.
@@ -147,17 +150,31 @@ TEST(CommandLine, EndingOptions)
   EXPECT_EQ(remote.s.exit_status, 1);
   EXPECT_EQ(remote.out, "");
 
-  // -remote later on the line is an unknown option
-  Parsed late({"m.mdl", "-remote"});
-  EXPECT_EQ(late.s.action, TESK_START_RUN);
-  EXPECT_EQ(late.out, "Unknown option: -remote\n");
 }
 
+// An option the viewer does not know ends the program before any window:
+// the option and the usage on standard error, status 2, nothing read after.
 TEST(CommandLine, UnknownOptionsAndLongPaths)
 {
-  Parsed p({"-x", "later.mdl", "-h"});
-  EXPECT_STREQ(p.s.model, "");
-  EXPECT_EQ(p.out, "Unknown option: -x\nUnknown option: later.mdl\nUnknown option: -h\n");
+  Parsed help({"-help"});
+  struct Case {
+    std::vector<std::string> words;
+    const char *unknown;
+  } cases[] = {
+      {{"--version"}, "--version"},
+      {{"-x", "-noaut"}, "-x"},
+      {{"m.mdl", "-h"}, "-h"},
+      {{"m.mdl", "-remote"}, "-remote"},  // -remote counts only as the first word
+      {{"m.mdl", "later.mdl", "-noaut"}, "later.mdl"},
+  };
+  for (const Case &c : cases) {
+    Parsed p(c.words);
+    EXPECT_EQ(p.s.action, TESK_START_EXIT) << c.unknown;
+    EXPECT_EQ(p.s.exit_status, 2) << c.unknown;
+    EXPECT_EQ(p.out, "") << c.unknown;
+    EXPECT_EQ(p.err, std::string("Unknown option: ") + c.unknown + "\n" + help.out);
+    EXPECT_EQ(p.s.autorun, 1) << c.unknown;
+  }
 
   Parsed longpath({std::string(300, 'm') + ".mdl"});
   EXPECT_STREQ(longpath.s.model, "");

@@ -110,17 +110,24 @@ TEST(Program, EndingOptionsNeedNoDisplay)
   ProgramRun remote = run({"-remote", "open"}, {}, dir, true);
   EXPECT_TRUE(exited_with(remote.status, 1));
   EXPECT_EQ(remote.out, "");
+
+  // an unknown option: the usage, status 2, no window (with no display the
+  // program would otherwise say there is none and end with 1)
+  ProgramRun unknown = run({"--version"}, {}, dir, true);
+  EXPECT_TRUE(exited_with(unknown.status, 2)) << unknown.status << unknown.err;
+  EXPECT_EQ(unknown.err.rfind("Unknown option: --version\nUsage: vora [model.mdl] options\n", 0), 0u)
+      << unknown.err;
+  EXPECT_EQ(unknown.out, "");
 }
 
 TEST(Program, StartsOnTheSampleModelToTheFirstDrawnWindow)
 {
   TempDir dir;
   std::string model = copy_model(dir);
-  ProgramRun r = run({model, "-size", "640x480", "-bogus"},
+  ProgramRun r = run({model, "-size", "640x480"},
               {{"TESK_STARTUP_PROBE", "1"}, {"TESK_UNATTENDED", "1"}}, dir);
   EXPECT_TRUE(exited_with(r.status, 0)) << r.status << "\n" << r.out << r.err;
   EXPECT_NE(r.err.find("teskvora: first draw"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("Unknown option: -bogus\n"), std::string::npos) << r.out;
 }
 
 TEST(Program, ReadsTheOptionsFilesAtStartUp)
@@ -268,6 +275,41 @@ TEST(Program, PrintModeWithAModelThatCannotBeLoadedPrintsNothing)
     struct stat st;
     EXPECT_NE(stat(dir.file("out.pdf").c_str(), &st), 0);
   }
+}
+
+// A view or scenario named on the command line that cannot be loaded ends
+// print mode at once, with nothing printed: nobody is there to answer a
+// box, and a printout without what was asked for is no printout.
+TEST(Program, PrintModeWithAViewOrScenarioThatCannotBeLoadedPrintsNothing)
+{
+  TempDir dir;
+  std::string model = copy_model(dir);
+  std::string cmd = "cp '" + build_dir() + "/models/trial1'*.s* '" + dir.path() + "/'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  std::string out = dir.file("out.pdf");
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{model, "-view", "/nonexistent.vdf", "-print", out}, "cannot load view file /nonexistent.vdf"},
+      {{model, "-noaut", "-scen", "nosuch", "-print", out}, "cannot load scenario nosuch"},
+      {{model, "-noaut", "-scen", "trial1_low_learning", "-scen", "nosuch", "-print", out},
+       "cannot load scenario nosuch"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    ProgramRun r = run(c.args, {}, dir);
+    EXPECT_TRUE(exited_with(r.status, 1)) << r.status << r.out << r.err;
+    EXPECT_NE(r.err.find("teskvora: " + c.reason + "; nothing printed\n"), std::string::npos) << r.err;
+    struct stat st;
+    EXPECT_NE(stat(out.c_str(), &st), 0);
+  }
+  // scenarios that load are printed, each of them
+  ProgramRun r = run({model, "-noaut", "-scen", "trial1_low_learning", "-scen", "trial1_high_learning",
+                      "-scen", "trial1_no_subsidy", "-print", out},
+                     {}, dir);
+  EXPECT_TRUE(exited_with(r.status, 0)) << r.status << r.out << r.err;
+  EXPECT_EQ(read_file(out).rfind("%PDF-", 0), 0u);
 }
 
 TEST(Program, ScenariosOnTheCommandLineRunTheModelsTemplate)

@@ -294,14 +294,15 @@ TEST_F(Tools, ModelManagerRunsIntoTheChosenScenario)
 }
 
 // -scen at start-up: the template runs from the model's folder into the base
-// run's dataset; -scdef names the base run.
-TEST_F(Tools, StartupScenarioGoesIntoTheBaseRun)
+// run's dataset; -scdef names the base run. Each further -scen goes beside
+// it into a dataset of its own, as its description names and colours it.
+TEST_F(Tools, StartupScenarioGoesIntoTheBaseRunAndFurtherOnesBesideIt)
 {
   gui_set_default_scenario("mybase");
   gui_reset_scenarios();
   const TESK_MODEL_SLOTS &ms = *gui_model_slots();
   ms.MS_set_dataset(0);
-  ASSERT_EQ(shell_load_startup_scenario("trial1_low_learning"), 1);
+  ASSERT_EQ(shell_load_startup_scenario("trial1_low_learning", 0), 1);
   int var = gui_var_id("main.LearnRate");
   int n = 0;
   double *t = nullptr;
@@ -313,10 +314,39 @@ TEST_F(Tools, StartupScenarioGoesIntoTheBaseRun)
   EXPECT_STREQ(s.name, "mybase");
   EXPECT_EQ(gui_scenario_count(), 1);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(shell_load_startup_scenario("nosuch"), 0);
+  EXPECT_EQ(shell_load_startup_scenario("nosuch", 0), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_STREQ(gui_last_notice(), "Failed to load scenario:\nnosuch\nPlease check the name or template");
+
+  ASSERT_EQ(shell_load_startup_scenario("trial1_high_learning", 1), 1);
+  ASSERT_EQ(shell_load_startup_scenario("trial1_no_subsidy", 1), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(shell_load_startup_scenario("nosuch", 1), 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(gui_scenario_count(), 3);
+  struct Beside {
+    int entry;
+    const char *name, *label;
+    int colour;
+    float rate;
+  } beside[] = {{0, "mybase", "mybase", GUI_BASE_SCENARIO_COLOUR, 0.1f},
+                {1, "trial1_high_learning", "High learning rate (30%)", 5, 0.3f},
+                {2, "trial1_no_subsidy", "Without subsidy", 7, 0.2f}};
+  std::vector<int> datasets;
+  for (const Beside &b : beside) {
+    ASSERT_TRUE(gui_get_scenario(b.entry, &s));
+    EXPECT_STREQ(s.name, b.name);
+    EXPECT_STREQ(s.label, b.label);
+    EXPECT_EQ(s.colour, b.colour);
+    datasets.push_back(s.dataset);
+    ms.MS_set_dataset(s.dataset);
+    ASSERT_EQ(ms.MS_get_var_data(var, &n, &t, &v), 1);
+    EXPECT_FLOAT_EQ(*static_cast<float *>(v), b.rate) << b.name;
+  }
+  EXPECT_EQ(datasets, (std::vector<int>{0, 1, 2}));
+  ms.MS_set_dataset(0);
   gui_set_default_scenario("");
+  gui_reset_scenarios();
 }
 
 TEST_F(Tools, EquationWindowShowsAVariablesEquations)
