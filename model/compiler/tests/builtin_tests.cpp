@@ -67,7 +67,7 @@ const ValueCase value_cases[] = {
      {{"main.a", 3, 0}, {"main.a", 5, 4}, {"main.a", 8, 10}, {"main.b", 1, 0}, {"main.b", 4, -2}, {"main.b", 8, -3}}},
     // A pulse is magnitude/DT for the one step that holds its time, so a
     // stock fed by it gains the magnitude.
-    {"PULSE once and repeated", {"--step", "0.5"},
+    {"PULSE once and repeated", {"--step", "0.5", "--sample", "0.5"},
      "timedomain t = 0 to 10 step 0.25;\nreal p(t);\np = PULSE(3, 2);\nreal q(t);\nq = PULSE(1, 1, 4);\n"
      "real gained(t);\ngained = INTEG(p + q, 0);\n",
      {{"main.p", 1.5, 0}, {"main.p", 2, 6}, {"main.p", 2.5, 0}, {"main.q", 1, 2}, {"main.q", 5, 2}, {"main.q", 9, 2},
