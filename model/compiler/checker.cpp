@@ -1324,10 +1324,19 @@ private:
   }
 
   // "MESSAGE; did you mean 'NEAR'?" with the repair of `written` at `loc`.
+  // The repair replaces the name as written: a quoted name with its quotes.
   void misspelt(Loc loc, const std::string &message, const std::string &written, const std::string &near) {
     bool only_case = strcasecmp(written.c_str(), near.c_str()) == 0;
+    const std::string &text = src_.text();
+    int length = static_cast<int>(written.size());
+    size_t at = static_cast<size_t>(loc.offset);
+    if (at < text.size() && text[at] == '"') {
+      size_t close = text.find('"', at + 1);
+      if (close != std::string::npos)
+        length = static_cast<int>(close + 1 - at);
+    }
     src_.error(loc, message + "; did you mean '" + near + "'?" + (only_case ? " (letter case counts in names)" : ""),
-               FixIt{loc, static_cast<int>(written.size()), near}, static_cast<int>(written.size()));
+               FixIt{loc, length, near}, length);
   }
 
   // The name in scope nearest to `name`: the indices and argument of the
