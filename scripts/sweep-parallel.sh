@@ -21,4 +21,4 @@ mkdir -p "$out"
 parallel --will-cite --halt soon,fail=1 "$@" \
   "$teskrun" "$model" --sweep "$plan" --out "$out" --jobs 1 --shard "{}/$shards" \
   ::: $(seq 1 "$shards")
-"$teskrun" --merge "$out"
+"$teskrun" "$model" --merge "$out"

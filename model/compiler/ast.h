@@ -166,6 +166,8 @@ struct VarDecl {
   // its points are given as values only, the range of x they spread over.
   bool lookup = false;
   int lookup_kind = 0;
+  bool nonneg = false; // declared nonnegative
+  Loc nonneg_loc;
   ExprP xlo, xhi;
   Loc xscale_loc;
 };

@@ -2,6 +2,7 @@
 
 #include "method_names.h"
 #include "nearest_name.h"
+#include "time_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -400,6 +401,15 @@ private:
           src_.error(d.loc, "a model has one time domain ('" + other.name + "' is already declared)");
           return;
         }
+      // Steps that do not meet the end or the sample times would store
+      // results under times they were not computed at.
+      std::string wrong = ok && e.step > 0 && e.sample > 0
+                              ? tesk_time::check_settings(e.min, e.max, e.step, e.sample, e.step)
+                              : std::string();
+      if (!wrong.empty()) {
+        bool sampling = wrong.rfind("the sample interval", 0) == 0;
+        src_.error(sampling && d.sample ? d.sample->loc : d.step ? d.step->loc : d.to->loc, wrong);
+      }
     }
     if (declare_global(d.name, d.loc, 3, static_cast<int>(m_.domains.size())))
       m_.domains.push_back(e);
@@ -595,6 +605,11 @@ private:
         v.lookup_kind = d.lookup_kind;
         if (v.type != 0 && v.type != 4)
           src_.error(d.type_loc, "a lookup is real or double, not " + std::string(storage_names[v.type]));
+      }
+      if (d.nonneg) {
+        if (d.input)
+          src_.error(d.nonneg_loc, "an input is not held nonnegative: its data is what it is given");
+        v.nonneg = true;
       }
       if (d.input && (!d.lookup || lookup_points(d)))
         input_data(d, v);

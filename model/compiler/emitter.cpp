@@ -771,20 +771,31 @@ private:
     Ctx c{&body, depth, &indices, std::string()};
     int type = var.type;
     // A whole number known to fit the storage type is stored as it is.
-    bool fits = !rate && value.bounded && type != 0 && type != 4 &&
+    bool fits = !rate && !var.nonneg && value.bounded && type != 0 && type != 4 &&
                 (type == 1 || (type == 5 && value.lo >= 0 && value.hi <= 255) ||
                  (type == 2 && value.lo >= 0 && value.hi <= 1));
-    std::string x = fits ? int_ex(value, c) : ex(value, c);
+    bool held = rate && var.nonneg;
+    std::string x = held ? held_terms(value, c) : fits ? int_ex(value, c) : ex(value, c);
+    if (var.nonneg && !rate)
+      x = "tk_nonneg(" + x + ")";
     auto lhs = [&](const std::string &off) {
       if (rate)
         return std::string(var.type == 4 ? "MS_dstate_double[" : "MS_dstate_float[") + str(var.state_offset) + " + " +
                off + "]";
       return element(v, off);
     };
+    // A nonnegative stock's rate at element `off`: its outflows held to
+    // what it holds and takes in within the step.
+    auto rate_at = [&](const std::string &off, const std::string &xs) {
+      return held ? "tk_held_rate((double)" + element(v, off) + ", " + x + ")" : xs;
+    };
     std::string stmt;
     if (eq.indices.empty()) {
       if (var.size == 1) {
-        stmt = pad(depth) + lhs("0") + " = " + convert(type, x, fits) + ";\n";
+        stmt = pad(depth) + lhs("0") + " = " + convert(type, rate_at("0", x), fits) + ";\n";
+      } else if (held) {
+        stmt = pad(depth) + "for (int e = 0; e < " + str(var.size) + "; ++e)\n" + pad(depth + 1) + lhs("e") + " = " +
+               convert(type, rate_at("e", x)) + ";\n";
       } else {
         std::string s = temp("b");
         stmt = pad(depth) + "const " + std::string(fits ? "int " : "double ") + s + " = " + x + ";\n" + pad(depth) +
@@ -804,7 +815,7 @@ private:
         std::string term = stride == 1 ? z : z + " * " + str(stride);
         off = off.empty() ? term : off + " + " + term;
       }
-      stmt = pad(depth) + lhs(off) + " = " + convert(type, x, fits) + ";\n";
+      stmt = pad(depth) + lhs(off) + " = " + convert(type, rate_at(off, x), fits) + ";\n";
     }
     bool block = !body.empty() && eq.ranges.empty();
     if (block)
@@ -814,6 +825,41 @@ private:
       out += pad(ind + static_cast<int>(k) - 1) + "}\n";
     if (block)
       out += pad(ind) + "}\n";
+  }
+
+  // The terms of a nonnegative stock's rate, in the order written: those
+  // added are its inflows, those subtracted its outflows (the order is
+  // their priority). Returns "in, (const double[]){o1, ...}, n" for
+  // tk_held_rate, the terms computed into constants of the statement.
+  std::string held_terms(const Expr &rate, Ctx &c) {
+    std::vector<std::pair<const Expr *, bool>> terms, stack{{&rate, false}};
+    while (!stack.empty()) {
+      auto [e, minus] = stack.back();
+      stack.pop_back();
+      if (!e->is_constant && e->kind == ExprKind::Binary && (e->op == Tok::Plus || e->op == Tok::Minus)) {
+        stack.push_back({e->args[1].get(), e->op == Tok::Minus ? !minus : minus});
+        stack.push_back({e->args[0].get(), minus});
+      } else if (!e->is_constant && e->kind == ExprKind::Unary && e->op == Tok::Minus) {
+        stack.push_back({e->args[0].get(), !minus});
+      } else {
+        terms.push_back({e, minus});
+      }
+    }
+    std::string in, outs;
+    int nout = 0;
+    for (auto [e, minus] : terms) {
+      std::string x = ex(*e, c);
+      if (minus) {
+        std::string o = temp("o");
+        *c.pre += pad(c.ind) + "const double " + o + " = " + x + ";\n";
+        outs += (nout++ ? ", " : "") + o;
+      } else {
+        in = in.empty() ? x : "(" + in + " + " + x + ")";
+      }
+    }
+    std::string total = temp("in");
+    *c.pre += pad(c.ind) + "const double " + total + " = " + (in.empty() ? std::string("0.0") : in) + ";\n";
+    return total + ", " + (nout ? "(const double[]){" + outs + "}" : std::string("NULL")) + ", " + str(nout);
   }
 
   static std::string indent(const std::string &s) {
@@ -888,6 +934,18 @@ private:
             "  if (interval > 0.0) p = first + floor((end - first) / interval) * interval;\n"
             "  if (p >= end) p -= interval;\n"
             "  return p >= tk_t - tol ? magnitude / tk_dt : 0.0;\n}\n\n"
+            "/* A nonnegative flow: 0 for a negative value. */\n"
+            "static inline double tk_nonneg(double x) { return x < 0.0 ? 0.0 : x; }\n"
+            "/* A nonnegative stock's rate: its outflows, in their order, take what\n"
+            "   the stock holds and takes in within the step, and no more. */\n"
+            "static double tk_held_rate(double stock, double in, const double *out, int n) {\n"
+            "  double left = stock / tk_dt + in, rate = in;\n"
+            "  for (int k = 0; k < n; ++k) {\n"
+            "    double o = out[k];\n"
+            "    if (o > 0.0 && o > left) o = left > 0.0 ? left : 0.0;\n"
+            "    left -= o;\n    rate -= o;\n  }\n"
+            "  /* a negative inflow drains it no further either */\n"
+            "  if (stock >= 0.0 && rate < -stock / tk_dt) rate = -stock / tk_dt;\n  return rate;\n}\n\n"
             "static inline double tk_quantum(double x, double q) { return q <= 0.0 ? x : q * trunc(x / q); }\n"
             "static inline double tk_safediv(double a, double b, double on_zero) { return b == 0.0 ? on_zero : a / b; }\n"
             "static inline double tk_trend(double input, double average, double time) {\n"

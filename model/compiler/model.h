@@ -51,6 +51,7 @@ struct Variable {
   bool state = false;
   int state_offset = 0; // first slot in the float or double state vector
   bool user_function = false;
+  bool nonneg = false;  // a stock whose outflows are held to what it holds, or a flow held at 0 or above
   bool lookup = false;  // an input of points (x: y) that calls read
   int lookup_kind = 0;  // 0 continuous, 1 extrapolate, 2 discrete
   bool used = false;

@@ -408,6 +408,9 @@ private:
       } else if (v.lookup && (at_word("continuous") || at_word("extrapolate") || at_word("discrete"))) {
         std::string_view kind = text_of(next());
         v.lookup_kind = kind == "continuous" ? 0 : kind == "extrapolate" ? 1 : 2;
+      } else if (at_word("nonnegative") || at_word("non_negative")) {
+        v.nonneg_loc = next().loc;
+        v.nonneg = true;
       } else if (at_word("unit")) {
         next();
         v.unit = text_of(expect(Tok::String, "the unit as a string"));
@@ -418,7 +421,7 @@ private:
         if (line_break_before())
           break;
         expected(v.lookup ? "'=', xscale, continuous, extrapolate, discrete, file, unit, help or ';'"
-                          : "'=', file, program, unit, help or ';'");
+                          : "'=', file, program, nonnegative, unit, help or ';'");
       }
     }
     end_statement();

@@ -243,6 +243,32 @@ static char *link_end(const char *path) {
   return NULL;
 }
 
+/* The temporary files under way; a slot holds a name or null. */
+#define TEMPORARY_SLOTS 32
+static const char *volatile temporaries[TEMPORARY_SLOTS];
+
+OSPORT_API void osport_track_temporary(const char *path) {
+  for (int i = 0; path && i < TEMPORARY_SLOTS; i++)
+    if (!temporaries[i]) {
+      temporaries[i] = path;
+      return;
+    }
+}
+
+OSPORT_API void osport_untrack_temporary(const char *path) {
+  for (int i = 0; path && i < TEMPORARY_SLOTS; i++)
+    if (temporaries[i] == path)
+      temporaries[i] = NULL;
+}
+
+OSPORT_API void osport_remove_temporaries(void) {
+  for (int i = 0; i < TEMPORARY_SLOTS; i++) {
+    const char *path = temporaries[i];
+    if (path)
+      unlink(path);
+  }
+}
+
 static osport_save *new_save(enum save_kind kind, FILE *stream) {
   osport_save *save = calloc(1, sizeof *save);
   if (!save) {
@@ -334,6 +360,7 @@ OSPORT_API osport_save *osport_save_open(const char *path, const char *mode) {
   }
   save->target = target;
   save->temp = temp;
+  osport_track_temporary(temp);
   return save;
 }
 
@@ -370,6 +397,7 @@ OSPORT_API int osport_save_close(osport_save *save, int keep) {
     }
     if (!ok)
       unlink(save->temp);
+    osport_untrack_temporary(save->temp);
     free(save->temp);
     free(save->target);
   }
@@ -413,6 +441,7 @@ static int write_through_scratch(osport_save *save, int (*write)(const char *, v
     return 0;
   }
   close(fd);
+  osport_track_temporary(scratch);
   errno = 0;
   int result = write(scratch, context);
   int saved = errno;
@@ -421,6 +450,7 @@ static int write_through_scratch(osport_save *save, int (*write)(const char *, v
     saved = errno ? errno : EIO;
   }
   unlink(scratch);
+  osport_untrack_temporary(scratch);
   free(scratch);
   errno = saved;
   return result;

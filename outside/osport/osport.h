@@ -111,6 +111,16 @@ OSPORT_API const char *osport_save_temp_path(const osport_save *save);
    file is removed and 0 is returned. */
 OSPORT_API int osport_save_close(osport_save *save, int keep);
 
+/* Temporary files under way: every save's own, and any other a program
+   names (the scratch file of a writer, a part of a long result). A signal
+   handler that ends the program calls osport_remove_temporaries, which
+   only unlinks (async-signal-safe), so that nothing half written is left
+   behind. Up to 32 are kept track of; the names must stay valid until
+   they are untracked. */
+OSPORT_API void osport_track_temporary(const char *path);
+OSPORT_API void osport_untrack_temporary(const char *path);
+OSPORT_API void osport_remove_temporaries(void);
+
 /* Saves `path` by the same rule for a writer that opens its file by name:
    `write` is called with the name of a fresh temporary file (a scratch
    file, copied into the target when complete, where the target is

@@ -33,6 +33,12 @@ struct PendingRange {
 };
 PendingRange *g_pending = nullptr;
 
+// The file being read and its line, which every message of the reader
+// names, and the count of the lines it refused.
+const char *g_reading = nullptr;
+int g_line = 0;
+int g_faults = 0;
+
 bool starts_with(const char *text, const char *prefix)
 {
   return strncmp(text, prefix, strlen(prefix)) == 0;
@@ -49,11 +55,6 @@ int leading_int(const char *value)
   return (int)v;
 }
 
-double leading_real(const char *value)
-{
-  return strtod(value, nullptr);
-}
-
 // Without an effect of their own, the model entries act on the loaded
 // model's time domain 0 through the model slots.
 bool model_loaded()
@@ -61,21 +62,50 @@ bool model_loaded()
   return g_effects.model_loaded ? g_effects.model_loaded() != 0 : gui_model_loaded() != 0;
 }
 
-// A message of the reader: standard output, unless the program takes it.
+// A refused line of the reader, told with the file and line while a file
+// is read: standard output, unless the program takes it.
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *fmt, ...)
 {
-  char line[1200];
+  char text[1200], line[5400];
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(line, sizeof line, fmt, ap);
+  vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
+  if (g_reading) {
+    snprintf(line, sizeof line, "%s:%d: %s", g_reading, g_line, text);
+    g_faults++;
+  } else {
+    snprintf(line, sizeof line, "%s", text);
+  }
   if (g_effects.print_line) g_effects.print_line(line);
   else binding::print("%s\n", line);
 }
 
+// A value that holds no number at all ("abc") is refused; an integer
+// setting takes the leading number of the rest, as the files always did.
+bool has_leading_number(const char *value)
+{
+  char *end = nullptr;
+  strtod(value, &end);
+  return end != value;
+}
+
+// A time is the whole value (blanks around it aside): "5O" is no 50.
+bool whole_number(const char *value, double *out)
+{
+  char *end = nullptr;
+  double v = strtod(value, &end);
+  if (end == value) return false;
+  while (*end == ' ' || *end == '\t') end++;
+  if (*end) return false;
+  *out = v;
+  return true;
+}
+
 void show_error(const char *l1, const char *l2)
 {
+  if (g_reading) g_faults++;
   if (g_effects.show_error) g_effects.show_error(l1, l2, nullptr);
   else binding::print("%s %s\n", l1, l2 ? l2 : "");
 }
@@ -129,6 +159,10 @@ void set_method(int method)
 
 void apply_int_setting(int *field, const char *key, const char *value)
 {
+  if (!has_leading_number(value)) {
+    say("Error: %s: not a number: %s", key, value);
+    return;
+  }
   *field = leading_int(value);
   if (g_effects.setting_changed) g_effects.setting_changed(key, *field);
 }
@@ -144,8 +178,8 @@ int apply_time_key(const char *key, const char *value)
   if (which < 0) {
     if (!starts_with(key, "t.method")) return 0;
     // The number's integer part; a number no int holds names no method.
-    double m = leading_real(value);
-    if (!(m > -1.0 && m < kLastMethod + 1.0)) {
+    double m = 0;
+    if (!whole_number(value, &m) || !(m > -1.0 && m < kLastMethod + 1.0)) {
       say("Error: t.method: not a method number: %s", value);
       return 1;
     }
@@ -153,7 +187,11 @@ int apply_time_key(const char *key, const char *value)
     time_changed();
     return 1;
   }
-  double v = leading_real(value);
+  double v = 0;
+  if (!whole_number(value, &v)) {
+    say("Error: %s: not a number: %s", kTimeKeys[which], value);
+    return 1;
+  }
   // "nan" and "inf" read as numbers, but no time setting can take them.
   if (!isfinite(v)) {
     say("Error: %s: not a finite number: %s", kTimeKeys[which], value);
@@ -310,6 +348,10 @@ int gui_apply_option(const char *key, const char *value)
 {
   if (!key || !value) return 0;
   if (starts_with(key, "freeze")) {
+    if (!has_leading_number(value)) {
+      say("Error: freeze: not a number: %s", value);
+      return 1;
+    }
     int previous = g_options.freeze;
     g_options.freeze = leading_int(value);
     if (g_effects.freeze_changed) g_effects.freeze_changed(g_options.freeze, previous);
@@ -328,6 +370,10 @@ int gui_apply_option(const char *key, const char *value)
     return 1;
   }
   if (starts_with(key, "autosave")) {
+    if (!has_leading_number(value)) {
+      say("Error: autosave: not a number: %s", value);
+      return 1;
+    }
     g_options.autosave = leading_int(value);
     if (g_effects.autosave_changed) g_effects.autosave_changed(g_options.autosave);
     return 1;
@@ -342,6 +388,7 @@ int gui_apply_option(const char *key, const char *value)
 
 int gui_read_options(const char *name)
 {
+  g_faults = 0;
   char path[4096];
   if (!options_path(name, path, sizeof path)) return 0;
   FILE *fp = fopen(path, "r");
@@ -356,8 +403,11 @@ int gui_read_options(const char *name)
 
   PendingRange range;
   g_pending = &range;
+  g_reading = path;
+  g_line = 0;
   char line[1025];
   while (fgets(line, sizeof line, fp)) {
+    g_line++;
     size_t len = strlen(line);
     if (len && line[len - 1] == '\n') {
       line[--len] = '\0';
@@ -377,9 +427,18 @@ int gui_read_options(const char *name)
     gui_apply_option(key, value);
   }
   g_pending = nullptr;
+  // The range is checked once the whole file is read: its messages name
+  // the file without a line.
+  g_line = 0;
   if (model_loaded()) apply_range(range);
+  g_reading = nullptr;
   fclose(fp);
   return 1;
+}
+
+int gui_options_faults(void)
+{
+  return g_faults;
 }
 
 int gui_write_options(const char *name)

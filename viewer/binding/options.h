@@ -79,11 +79,18 @@ TESK_BINDING_API const TESK_OPTION_EFFECTS *gui_option_effects(void);
  * each setting in file order; the start and end of the time domain are
  * applied together at the end of the file, so that a file may move the
  * whole range. A malformed line is reported on standard output and ends
- * the reading; the settings before it stay applied. A step or sample
- * interval of 0 or below, a time that is not finite and a method the
- * engine does not have are refused with a message.
+ * the reading; the settings before it stay applied. A value that holds no
+ * number ("t.max=abc"), a time with more after its number, a step or
+ * sample interval of 0 or below, a time that is not finite and a method
+ * the engine does not have are refused with a message and leave the
+ * setting as it was. Every message names the file and line ("m.mop:3: ").
  * Returns 0 for a null name or a file that cannot be opened, else 1. */
 TESK_BINDING_API int gui_read_options(const char *name);
+
+/* The number of lines (and refused time ranges) the last read reported;
+ * a program that must not go on with a setting it did not get (teskrun)
+ * refuses to. */
+TESK_BINDING_API int gui_options_faults(void);
 
 /* Writes the same file: the six settings, then, when a model is loaded and
  * the file is not the global one, the six time settings of domain 0 (each

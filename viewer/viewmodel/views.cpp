@@ -446,6 +446,20 @@ void refresh_node(TESK_VIEWNODE *n, void *)
   gui_free_item_data(&n->data);
 }
 
+// The read result points into the model's buffers: it goes with them.
+void drop_node_read(TESK_VIEWNODE *n, void *)
+{
+  n->data.ntime = 0;
+  n->data.nelem = 0;
+  n->data.times = nullptr;
+  n->data.values = nullptr;
+}
+
+void drop_read_data()
+{
+  for (TESK_VIEW *v = vm().views; v; v = v->next) vm_walk(v->root, drop_node_read, nullptr);
+}
+
 void rebuild_views(int same_model)
 {
   if (same_model && vm().views) {
@@ -489,6 +503,7 @@ void gui_viewmodel_init(void)
 {
   gui_set_node_access(gui_viewnode_access());
   TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
+  h->drop_read_data = drop_read_data;
   h->close_views = close_views;
   h->rebuild_views = rebuild_views;
   h->redraw_node = redraw_node;

@@ -67,7 +67,7 @@ const ValueCase value_cases[] = {
      {{"main.a", 3, 0}, {"main.a", 5, 4}, {"main.a", 8, 10}, {"main.b", 1, 0}, {"main.b", 4, -2}, {"main.b", 8, -3}}},
     // A pulse is magnitude/DT for the one step that holds its time, so a
     // stock fed by it gains the magnitude.
-    {"PULSE once and repeated", {"--step", "0.5"},
+    {"PULSE once and repeated", {"--step", "0.5", "--sample", "0.5"},
      "timedomain t = 0 to 10 step 0.25;\nreal p(t);\np = PULSE(3, 2);\nreal q(t);\nq = PULSE(1, 1, 4);\n"
      "real gained(t);\ngained = INTEG(p + q, 0);\n",
      {{"main.p", 1.5, 0}, {"main.p", 2, 6}, {"main.p", 2.5, 0}, {"main.q", 1, 2}, {"main.q", 5, 2}, {"main.q", 9, 2},
@@ -351,6 +351,38 @@ TEST(Lookups, PointsAreSetLikeAnInputsData) {
   EXPECT_EQ(rt_test::series_values<float>(m, y)[3], 6.0f);
 }
 
+// ---- Nonnegative stocks and flows -----------------------------------------------------
+
+// A stock of 50 with an inflow of 5 and outflows of 20 and 30, in that
+// priority: the first step takes 45 out; the second has 5 + 5 to give, all
+// to the first outflow; then the stock stays empty, the outflows taking
+// only the inflow. A nonnegative flow is 0 where its value is negative.
+TEST(NonNegative, OutflowsTakeWhatTheStockHoldsInTheirOrder) {
+  rt_test::TempDir dir;
+  const char *text = "timedomain t = 0 to 6;\ninput real Demand = 30;\n"
+                     "real S(t) nonnegative;\nS = INTEG(In - Out1 - Out2, 50);\n"
+                     "real Plain(t);\nPlain = INTEG(In - Out1 - Out2, 50);\n"
+                     "real In(t);\nIn = 5;\nreal Out1(t);\nOut1 = 20;\nreal Out2(t);\nOut2 = Demand;\n"
+                     "real F(t) non_negative;\nF = 3 - t;\n"
+                     "real A[2](t) nonnegative;\nA[i] = INTEG(-10 * i, 15), i=1 to 2;\n";
+  Csv csv = run_text(dir, text, {"--method", "euler"});
+  const double stock[] = {50, 5, 0, 0, 0, 0, 0};
+  for (int row = 0; row <= 6; ++row) {
+    EXPECT_EQ(csv.at(row, "main.S"), stock[row]) << row;
+    EXPECT_EQ(csv.at(row, "main.Plain"), 50 - 45 * row) << row;
+    EXPECT_EQ(csv.at(row, "main.F"), row < 3 ? 3 - row : 0) << row;
+  }
+  EXPECT_EQ(csv.at(1, "main.A[1]"), 5);
+  EXPECT_EQ(csv.at(2, "main.A[1]"), 0);
+  EXPECT_EQ(csv.at(1, "main.A[2]"), 0);
+  // The other methods keep the stock at 0 or above as well.
+  for (const char *method : {"rk2", "rk4", "rk5"}) {
+    Csv other = run_text(dir, text, {"--method", method});
+    for (int row = 0; row <= 6; ++row)
+      EXPECT_GE(other.at(row, "main.S"), -1e-9) << method << " " << row;
+  }
+}
+
 // ---- What the compiler refuses ---------------------------------------------------------
 
 struct Refusal {
@@ -375,6 +407,7 @@ const Refusal refusals[] = {
     {"lookup L = {0: 1, 0: 2};\n", "1:19: error: the times of built-in data must ascend"},
     {"lookup integer L = {0: 1};\n", "1:8: error: a lookup is real or double, not integer"},
     {"input real k = 1;\nreal a(t);\na = k[1](t);\n", "3:5: error: 'k' is not a lookup"},
+    {"input real k = 1 nonnegative;\n", "1:18: error: an input is not held nonnegative"},
 };
 
 TEST(BuiltinRefusals, BadUsesOfTheBuiltInsAreReported) {

@@ -276,10 +276,6 @@ const DiagnosticCase warning_cases[] = {
     {"real v[2];\nv[1] = 1;\n", "1:6: warning: no equation assigns element v[2] of 'v' (it stays 0)"},
     {"real m[2, 3];\nm[1, 1] = 1;\n",
      "1:6: warning: no equation assigns elements m[1, 2], m[1, 3], m[2, 1] and 2 more of 'm' (they stay 0)"},
-    {"timedomain t = 0 to 10 step 0.25 sample 0.3;\nreal a(t);\na = t;\n",
-     "1:41: warning: the sample interval 0.3 is not a multiple of the step 0.25: results are stored every 0.25"},
-    {"timedomain t = 0 to 10 sample 2.5;\nreal a(t);\na = t;\n",
-     "1:31: warning: the sample interval 2.5 is not a multiple of the step 1: results are stored every 3"},
     // Units: both sides of an equation, the operands of + and -.
     {"input real d = 1 unit \"PJ/yr\";\nreal s unit \"PJ\";\ns = d;\n",
      "3:1: warning: the unit of 's' is PJ, but its equation gives PJ/yr"},

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +207,35 @@ TEST(OsportSave, PlainFilesAreReplacedWholeAndLinksKept) {
   EXPECT_EQ(osport_save_open((dir + "/missing/x.txt").c_str(), "w"), nullptr);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(osport_save_open(dir.c_str(), "w"), nullptr); // a folder is no file to write
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// A program ended by a signal while a save is under way removes the
+// temporary file from its handler; tracked files of its own go too.
+TEST(OsportSave, ASignalHandlerRemovesTheTemporaries) {
+  std::string dir = temp_dir();
+  put(dir + "/data.txt", "old\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGTERM, [](int) {
+      osport_remove_temporaries();
+      _exit(143);
+    });
+    std::string scratch = dir + "/.scratch";
+    put(scratch, "part");
+    osport_track_temporary(scratch.c_str());
+    osport_save *save = osport_save_open((dir + "/data.txt").c_str(), "w");
+    fputs("half", osport_save_stream(save));
+    fflush(osport_save_stream(save));
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143);
+  EXPECT_EQ(slurp(dir + "/data.txt"), "old\n");
+  EXPECT_EQ(entries(dir), 1);
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 

@@ -24,27 +24,40 @@ const char kUsage[] =
     "  --end T                end time\n"
     "  --step DT              integration step (above 0)\n"
     "  --sample DT            sample interval of the stored results (above 0)\n"
+    "                         The run's length and the sample interval must be\n"
+    "                         whole numbers of steps; others are refused with the\n"
+    "                         nearest settings that fit\n"
     "  --method M             euler, midpoint (rk2), rk4 or variable (rk5), as in\n"
     "                         the model language (or the codes 0 to 3)\n"
+    "  --relerror E           relative error bound of the variable step (above 0)\n"
     "  --seed N               seed of the model's random numbers (UNIFORM, GAUSS): the\n"
     "                         same seed draws the same numbers; without it every\n"
     "                         run draws others. In a sweep it replaces the plan's seed\n"
+    "  --no-options           do not read the options file MODEL.mop; a faulty line\n"
+    "                         there (told with file and line) refuses the run\n"
     "  --max-memory SIZE      most memory a run's results may take (512M, 4G; K, M,\n"
     "                         G, T count in 1024s); a run needing more is refused.\n"
     "                         Default: TESK_MAX_MEMORY, else the memory available\n"
     "\n"
     "Data:\n"
     "  --read FILE.dat        read a data file into the model before the run\n"
-    "                         (may be given more than once, read in order)\n"
+    "                         (may be given more than once, read in order; \"-\"\n"
+    "                         reads the standard input); a data file or a step-data\n"
+    "                         file such as the statistics of --merge (mean.dat...)\n"
+    "  --ignore-unknown       pass over entries of --read files that name no\n"
+    "                         variable of the model (they are refused otherwise)\n"
     "  --write FILE.dat [VAR...]  after the run, write the variables as a data\n"
     "                         file (every variable when none is named)\n"
     "  --csv FILE.csv [VAR...]    after the run, write the variables as CSV: a\n"
     "                         time column, one column per element, one row per\n"
-    "                         time point (every variable when none is named)\n"
+    "                         sample time of the run (every variable when none is\n"
+    "                         named; user functions, which have no time, are not\n"
+    "                         written as CSV)\n"
     "  --list                 print the variables with their types, dimensions,\n"
     "                         domains and levels; without --write or --csv the\n"
     "                         model is then not run\n"
     "  -h, --help             print this text\n"
+    "  --version              print the version of teskrun\n"
     "\n"
     "Sweeps and Monte Carlo runs (see docs/sweeps.md):\n"
     "  --sweep PLAN           run every point of the sweep plan PLAN, the model\n"
@@ -52,15 +65,20 @@ const char kUsage[] =
     "  --out DIR              the folder of the sweep's results\n"
     "  --jobs N               worker processes (default: the number of cores)\n"
     "  --shard K/N            run only the K-th of N equal shares of the runs\n"
+    "  --runs FIRST:END       run only the runs FIRST to END-1 (to resume a sweep)\n"
     "  --merge DIR            statistics of the runs in DIR as scenarios (mean,\n"
-    "                         sd, min, max, p5, p50, p95); no model is named\n"
+    "                         sd, min, max, p5, p50, p95); reads data only. With\n"
+    "                         MODEL.mdl named, DIR/MODEL.mdl becomes a link to it\n"
+    "                         for the viewer; with --csv (no file) the statistics\n"
+    "                         are also written as DIR/mean.csv, DIR/sd.csv ...\n"
     "\n"
     "Variables are named in full, with their module instance (main.X).\n"
     "Options take their value as the next word or after '=' (--end=50).\n"
-    "Ctrl+C stops a run; the samples computed so far are still written.\n"
+    "Ctrl+C or SIGTERM stops a run; the samples computed so far are still\n"
+    "written (a sweep keeps the runs finished so far).\n"
     "Exit status: 0 success, 1 a model, data or file problem or a run cut short\n"
     "by a run-time error (its samples are still written), 2 a bad option, 130 a\n"
-    "run stopped by Ctrl+C.\n";
+    "run stopped by Ctrl+C, 143 a run stopped by SIGTERM.\n";
 
 bool parse_number(const std::string &text, double *out) {
   if (text.empty()) return false;
@@ -122,9 +140,16 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
     };
     if (name == "--help") {
       out->help = true;
+    } else if (name == "--version") {
+      out->version = true;
     } else if (name == "--list") {
       out->list = true;
-    } else if (name == "--start" || name == "--end" || name == "--step" || name == "--sample") {
+    } else if (name == "--ignore-unknown") {
+      out->ignore_unknown = true;
+    } else if (name == "--no-options") {
+      out->no_options = true;
+    } else if (name == "--start" || name == "--end" || name == "--step" || name == "--sample" ||
+               name == "--relerror") {
       std::string text;
       double v = 0;
       if (!take_value(&text)) {
@@ -135,7 +160,7 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
         *error = name + ": '" + text + "' is not a number";
         return false;
       }
-      if ((name == "--step" || name == "--sample") && v <= 0) {
+      if ((name == "--step" || name == "--sample" || name == "--relerror") && v <= 0) {
         *error = name + " must be above 0";
         return false;
       }
@@ -143,6 +168,7 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
       if (name == "--end") out->has_end = true, out->end = v;
       if (name == "--step") out->has_step = true, out->step = v;
       if (name == "--sample") out->has_sample = true, out->sample = v;
+      if (name == "--relerror") out->has_relerror = true, out->relerror = v;
     } else if (name == "--method") {
       std::string text;
       if (!take_value(&text) || !parse_method(text, &out->method)) {
@@ -176,7 +202,10 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
     } else if (name == "--write" || name == "--csv") {
       RunOutput output;
       output.kind = name == "--write" ? RunOutput::kDataFile : RunOutput::kCsv;
-      if (!take_value(&output.path) || output.path.empty()) {
+      // The CSV files of a merge are named after the statistics: --csv
+      // stands alone there.
+      bool alone = !inline_value && (i + 1 >= argc || is_option(argv[i + 1]));
+      if (!(name == "--csv" && alone) && (!take_value(&output.path) || output.path.empty())) {
         *error = name + " needs a file";
         return false;
       }
@@ -226,11 +255,20 @@ bool parse_run_options(int argc, char **argv, RunOptions *out, std::string *erro
     *error = "--jobs and --shard go with --sweep";
     return false;
   }
-  if (!out->merge.empty() && (!out->model.empty() || !out->sweep.empty())) {
-    *error = "--merge takes only the folder of a sweep";
-    return false;
+  for (const RunOutput &o : out->outputs) {
+    if (o.path.empty() && out->merge.empty()) {
+      *error = "--csv needs a file";
+      return false;
+    }
   }
-  if (!out->help && out->model.empty() && out->merge.empty()) {
+  if (!out->merge.empty()) {
+    bool csv_alone = out->outputs.size() == 1 && out->outputs[0].path.empty() && out->outputs[0].vars.empty();
+    if (!out->sweep.empty() || !out->reads.empty() || out->list || (!out->outputs.empty() && !csv_alone)) {
+      *error = "--merge takes the folder of a sweep, and optionally the model and --csv (without a file)";
+      return false;
+    }
+  }
+  if (!out->help && !out->version && out->model.empty() && out->merge.empty()) {
     *error = "no model given";
     return false;
   }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "data_input.h"
 #include "model_items.h"
 #include "model_loader.h"
 #include "osport.h"
@@ -141,16 +142,45 @@ struct CsvColumn {
   double *times = nullptr;
   void *values = nullptr;
   int next = 0;  // first stored point not before the current row
+  bool computed = false, constant = false;
   std::vector<CellText> cells;  // one per column
 };
+
+// The time domain of a variable, -1 for none.
+int domain_of(int var) {
+  int n = 0;
+  int *domains = nullptr;
+  return ms().MS_get_var_domains(var, &n, &domains) && n > 0 && domains ? domains[0] : -1;
+}
+
+// The sample times the run stored for time domain d: those of its
+// computed variables (a run cut short stored fewer). A domain without a
+// computed variable has its times from its settings.
+std::vector<double> sample_times(int d) {
+  for (int v = 0, n = ms().MS_get_nvar(); v < n; ++v) {
+    if (ms().MS_get_var_level(v) <= 0 || domain_of(v) != d) continue;
+    int count = 0;
+    double *times = nullptr;
+    if (ms().MS_get_var_time(v, &count, &times) && times) return std::vector<double>(times, times + count);
+  }
+  std::vector<double> out;
+  double lo = ms().MS_get_domain_min(d), hi = ms().MS_get_domain_max(d), step = ms().MS_get_domain_sample(d);
+  if (!(step > 0) || !(hi >= lo) || (hi - lo) / step > 1e8) return out;
+  for (long k = 0; lo + static_cast<double>(k) * step < hi; ++k) out.push_back(lo + static_cast<double>(k) * step);
+  out.push_back(hi);
+  return out;
+}
 
 int write_csv_file(const char *temp_path, void *context) {
   const CsvJob &job = *static_cast<const CsvJob *>(context);
   FILE *out = fopen(temp_path, "w");
   if (!out) return 0;
 
+  // The rows are the run's sample times, whatever the variables are: the
+  // data points of an input add none.
   std::vector<CsvColumn> columns;
   std::vector<double> rows;
+  std::vector<int> domains_done;
   {
     tesk_text::BufferedText text(out);
     text.put("time");
@@ -166,13 +196,20 @@ int write_csv_file(const char *temp_path, void *context) {
       c.type = ms().MS_get_var_type(var);
       c.width = static_cast<int>(names.size());
       c.cells.resize(names.size());
+      c.computed = ms().MS_get_var_level(var) > 0;
+      int d = domain_of(var);
+      c.constant = d < 0;
+      if (d < 0 && ms().MS_get_ndomain() > 0) d = 0;
+      if (d >= 0 && std::find(domains_done.begin(), domains_done.end(), d) == domains_done.end()) {
+        domains_done.push_back(d);
+        std::vector<double> times = sample_times(d);
+        rows.insert(rows.end(), times.begin(), times.end());
+      }
       columns.push_back(c);
-      int n = 0;
-      double *times = nullptr;
-      if (ms().MS_get_var_time(var, &n, &times) && times) rows.insert(rows.end(), times, times + n);
     }
     text.put('\n');
   }
+  if (domains_done.empty()) rows.push_back(0);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   // The store's arrays stay put while nothing is set or run.
@@ -183,17 +220,23 @@ int write_csv_file(const char *temp_path, void *context) {
   for (double t : rows) {
     text.put_real(t, false, 17);
     for (CsvColumn &c : columns) {
-      // A row at a stored time takes that point (the first of equal times,
-      // as a selection at t does); a row between stored times is read
-      // interpolated; a row outside the series stays empty.
-      while (c.next < c.n && c.times[c.next] < t) ++c.next;
+      // A constant's one point is on every row; a computed variable's
+      // sample at the row's time, where it has one (another time domain
+      // may have other times); an input's value at that time, read
+      // between its data points as the model reads it.
       const void *values = nullptr;
       long first = 0;
-      bool covered = c.n > 0 && (c.n == 1 || (t >= c.times[0] && t <= c.times[c.n - 1]));
-      if (covered && c.next < c.n && (c.times[c.next] == t || c.n == 1)) {
+      if (c.n > 0 && c.constant) {
         values = c.values;
-        first = static_cast<long>(c.n == 1 ? 0 : c.next) * c.width;
-      } else if (covered) {
+      } else if (c.n > 0 && c.computed) {
+        while (c.next < c.n && c.times[c.next] < t) ++c.next;
+        if (c.next < c.n && c.times[c.next] == t) {
+          values = c.values;
+          first = static_cast<long>(c.next) * c.width;
+        }
+      } else if (c.n == 1) {
+        values = c.values;
+      } else if (c.n > 1) {
         int ntime = 0, nelem = 0;
         double *sel_times = nullptr;
         void *sel = nullptr;
@@ -235,11 +278,27 @@ void list_variables(FILE *out) {
 }
 
 bool write_data_file(const std::string &path, const std::vector<int> &vars, std::string *error) {
-  // The model writes the file through a temporary one itself.
+  // The model writes the file through a temporary one itself; its own
+  // warning is told here in one line, with the reason.
   int n = static_cast<int>(vars.size());
   int wanted = n > 0 ? n : ms().MS_get_nvar();
-  if (ms().MS_write_var_data(path.c_str(), n, vars.empty() ? nullptr : vars.data()) < wanted) {
-    *error = "cannot write " + path;
+  struct Job {
+    const std::string &path;
+    int n;
+    const int *vars;
+    int written;
+    int error;
+  } job = {path, n, vars.empty() ? nullptr : vars.data(), 0, 0};
+  caught_stderr_lines(
+      [](void *context) {
+        Job &j = *static_cast<Job *>(context);
+        errno = 0;
+        j.written = ms().MS_write_var_data(j.path.c_str(), j.n, j.vars);
+        j.error = errno;
+      },
+      &job);
+  if (job.written < wanted) {
+    *error = "cannot write " + path + (job.error ? std::string(": ") + strerror(job.error) : "");
     return false;
   }
   return true;

@@ -18,10 +18,12 @@ void list_variables(FILE *out);
 bool write_data_file(const std::string &path, const std::vector<int> &vars, std::string *error);
 
 // Writes the variables as CSV: a "time" column, then one column per
-// element (main.A[1][2] for arrays), one row per stored time point of any
-// of them, through a temporary file renamed into place. A cell is empty
-// where the variable's series does not reach that time. Returns false with
-// the reason in `error`.
+// element (main.A[1][2] for arrays), one row per sample time of the run
+// (of the time domains of the variables), through a temporary file
+// renamed into place. A constant is on every row, an input is given as the
+// model reads it at the row's time, and a cell is empty where a computed
+// variable has no sample at that time. Returns false with the reason in
+// `error`.
 bool write_csv(const std::string &path, const std::vector<int> &vars, std::string *error);
 
 }  // namespace teskrun

@@ -3,6 +3,7 @@
 // of runs each).
 #include "sweep.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
@@ -98,6 +99,19 @@ bool bind_outputs(const SweepPlan &plan, std::vector<int> *ids, PartLayout *layo
     KeptVariable v;
     v.name = ms().MS_get_var_name(id);
     v.size = ms().MS_get_var_size(id);
+    v.type = ms().MS_get_var_type(id);
+    int nd = 0, *domains = nullptr;
+    if (ms().MS_get_var_domains(id, &nd, &domains) && nd > 0 && domains && domains[0] >= 0) {
+      const char *domain = ms().MS_get_domain_name(domains[0]);
+      v.domain = domain ? domain : "";
+    }
+    int ndim = 0, *sizes = nullptr;
+    ms().MS_get_var_dimensions(id, &ndim, &sizes);
+    for (int d = 0; d < ndim; ++d) {
+      int lo = 0, hi = 0;
+      if (!ms().MS_get_var_dim_range(id, d, &lo, &hi)) lo = 1, hi = sizes ? sizes[d] : 0;
+      v.ranges.emplace_back(lo, hi);
+    }
     layout->vars.push_back(v);
   }
   return true;
@@ -182,6 +196,12 @@ int run_block(const RunOptions &options, const SweepPlan &plan, long long first,
                          std::to_string(getpid()) + ".bin";
   FILE *bin = fopen(temp_bin.c_str(), "wb");
   if (!bin) return complain("cannot write " + temp_bin + ": " + strerror(errno));
+  // A signal that ends the worker at once takes the half part with it.
+  osport_track_temporary(temp_bin.c_str());
+  struct Untrack {
+    const std::string &path;
+    ~Untrack() { osport_untrack_temporary(path.c_str()); }
+  } untrack{temp_bin};
 
   bool known = false;        // the layout's times are known from a good run
   long long pending = 0;     // failed runs before that, written as NaN later
@@ -251,12 +271,19 @@ int run_block(const RunOptions &options, const SweepPlan &plan, long long first,
     done = run + 1;
   }
   bool written = fflush(bin) == 0 && !ferror(bin);
-  written = fclose(bin) == 0 && written;
+  int write_error = errno;
+  if (fclose(bin) != 0 && written) written = false, write_error = errno;
   layout.end = done;
   stem = part_stem(options.sweep_out, first, done);
   if (!written) {
     unlink(temp_bin.c_str());
-    return complain("cannot write the results of runs " + std::to_string(first) + " to " + std::to_string(end - 1));
+    return complain("cannot write the results of runs " + std::to_string(first) + " to " + std::to_string(end - 1) +
+                    " into " + options.sweep_out + ": " + strerror(write_error ? write_error : EIO));
+  }
+  // Stopped before its first run ended: no part at all.
+  if (done == first) {
+    unlink(temp_bin.c_str());
+    return interrupted_status();
   }
   if (rename(temp_bin.c_str(), (stem + ".bin").c_str()) != 0) {
     unlink(temp_bin.c_str());
@@ -267,7 +294,7 @@ int run_block(const RunOptions &options, const SweepPlan &plan, long long first,
   if (failed && options.runs_first < 0)
     fprintf(stderr, "teskrun: %lld of %lld runs failed; their inputs are in %s.csv\n", failed, done - first,
             stem.c_str());
-  return done < end ? 130 : 0;
+  return done < end ? interrupted_status() : 0;
 }
 
 std::string self_path() {
@@ -289,9 +316,69 @@ pid_t start_worker(int argc, char **argv, long long first, long long end) {
   std::vector<char *> cargs;
   for (std::string &a : args) cargs.push_back(&a[0]);
   cargs.push_back(nullptr);
+  // The worker knows itself by its environment: a signal that reaches it
+  // twice (from a job engine and from this process) stops it only once.
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e)
+    if (strncmp(*e, "TESKRUN_WORKER=", 15) != 0) env.push_back(*e);
+  env.push_back("TESKRUN_WORKER=1");
+  std::vector<char *> cenv;
+  for (std::string &e : env) cenv.push_back(&e[0]);
+  cenv.push_back(nullptr);
   pid_t pid = 0;
-  if (exe.empty() || posix_spawn(&pid, exe.c_str(), nullptr, nullptr, cargs.data(), environ) != 0) return -1;
+  if (exe.empty() || posix_spawn(&pid, exe.c_str(), nullptr, nullptr, cargs.data(), cenv.data()) != 0) return -1;
   return pid;
+}
+
+// Waits for a worker; a signal that stops this process while it waits is
+// handed on to the workers that a terminal's Ctrl+C did not reach itself
+// (SIGTERM or SIGHUP sent to this process alone), and the wait goes on.
+pid_t wait_worker(pid_t pid, int *status, const std::vector<pid_t> &workers, bool *handed_on) {
+  for (;;) {
+    pid_t r = waitpid(pid, status, 0);
+    if (r >= 0 || errno != EINTR) return r;
+    int sig = stop_signal();
+    if (sig && sig != SIGINT && !*handed_on) {
+      for (pid_t w : workers)
+        if (w > 0) kill(w, sig);
+      *handed_on = true;
+    }
+  }
+}
+
+// The end of the part a block of runs left in `dir` (the block's first
+// run when it left none): a stopped worker's part ends where it stopped.
+long long part_end(const std::string &dir, long long first) {
+  char prefix[32];
+  snprintf(prefix, sizeof prefix, "part-%09lld-", first);
+  long long end = first;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d)) {
+      long long a = 0, b = 0;
+      char tail[16] = "";
+      if (strncmp(e->d_name, prefix, strlen(prefix)) == 0 &&
+          sscanf(e->d_name, "part-%lld-%lld.%15s", &a, &b, tail) == 3 && strcmp(tail, "layout") == 0 && b > end)
+        end = b;
+    }
+    closedir(d);
+  }
+  return end;
+}
+
+// A stopped sweep says, once (not from each worker), which runs are still
+// to do and how to run them into the same folder.
+int stopped_note(const RunOptions &options, const std::vector<std::pair<long long, long long>> &blocks, int status) {
+  const char *worker = getenv("TESKRUN_WORKER");
+  if (!stop_signal() || status != interrupted_status() || (worker && *worker)) return status;
+  std::string missing;
+  for (const auto &b : blocks) {
+    long long done = part_end(options.sweep_out, b.first);
+    if (done < b.second) missing += (missing.empty() ? " " : ", ") + ("--runs " + std::to_string(done) + ":" + std::to_string(b.second));
+  }
+  fprintf(stderr, "teskrun: the sweep was stopped; the runs finished are kept in %s; to finish it, run the same "
+                  "command once with each of:%s\n",
+          options.sweep_out.c_str(), missing.empty() ? " nothing (every run is done)" : missing.c_str());
+  return status;
 }
 
 long long count_failed(const std::string &csv_path) {
@@ -340,7 +427,7 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
   }
   long long jobs = options.jobs > 0 ? options.jobs : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   jobs = std::max(1LL, std::min(jobs, end - first));
-  if (jobs == 1) return run_block(options, plan, first, end);
+  if (jobs == 1) return stopped_note(options, {{first, end}}, run_block(options, plan, first, end));
 
   std::vector<pid_t> pids;
   std::vector<std::pair<long long, long long>> blocks;
@@ -353,14 +440,17 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
   }
   int status = 0;
   long long failed = 0;
+  bool handed_on = false;
   for (size_t j = 0; j < pids.size(); ++j) {
     int ws = 0;
-    if (pids[j] < 0 || waitpid(pids[j], &ws, 0) < 0 || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) {
+    if (pids[j] < 0 || wait_worker(pids[j], &ws, pids, &handed_on) < 0 || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) {
       int code = pids[j] > 0 && WIFEXITED(ws) ? WEXITSTATUS(ws) : 1;
-      if (code != 130)
+      bool stopped = code == 129 || code == 130 || code == 143;
+      if (!stopped)
         complain("the worker of runs " + std::to_string(blocks[j].first) + " to " +
                  std::to_string(blocks[j].second - 1) + " failed");
-      status = code == 130 && status == 0 ? 130 : 1;
+      if (!stopped) status = 1;
+      else if (status == 0) status = code;
       continue;
     }
     failed += count_failed(part_stem(options.sweep_out, blocks[j].first, blocks[j].second) + ".csv");
@@ -368,7 +458,9 @@ int run_sweep(const RunOptions &options, int argc, char **argv) {
   if (status == 0 && failed)
     fprintf(stderr, "teskrun: %lld of %lld runs failed; their inputs are in the part files of %s\n", failed,
             end - first, options.sweep_out.c_str());
-  return status;
+  // A stop this process saw while its workers ended on their own.
+  if (status == 0 && run_interrupted()) status = interrupted_status();
+  return stopped_note(options, blocks, status);
 }
 
 }  // namespace teskrun

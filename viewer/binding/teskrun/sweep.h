@@ -28,14 +28,15 @@ namespace teskrun {
 // the worker processes. Returns the exit status.
 int run_sweep(const RunOptions &options, int argc, char **argv);
 
-// Merges the parts in `dir`: per kept variable, element and time point
-// the mean, standard deviation, minimum, maximum and the 5th, 50th and
-// 95th percentiles of the runs that did not fail, written as the data
-// files STAT.dat through a scenario template MODEL.sce, with the scenario
-// description file MODEL.msd and a link MODEL.mdl to the model, so that
-// the viewer opens DIR/MODEL.mdl and loads "mean", "p5", ... as
-// scenarios. Returns the exit status.
-int merge_sweep(const std::string &dir);
+// Merges the parts in the folder of --merge: per kept variable, element
+// and time point the mean, standard deviation, minimum, maximum and the
+// 5th, 50th and 95th percentiles of the runs that did not fail, written as
+// the step-data files STAT.dat read by a scenario template MODEL.sce, with
+// the scenario description file MODEL.msd; with --csv also as STAT.csv.
+// It reads data only. With a model named, DIR/MODEL.mdl becomes a link
+// to it, so that the viewer opens DIR/MODEL.mdl and loads "mean", "p5",
+// ... as scenarios. Returns the exit status.
+int merge_sweep(const RunOptions &options);
 
 // The statistics in the order they are written.
 const std::vector<std::string> &sweep_statistics();

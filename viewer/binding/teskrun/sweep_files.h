@@ -4,6 +4,7 @@
 #define TESKRUN_SWEEP_FILES_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace teskrun {
@@ -14,6 +15,12 @@ struct KeptVariable {
   std::string name;
   long size = 1;
   std::vector<double> times;  // empty until a run completed
+  // What a data file of the variable says of it without the model: its
+  // storage type, domain ("" for none) and dimension sizes. A layout of
+  // an older teskrun has none of these (type -1).
+  int type = -1;
+  std::string domain;
+  std::vector<std::pair<int, int>> ranges;  // per dimension: lowest, highest index
 };
 
 // What part-FIRST-END.layout says.
@@ -30,12 +37,23 @@ struct PartLayout {
 std::string part_stem(const std::string &dir, long long first, long long end);
 
 bool write_layout(const std::string &path, const PartLayout &layout, std::string *error);
+// Reads a layout, every number checked against what the part can hold;
+// a fault is told as "PATH:LINE: what".
 bool read_layout(const std::string &path, PartLayout *layout, std::string *error);
+
+// Opens a file of a results folder for reading: a regular file only, and
+// without waiting for a writer (a FIFO in its place is refused at once).
+// Returns the descriptor, or -1 with the reason in `error`.
+int open_part_file(const std::string &path, std::string *error);
 
 // Replaces variable `var`'s series in the current dataset with `ntime`
 // time points of `values` (ntime x size doubles, converted to the
 // variable's storage type). False when the runtime refused it.
 bool set_series(int var, int ntime, const double *times, const double *values);
+
+// `n` doubles as elements of storage type `type` (MS_TYPE_*) into `out`
+// (resized): integers rounded, a byte kept to its low 8 bits.
+void to_storage(int type, const double *values, long n, std::vector<unsigned char> *out);
 
 // Writes `text` to `path` through a temporary file renamed into place.
 bool write_text_file(const std::string &path, const std::string &text, std::string *error);

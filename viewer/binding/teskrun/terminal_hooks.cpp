@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "binding_hooks.h"
 #include "model_items.h"
 #include "model_loader.h"
 #include "options.h"
+#include "osport.h"
 #include "progress_bar.h"
 
 namespace teskrun {
@@ -24,7 +28,12 @@ using Clock = std::chrono::steady_clock;
 const double kBarDelaySeconds = 1.0;
 const double kBarRefreshSeconds = 0.1;
 
+// The signal that asked the program to stop (SIGINT, SIGTERM or SIGHUP),
+// 0 before any.
 volatile sig_atomic_t g_interrupt = 0;
+
+bool g_read_options = true;
+std::vector<std::string> g_option_messages;
 
 struct RunState {
   Clock::time_point started;
@@ -36,7 +45,23 @@ struct RunState {
   double reached = 0;
 } g_run;
 
-void on_sigint(int) { g_interrupt = 1; }
+// The first signal stops the run at its next step; the program then ends
+// as it would at the end, its files written whole. A second one ends it at
+// once, and no temporary file is left behind.
+// A worker of a sweep may get one stop twice (from a job engine and from
+// the process that started it): it stops once, at the next step.
+volatile sig_atomic_t g_worker = 0;
+
+void on_stop_signal(int sig) {
+  if (!g_interrupt) {
+    g_interrupt = sig;
+    return;
+  }
+  if (g_worker) return;
+  osport_remove_temporaries();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
 
 double seconds_since(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -92,8 +117,12 @@ void hook_set_display_time(double t, int redraw) {
   draw_bar(t);
 }
 
-// The model's own options file carries its time settings, as in the viewer.
-void hook_read_model_options(const char *model_name) { gui_read_options(model_name); }
+// The model's own options file carries its time settings, as in the
+// viewer, unless --no-options said not to read it.
+void hook_read_model_options(const char *model_name) {
+  g_option_messages.clear();
+  if (g_read_options) gui_read_options(model_name);
+}
 
 void hook_dispatch_events(void) {
   if (g_interrupt) gui_stop_run();
@@ -111,22 +140,37 @@ void install_terminal_hooks() {
   hooks.dispatch_events = hook_dispatch_events;
   hooks.read_model_options = hook_read_model_options;
   gui_set_viewer_hooks(&hooks);
-  // A refused time setting of the options file is told like any message.
+  // What the options file's reader refuses is kept for the program to
+  // tell: a run without the settings the file meant is not made.
   TESK_OPTION_EFFECTS effects = {};
-  effects.show_error = hook_show_error;
-  // Its other messages too: standard output may be carrying a CSV ("-").
-  effects.print_line = [](const char *line) { fprintf(stderr, "teskrun: %s\n", line); };
+  effects.show_error = [](const char *l1, const char *l2, const char *l3) {
+    std::string text;
+    for (const char *line : {l1, l2, l3})
+      if (line) text += (text.empty() ? "" : " ") + std::string(line);
+    g_option_messages.push_back(text);
+  };
+  effects.print_line = [](const char *line) { g_option_messages.push_back(line); };
   gui_set_option_effects(&effects);
 }
 
 void catch_interrupt() {
+  const char *worker = getenv("TESKRUN_WORKER");
+  g_worker = worker && *worker;
   struct sigaction action;
   memset(&action, 0, sizeof action);
-  action.sa_handler = on_sigint;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
+
+int stop_signal() { return g_interrupt; }
+
+int interrupted_status() { return 128 + (g_interrupt ? g_interrupt : SIGINT); }
+
+void read_model_options(bool read) { g_read_options = read; }
+
+const std::vector<std::string> &option_messages() { return g_option_messages; }
 
 void begin_run() {
   const TESK_MODEL_SLOTS &ms = *gui_model_slots();

@@ -11,19 +11,21 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "data_input.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "options.h"
 #include "osport.h"
 #include "run_options.h"
 #include "run_output.h"
 #include "sweep.h"
 #include "terminal_hooks.h"
+#include "time_grid.h"
 
 namespace {
 
 const int kExitFailure = 1;
 const int kExitBadOption = 2;
-const int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
 // Every failure is one line: a control character that came in with a
 // name (a line feed in an argument or a file name) is shown as '?', and
@@ -40,7 +42,7 @@ const TESK_MODEL_SLOTS &ms() { return *gui_model_slots(); }
 
 // Applies the time settings to the time domain "t" (domain 0).
 bool apply_time_settings(const teskrun::RunOptions &o, std::string *error) {
-  bool any = o.has_start || o.has_end || o.has_step || o.has_sample || o.has_method;
+  bool any = o.has_start || o.has_end || o.has_step || o.has_sample || o.has_method || o.has_relerror;
   if (!any) return true;
   if (ms().MS_get_ndomain() < 1) {
     *error = "the model has no time domain to set";
@@ -59,6 +61,7 @@ bool apply_time_settings(const teskrun::RunOptions &o, std::string *error) {
   if (o.has_step) ms().MS_set_domain_step(0, o.step);
   if (o.has_sample) ms().MS_set_domain_sample(0, o.sample);
   if (o.has_method) ms().MS_set_method(o.method);
+  if (o.has_relerror) ms().MS_set_domain_relerror(0, o.relerror);
   return true;
 }
 
@@ -84,79 +87,21 @@ bool check_step_count(std::string *error) {
     snprintf(line, sizeof line, "the sample interval %g is more than %d steps of %g", ms().MS_get_domain_sample(0),
              MS_MAX_STEPS, dt);
   } else {
+    // Steps that do not meet the end or the sample times: the engine
+    // would refuse the run, so it is refused here, as a bad option.
+    for (int d = 0; d < nd; ++d) {
+      if (!ms().MS_get_domain_istime(d)) continue;
+      std::string wrong = tesk_time::check_settings(tmin, std::max(tmin, tmax), ms().MS_get_domain_step(d),
+                                                    ms().MS_get_domain_sample(d), dt);
+      if (!wrong.empty()) {
+        *error = wrong;
+        return false;
+      }
+    }
     return true;
   }
   *error = line;
   return false;
-}
-
-// Reads the data files; the first that cannot be read whole fails the run
-// with one line: where in the file and what the reader found.
-bool read_data_files(const teskrun::RunOptions &o, std::string *error) {
-  for (const std::string &file : o.reads) {
-    FILE *probe = fopen(file.c_str(), "r");
-    if (!probe) {
-      *error = "cannot read " + file + ": " + strerror(errno);
-      return false;
-    }
-    fclose(probe);
-    // The reader's warnings go to standard error, a few lines for each
-    // faulty entry; they are caught and told in one line.
-    FILE *caught = tmpfile();
-    int saved = caught ? dup(STDERR_FILENO) : -1;
-    fflush(stderr);
-    if (saved >= 0) dup2(fileno(caught), STDERR_FILENO);
-    int read = ms().MS_read_var_data(file.c_str(), 0, nullptr);
-    fflush(stderr);
-    std::vector<std::string> lines;
-    if (saved >= 0) {
-      dup2(saved, STDERR_FILENO);
-      close(saved);
-      rewind(caught);
-      char buf[2048];
-      while (fgets(buf, sizeof buf, caught)) {
-        std::string text = buf;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        if (!text.empty()) lines.push_back(text);
-      }
-    }
-    if (caught) fclose(caught);
-    // "Error in data file: FILE, line N" opens the report of an entry. An
-    // entry declared without data ("boolean main.on;", as the writer puts
-    // a variable that has none) is reported by "Failed to load data" alone:
-    // it leaves the variable as it was and is no fault of the file.
-    const std::string opening = "Error in data file: ";
-    std::vector<std::vector<std::string>> reports;
-    for (const std::string &line : lines) {
-      if (reports.empty() || line.rfind(opening, 0) == 0) reports.emplace_back();
-      reports.back().push_back(line);
-    }
-    size_t without_data = 0;
-    for (size_t k = reports.size(); k-- > 0;) {
-      const std::vector<std::string> &r = reports[k];
-      if (r.size() == 2 && r[0].rfind(opening, 0) == 0 && r[1].rfind("Failed to load data: ", 0) == 0) {
-        reports.erase(reports.begin() + static_cast<long>(k));
-        ++without_data;
-      }
-    }
-    if (!reports.empty()) {
-      const std::vector<std::string> &first = reports[0];
-      std::string message;
-      size_t k = 0;
-      if (first[0].rfind(opening, 0) == 0) message = first[k++].substr(opening.size()) + ":";
-      for (; k < first.size(); ++k) message += " " + first[k] + ";";
-      if (!message.empty() && message.back() == ';') message.pop_back();
-      size_t more = reports.size() - 1;
-      if (more) message += " (and " + std::to_string(more) + " more faulty " + (more == 1 ? "entry" : "entries") + ")";
-      *error = message;
-      return false;
-    }
-    if (read == 0 && without_data == 0) {
-      *error = file + ": no variable of the model could be read from it";
-      return false;
-    }
-  }
-  return true;
 }
 
 // A file can be written when its folder takes new files and the name is
@@ -182,17 +127,76 @@ bool check_writable(const std::string &path, std::string *error) {
   return true;
 }
 
+// The file a path names, when there is one: two paths name the same file
+// when their device and inode agree (through links and "./" alike).
+bool same_file(const std::string &a, const std::string &b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// No output may replace what the run reads (the model, its options file,
+// a data file) or another output of the same run. The standard output
+// and a pipe or device, written in place, replace nothing.
+bool outputs_apart(const teskrun::RunOptions &o, std::string *error) {
+  std::vector<std::string> inputs = {o.model};
+  size_t dot = o.model.rfind('.');
+  inputs.push_back((dot == std::string::npos || o.model.find('/', dot) != std::string::npos ? o.model
+                                                                                              : o.model.substr(0, dot)) +
+                   ".mop");
+  for (const std::string &r : o.reads)
+    if (r != "-") inputs.push_back(r);
+  if (!o.sweep.empty()) inputs.push_back(o.sweep);
+  for (size_t k = 0; k < o.outputs.size(); ++k) {
+    const std::string &path = o.outputs[k].path;
+    struct stat st;
+    if (path.empty() || path == "-" || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) continue;
+    for (const std::string &in : inputs) {
+      if (!in.empty() && same_file(path, in)) {
+        *error = "cannot write " + path + ": it is one of the run's inputs (" + in + ")";
+        return false;
+      }
+    }
+    for (size_t j = 0; j < k; ++j) {
+      if (same_file(path, o.outputs[j].path)) {
+        *error = "cannot write " + path + " twice in one run";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Variables that are not series over time (user functions, whose x
+// values are no times) have no place among the rows of a CSV file: named
+// there they are refused, and left out of "every variable".
+bool has_time_rows(int var) {
+  int n = 0;
+  int *domains = nullptr;
+  if (!ms().MS_get_var_domains(var, &n, &domains) || n < 1 || !domains || domains[0] < 0) return true;
+  return ms().MS_get_domain_istime(domains[0]) != 0;
+}
+
 bool resolve_outputs(const teskrun::RunOptions &o, std::vector<std::vector<int>> *ids, std::string *error) {
   for (const teskrun::RunOutput &out : o.outputs) {
     std::vector<int> vars;
     for (const std::string &name : out.vars) {
       int id = gui_var_id(name.c_str());
       if (id < 0) {
-        *error = "unknown variable '" + name + "'";
+        std::string near = teskrun::nearest_variable(name);
+        *error = "unknown variable '" + name + "'" + (near.empty() ? "" : " (nearest: " + near + ")");
+        return false;
+      }
+      if (out.kind == teskrun::RunOutput::kCsv && !has_time_rows(id)) {
+        *error = "cannot write " + name + " as CSV: it is a user function, whose x values are no times (write it "
+                 "with --write into a file of its own)";
         return false;
       }
       vars.push_back(id);
     }
+    if (out.kind == teskrun::RunOutput::kCsv && vars.empty())
+      for (int v = 0, n = ms().MS_get_nvar(); v < n; ++v)
+        if (has_time_rows(v)) vars.push_back(v);
     if (!check_writable(out.path, error)) return false;
     ids->push_back(vars);
   }
@@ -225,6 +229,47 @@ bool run_stored_nothing() {
   return clock >= 0 && !(ms().MS_get_var_time(clock, &n, &times) && n > 0);
 }
 
+struct LoadJob {
+  const char *model;
+  int loaded;
+};
+
+void load_model(void *context) {
+  LoadJob *job = static_cast<LoadJob *>(context);
+  job->loaded = gui_load_model(job->model, 0);
+}
+
+// Loads the model. What its runtime reports while it reads its input data
+// (a damaged file beside it) fails the command: a run without that data
+// would give wrong results without a word. Other lines the model prints
+// are passed on.
+bool load_checked(const teskrun::RunOptions &o, std::string *error) {
+  LoadJob job = {o.model.c_str(), 0};
+  std::vector<std::string> lines = teskrun::caught_stderr_lines(load_model, &job);
+  const std::string fault = "Run time error: ";
+  std::string first_fault;
+  for (const std::string &line : lines) {
+    if (line.rfind(fault, 0) == 0 && first_fault.empty()) first_fault = line.substr(fault.size());
+    else if (line.rfind(fault, 0) != 0) fprintf(stderr, "%s\n", line.c_str());
+  }
+  if (!job.loaded) {
+    *error = std::string("cannot load model ") + gui_model_load_error();
+    return false;
+  }
+  if (!first_fault.empty()) {
+    *error = "the model's data could not be read: " + first_fault;
+    return false;
+  }
+  const std::vector<std::string> &refused = teskrun::option_messages();
+  if (!refused.empty()) {
+    *error = refused[0];
+    if (refused.size() > 1) *error += " (and " + std::to_string(refused.size() - 1) + " more)";
+    *error += "; the run is refused (--no-options runs without the options file)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -239,24 +284,30 @@ int main(int argc, char **argv) {
     fputs(teskrun::run_usage(), stdout);
     return 0;
   }
+  if (options.version) {
+    printf("teskrun %s\n", TESK_VERSION_TEXT);
+    return 0;
+  }
+  if (!outputs_apart(options, &error)) return fail(error, kExitBadOption);
 
   // The runtime inside the model reads the limit from the environment.
   if (!options.max_memory.empty()) setenv("TESK_MAX_MEMORY", options.max_memory.c_str(), 1);
   teskrun::install_terminal_hooks();
+  teskrun::read_model_options(!options.no_options);
   teskrun::catch_interrupt();
-  if (!options.merge.empty()) return teskrun::merge_sweep(options.merge);
-  if (!gui_load_model(options.model.c_str(), 0)) return fail(std::string("cannot load model ") + gui_model_load_error());
+  if (!options.merge.empty()) return teskrun::merge_sweep(options);
+  if (!load_checked(options, &error)) return fail(error);
 
   std::vector<std::vector<int>> output_vars;
   if (!apply_time_settings(options, &error) || !check_step_count(&error)) return fail(error, kExitBadOption);
-  if (!read_data_files(options, &error) || !resolve_outputs(options, &output_vars, &error)) return fail(error);
+  if (!teskrun::read_data_files(options, &error) || !resolve_outputs(options, &output_vars, &error)) return fail(error);
 
   if (options.list) teskrun::list_variables(stdout);
   if (options.list && options.outputs.empty()) return 0;
   if (!options.sweep.empty()) return teskrun::run_sweep(options, argc, argv);
 
   // Ctrl+C before the run: nothing was computed, nothing is written.
-  if (teskrun::run_interrupted()) return fail("stopped before the run", kExitInterrupted);
+  if (teskrun::run_interrupted()) return fail("stopped before the run", teskrun::interrupted_status());
   if (options.has_seed) osport_seed_random(options.seed);
   teskrun::begin_run();
   gui_run_model();
@@ -283,5 +334,5 @@ int main(int argc, char **argv) {
              end);
     return fail(line);
   }
-  return interrupted ? kExitInterrupted : 0;
+  return interrupted ? teskrun::interrupted_status() : 0;
 }

@@ -313,7 +313,7 @@ TEST_F(Fmu, TeskrunRunsAnFmuWithTheTimeOptions) {
   TempDir dir;
   std::string out;
   ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(fmu("decay")) +
-                           " --end 2 --step 0.5 --csv x.csv main.x main.k",
+                           " --end 2 --step 0.5 --sample 0.5 --csv x.csv main.x main.k",
                   &out),
             0)
       << out;
@@ -353,7 +353,8 @@ TEST_F(Fmu, ASweepOverAParameterOfAnFmu) {
   ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(fmu("decay")) + " --sweep k.plan --out res --jobs 2", &out),
             0)
       << out;
-  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " --merge res", &out), 0) << out;
+  // The FMU named, its link is made under its own name.
+  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(fmu("decay")) + " --merge res", &out), 0) << out;
   ASSERT_EQ(gui_load_model(dir.file("res/decay.fmu").c_str(), 0), 1) << gui_model_load_error();
   gui_reset_scenarios();
   double mean = 0;

@@ -2,7 +2,12 @@
 // single runs, Monte Carlo draws however the runs are split, statistics of
 // a model with a known answer, failed runs, and the merged statistics
 // loaded as scenarios.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +27,8 @@
 #include "model_loader.h"
 #include "scenarios.h"
 #include "sweep_plan.h"
+
+extern char **environ;
 
 namespace {
 
@@ -192,6 +199,16 @@ TEST(Sweep, MonteCarloDrawsDoNotDependOnTheSplit) {
   std::vector<std::string> middle = run_rows(dir.file("slurm"));
   ASSERT_EQ(middle.size(), 667u);
   EXPECT_EQ(middle.front(), one[666]);
+  // --array=1-7:2 sets tasks 1, 3, 5 and 7: the four shares of four, so
+  // that every run is done once.
+  for (int task : {1, 3, 5, 7})
+    ASSERT_EQ(shell(dir, env + "SLURM_ARRAY_TASK_ID=" + std::to_string(task) + " SLURM_ARRAY_TASK_MIN=1 "
+                              "SLURM_ARRAY_TASK_MAX=7 SLURM_ARRAY_TASK_STEP=2 SLURM_ARRAY_TASK_COUNT=4 " +
+                              sh_word(scripts + "sweep-slurm.sh") + " " + sh_word(decay()) + " mc.plan stepped",
+                    &out),
+              0)
+        << out;
+  EXPECT_EQ(run_rows(dir.file("stepped")), one);
   if (shell(dir, "command -v parallel") != 0) GTEST_SKIP() << "GNU parallel is not installed";
   ASSERT_EQ(shell(dir, env + sh_word(scripts + "sweep-parallel.sh") + " " + sh_word(decay()) + " mc.plan gnu 5", &out),
             0)
@@ -209,7 +226,8 @@ TEST(Sweep, StatisticsLoadAsScenariosAndMatchTheKnownAnswer) {
   ASSERT_TRUE(binding_test::write_text(dir.file("mc.plan"), kDecayPlan));
   std::string out;
   ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(decay()) + " --sweep mc.plan --out res", &out), 0) << out;
-  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " --merge res", &out), 0) << out;
+  // The model named: its link is made beside the statistics.
+  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(decay()) + " --merge res", &out), 0) << out;
 
   ASSERT_EQ(gui_load_model(dir.file("res/sweep_decay.mdl").c_str(), 0), 1) << gui_model_load_error();
   gui_reset_scenarios();
@@ -298,6 +316,187 @@ TEST(Sweep, FailedRunsAreRecordedAndLeftOut) {
   EXPECT_EQ(rows[1].rfind("1,ok,0.2,", 0), 0u) << rows[1];
   ASSERT_EQ(shell(dir, sh_word(teskrun()) + " --merge rte", &out), 0) << out;
   EXPECT_NE(out.find("merged 1 of 2 runs into rte: 1 failed"), std::string::npos) << out;
+}
+
+// Starts teskrun in `dir` in a process group of its own and, once `after`
+// seconds have passed, sends `sig` to it alone or to its whole group (as a
+// terminal's Ctrl+C and a job engine's stop reach every process). Returns
+// the exit status; standard error in *err.
+int run_signalled(const TempDir &dir, std::vector<std::string> args, double after, int sig, bool to_group,
+                  std::string *err) {
+  args.insert(args.begin(), teskrun());
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  std::string log = dir.file("signalled.log");
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path());
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+  std::filesystem::current_path(here);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return -1;
+  usleep(static_cast<useconds_t>(after * 1e6));
+  kill(to_group ? -pid : pid, sig);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *err = binding_test::read_text(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> folder_names(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Signals: Ctrl+C (to every process), SIGTERM to teskrun alone (kill) and
+// to every process (a job engine's time limit) stop a sweep on two
+// workers with the status that tells the signal; the runs finished are
+// kept, no temporary part is left, and the runs the stop names finish the
+// sweep into the same folder.
+TEST(Sweep, SignalsStopASweepAndItResumes) {
+  struct Case {
+    const char *name;
+    int sig;
+    bool to_group;
+    int status;
+  } cases[] = {{"ctrl-c", SIGINT, true, 130}, {"kill", SIGTERM, false, 143}, {"scancel", SIGTERM, true, 143}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(binding_test::write_text(dir.file("slow.plan"), "input main.Rate = 0.1 to 1.5 step 0.01\noutput main.X\n"));
+    std::vector<std::string> command = {decay(), "--step", "2e-5", "--sweep", "slow.plan", "--out", "res", "--jobs", "2"};
+    std::string err;
+    EXPECT_EQ(run_signalled(dir, command, 0.6, c.sig, c.to_group, &err), c.status) << err;
+    for (const std::string &name : folder_names(dir.file("res"))) EXPECT_NE(name.rfind(".part-", 0), 0u) << name;
+    size_t at = err.find("to finish it, run the same command once with each of:");
+    ASSERT_NE(at, std::string::npos) << err;
+    std::istringstream rest(err.substr(at));
+    std::vector<std::string> ranges;
+    for (std::string word; rest >> word;)
+      if (word == "--runs" && rest >> word) ranges.push_back(word.substr(0, word.find(',')));
+    EXPECT_FALSE(ranges.empty()) << err;
+    std::string out;
+    for (const std::string &r : ranges) {
+      std::string line = sh_word(teskrun());
+      for (const std::string &a : command) line += " " + sh_word(a);
+      ASSERT_EQ(shell(dir, line + " --runs " + r, &out), 0) << out;
+    }
+    ASSERT_EQ(shell(dir, sh_word(teskrun()) + " --merge res", &out), 0) << out;
+    EXPECT_NE(out.find("merged 141 of 141 runs into res: 0 failed and left out\n"), std::string::npos) << out;
+  }
+}
+
+// Merge inputs: the merge reads data only (the library a layout names is
+// never loaded, no file beside it is linked), and damaged results folders
+// are refused with the file and line, or merged, never crash or hang.
+TEST(Sweep, MergeReadsDataOnlyAndRefusesDamagedParts) {
+  TempDir dir;
+  ASSERT_TRUE(binding_test::write_text(dir.file("f.plan"), "input main.Rate = -1000, -1000, 0.5, 1\noutput main.X\n"));
+  std::string out, run = sh_word(teskrun()) + " " + sh_word(decay()) + " --sweep f.plan --out ";
+  // Four workers: two parts whose every run failed, two good ones.
+  ASSERT_EQ(shell(dir, run + "good --jobs 4", &out), 0) << out;
+  const std::string part = "part-000000003-000000004", failed_part = "part-000000000-000000001";
+  struct Case {
+    const char *name;
+    std::string file, text;  // written over good/FILE ("fifo": a FIFO put there)
+    int status;
+    std::string message;  // the start of the one line of standard error, or of the output
+  } cases[] = {
+      {"parts whose runs all failed", "", "", 0, "merged 2 of 4 runs into res: 2 failed and left out\n"},
+      {"a model that is no library", part + ".layout", "", 0, "merged 2 of 4 runs"},
+      {"a size times 8 that wraps", part + ".layout", "var main.X 2305843009213693952 9 0 t\n", 1,
+       "teskrun: res/" + part + ".layout:4: a faulty variable line"},
+      {"sizes whose product wraps", part + ".layout", "var main.X 2147483647 100000000 0 t\n", 1,
+       "teskrun: res/" + part + ".layout:4: the variables hold more values than a part can"},
+      {"a FIFO for a layout", part + ".layout", "fifo", 1,
+       "teskrun: cannot read res/" + part + ".layout: it is not a regular file"},
+      {"a FIFO for the values", part + ".bin", "fifo", 1, "teskrun: cannot read res/" + part + ".bin: it is not a regular file"},
+      {"every run failed", "", "", 1, "teskrun: every run failed: there is nothing to merge"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(shell(dir, "rm -rf res && cp -r good res"), 0);
+    std::string target = dir.file("res/" + c.file);
+    if (std::string(c.name) == "a model that is no library") {
+      // The layout names a file beside it that would be loaded as code.
+      ASSERT_TRUE(binding_test::write_text(dir.file("res/evil.mdl"), "not a library\n"));
+      ASSERT_TRUE(binding_test::write_text(dir.file("res/evil.mop"), "t.max=1\n"));
+      ASSERT_EQ(shell(dir, "for f in res/part-*.layout; do sed -i \"s|^model .*|model $PWD/res/evil.mdl|\" $f; done"), 0);
+    } else if (std::string(c.name) == "every run failed") {
+      ASSERT_EQ(shell(dir, "rm res/part-000000002-* res/part-000000003-*"), 0);
+    } else if (c.text == "fifo") {
+      ASSERT_EQ(unlink(target.c_str()), 0);
+      ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    } else if (!c.text.empty()) {
+      // The variable line of the layout replaced.
+      ASSERT_EQ(shell(dir, "sed -i '4s/.*/" + c.text.substr(0, c.text.size() - 1) + "/' " + sh_word(target)), 0);
+    }
+    int status = shell(dir, "timeout 20 " + sh_word(teskrun()) + " --merge res", &out);
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_EQ(out.rfind(c.message, 0), 0u) << out;
+    if (c.status == 0) {
+      // Nothing beside the model was linked: the statistics, their template
+      // and descriptions only.
+      for (const std::string &name : folder_names(dir.file("res")))
+        EXPECT_TRUE(name.rfind("part-", 0) == 0 || name.rfind("evil.m", 0) == 0 ||
+                    (name.size() > 4 && (name.substr(name.size() - 4) == ".dat" || name.substr(name.size() - 4) == ".sce" ||
+                                         name.substr(name.size() - 4) == ".msd")))
+            << name;
+    }
+  }
+}
+
+// The statistics read back with --read, and the merge writes them as CSV
+// too, one file per statistic laid out as teskrun --csv lays out a run.
+TEST(Sweep, StatisticsReadBackAndAreWrittenAsCsv) {
+  TempDir dir;
+  ASSERT_TRUE(binding_test::write_text(dir.file("mc.plan"), "input main.Rate ~ normal(0.5, 0.05)\nruns 40\nseed 7\n"
+                                                            "output main.X main.Rate\n"));
+  std::string out;
+  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(decay()) + " --sweep mc.plan --out res --jobs 2", &out), 0)
+      << out;
+  ASSERT_EQ(shell(dir, sh_word(teskrun()) + " --merge res --csv", &out), 0) << out;
+  for (const char *stat : {"mean", "p5", "p95"}) {
+    SCOPED_TRACE(stat);
+    std::string dat = dir.file(std::string("res/") + stat + ".dat");
+    ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(decay()) + " --read " + sh_word(dat) +
+                             " --write back.dat main.Rate --csv back.csv main.X",
+                    &out),
+              0)
+        << out;
+    std::string csv = binding_test::read_text(dir.file(std::string("res/") + stat + ".csv"));
+    std::istringstream lines(csv);
+    std::string heading, first, line;
+    std::getline(lines, heading);
+    EXPECT_EQ(heading, "time,main.X,main.Rate");
+    std::getline(lines, first);
+    int rows = 1;
+    while (std::getline(lines, line)) ++rows;
+    EXPECT_EQ(rows, 9);  // t = 0, 0.5, ..., 4
+    EXPECT_EQ(first.rfind("0,1,", 0), 0u) << first;  // X starts at 1 in every run
+    // The statistic of the input read back is the one in its CSV.
+    std::string back = binding_test::read_text(dir.file("back.dat"));
+    size_t at = back.find("main.Rate = ");
+    ASSERT_NE(at, std::string::npos) << back;
+    EXPECT_FLOAT_EQ(std::stof(back.substr(at + 12)), std::stof(first.substr(first.rfind(',') + 1))) << back;
+  }
 }
 
 // Every part's values of a sweep folder, in run order.

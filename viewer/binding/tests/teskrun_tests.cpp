@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -37,8 +38,10 @@ struct Result {
 };
 
 // Runs teskrun with `args`; with `interrupt_after` > 0 seconds, sends it
-// SIGINT after that long.
-Result run(const TempDir &dir, std::vector<std::string> args, double interrupt_after = 0) {
+// `sig` after that long: to teskrun alone, or (`to_group`) to its process
+// group, as a terminal's Ctrl+C or a job engine reaches every process.
+Result run(const TempDir &dir, std::vector<std::string> args, double interrupt_after = 0, int sig = SIGINT,
+           bool to_group = false) {
   args.insert(args.begin(), teskrun());
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(&a[0]);
@@ -54,8 +57,10 @@ Result run(const TempDir &dir, std::vector<std::string> args, double interrupt_a
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | (to_group ? POSIX_SPAWN_SETPGROUP : 0));
   pid_t pid = 0;
   Result r;
   int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
@@ -64,7 +69,7 @@ Result run(const TempDir &dir, std::vector<std::string> args, double interrupt_a
   if (rc != 0) return r;
   if (interrupt_after > 0) {
     usleep(static_cast<useconds_t>(interrupt_after * 1e6));
-    kill(pid, SIGINT);
+    kill(to_group ? -pid : pid, sig);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -245,13 +250,21 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
       {{trial1(), "--write", dir.path(), "main.Supply"}, 1, "teskrun: cannot write " + dir.path() + ": it is a folder"},
       {{trial1(), "--read", dir.file("absent.dat")}, 1, "teskrun: cannot read " + dir.file("absent.dat")},
       {{trial1(), "--csv", keep, "main.Sup\nply\x1b[2J"}, 1, "teskrun: unknown variable 'main.Sup?ply?[2J'"},
+      // An output never replaces an input, or another output.
+      {{trial1(), "--csv", trial1()}, 2, "teskrun: cannot write " + trial1() + ": it is one of the run's inputs"},
+      {{trial1(), "--read", keep, "--write", keep}, 2, "teskrun: cannot write " + keep + ": it is one of the run's inputs"},
+      {{trial1(), "--csv", keep, "--write", dir.path() + "/./keep.csv"}, 2, "teskrun: cannot write " + dir.path() +
+                                                                            "/./keep.csv twice in one run"},
+      // A full disk is told by its name.
+      {{trial1(), "--csv", "/dev/full", "main.Supply"}, 1, "teskrun: cannot write /dev/full: No space left on device"},
+      {{trial1(), "--write", "/dev/full", "main.Supply"}, 1, "teskrun: cannot write /dev/full: No space left on device"},
       // Sweeps.
       {{trial1(), "--sweep", keep}, 2, "teskrun: --sweep needs --out DIR"},
       {{trial1(), "--sweep", keep, "--out", dir.path(), "--csv", keep}, 2, "teskrun: a sweep keeps the variables"},
       {{trial1(), "--jobs", "0"}, 2, "teskrun: --jobs needs a number of processes from 1 to 4096"},
       {{trial1(), "--jobs", "3"}, 2, "teskrun: --jobs and --shard go with --sweep"},
       {{trial1(), "--sweep", keep, "--out", dir.path(), "--shard", "4/3"}, 2, "teskrun: --shard needs K/N"},
-      {{"--merge", dir.path(), trial1()}, 2, "teskrun: --merge takes only the folder of a sweep"},
+      {{"--merge", dir.path(), "--read", keep}, 2, "teskrun: --merge takes the folder of a sweep"},
       {{"--merge", dir.path()}, 1, "teskrun: " + dir.path() + " holds no sweep results"},
       {{trial1(), "--sweep", dir.file("absent.plan"), "--out", dir.path()}, 1, "teskrun: cannot read the sweep plan"},
   };
@@ -277,6 +290,9 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   Result help = run(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u);
+  Result version = run(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("teskrun ", 0), 0u) << version.out;
 }
 
 // What a new user tries first: the short help options, a faulty data file
@@ -312,6 +328,183 @@ TEST(Teskrun, EveryAnswerIsOneLineOnStandardError) {
     EXPECT_EQ(r.out.rfind("Usage: teskrun MODEL.mdl [options]", 0), 0u) << help;
     EXPECT_EQ(r.err, "") << help;
   }
+}
+
+std::string decay() { return binding_test::build_dir() + "/testmodels/sweep/sweep_decay.mdl"; }
+
+// The first column of a CSV file, without its heading.
+std::vector<std::string> csv_times(const std::string &path) {
+  std::vector<std::string> times;
+  for (const auto &row : read_csv(path)) times.push_back(row.empty() ? "" : row[0]);
+  if (!times.empty()) times.erase(times.begin());
+  return times;
+}
+
+// Names in data files: an entry that names no variable is told with the
+// file, the line, the name and the nearest name the model has, and fails
+// the command, unless it is to be passed over; step-data files (such as
+// the statistics of a merge) and the standard input read as well.
+TEST(Teskrun, DataFileEntriesMustNameVariables) {
+  TempDir dir;
+  std::string csv = dir.file("out.csv");
+  std::string typo = dir.file("typo.dat"), keyword = dir.file("keyword.dat"), steps = dir.file("fuel.dat"),
+              unknown_steps = dir.file("unknown.dat");
+  ASSERT_TRUE(binding_test::write_text(typo, "real main.Demand_i = 800;\nreal main.Demand_j = 3e6;\n"));
+  ASSERT_TRUE(binding_test::write_text(keyword, "reall main.LearnRatte = 0.3;\n"));
+  ASSERT_TRUE(binding_test::write_text(steps, "TESKSTEP text 1\nname main.FuelPrice\ndomain t\ntype 0\ndims 0\n"
+                                              "step 0\n10\nstep 10\n30\nend\n"));
+  ASSERT_TRUE(binding_test::write_text(unknown_steps, "TESKSTEP text 1\nname main.FuelPrize\ndomain t\ntype 0\n"
+                                                      "dims 0\nstep 0\n10\nend\n"));
+  struct Case {
+    std::vector<std::string> args;
+    const char *input;  // the standard input, or null
+    int status;
+    std::string err;     // the start of teskrun's one line ("": none)
+    std::string value;   // the second cell of the CSV's row at t = 5
+  } cases[] = {
+      {{"--read", typo}, nullptr, 1,
+       "teskrun: " + typo + ", line 2: no variable 'main.Demand_j' in the model (nearest: main.Demand_i); "
+       "--ignore-unknown passes over such entries", ""},
+      {{"--read", typo, "--ignore-unknown"}, nullptr, 0, "", "800"},
+      {{"--read", "-"}, "real main.Demand_i = 700;\nreal main.demand_J = 1;\n", 1,
+       "teskrun: standard input, line 2: no variable 'main.demand_J' in the model (nearest: main.Demand_i)", ""},
+      {{"--read", "-", "--ignore-unknown"}, "real main.Demand_i = 700;\nreal main.demand_J = 1;\n", 0, "", "700"},
+      {{"--read", keyword}, nullptr, 1,
+       "teskrun: " + keyword + ", line 1: unknown type keyword 'reall' and no variable 'main.LearnRatte' in the "
+       "model (nearest: main.LearnRate)", ""},
+      {{"--read", steps}, nullptr, 0, "", "20"},
+      {{"--read", unknown_steps}, nullptr, 1,
+       "teskrun: " + unknown_steps + ", series 1: no variable 'main.FuelPrize' in the model (nearest: main.FuelPrice)",
+       ""},
+      {{"--csv", csv, "main.Demand_j"}, nullptr, 1, "teskrun: unknown variable 'main.Demand_j' (nearest: main.Demand_i)",
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.err);
+    unlink(csv.c_str());
+    std::vector<std::string> args = {trial1(), "--end", "5"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    bool has_csv = std::find(args.begin(), args.end(), "--csv") != args.end();
+    if (!has_csv) args.insert(args.end(), {"--csv", csv, c.value == "800" || c.value == "700" ? "main.Demand_i" : "main.FuelPrice"});
+    if (c.input) {
+      std::string in = dir.file("stdin.txt");
+      ASSERT_TRUE(binding_test::write_text(in, c.input));
+      std::string command = "'" + teskrun() + "'";
+      for (const std::string &a : args) command += " '" + a + "'";
+      command += " < '" + in + "' 2> '" + dir.file("err.txt") + "'";
+      int rc = system(command.c_str());
+      EXPECT_EQ(WEXITSTATUS(rc), c.status);
+      std::string err = binding_test::read_text(dir.file("err.txt"));
+      if (c.err.empty()) EXPECT_EQ(err, "");
+      else EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+    } else {
+      Result r = run(dir, args);
+      EXPECT_EQ(r.status, c.status);
+      if (c.err.empty()) EXPECT_EQ(r.err, "");
+      else EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    }
+    if (c.status != 0) {
+      EXPECT_EQ(access(csv.c_str(), F_OK), -1) << "nothing is run";
+      continue;
+    }
+    auto rows = read_csv(csv);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[6][0], "5");
+    EXPECT_EQ(rows[6][1], c.value);
+  }
+}
+
+// Times in CSV files: the rows are the run's sample times, whatever is
+// asked for; the data points of an input add none (its value is read at
+// each row as the model reads it), and a user function, whose x values
+// are no times, is refused or left out. Two points of an input at one
+// time (a step) are kept by every reader and writer alike.
+TEST(Teskrun, CsvRowsAreTheRunsSampleTimes) {
+  TempDir dir;
+  std::string csv = dir.file("out.csv"), input = dir.file("fuel.dat"), written = dir.file("written.dat");
+  ASSERT_TRUE(binding_test::write_text(input, "real main.FuelPrice(t) = [0, 50, 2.5, 55, 4, 60, 4, 80, 10, 80];\n"));
+  const std::vector<std::string> every = {"0", "1", "2", "3", "4", "5", "6"};
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> times;
+  } cases[] = {
+      {{trial1(), "--end", "6", "--read", input, "--csv", csv, "main.FuelPrice"}, every},
+      {{trial1(), "--end", "6", "--read", input, "--csv", csv, "main.FuelPrice", "main.Supply"}, every},
+      {{trial1(), "--end", "6", "--csv", csv, "main.Demand_i"}, every},
+      {{decay(), "--csv", csv}, {"0", "0.5", "1", "1.5", "2", "2.5", "3", "3.5", "4"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Result r = run(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> times = csv_times(csv);
+    ASSERT_EQ(times.size(), c.times.size());
+    for (size_t k = 0; k < times.size(); ++k) EXPECT_DOUBLE_EQ(std::stod(times[k]), std::stod(c.times[k]));
+  }
+  // Between data points the input is read as the model reads it.
+  run(dir, {trial1(), "--end", "6", "--read", input, "--csv", csv, "main.FuelPrice"});
+  EXPECT_EQ(read_csv(csv)[4][1], "56.666668");  // t = 3: 55 + 5 * 0.5 / 1.5
+  EXPECT_EQ(read_csv(csv)[6][1], "80");    // t = 5
+  // The user function has no place among the rows.
+  EXPECT_EQ(read_csv(csv).size(), 8u);
+  Result refused = run(dir, {decay(), "--csv", csv, "main.X", "main.Half"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("teskrun: cannot write main.Half as CSV: it is a user function", 0), 0u) << refused.err;
+  // The step at t = 4 is written, and read back, with both its points.
+  Result step = run(dir, {trial1(), "--end", "6", "--read", input, "--write", written, "main.FuelPrice"});
+  ASSERT_EQ(step.status, 0) << step.err;
+  std::string text = binding_test::read_text(written);
+  EXPECT_NE(text.find("4, 60,\n\t4, 80,"), std::string::npos) << text;
+  Result again = run(dir, {trial1(), "--end", "6", "--read", written, "--write", dir.file("again.dat"), "main.FuelPrice"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(binding_test::read_text(dir.file("again.dat")), text);
+}
+
+// What a run reads beside the model: a faulty options file refuses the
+// run with its file and line unless it is not to be read, and a damaged
+// data file of the model fails the command.
+TEST(Teskrun, FilesBesideTheModelAreReadWholeOrTheRunIsRefused) {
+  TempDir dir;
+  std::string model = dir.file("trial1.mdl"), csv = dir.file("out.csv");
+  std::string models = binding_test::build_dir() + "/models/";
+  ASSERT_EQ(system(("cp '" + models + "trial1.mdl' '" + models + "trial1_land.sdf' '" + dir.path() + "'").c_str()), 0);
+  ASSERT_TRUE(binding_test::write_text(dir.file("trial1.mop"), "zoom=3\nt.max=abc\n"));
+  Result refused = run(dir, {model, "--csv", csv, "main.Supply"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "teskrun: " + dir.file("trial1.mop") +
+                             ":2: Error: t.max: not a number: abc; the run is refused (--no-options runs without the "
+                             "options file)\n");
+  EXPECT_EQ(access(csv.c_str(), F_OK), -1);
+  Result ignored = run(dir, {model, "--no-options", "--csv", csv, "main.Supply"});
+  EXPECT_EQ(ignored.status, 0) << ignored.err;
+  EXPECT_EQ(read_csv(csv).size(), 102u);
+
+  // Cut short, the map's land quality cannot be read.
+  ASSERT_EQ(truncate(dir.file("trial1_land.sdf").c_str(), 200), 0);
+  Result damaged = run(dir, {model, "--no-options", "--csv", csv, "main.Supply"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err, "teskrun: the model's data could not be read: FILE " + dir.file("trial1_land.sdf") +
+                             ": <Read/write data> Incomplete step data for reading main.LandQuality\n");
+}
+
+// The integration methods by the names the model language gives them, and
+// the variable step's error bound.
+TEST(Teskrun, MethodsHaveTheLanguagesNames) {
+  TempDir dir;
+  auto supply = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {trial1(), "--end", "5", "--seed", "1", "--csv", dir.file("m.csv"), "main.Supply"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Result r = run(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return binding_test::read_text(dir.file("m.csv"));
+  };
+  EXPECT_EQ(supply({"--method", "midpoint"}), supply({"--method", "rk2"}));
+  EXPECT_EQ(supply({"--method", "variable"}), supply({"--method", "rk5"}));
+  EXPECT_NE(supply({"--method", "variable", "--relerror", "1e-2"}), supply({"--method", "variable", "--relerror", "1e-9"}));
+  EXPECT_NE(supply({"--method", "midpoint"}), supply({"--method", "euler"}));
+  Result bad = run(dir, {trial1(), "--method", "simpson"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err.rfind("teskrun: --method needs euler, midpoint (or rk2), rk4, or variable (or rk5)", 0), 0u) << bad.err;
 }
 
 // The progress line fits the terminal: never as wide as its width, the
@@ -364,9 +557,9 @@ TEST(Teskrun, OutputReachesAPipeThroughDashAndLinks) {
   ASSERT_EQ(symlink(trial1().c_str(), model.c_str()), 0);
   ASSERT_TRUE(binding_test::write_text(dir.file("trial1.mop"), "t.step=0\n"));
   Result r = run(dir, {model, "--end", "2", "--csv", "-", "main.Supply"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("time,main.Supply\n0,", 0), 0u) << r.out;
-  EXPECT_NE(r.err.find("teskrun: Error: t.step: must be above 0: 0\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("teskrun: " + dir.file("trial1.mop") + ":1: Error: t.step: must be above 0: 0; the run is refused", 0), 0u) << r.err;
 }
 
 TEST(Teskrun, CtrlCStopsTheRunAndKeepsTheSamplesSoFar) {

@@ -331,7 +331,7 @@ TEST_F(ModelGraphTest, SweepStatisticsDrawAsABand)
   const std::string teskrun = "'" + build + "/bin/teskrun' ";
   const std::string run = "cd '" + sweep + "' && " + teskrun + "'" + build +
                           "/testmodels/sweep/sweep_decay.mdl' --sweep mc.plan --out res >/dev/null 2>&1 && " +
-                          teskrun + "--merge res >/dev/null 2>&1";
+                          teskrun + "'" + build + "/testmodels/sweep/sweep_decay.mdl' --merge res >/dev/null 2>&1";
   ASSERT_EQ(std::system(run.c_str()), 0) << run;
   ASSERT_EQ(gui_load_model((sweep + "/res/sweep_decay.mdl").c_str(), 0), 1) << gui_model_load_error();
   gui_reset_scenarios();

@@ -64,7 +64,10 @@ class Options : public ::testing::Test {
     testing::internal::CaptureStdout();
     int r = gui_read_options(dir.file("m").c_str());
     if (result) *result = r;
-    return testing::internal::GetCapturedStdout();
+    // Messages name the file by its path: shown here by its name.
+    std::string out = testing::internal::GetCapturedStdout(), path = dir.file("m.mop");
+    for (size_t at; (at = out.find(path)) != std::string::npos;) out.replace(at, path.size(), "m.mop");
+    return out;
   }
 
   TempDir dir;
@@ -80,17 +83,21 @@ TEST_F(Options, ReadsEverySettingAndSkipsWhatIsNoSetting)
   } cases[] = {
       {"freeze=1\nsinglegizmo=1\ninterpolation=0\nzoom=7\nautosave=2\nupdate=10\n",
        {1, 1, 0, 7, 2, 10}, ""},
-      // keys are matched by prefix; values give their leading number
-      {"freezeXYZ=1\nzoomfactor=12abc\nupdate=abc\n", {1, 2, 1, 12, 5, 0}, ""},
+      // keys are matched by prefix; values give their leading number, and a
+      // value without one is refused with the file and line
+      {"freezeXYZ=1\nzoomfactor=12abc\nupdate=abc\nupdate=4\n", {1, 2, 1, 12, 5, 4},
+       "m.mop:3: Error: update: not a number: abc\n"},
+      {"zoom=8\nfreeze=on\nautosave=x\n", {0, 2, 1, 8, 5, 0},
+       "m.mop:2: Error: freeze: not a number: on\nm.mop:3: Error: autosave: not a number: x\n"},
       // empty lines, control characters and bytes above 127 start no setting
       {"\n\tzoom=9\n\xe9zoom=9\n zoom=8\n", {0, 2, 1, 5, 5, 0}, ""},
       // leading "=" are skipped; Windows line ends are accepted
       {"==zoom=8\r\nautosave=0\r\n", {0, 2, 1, 8, 0, 0}, ""},
       // a malformed line is reported and ends the reading; what came
       // before it stays applied
-      {"update=3\nzoom\nsinglegizmo=1\n", {0, 2, 1, 5, 5, 3}, "argument expected\n"},
-      {"singlegizmo=1\n=\nzoom=4\n", {0, 1, 1, 5, 5, 0}, "syntax error:invalid line.\n"},
-      {"zoom=4\nfreeze=\nupdate=3\n", {0, 2, 1, 4, 5, 0}, "argument expected\n"},
+      {"update=3\nzoom\nsinglegizmo=1\n", {0, 2, 1, 5, 5, 3}, "m.mop:2: argument expected\n"},
+      {"singlegizmo=1\n=\nzoom=4\n", {0, 1, 1, 5, 5, 0}, "m.mop:2: syntax error:invalid line.\n"},
+      {"zoom=4\nfreeze=\nupdate=3\n", {0, 2, 1, 4, 5, 0}, "m.mop:2: argument expected\n"},
       // unknown keys are ignored
       {"colour=3\nzoom=6", {0, 2, 1, 6, 5, 0}, ""},
   };
@@ -159,20 +166,31 @@ TEST_F(Options, TimeKeysApplyOnlyWithAModel)
   std::string out = read("t.step=nan\nt.max=inf\n");
   EXPECT_DOUBLE_EQ(model.t[TESK_TIME_STEP], 0.125);
   EXPECT_DOUBLE_EQ(model.t[TESK_TIME_MAX], 5);
-  EXPECT_EQ(out, "Error: t.step: not a finite number: nan\nError: t.max: not a finite number: inf\n");
+  EXPECT_EQ(out, "m.mop:1: Error: t.step: not a finite number: nan\nm.mop:2: Error: t.max: not a finite number: inf\n");
+  // nor values that hold no number, or more than one: a start and end of
+  // 0 would make a run of no time at all
+  out = read("t.max=abc\nt.step=0.5O\nt.min=\t2 \n");
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_MAX], 5);
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_STEP], 0.125);
+  EXPECT_DOUBLE_EQ(model.t[TESK_TIME_MIN], 2);
+  EXPECT_EQ(out, "m.mop:1: Error: t.max: not a number: abc\nm.mop:2: Error: t.step: not a number: 0.5O\n");
+  EXPECT_EQ(gui_options_faults(), 2);
   // nor are method numbers no int holds
   out = read("t.method=nan\nt.method=-inf\nt.method=1e10\n");
   EXPECT_EQ(model.method, 2);
-  EXPECT_EQ(out, "Error: t.method: not a method number: nan\nError: t.method: not a method number: -inf\n"
-                 "Error: t.method: not a method number: 1e10\n");
+  EXPECT_EQ(out, "m.mop:1: Error: t.method: not a method number: nan\nm.mop:2: Error: t.method: not a method number: -inf\n"
+                 "m.mop:3: Error: t.method: not a method number: 1e10\n");
   // nor methods the engine does not have, and steps that make no run
   out = read("t.method=7\nt.method=-1\nt.step=0\nt.step=-0.5\nt.sample=0\n");
   EXPECT_EQ(model.method, 2);
   EXPECT_DOUBLE_EQ(model.t[TESK_TIME_STEP], 0.125);
   EXPECT_DOUBLE_EQ(model.t[TESK_TIME_SAMPLE], 0.25);
-  EXPECT_EQ(out, "Error: t.method: not a method number: 7\nError: t.method: not a method number: -1\n"
-                 "Error: t.step: must be above 0: 0\nError: t.step: must be above 0: -0.5\n"
-                 "Error: t.sample: must be above 0: 0\n");
+  EXPECT_EQ(out, "m.mop:1: Error: t.method: not a method number: 7\nm.mop:2: Error: t.method: not a method number: -1\n"
+                 "m.mop:3: Error: t.step: must be above 0: 0\nm.mop:4: Error: t.step: must be above 0: -0.5\n"
+                 "m.mop:5: Error: t.sample: must be above 0: 0\n");
+  EXPECT_EQ(gui_options_faults(), 5);
+  read("t.step=0.25\n");
+  EXPECT_EQ(gui_options_faults(), 0);
 }
 
 TEST_F(Options, TimeRangeIsCheckedInFileOrder)
