@@ -26,8 +26,6 @@ typedef struct TESK_VIEWER_HOOKS {
   /* Error form captioned "TESK Viewer" with up to three lines (a null
      line is left out), with a warning beep. */
   void (*show_error)(const char *line1, const char *line2, const char *line3);
-  /* Message form with up to three lines, no beep (default: none). */
-  void (*show_message)(const char *line1, const char *line2, const char *line3);
 
   /* --- what a model load rebuilds, in the order it is called --- */
   /* The model's buffers are about to go (before any load, and at an

@@ -219,12 +219,9 @@ int gui_load_scenario(const char *name, const char *label, const char *author, c
   e.date = text(date);
   e.helpdoc = text(helpdoc);
   e.colour = colour;
-  if (!kept.empty()) {
-    const std::string line1 = std::string("Scenario ") + name + " has no values of";
-    const std::string line2 = kept.size() > 200 ? kept.substr(0, 197) + "..." : kept;
-    binding::print("%s %s: the base run's are kept", line1.c_str(), kept.c_str());
-    BINDING_HOOK(show_message, line1.c_str(), line2.c_str(), "The base run's values are kept.");
-  }
+  // Said on the message path, not in a box at every load of the sample.
+  if (!kept.empty())
+    binding::print("Scenario %s has no values of %s: the base run's are kept", name, kept.c_str());
   BINDING_HOOK(show_pane_dataset, slot);
   changed();
   return 1;

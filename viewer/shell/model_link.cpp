@@ -96,7 +96,6 @@ void shell_link_model(void)
   // Each part of the viewer fills its own entries of the live table.
   TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
   h->show_error = gui_error_box;
-  h->show_message = gui_message_box;
   h->set_model_menus = gui_enable_model_menus;
   h->set_window_title = set_title;
   h->read_model_options = read_model_options;

@@ -201,12 +201,6 @@ TEST_F(Scenarios, TheEleventhScenarioAndFailedLoadsChangeNothing) {
 // files hold no values of (the land zones) keeps the base run's values,
 // and a message names it.
 TEST_F(Scenarios, LoadingTwiceShowsTheEntryAndMissingInputsKeepTheBaseValues) {
-  std::vector<std::string> said;
-  static std::vector<std::string> *messages;
-  messages = &said;
-  gui_viewer_hooks()->show_message = [](const char *l1, const char *l2, const char *) {
-    messages->push_back(std::string(l1) + " | " + (l2 ? l2 : ""));
-  };
   // The zones are no part of the scenario's files: the base run's are
   // copied.
   ASSERT_EQ(gui_run_model(), 1);
@@ -229,8 +223,10 @@ TEST_F(Scenarios, LoadingTwiceShowsTheEntryAndMissingInputsKeepTheBaseValues) {
   EXPECT_EQ(gui_scenario_count(), count);
   EXPECT_EQ(g_pane, dataset);
   EXPECT_EQ(gui_find_scenario(kShipped[1]), 1);
-  for (const std::string &m : said) EXPECT_EQ(m.rfind("Scenario trial1_high_learning has no values of | ", 0), 0u) << m;
-  gui_viewer_hooks()->show_message = nullptr;
+  bool named = false;
+  for (const std::string &p : log.problems)
+    named |= p.rfind("Scenario trial1_high_learning has no values of ", 0) == 0 && p.find("main.Zone") != std::string::npos;
+  EXPECT_TRUE(named);
 }
 
 // Loading a model, the same one again, another one or one that fails,
