@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
@@ -416,6 +417,15 @@ void G_UI_set_title(G_UI_object object, const char *title) {
   G_UI_object top = pk_object_of(w);
   if (top) top->label = title ? title : "";
   w->setWindowTitle(pk_qstring(title));
+  // A dialog of fixed size narrower than its title gets wide enough for
+  // the window manager to show the title whole ("TESK: Sce...o Manager"
+  // otherwise): the title in a bold font, the icon and three buttons.
+  if (top && top->type == G_UI_TYPE_DIALOG && fixed_size(w) && title && *title) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(pk_qstring(title)) + 4 * 26 + 16;
+    if (w->width() < needed) w->setFixedSize(needed, w->height());
+  }
 }
 
 bool pk_title(G_UI_object object, std::string *title) {

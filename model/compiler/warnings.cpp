@@ -10,12 +10,6 @@ namespace teskc {
 
 namespace {
 
-std::string number(double x) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%g", x);
-  return buf;
-}
-
 // Inputs the model declares for nothing: a client may set them, but no
 // run changes with them.
 void unread_inputs(const Model &m, Source &src) {
@@ -95,35 +89,9 @@ void unassigned_elements(const Model &m, Source &src) {
   }
 }
 
-// Results are stored every whole number of steps: a sample interval
-// between two of them is rounded, which the author should know.
-void sample_intervals(const Model &m, Source &src) {
-  for (const DomainDecl &d : m.program.domains) {
-    if (!d.sample)
-      continue;
-    double step = 1.0;
-    if (d.step) {
-      if (!d.step->is_constant)
-        continue;
-      step = d.step->value;
-    }
-    if (!d.sample->is_constant || !(step > 0))
-      continue;
-    double sample = d.sample->value, ratio = sample / step;
-    double whole = std::floor(ratio + 0.5);
-    if (whole < 1)
-      whole = 1;
-    if (std::fabs(ratio - whole) <= 1e-9 * std::max(1.0, ratio))
-      continue;
-    src.warning(d.sample->loc, "the sample interval " + number(sample) + " is not a multiple of the step " +
-                                   number(step) + ": results are stored every " + number(whole * step));
-  }
-}
-
 } // namespace
 
 void warn_model(const Model &model, Source &src, const WarningOptions &options) {
-  sample_intervals(model, src);
   unread_inputs(model, src);
   unassigned_elements(model, src);
   if (options.unit_check)

@@ -5,11 +5,13 @@
 #include "rt_messages.h"
 #include "runtime_internal.h"
 #include "text_numbers.h"
+#include "time_grid.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -34,26 +36,59 @@ struct RunPlan {
     int *hist_count = nullptr;
     int *sample_count = nullptr;
     double *relerror = nullptr;
+    std::string refusal; // why the time settings cannot be run, or empty
 };
 RunPlan plan;
 
 // One precision's states: values, derivatives, per-domain index ranges, and
 // the work arrays of the methods (kept for the life of the model).
+//
+// Every state is integrated in double precision. A "real" state's value in
+// double lives in `exact`, and the model reads it rounded to float in `y`:
+// summed in float, an increment below half a float's last digit would be
+// lost at every step, so that refining the step would move a state (and
+// a step small enough would freeze it) instead of converging.
 template <typename T> struct StateSet {
     T *y = nullptr;
     T *f = nullptr;
     const int *range = nullptr; // first, last per time domain
     int n = 0;
+    double *exact = nullptr;    // the states in double (null for double states)
     double *y0 = nullptr;
     double *k1 = nullptr;
     double *k2 = nullptr;
     double *k3 = nullptr;
-    T *ysave = nullptr;
+    double *ysave = nullptr;
     T *fsave = nullptr;
     double *ybig = nullptr;
     double *scale = nullptr;
     double *yev = nullptr; // states and derivatives at the start of a step with events
     double *fev = nullptr;
+
+    // State k in double precision. A state the model (its events) or a
+    // client set anew since it was last put is taken as it now is.
+    double get(int k)
+    {
+        if (!exact)
+            return static_cast<double>(y[k]);
+        if (y[k] != static_cast<T>(exact[k]))
+            exact[k] = y[k];
+        return exact[k];
+    }
+    // Sets state k: its value in double, and the model's in its own type.
+    void put(int k, double v)
+    {
+        if (exact)
+            exact[k] = v;
+        y[k] = static_cast<T>(v);
+    }
+    // Takes the states the model set itself (its initial values) as exact.
+    void take_from_model()
+    {
+        if (exact)
+            for (int k = 0; k < n; ++k)
+                exact[k] = y[k];
+    }
 };
 StateSet<float> sf;
 StateSet<double> sd;
@@ -85,7 +120,8 @@ template <typename T> void alloc_states(StateSet<T> &s, T *y, T *f, const int *r
     s.k1 = work_array<double>(cnt, "for Runge-Kutta");
     s.k2 = work_array<double>(cnt, "for Runge-Kutta");
     s.k3 = work_array<double>(cnt, "for Runge-Kutta");
-    s.ysave = work_array<T>(cnt, "for Runge Kutta 5");
+    s.exact = sizeof(T) < sizeof(double) ? work_array<double>(cnt, "for Runge-Kutta") : nullptr;
+    s.ysave = work_array<double>(cnt, "for Runge Kutta 5");
     s.fsave = work_array<T>(cnt, "for Runge Kutta 5");
     s.ybig = work_array<double>(cnt, "for Runge Kutta 5");
     s.scale = work_array<double>(cnt, "for Runge Kutta 5");
@@ -123,7 +159,7 @@ void prepare_work()
 
 template <typename T> void free_states(StateSet<T> &s)
 {
-    teskrt::free_all(s.y0, s.k1, s.k2, s.k3, s.ysave, s.fsave, s.ybig, s.scale, s.yev, s.fev);
+    teskrt::free_all(s.exact, s.y0, s.k1, s.k2, s.k3, s.ysave, s.fsave, s.ybig, s.scale, s.yev, s.fev);
     s = StateSet<T>();
 }
 
@@ -181,7 +217,7 @@ template <typename T> void euler_update(StateSet<T> &s)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k)
-            s.y[k] = static_cast<T>(s.y[k] + h * s.f[k]);
+            s.put(k, s.get(k) + h * s.f[k]);
     });
 }
 
@@ -192,8 +228,8 @@ template <typename T> void midpoint_first(StateSet<T> &s)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k) {
-            s.y0[k] = s.y[k];
-            s.y[k] = static_cast<T>(s.y0[k] + 0.5 * h * s.f[k]);
+            s.y0[k] = s.get(k);
+            s.put(k, s.y0[k] + 0.5 * h * s.f[k]);
         }
     });
 }
@@ -203,7 +239,7 @@ template <typename T> void midpoint_second(StateSet<T> &s)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k)
-            s.y[k] = static_cast<T>(s.y0[k] + h * s.f[k]);
+            s.put(k, s.y0[k] + h * s.f[k]);
     });
 }
 
@@ -212,28 +248,64 @@ template <typename T> void midpoint_second(StateSet<T> &s)
 template <typename T> void rk4_stage(StateSet<T> &s, int stage)
 {
     for_active(s, [&](int first, int last, int d) {
-        double h = hstep[d];
-        for (int k = first; k <= last; ++k) {
-            double hf = h * s.f[k];
-            switch (stage) {
-            case 1:
-                s.y0[k] = s.y[k];
-                s.k1[k] = hf;
-                s.y[k] = static_cast<T>(s.y0[k] + 0.5 * hf);
-                break;
-            case 2:
-                s.k2[k] = hf;
-                s.y[k] = static_cast<T>(s.y0[k] + 0.5 * hf);
-                break;
-            case 3:
-                s.k3[k] = hf;
-                s.y[k] = static_cast<T>(s.y0[k] + hf);
-                break;
-            default:
-                s.y[k] = static_cast<T>(s.y0[k] + s.k1[k] / 6.0 + s.k2[k] / 3.0 +
-                                        s.k3[k] / 3.0 + hf / 6.0);
-                break;
+        const double h = hstep[d];
+        if (s.exact) {
+            // "Real" states: integrated in double beside the float vector.
+            for (int k = first; k <= last; ++k) {
+                double hf = h * s.f[k];
+                switch (stage) {
+                case 1:
+                    s.y0[k] = s.get(k);
+                    s.k1[k] = hf;
+                    s.put(k, s.y0[k] + 0.5 * hf);
+                    break;
+                case 2:
+                    s.k2[k] = hf;
+                    s.put(k, s.y0[k] + 0.5 * hf);
+                    break;
+                case 3:
+                    s.k3[k] = hf;
+                    s.put(k, s.y0[k] + hf);
+                    break;
+                default:
+                    s.put(k, s.y0[k] + s.k1[k] / 6.0 + s.k2[k] / 3.0 + s.k3[k] / 3.0 + hf / 6.0);
+                    break;
+                }
             }
+            return;
+        }
+        // Double states: one plain loop per stage over arrays that do not
+        // overlap, which the compiler turns into vector code.
+        T *__restrict y = s.y;
+        const T *__restrict f = s.f;
+        double *__restrict y0 = s.y0, *__restrict k1 = s.k1, *__restrict k2 = s.k2, *__restrict k3 = s.k3;
+        switch (stage) {
+        case 1:
+            for (int k = first; k <= last; ++k) {
+                double hf = h * f[k];
+                y0[k] = y[k];
+                k1[k] = hf;
+                y[k] = static_cast<T>(y0[k] + 0.5 * hf);
+            }
+            break;
+        case 2:
+            for (int k = first; k <= last; ++k) {
+                double hf = h * f[k];
+                k2[k] = hf;
+                y[k] = static_cast<T>(y0[k] + 0.5 * hf);
+            }
+            break;
+        case 3:
+            for (int k = first; k <= last; ++k) {
+                double hf = h * f[k];
+                k3[k] = hf;
+                y[k] = static_cast<T>(y0[k] + hf);
+            }
+            break;
+        default:
+            for (int k = first; k <= last; ++k)
+                y[k] = static_cast<T>(y0[k] + k1[k] / 6.0 + k2[k] / 3.0 + k3[k] / 3.0 + h * f[k] / 6.0);
+            break;
         }
     });
 }
@@ -265,7 +337,7 @@ template <typename T> void rkv_scale(StateSet<T> &s, double htry)
     for_active(s, [&](int first, int last, int d) {
         double h = plan.eff_step[d];
         for (int k = first; k <= last; ++k)
-            s.scale[k] = std::fabs(static_cast<double>(s.y[k])) +
+            s.scale[k] = std::fabs(s.get(k)) +
                          std::fabs(htry * h * s.f[k]) + 1e-30;
     });
 }
@@ -274,7 +346,7 @@ template <typename T> void rkv_keep(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k) {
-            s.ysave[k] = s.y[k];
+            s.ysave[k] = s.get(k);
             s.fsave[k] = s.f[k];
         }
     });
@@ -284,7 +356,7 @@ template <typename T> void rkv_restore(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k) {
-            s.y[k] = s.ysave[k];
+            s.put(k, s.ysave[k]);
             s.f[k] = s.fsave[k];
         }
     });
@@ -294,7 +366,7 @@ template <typename T> void rkv_keep_big(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k)
-            s.ybig[k] = s.y[k];
+            s.ybig[k] = s.get(k);
     });
 }
 
@@ -303,7 +375,7 @@ template <typename T> double rkv_errmax(StateSet<T> &s, double errmax)
     for_active(s, [&](int first, int last, int d) {
         double eps = plan.relerror[d];
         for (int k = first; k <= last; ++k) {
-            double delta = s.y[k] - s.ybig[k];
+            double delta = s.get(k) - s.ybig[k];
             double e = std::fabs(delta / s.scale[k]) / eps;
             if (e > errmax)
                 errmax = e;
@@ -316,8 +388,8 @@ template <typename T> void rkv_correct(StateSet<T> &s)
 {
     for_active(s, [&](int first, int last, int) {
         for (int k = first; k <= last; ++k) {
-            double delta = s.y[k] - s.ybig[k];
-            s.y[k] = static_cast<T>(s.y[k] + delta * 0.066666666666);
+            double delta = s.get(k) - s.ybig[k];
+            s.put(k, s.get(k) + delta * 0.066666666666);
         }
     });
 }
@@ -387,6 +459,7 @@ bool initial_step(double tmin)
         active[d] = 1;
     set_times(tmin);
     MS_do_step(1, active, times);
+    sf.take_from_model();
     MS_save_step_data(0, tmin);
     return MS_test_handler(0) != 0;
 }
@@ -432,6 +505,17 @@ bool compute_plan()
     plan.dt = dt;
     plan.tmin = tmin;
     plan.tend = tend;
+    plan.refusal.clear();
+    // Settings whose steps do not meet the end or the sample times would
+    // store results under times they were not computed at: refused.
+    for (int d = 0; d < nd && plan.refusal.empty(); ++d) {
+        std::string wrong = tesk_time::check_settings(tmin, tend, MS_get_domain_step(d),
+                                                      MS_get_domain_sample(d), dt);
+        if (!wrong.empty())
+            plan.refusal = (nd > 1 ? std::string("time domain ") + MS_get_domain_name(d) + ": " : "") + wrong;
+    }
+    if (!plan.refusal.empty())
+        return false;
     bool ok = to_count((tend - tmin) / dt + 1.5, &plan.nsteps);
     for (int d = 0; d < nd && ok; ++d) {
         int m = 1;
@@ -585,7 +669,7 @@ namespace {
 template <typename T> void keep_for_events(StateSet<T> &s)
 {
     for (int k = 0; k < s.n; ++k) {
-        s.yev[k] = s.y[k];
+        s.yev[k] = s.get(k);
         s.fev[k] = s.f[k];
     }
 }
@@ -593,7 +677,7 @@ template <typename T> void keep_for_events(StateSet<T> &s)
 template <typename T> void restore_for_events(StateSet<T> &s)
 {
     for (int k = 0; k < s.n; ++k) {
-        s.y[k] = static_cast<T>(s.yev[k]);
+        s.put(k, s.yev[k]);
         s.f[k] = static_cast<T>(s.fev[k]);
     }
 }
@@ -606,14 +690,18 @@ template <typename T> void restore_for_events(StateSet<T> &s)
 template <typename Advance> bool step_with_events(double t0, double t1, Advance &advance)
 {
     const double full = plan.eff_step[0];
-    // Advances from `from` (the kept states) to `to` with a shortened step.
-    auto part = [&](double from, double to) {
-        restore_for_events(sf);
-        restore_for_events(sd);
+    // Advances from `from` to `to` with a shortened step; `again` starts
+    // from the kept states once more.
+    auto part = [&](double from, double to, bool again) {
+        if (again) {
+            restore_for_events(sf);
+            restore_for_events(sd);
+        }
         plan.eff_step[0] = full * ((to - from) / (t1 - t0));
         advance(to);
         plan.eff_step[0] = full;
     };
+    const bool indicators = step_events->has_indicators();
     const double eps = 1e-12 * (std::fabs(t1) > 1.0 ? std::fabs(t1) : 1.0);
     const double tol = 1e-10 * (std::fabs(t1) > 1.0 ? std::fabs(t1) : 1.0);
     double from = t0;
@@ -631,10 +719,12 @@ template <typename Advance> bool step_with_events(double t0, double t1, Advance 
             to = te_next < t1 - eps ? te_next : t1;
             event = true;
         }
-        keep_for_events(sf);
-        keep_for_events(sd);
-        part(from, to);
-        if (step_events->crossed()) {
+        if (indicators) {
+            keep_for_events(sf);
+            keep_for_events(sd);
+        }
+        part(from, to, false);
+        if (indicators && step_events->crossed()) {
             // The sign change lies in (lo, hi]; the states are left at hi.
             double lo = from, hi = to;
             bool at_hi = true;
@@ -642,12 +732,12 @@ template <typename Advance> bool step_with_events(double t0, double t1, Advance 
                 double mid = 0.5 * (lo + hi);
                 if (!(mid > lo && mid < hi))
                     break;
-                part(from, mid);
+                part(from, mid, true);
                 at_hi = step_events->crossed();
                 (at_hi ? hi : lo) = mid;
             }
             if (!at_hi)
-                part(from, hi);
+                part(from, hi, true);
             to = hi;
             event = true;
         }
@@ -667,9 +757,14 @@ template <typename Advance> void step_loop(double tmin, double dt, int nsteps, A
     // The methods run inside MS_run, which prepares the plan they follow.
     if (!work_ready || !initial_step(tmin))
         return;
+    tesk_time::Grid grid(tmin, dt);
     bool events = step_events && plan.ndomain == 1;
     for (int i = 1; i < nsteps; ++i) {
-        double t = tmin + i * dt;
+        double t = grid.at(i);
+        // The last step ends on the end time itself, the time its sample
+        // is stored under.
+        if (i == nsteps - 1 && std::fabs(t - plan.tend) <= 1e-9 * dt)
+            t = plan.tend;
         set_active(i);
         if (events) {
             if (!step_with_events(tmin + (i - 1) * dt, t, advance))
@@ -753,7 +848,8 @@ void run_once()
     MS_set_defaults_time_domains();
     prepare_work();
     if (!compute_plan()) {
-        MS_error("Too many time steps for the time settings of the run");
+        MS_error(plan.refusal.empty() ? "Too many time steps for the time settings of the run"
+                                      : ("Run refused: " + plan.refusal).c_str());
         MS_rte_stop();
         return;
     }

@@ -2,6 +2,7 @@
 // the store: inputs at the current time, earlier values and previous
 // values of history points.
 #include "runtime_internal.h"
+#include "time_grid.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@ int *g_hist_cap = nullptr;
 int *g_hist_saved = nullptr;
 int *g_hist_mult = nullptr;      // per domain: base steps per history point
 double g_hist_tmin = 0.0, g_hist_dt = 0.0;
+tesk_time::Grid g_hist_grid; // the times of base steps from g_hist_tmin in steps of g_hist_dt
 // The even grid the engine announced for the next MS_init_save_hist.
 bool g_grid_pending = false;
 double g_grid_tmin = 0.0, g_grid_dt = 0.0;
@@ -51,8 +53,8 @@ void free_history() {
 // Time of history point k of domain d on the run's even grid (the engine
 // saves point k at base step k * step_mult, at tmin + step * dt).
 double grid_hist_time(int d, int k) {
-  int step = k * g_hist_mult[d];
-  return g_hist_tmin + step * g_hist_dt;
+  long long step = static_cast<long long>(k) * g_hist_mult[d];
+  return g_hist_grid.at(step);
 }
 
 // The stored history time list of domain d, made from the grid on first
@@ -334,8 +336,10 @@ MS_API void MS_init_save_var(int ndomain, const int *nsample, const int *sample_
     size_t bytes = sizeof(double) * static_cast<size_t>(ns);
     lists[d] = static_cast<double *>(alloc_or_exit(bytes, "malloc failed", "for saving time values"));
     advise_long_series(lists[d], bytes);
+    // Sample j lies at base step j * sample_mult, the last at the end.
+    tesk_time::Grid grid(tmin, dt);
     for (int j = 0; j < ns; j++) {
-      double t = j == ns - 1 ? tend : tmin + dt * j * sample_mult[d];
+      double t = j == ns - 1 ? tend : grid.at(static_cast<long long>(j) * sample_mult[d]);
       lists[d][j] = t > tend ? tend : t;
     }
     hold_times(lists[d]);
@@ -391,6 +395,7 @@ MS_API void MS_init_save_hist(int ndomain, const int *nsteps) {
   g_grid_pending = false;
   g_hist_tmin = g_grid_tmin;
   g_hist_dt = g_grid_dt;
+  g_hist_grid = tesk_time::Grid(g_hist_tmin, g_hist_dt);
   for (int d = 0; d < ndomain; d++) {
     g_hist_cap[d] = nsteps[d] > 0 ? nsteps[d] : 0;
     g_hist_mult[d] = grid && g_grid_mult[d] > 0 ? g_grid_mult[d] : 1;

@@ -2,6 +2,8 @@
 #include "tk_helpers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QCursor>
 #include <QMainWindow>
 #include <QMenu>
@@ -45,6 +47,24 @@ TEST(Windows, DefaultTitlesAndClientSizes) {
   EXPECT_EQ(mw->height(), 400 + mw->menuBar()->height());
   EXPECT_EQ(height_before_showing, mw->height());
   EXPECT_FALSE(tk_widget(dialog)->isVisible());  // dialogs start hidden
+}
+
+// A dialog narrower than its title grows so that the title shows whole;
+// one wide enough keeps its size.
+TEST(Windows, ADialogIsWideEnoughForItsTitle) {
+  tk_start();
+  G_UI_object narrow = G_UI_bgn_dialog(120, 80);
+  G_UI_end_dialog();
+  G_UI_set_title(narrow, "TESK: A Title Longer Than The Dialog Is Wide");
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GT(tk_widget(narrow)->width(),
+            QFontMetrics(bold).horizontalAdvance("TESK: A Title Longer Than The Dialog Is Wide"));
+  EXPECT_EQ(tk_widget(narrow)->height(), 80);
+  G_UI_object wide = G_UI_bgn_dialog(600, 80);
+  G_UI_end_dialog();
+  G_UI_set_title(wide, "TESK: Short");
+  EXPECT_EQ(tk_widget(wide)->width(), 600);
 }
 
 TEST(Windows, ModalDialogsDisableTheOtherWindows) {

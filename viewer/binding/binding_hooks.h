@@ -28,6 +28,9 @@ typedef struct TESK_VIEWER_HOOKS {
   void (*show_error)(const char *line1, const char *line2, const char *line3);
 
   /* --- what a model load rebuilds, in the order it is called --- */
+  /* The model's buffers are about to go (before any load, and at an
+     unload): every widget drops the read result that points into them. */
+  void (*drop_read_data)(void);
   /* A different model was loaded: close all views and clear the
      designer's and the tool dialogs' state. */
   void (*close_views)(void);

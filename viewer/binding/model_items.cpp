@@ -125,6 +125,9 @@ int progress_handler(int /*step*/) {
 
 int gui_load_model(const char *path, int same_model) {
   if (!path || !*path || inside_run()) return 0;
+  // Whatever the outcome, the library whose buffers the widgets' read
+  // results point into may be unloaded.
+  BINDING_HOOK(drop_read_data);
   // The scenarios go while the model that holds them is still there: their
   // lazily read data is dropped, and panes that showed them show the base
   // run again. A failed load leaves no model either, so they go anyway.
@@ -171,6 +174,7 @@ int gui_open_model(const char *path) {
 
 int gui_unload_model(void) {
   if (inside_run()) return 0;
+  BINDING_HOOK(drop_read_data);
   gui_unload_scenarios();
   gui_load_model_library(nullptr);
   forget_model();

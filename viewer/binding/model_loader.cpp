@@ -97,6 +97,8 @@ void unload() {
   }
   dlclose(s.handle);
   s.handle = nullptr;
+  // Nothing may call into the unmapped library.
+  s.slots = TESK_MODEL_SLOTS{};
 }
 
 // Closes a library that failed to bind; a remote client that connected is

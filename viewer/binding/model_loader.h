@@ -166,9 +166,8 @@ TESK_BINDING_API int gui_model_probe_main(int argc, char **argv);
    loads without a helper. */
 TESK_BINDING_API void gui_set_model_probe(const char *program, int timeout_ms);
 
-/* The model slots. Never null; the entries are those of the last
-   successful load and are only to be called while a model is loaded.
-   Owned by the loader. */
+/* The model slots. Never null; the entries are those of the loaded
+   model, and all null while none is loaded. Owned by the loader. */
 TESK_BINDING_API const TESK_MODEL_SLOTS *gui_model_slots(void);
 
 #endif

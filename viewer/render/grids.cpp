@@ -240,12 +240,11 @@ int gui_draw_grid(TESK_INSTANCE *instance, int mode)
   }
 
   TESK_SCREEN *pane = gui_instance_pane(instance);
-  if (gui_model_loaded()) {
-    if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
-    // A grid over time shows the display time, even when its domain selects
-    // a window; over another domain it shows the domain's first point.
-    if (!gui_read_vn_data(n, nullptr, over_time(n) ? gui_widget_time(n) : -1.0)) return 1;
-  }
+  if (!gui_model_loaded()) return 1;  // no model, no data to show
+  if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
+  // A grid over time shows the display time, even when its domain selects
+  // a window; over another domain it shows the domain's first point.
+  if (!gui_read_vn_data(n, nullptr, over_time(n) ? gui_widget_time(n) : -1.0)) return 1;
   if (!n->data.values) return 1;
   const int a0 = gui_dim_first_selected(A), a1 = gui_dim_last_selected(A);
   const int b0 = gui_dim_first_selected(B), b1 = gui_dim_last_selected(B);

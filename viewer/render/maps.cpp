@@ -174,7 +174,7 @@ bool read_data(TESK_INSTANCE *instance)
 {
   TESK_VIEWNODE *n = instance->node;
   TESK_SCREEN *pane = gui_instance_pane(instance);
-  if (!gui_model_loaded()) return n->data.values != nullptr;
+  if (!gui_model_loaded()) return false;  // no model, no data to show
   if (pane) gui_model_slots()->MS_set_dataset(pane->scenario);
   return gui_read_vn_data(n, nullptr, gui_widget_time(n)) && n->data.values && n->data.nelem > 0;
 }

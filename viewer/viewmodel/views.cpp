@@ -244,6 +244,12 @@ int gui_add_vn_to_view(TESK_VIEW *view, TESK_VIEWNODE *node)
     gui_free_viewnode(node);
     return 0;
   }
+  return gui_add_vn_under(view, node, father);
+}
+
+int gui_add_vn_under(TESK_VIEW *view, TESK_VIEWNODE *node, TESK_VIEWNODE *father)
+{
+  if (!view || !node || !father || father->view != view) return 0;
   node->father = father;
   node->next = father->child;
   father->child = node;
@@ -446,6 +452,20 @@ void refresh_node(TESK_VIEWNODE *n, void *)
   gui_free_item_data(&n->data);
 }
 
+// The read result points into the model's buffers: it goes with them.
+void drop_node_read(TESK_VIEWNODE *n, void *)
+{
+  n->data.ntime = 0;
+  n->data.nelem = 0;
+  n->data.times = nullptr;
+  n->data.values = nullptr;
+}
+
+void drop_read_data()
+{
+  for (TESK_VIEW *v = vm().views; v; v = v->next) vm_walk(v->root, drop_node_read, nullptr);
+}
+
 void rebuild_views(int same_model)
 {
   if (same_model && vm().views) {
@@ -489,6 +509,7 @@ void gui_viewmodel_init(void)
 {
   gui_set_node_access(gui_viewnode_access());
   TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
+  h->drop_read_data = drop_read_data;
   h->close_views = close_views;
   h->rebuild_views = rebuild_views;
   h->redraw_node = redraw_node;

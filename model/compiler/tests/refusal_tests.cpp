@@ -73,4 +73,24 @@ TEST(Refusals, ElementsThatTwoEquationsAssign) {
   EXPECT_TRUE(ok.ok) << ok.diagnostics;
 }
 
+// Time settings whose steps miss the end or the sample times would store
+// results under times they were not computed at.
+TEST(Refusals, TimeSettingsWhoseStepsMissTheEndOrTheSamples) {
+  const std::vector<Refusal> cases = {
+      {"timedomain t = 0 to 10 step 0.25 sample 0.3;\nreal a(t);\na = t;\n",
+       "1:41: error: the sample interval 0.3 is not a whole number of steps of 0.25: sample every 0.25 or 0.5"},
+      {"timedomain t = 0 to 10 sample 2.5;\nreal a(t);\na = t;\n",
+       "1:31: error: the sample interval 2.5 is not a whole number of steps of 1: sample every 2 or 3, or take the "
+       "step 0.5"},
+      {"timedomain t = 0 to 2 step 0.3;\nreal a(t);\na = t;\n",
+       "1:28: error: the run from 0 to 2 is not a whole number of steps of 0.3: end it at 1.8 or 2.1, or take the "
+       "step 0.25"},
+      {"timedomain t = 0 to 10.5;\nreal a(t);\na = t;\n",
+       "1:21: error: the run from 0 to 10.5 is not a whole number of steps of 1: end it at 10 or 11, or take the "
+       "step 0.875"},
+  };
+  for (const Refusal &r : cases)
+    expect_refused(r);
+}
+
 } // namespace

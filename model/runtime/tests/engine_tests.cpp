@@ -89,32 +89,42 @@ TEST_F(Engine, RunPlanStepsAndSamples)
 {
     struct Case {
         double tmax, step, sample;
-        int do_steps; // Euler: one call per base step
+        int do_steps; // Euler: one call per base step; 0: the run is refused
         int samples;
     } cases[] = {
         {100.0, 1.0, 1.0, 101, 101}, // every step sampled
-        {1.0, 0.3, 0.3, 4, 4},       // 0, 0.3, 0.6, 0.9: the last step is sampled
-        {9.0, 1.0, 2.5, 10, 4},      // a sample every 3 base steps
-        {9.0, 1.0, 0.5, 10, 10},     // sample below the step: every step
+        {0.9, 0.3, 0.3, 4, 4},       // 0, 0.3, 0.6, 0.9
+        {9.0, 1.0, 3.0, 10, 4},      // a sample every 3 base steps: 0, 3, 6, 9
         {10.0, 1.0, 3.0, 11, 5},     // 0, 3, 6, 9 and the last step 10
-        {100.0, 0.0, 1.0, 1, 1},     // no step: base step 1000, only the initial point
         {-5.0, 1.0, 1.0, 1, 1},      // end before start: only the initial point
+        // Settings under which samples would be stored at other times than
+        // they were computed at are refused: an end the steps miss, a
+        // sample interval that is no whole number of steps, no step.
+        {1.0, 0.3, 0.3, 0, 0},
+        {9.0, 1.0, 2.5, 0, 0},
+        {9.0, 1.0, 0.5, 0, 0},
+        {100.0, 0.0, 1.0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tmax);
         SCOPED_TRACE(c.step);
+        SCOPED_TRACE(c.sample);
         CALL(MS_set_tmax)(c.tmax);
         set_steps(c.step, c.sample);
         EXPECT_EQ(run(), c.do_steps);
-        EXPECT_EQ(static_cast<int>(times(V_y).size()), c.samples);
+        if (c.do_steps > 0) {
+            EXPECT_EQ(static_cast<int>(times(V_y).size()), c.samples);
+        }
     }
-    CALL(MS_set_tmax)(10.0);
-    set_steps(1.0, 1.0);
+    // Sample times are the decimals of the step, not sums of it (0.3, not
+    // 0.30000000000000004), and the last one is the end.
+    CALL(MS_set_tmax)(2.0);
+    set_steps(0.1, 0.1);
     run();
     std::vector<double> t = times(V_y);
-    ASSERT_EQ(t.size(), 11u);
-    for (int i = 0; i <= 10; ++i)
-        EXPECT_DOUBLE_EQ(t[i], i);
+    ASSERT_EQ(t.size(), 21u);
+    for (int i = 0; i <= 20; ++i)
+        EXPECT_EQ(t[i], i / 10.0) << i;
 }
 
 TEST_F(Engine, SlowerDomainAdvancesEverySecondBaseStep)

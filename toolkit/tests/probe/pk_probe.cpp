@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,6 +120,38 @@ int pk_probe_click(G_UI_object control)
   if (!b) return 0;
   b->click();
   return 1;
+}
+
+int pk_probe_close_box(G_UI_object window)
+{
+  QWidget *w = window ? window->window.data() : nullptr;
+  if (!w || !w->isWindow() || !w->isVisible()) return 0;
+  // What the window manager's close request becomes: a close event that
+  // the window may take or refuse.
+  QCloseEvent close;
+  QCoreApplication::sendEvent(w, &close);
+  QCoreApplication::processEvents();
+  return 1;
+}
+
+int pk_probe_visible(G_UI_object window)
+{
+  QWidget *w = window ? window->window.data() : nullptr;
+  return w && w->isVisible() ? 1 : 0;
+}
+
+int pk_probe_enabled(G_UI_object window)
+{
+  QWidget *w = window ? window->window.data() : nullptr;
+  return w && w->isEnabled() ? 1 : 0;
+}
+
+const char *pk_probe_tooltip(G_UI_object object)
+{
+  static std::string tip;
+  QWidget *w = object ? object->window.data() : nullptr;
+  tip = w ? w->toolTip().toStdString() : std::string();
+  return tip.c_str();
 }
 
 int pk_probe_type(G_UI_object input, const char *text)

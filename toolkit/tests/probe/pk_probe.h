@@ -40,6 +40,15 @@ int pk_probe_slide(G_UI_object slider, int value);
 int pk_probe_choose(G_UI_object choice, int index);
 int pk_probe_select_row(G_UI_object list, int row);
 
+/* Closes a top-level window (dialog, form) with its close box, as the
+ * window manager asks it to; 1 when the window was open. */
+int pk_probe_close_box(G_UI_object window);
+/* 1 while the window is shown on the screen / takes input, else 0. */
+int pk_probe_visible(G_UI_object window);
+int pk_probe_enabled(G_UI_object window);
+/* The object's tooltip (UTF-8, valid until the next call), "" when none. */
+const char *pk_probe_tooltip(G_UI_object object);
+
 /* Presses Enter on the next modal form once it shows, from the event
  * loop, as the user would; a form Enter leaves open is closed with its
  * close box. pk_probe_forms_entered counts the forms Enter answered. */

@@ -20,6 +20,7 @@
 #include "run_output.h"
 #include "sweep.h"
 #include "terminal_hooks.h"
+#include "time_grid.h"
 
 namespace {
 
@@ -86,6 +87,17 @@ bool check_step_count(std::string *error) {
     snprintf(line, sizeof line, "the sample interval %g is more than %d steps of %g", ms().MS_get_domain_sample(0),
              MS_MAX_STEPS, dt);
   } else {
+    // Steps that do not meet the end or the sample times: the engine
+    // would refuse the run, so it is refused here, as a bad option.
+    for (int d = 0; d < nd; ++d) {
+      if (!ms().MS_get_domain_istime(d)) continue;
+      std::string wrong = tesk_time::check_settings(tmin, std::max(tmin, tmax), ms().MS_get_domain_step(d),
+                                                    ms().MS_get_domain_sample(d), dt);
+      if (!wrong.empty()) {
+        *error = wrong;
+        return false;
+      }
+    }
     return true;
   }
   *error = line;

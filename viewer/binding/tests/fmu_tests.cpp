@@ -313,7 +313,7 @@ TEST_F(Fmu, TeskrunRunsAnFmuWithTheTimeOptions) {
   TempDir dir;
   std::string out;
   ASSERT_EQ(shell(dir, sh_word(teskrun()) + " " + sh_word(fmu("decay")) +
-                           " --end 2 --step 0.5 --csv x.csv main.x main.k",
+                           " --end 2 --step 0.5 --sample 0.5 --csv x.csv main.x main.k",
                   &out),
             0)
       << out;

@@ -92,8 +92,8 @@ TEST_F(Loader, BindsEveryOrdinalOfAGoodLibraryAndUnloadsWithANullPath) {
   EXPECT_EQ(gui_load_model_library(nullptr), 1);
   EXPECT_FALSE(gui_model_library_loaded());
   EXPECT_FALSE(library_still_mapped(fixture("stub_good")));
-  // Slots keep what the last load bound.
-  EXPECT_NE(gui_model_slots()->MS_init, nullptr);
+  // No slot points into the unloaded library.
+  EXPECT_TRUE(same_slots(*gui_model_slots(), TESK_MODEL_SLOTS{}));
 }
 
 TEST_F(Loader, ASecondLibraryReplacesTheFirstAndAReloadTakesAFreshCopy) {

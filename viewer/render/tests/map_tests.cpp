@@ -183,6 +183,43 @@ TEST_F(MapTest, RasterCellsTakeTheQualifierColoursOfTheirValues)
   EXPECT_GT(checked, 100);
 }
 
+// A map and a grid whose model went away (a failed Open Model of a file
+// that is no model) keep no data pointing into its freed buffers, and draw
+// without it.
+TEST_F(MapTest, AMapAndAGridWhoseModelWentAwayShowNoData)
+{
+  TESK_VIEWNODE *map = widget("main.LandQuality", TESK_TYPE_RASTER_MAP, 3, false, 0.47f);
+  TESK_VIEWNODE *grid = widget("main.X", TESK_TYPE_GRID, 1, true, 0.47f);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(grid, nullptr);
+  grid->x = 0.51f;
+  ASSERT_TRUE(gui_set_dim_map_file(map->dims[0], source("trial1_cells.rst").c_str()));
+  draw_pane();
+  EXPECT_NE(map->data.values, nullptr);
+  EXPECT_NE(grid->data.values, nullptr);
+
+  const std::string not_a_model = ::testing::TempDir() + "not_a_model.mdl";
+  FILE *f = std::fopen(not_a_model.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("no model here\n", f);
+  std::fclose(f);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui_open_model(not_a_model.c_str()), 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(gui_model_loaded());
+  EXPECT_EQ(map->data.values, nullptr);
+  EXPECT_EQ(grid->data.values, nullptr);
+  EXPECT_EQ(gui_model_slots()->MS_get_var_data, nullptr);
+  draw_pane();  // reads nothing of the freed buffers (the sanitizer build checks)
+  EXPECT_EQ(map->data.values, nullptr);
+  EXPECT_EQ(grid->data.values, nullptr);
+
+  // The model back for the tests after this one.
+  const std::string path = std::string(std::getenv("TESK_BUILD_DIR")) + "/models/trial1.mdl";
+  ASSERT_EQ(gui_load_model(path.c_str(), 1), 1);
+  ASSERT_EQ(gui_run_model(), 1);
+}
+
 // Reading a raster map prints nothing unless its echo is asked for.
 TEST_F(MapTest, ARasterMapIsReadQuietlyUnlessItsEchoIsAskedFor)
 {

@@ -22,6 +22,9 @@
 #include "panelkit.h"
 #include "pk_probe.h"
 #include "print_dialog.h"
+#include "model_manager.h"
+#include "scenario_manager.h"
+#include "time_control.h"
 #include "view_manager.h"
 #include "viewfiles.h"
 #include "options_dialog.h"
@@ -84,6 +87,47 @@ class Dialogs : public ::testing::Test {
 };
 
 std::string Dialogs::folder;
+
+// Every tool dialog closed with its window's close box acts as its own
+// Cancel or Dismiss: it is gone, the main window takes input again, the
+// dialog knows it is closed, and it opens again afterwards.
+TEST_F(Dialogs, TheCloseBoxOfEveryDialogCancelsItAndItOpensAgain)
+{
+  const struct {
+    const char *name;
+    void (*open)();
+    G_UI_object dialog;
+    int (*is_open)();
+  } cases[] = {
+      {"Print", gui_open_print_dialog, gui_print_dialog_object(TESK_PD_DIALOG), gui_print_dialog_is_open},
+      {"View Manager", gui_open_view_manager, gui_view_manager_object(TESK_VM_DIALOG), gui_view_manager_is_open},
+      {"Scenario Manager", gui_open_scenario_manager, gui_scenario_manager_object(TESK_SM_DIALOG), nullptr},
+      {"Time Control", gui_open_time_control, gui_time_control_object(TESK_TC_DIALOG), nullptr},
+      {"Model Options", gui_open_model_manager, gui_model_manager_object(TESK_MM_DIALOG), nullptr},
+      {"Viewer Options", gui_open_option_dialog, gui_options_dialog_object(TESK_OD_DIALOG), nullptr},
+      {"Protect", gui_open_protect_dialog, gui_protect_dialog_object(TESK_PV_DIALOG), gui_protect_dialog_is_open},
+  };
+  G_UI_object main_window = g()->display->main_window;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.dialog, nullptr);
+    for (int round = 0; round < 2; round++) {
+      c.open();
+      ASSERT_EQ(pk_probe_visible(c.dialog), 1) << "round " << round;
+      if (c.is_open) {
+        EXPECT_EQ(c.is_open(), 1);
+      }
+      EXPECT_EQ(pk_probe_close_box(c.dialog), 1);
+      EXPECT_EQ(pk_probe_visible(c.dialog), 0) << "round " << round;
+      EXPECT_EQ(pk_probe_enabled(main_window), 1) << "the main window stays disabled";
+      if (c.is_open) {
+        EXPECT_EQ(c.is_open(), 0);
+      }
+      // The menus take commands again.
+      EXPECT_EQ(gui_menu_item_enabled(3), 1);
+    }
+  }
+}
 
 TEST_F(Dialogs, TableEditorEditsA2DInputAndTheModelTakesIt)
 {
