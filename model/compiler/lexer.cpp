@@ -38,6 +38,20 @@ const char *token_name(Tok kind) {
   return "?";
 }
 
+std::string quoted_identifier(std::string_view text) {
+  std::string out;
+  bool in_run = false; // the character before was one of the others
+  for (char c : text) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (keep)
+      out += c;
+    else if (!in_run)
+      out += '_';
+    in_run = !keep;
+  }
+  return out;
+}
+
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -141,7 +155,8 @@ private:
       if (!ascii) {
         std::string word = s_.substr(start, pos_ - start);
         if (bad_names_.insert(word).second)
-          src_.error(t.loc, "'" + word + "' is not a name: names are made of ASCII letters, digits and '_'");
+          src_.error(t.loc, "'" + word + "' is not a name: names are made of ASCII letters, digits and '_' "
+                            "(quoted, \"" + word + "\" is the name " + quoted_identifier(word) + ")");
       }
       t.kind = Tok::Ident;
       return true;

@@ -6,6 +6,7 @@
 #include "diagnostics.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace teskc {
@@ -59,6 +60,11 @@ struct Token {
 // The decoded bytes of the strings go to `strings`; the offsets of the
 // places where a reported mistake left no token go to `dropped`.
 std::vector<Token> tokenize(Source &src, std::vector<std::string> &strings, std::vector<int> *dropped = nullptr);
+
+// The name a quoted name ("Birth rate") stands for: the text with each run
+// of characters other than ASCII letters, digits and '_' made one '_'
+// ("Birth_rate").
+std::string quoted_identifier(std::string_view text);
 
 // How a token kind reads in a message ("';'", "a name").
 const char *token_name(Tok kind);

@@ -122,8 +122,24 @@ private:
   // The name a declaration or an equation is about: remembered, so that
   // when the statement fails the name's other uses add no errors.
   std::string naming(const char *what) {
-    naming_ = expect_ident(what);
+    if (at(Tok::String))
+      naming_ = quoted_name(next());
+    else
+      naming_ = expect_ident(what);
     return naming_;
+  }
+
+  // The name a quoted name stands for: its text with each run of
+  // characters other than ASCII letters, digits and '_' made one '_', so
+  // that clients, data files and scenario templates can write it.
+  std::string quoted_name(const Token &t) {
+    std::string written(text_of(t));
+    std::string name = quoted_identifier(written);
+    if (name.empty() || name == "_")
+      fail(t, "\"" + written + "\" cannot be a name: it has no letter or digit");
+    if (name[0] >= '0' && name[0] <= '9')
+      fail(t, "\"" + written + "\" cannot be a name: its name '" + name + "' would begin with a digit");
+    return name;
   }
 
   // A statement's closing ';'. When the next token begins a later line
@@ -165,6 +181,8 @@ private:
 
   void statement() {
     const Token &t = peek();
+    if (t.kind == Tok::String) // an equation of a quoted name
+      return equation();
     if (t.kind != Tok::Ident)
       expected("a declaration or an equation");
     std::string_view w = text_of(t);
@@ -192,7 +210,8 @@ private:
     }
     // Two names in a row begin a declaration (an equation begins with one
     // name), so a misspelt type is reported as an unknown type.
-    if (w == "input" || w == "lookup" || is_storage_word(w) || peek(1).kind == Tok::Ident)
+    if (w == "input" || w == "lookup" || is_storage_word(w) || peek(1).kind == Tok::Ident ||
+        (peek(1).kind == Tok::String && user_types_.count(w)))
       return var_decl();
     equation();
   }
@@ -637,11 +656,14 @@ private:
       e->end = close.end;
       return e;
     }
-    if (t.kind != Tok::Ident)
+    // A quoted name ("Birth rate") is a name like any other; it is never
+    // a word of the language.
+    bool quoted = t.kind == Tok::String;
+    if (t.kind != Tok::Ident && !quoted)
       expected("an expression");
     next();
-    std::string name(text_of(t));
-    if (strcasecmp(name.c_str(), "SWITCH") == 0 && at(Tok::LParen)) {
+    std::string name = quoted ? quoted_name(t) : std::string(text_of(t));
+    if (!quoted && strcasecmp(name.c_str(), "SWITCH") == 0 && at(Tok::LParen)) {
       ExprP e = make(ExprKind::Switch, t);
       next();
       e->args.push_back(expression());
@@ -654,7 +676,7 @@ private:
       e->end = expect(Tok::RParen).end;
       return e;
     }
-    if (is_reduction(name) && at(Tok::LParen)) {
+    if (!quoted && is_reduction(name) && at(Tok::LParen)) {
       ExprP e = make(ExprKind::Reduce, t);
       e->text = name;
       next();
@@ -677,7 +699,7 @@ private:
       return e;
     }
     // A qualified name inst.X names a variable of another module.
-    if (at(Tok::Dot) && peek(1).kind == Tok::Ident) {
+    if (!quoted && at(Tok::Dot) && peek(1).kind == Tok::Ident) {
       next();
       name += '.';
       name += text_of(next());
@@ -698,9 +720,16 @@ private:
       ExprP e = make(ExprKind::Index, t);
       e->text = name;
       next();
-      do
-        e->args.push_back(expression());
-      while (accept(Tok::Comma));
+      do {
+        if (at(Tok::Star) && (peek(1).kind == Tok::Comma || peek(1).kind == Tok::RBracket)) {
+          // x[*]: the whole dimension, for the aggregates.
+          ExprP star = make(ExprKind::Name, next());
+          star->text = "*";
+          e->args.push_back(std::move(star));
+        } else {
+          e->args.push_back(expression());
+        }
+      } while (accept(Tok::Comma));
       e->end = expect(Tok::RBracket).end;
       if (at(Tok::LParen)) {
         // An element of an array of lookups called: L[i](x).

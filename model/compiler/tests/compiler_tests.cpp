@@ -107,6 +107,13 @@ const ValueCase value_cases[] = {
      "real w;\nw = MAX(1, 5, 3) + MIN(4, 2) + MOD(7, 4);\n",
      {{"main.n", 0, 4}, {"main.neg", 0, -4}, {"main.b", 0, 255}, {"main.z", 0, 0}, {"main.q", 0, 1},
       {"main.w", 0, 10}}},
+    {"quoted names", "euler", 0,
+     "timedomain t = 0 to 2;\n"
+     "input real \"Birth rate\" = 0.5;\n"
+     "real \"Population (total)\"(t);\n"
+     "\"Population (total)\" = INTEG(\"Birth rate\" * Population_total_, 2);\n"
+     "real \"a -- b\"[2];\n\"a -- b\"[i] = i * Birth_rate, i=1 to 2;\n",
+     {{"main.Birth_rate", 0, 0.5}, {"main.Population_total_", 1, 3}, {"main.a_b[2]", 0, 1}}},
     {"modules and qualified names", "euler", 0,
      "module ECON econ;\n"
      "input real rate = 2;\n"
@@ -228,8 +235,16 @@ const DiagnosticCase diagnostic_cases[] = {
     // Columns count characters: "m\xc2\xb2" is three.
     {"input real a = 1 unit \"m\xc2\xb2\" $;\n", "1:28: error: unexpected character '$'"},
     {"real Gr\xc3\xb6\xc3\x9f" "e;\nGr\xc3\xb6\xc3\x9f" "e = 1;\n",
-     "1:6: error: 'Gr\xc3\xb6\xc3\x9f" "e' is not a name: names are made of ASCII letters, digits and '_'"},
+     "1:6: error: 'Gr\xc3\xb6\xc3\x9f" "e' is not a name: names are made of ASCII letters, digits and '_' (quoted, "
+     "\"Gr\xc3\xb6\xc3\x9f" "e\" is the name Gr_e)"},
     {"real a;\na = 1 \xe2\x82\xac 2;\n", "2:7: error: unexpected character '\xe2\x82\xac'"},
+    // Quoted names: a name is the text with each run of other characters '_'.
+    {"real \"Birth rate\";\nreal Birth_rate;\n\"Birth rate\" = 1;\n",
+     "2:6: error: 'Birth_rate' is defined twice (first on line 1)"},
+    {"real \"2nd stage\";\n", "1:6: error: \"2nd stage\" cannot be a name: its name '2nd_stage' would begin with a digit"},
+    {"real a;\na = \"  \" + 1;\n", "2:5: error: \"  \" cannot be a name: it has no letter or digit"},
+    {"real \"Birth rate\";\n\"Birth rate\" = \"Brith rate\";\n",
+     "2:16: error: undefined name 'Brith_rate'; did you mean 'Birth_rate'?"},
 };
 
 void PrintTo(const DiagnosticCase &c, std::ostream *os) { *os << c.expect; }
@@ -364,6 +379,11 @@ TEST(DiagnosticForm, ShowsTheRepairUnderTheMarkedText) {
                            "    x = 2 * Suply;\n"
                            "            ^~~~~\n"
                            "            Supply\n");
+  // A quoted name is marked and replaced whole.
+  r = teskc::compile_text("m.tesk", "real \"Birth rate\";\n\"Birth rate\" = \"Brith rate\";\n");
+  EXPECT_EQ(r.source->format_json().find("\"fixits\":[{\"line\":2,\"column\":16,\"end_line\":2,\"end_column\":28,"
+                                         "\"text\":\"Birth_rate\"}]"),
+            r.source->format_json().find("\"fixits\"")) << r.source->format_json();
   // The caret stands under its character after UTF-8 text.
   r = teskc::compile_text("m.tesk", "input real a = 1 unit \"\xc2\xb0" "C\" $;\n");
   EXPECT_EQ(r.diagnostics, "m.tesk:1:28: error: unexpected character '$'\n"
