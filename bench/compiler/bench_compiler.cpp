@@ -183,6 +183,63 @@ void step_costs() {
          c * 1e6, h * 1e6, c / h);
 }
 
+// 1,000 DELAY3 calls each smoothed by SMTH1, against the same model with
+// the stocks written by hand as a modeller would (three stocks and an
+// outflow for each delay, a stock for each smooth).
+std::string delay_model(bool builtins) {
+  const int n = 1000;
+  std::string s = "timedomain t = 0 to 100;\ninput real D = 3;\ninput real A = 2;\n"
+                  "real u(t);\nu = 10 + 5 * SIN(t / 7);\n";
+  for (int k = 0; k < n; ++k) {
+    std::string K = std::to_string(k), in = "(u + " + K + ")";
+    if (builtins) {
+      s += "real x" + K + "(t);\nx" + K + " = DELAY3(" + in + ", D);\n";
+      s += "real y" + K + "(t);\ny" + K + " = SMTH1(x" + K + ", A);\n";
+    } else {
+      std::string a = "a" + K, b = "b" + K, c = "c" + K;
+      s += "real " + a + "(t);\nreal " + b + "(t);\nreal " + c + "(t);\n";
+      s += a + " = INTEG(" + in + " - " + a + " / (D / 3), " + in + " * (D / 3));\n";
+      s += b + " = INTEG(" + a + " / (D / 3) - " + b + " / (D / 3), " + in + " * (D / 3));\n";
+      s += c + " = INTEG(" + b + " / (D / 3) - " + c + " / (D / 3), " + in + " * (D / 3));\n";
+      s += "real x" + K + "(t);\nx" + K + " = " + c + " / (D / 3);\n";
+      s += "real y" + K + "(t);\ny" + K + " = INTEG((x" + K + " - y" + K + ") / A, x" + K + ");\n";
+    }
+  }
+  return s;
+}
+
+void builtin_costs() {
+  std::string dir = "/tmp/bench_compiler_delays_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  std::string teskc = build_dir() + "/bin/teskc";
+  std::string paths[2];
+  for (int k = 0; k < 2; ++k) {
+    std::string text = dir + (k ? "/hand.tesk" : "/builtin.tesk");
+    paths[k] = dir + (k ? "/hand.mdl" : "/builtin.mdl");
+    std::ofstream(text) << delay_model(k == 0);
+    if (run({teskc, text, "-o", paths[k]}) != 0) {
+      fprintf(stderr, "bench_compiler: teskc failed on %s\n", text.c_str());
+      exit(1);
+    }
+  }
+  Bound builtin = load(paths[0]), hand = load(paths[1]);
+  step_cost(builtin);
+  step_cost(hand);
+  double b = 1e9, h = 1e9;
+  for (int rep = 0; rep < 15; ++rep) {
+    b = std::min(b, step_cost(builtin));
+    h = std::min(h, step_cost(hand));
+  }
+  printf("1,000 DELAY3 + SMTH1 base step (midpoint, sampled): built-ins %.2f us, stocks by hand %.2f us, "
+         "ratio %.3f (target <= 1.05)\n",
+         b * 1e6, h * 1e6, b / h);
+  for (const std::string &p : paths)
+    unlink(p.c_str());
+  unlink((dir + "/builtin.tesk").c_str());
+  unlink((dir + "/hand.tesk").c_str());
+  rmdir(dir.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -190,5 +247,6 @@ int main(int argc, char **argv) {
   front_end();
   teskc_against_cc(source);
   step_costs();
+  builtin_costs();
   return 0;
 }

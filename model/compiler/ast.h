@@ -71,6 +71,7 @@ struct Expr {
   int builtin = -1;      // Call: built-in function id, or -1 for a user function; RunValue: which
   int site = -1;         // Call of a built-in with storage of its own: index into Model::sites
   int indexed = 0;       // Call of an element of an array of lookups, L[i](x): the indices lead args
+  bool aggregate = false; // Call of SUM, MIN, ... over the starred dimensions of args[0] (an Index)
   bool is_constant = false;
   double value = 0.0;    // the folded value when is_constant
   bool integral = false; // always a whole number (loop index, integer variable, ...)

@@ -42,6 +42,8 @@ const BuiltinInfo builtins[] = {
     {"INIT", B_INIT, 1, 1},   {"SMTH1", B_SMTH1, 2, 3},    {"SMTH3", B_SMTH3, 2, 3},   {"SMTHN", B_SMTHN, 3, 4},
     {"DELAY1", B_DELAY1, 2, 3}, {"DELAY3", B_DELAY3, 2, 3}, {"DELAYN", B_DELAYN, 3, 4}, {"TREND", B_TREND, 2, 3},
     {"FORECAST", B_FORECAST, 3, 4}, {"FORCST", B_FORECAST, 3, 4}, {"DELAY", B_DELAY, 2, 3},
+    {"SUM", B_SUM, 1, 1},     {"PROD", B_PROD, 1, 1},      {"MEAN", B_MEAN, 1, -1},    {"STDDEV", B_STDDEV, 1, 1},
+    {"SIZE", B_SIZE, 1, 1},
 };
 
 // Values of the run an equation reads by name: the step, start and end of
@@ -1080,11 +1082,16 @@ private:
         box.dims.push_back({lo, hi});
         continue;
       }
+      long long n;
+      if (label_index(ix, v, d)) {
+        n = static_cast<long long>(ix.value);
+        box.dims.push_back({n, n});
+        continue;
+      }
       if (ix.kind == ExprKind::Name && !globals_.count(ix.text) && find_var(ix.text, v.modinst) < 0) {
         src_.error(ix.loc, "index '" + ix.text + "' has no range (write " + ix.text + "=1 to N after the expression)");
         return false;
       }
-      long long n;
       if (!whole(ix, n, "an index of the target", 1))
         return false;
       if (n > v.dims[d]) {
@@ -1174,6 +1181,8 @@ private:
     }
     for (size_t d = 0; d < e.args.size(); ++d) {
       Expr &ix = *e.args[d];
+      if (find_index(scope, ix.text) == nullptr && label_index(ix, r, d))
+        continue;
       expr(ix, scope, false);
       if (ix.bounded && (ix.hi < 1 || ix.lo > r.dims[d])) {
         src_.error(ix.loc, "index " + (ix.lo == ix.hi ? std::to_string(ix.lo)
@@ -1419,6 +1428,10 @@ private:
   }
 
   void name(Expr &e, Scope &scope) {
+    if (e.text == "*") {
+      src_.error(e.loc, "'*' (a whole dimension) stands only in SUM, PROD, MEAN, MIN, MAX, STDDEV or SIZE");
+      return;
+    }
     if (const Scope::Index *ix = find_index(scope, e.text)) {
       e.ref = Ref::LoopIndex;
       e.integral = e.bounded = true;
@@ -1578,6 +1591,105 @@ private:
     m_.sites.push_back(st);
   }
 
+  // True when `e` names array data as a whole: x[*, ...] or the bare name
+  // of an array variable.
+  bool whole_array(const Expr &e, Scope &scope) {
+    if (e.kind == ExprKind::Index) {
+      for (const ExprP &a : e.args)
+        if (a->kind == ExprKind::Name && a->text == "*")
+          return true;
+      return false;
+    }
+    if (e.kind != ExprKind::Name || find_index(scope, e.text) || globals_.count(e.text) || scope.var < 0)
+      return false;
+    int vi = find_var(e.text, m_.vars[scope.var].modinst);
+    return vi >= 0 && m_.vars[vi].size > 1 && !m_.vars[vi].user_function && !m_.vars[vi].lookup;
+  }
+
+  // SUM(x[*]), MIN(m[i, *]), SIZE(x), ...: over the starred dimensions of
+  // one array read (a bare array name stars them all); the other indices
+  // are expressions as in any element read.
+  void aggregate(Expr &e, Scope &scope, const BuiltinInfo &b) {
+    Expr &a = *e.args[0];
+    if (a.kind == ExprKind::Name) {
+      // The bare name of an array: every dimension starred.
+      if (!whole_array(a, scope)) {
+        src_.error(a.loc, std::string(b.name) + " needs array data: x[*] (a whole dimension) or an array's name");
+        return;
+      }
+      int vi = find_var(a.text, m_.vars[scope.var].modinst);
+      a.kind = ExprKind::Index;
+      for (size_t d = 0; d < m_.vars[vi].dims.size(); ++d) {
+        ExprP star = m_.program.arena->make();
+        star->kind = ExprKind::Name;
+        star->loc = a.loc;
+        star->begin = a.begin;
+        star->end = a.end;
+        star->text = "*";
+        a.args.push_back(std::move(star));
+      }
+    }
+    if (a.kind != ExprKind::Index || !whole_array(a, scope)) {
+      src_.error(a.loc, std::string(b.name) + " needs array data: x[*] (a whole dimension) or an array's name");
+      return;
+    }
+    int vi = data_var(a, scope);
+    if (vi < 0)
+      return;
+    Variable &r = m_.vars[vi];
+    if (a.args.size() != r.dims.size()) {
+      src_.error(a.loc, "'" + r.name + "' has " + plural(static_cast<long long>(r.dims.size()), "dimension", "dimensions") +
+                            ", but " + plural(static_cast<long long>(a.args.size()), "index is", "indices are") + " given");
+      return;
+    }
+    read(a, vi, scope, false);
+    long long count = 1;
+    for (size_t d = 0; d < a.args.size(); ++d) {
+      Expr &ix = *a.args[d];
+      if (ix.kind == ExprKind::Name && ix.text == "*") {
+        // Each star is a loop over its dimension, named by its place.
+        ix.text = "*" + std::to_string(d);
+        ix.ref = Ref::LoopIndex;
+        ix.integral = ix.bounded = true;
+        ix.lo = 1;
+        ix.hi = r.dims[d];
+        count *= r.dims[d];
+        continue;
+      }
+      if (label_index(ix, r, d))
+        continue;
+      expr(ix, scope, false);
+      if (ix.bounded && (ix.hi < 1 || ix.lo > r.dims[d])) {
+        src_.error(ix.loc, "index " + (ix.lo == ix.hi ? std::to_string(ix.lo) : std::to_string(ix.lo) + " to " + std::to_string(ix.hi)) +
+                               " is outside dimension " + std::to_string(d + 1) + " of '" + r.name + "' (1 to " +
+                               std::to_string(r.dims[d]) + ")");
+        return;
+      }
+    }
+    e.builtin = b.id == B_AVG ? B_MEAN : b.id;
+    e.aggregate = true;
+    if (b.id == B_SIZE)
+      fold(e, static_cast<double>(count));
+  }
+
+  // An index that is the name of one of its dimension's elements
+  // (Share[North] for dim Region = {"North", ...}) stands for that element's
+  // number, where no index, constant or variable has the name.
+  bool label_index(Expr &ix, const Variable &r, size_t d) {
+    if (ix.kind != ExprKind::Name || d >= r.dim_types.size())
+      return false;
+    const TypeEntry &type = m_.types[r.dim_types[d]];
+    if (type.labels.empty() || globals_.count(ix.text) || find_var(ix.text, r.modinst) >= 0)
+      return false;
+    for (size_t k = 0; k < type.labels.size(); ++k)
+      if (strcasecmp(type.labels[k].c_str(), ix.text.c_str()) == 0) {
+        ix.ref = Ref::Constant;
+        fold(ix, static_cast<double>(k + 1));
+        return true;
+      }
+    return false;
+  }
+
   // L(x), or L[i, ...](x) for an element of an array of lookups.
   void lookup_call(Expr &e, int vi, Scope &scope) {
     Variable &r = m_.vars[vi];
@@ -1593,6 +1705,8 @@ private:
     }
     for (size_t d = 0; d <= n; ++d) {
       Expr &a = *e.args[d];
+      if (d < n && !find_index(scope, a.text) && label_index(a, r, d))
+        continue;
       expr(a, scope, false);
       if (d < n && a.bounded && (a.hi < 1 || a.lo > r.dims[d])) {
         src_.error(a.loc, "index " + (a.lo == a.hi ? std::to_string(a.lo) : std::to_string(a.lo) + " to " + std::to_string(a.hi)) +
@@ -1679,6 +1793,11 @@ private:
       return last(e, scope);
     if (has_site(b->id))
       return site(e, scope, *b);
+    if (b->id == B_SUM || b->id == B_PROD || b->id == B_STDDEV || b->id == B_SIZE ||
+        ((b->id == B_MIN || b->id == B_MAX || b->id == B_AVG || b->id == B_MEAN) && n == 1 && whole_array(*e.args[0], scope)))
+      return aggregate(e, scope, *b);
+    if (b->id == B_MEAN)
+      e.builtin = B_AVG; // of several values
     if ((b->id == B_STEP || b->id == B_RAMP || b->id == B_PULSE) && !needs_time(e, scope, b->name))
       return;
     bool all_constant = true;

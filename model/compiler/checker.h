@@ -21,6 +21,9 @@ enum Builtin {
   B_DT, B_STARTTIME, B_STOPTIME,
   // With storage of their own per call (Model::sites)
   B_INIT, B_SMTH1, B_SMTH3, B_SMTHN, B_DELAY1, B_DELAY3, B_DELAYN, B_TREND, B_FORECAST, B_DELAY,
+  // Aggregates over whole dimensions (x[*]); MIN, MAX and AVG of one array
+  // argument are aggregates too
+  B_SUM, B_PROD, B_MEAN, B_STDDEV, B_SIZE,
 };
 
 // True for the built-ins that keep storage of their own at each call.

@@ -176,6 +176,74 @@ private:
     return "0.0";
   }
 
+  // SUM, PROD, MEAN, MIN, MAX, STDDEV over the starred dimensions of an
+  // element read: a loop per star, the first star outermost, so the
+  // elements come in their stored order.
+  std::string aggregate(const Expr &e, Ctx &c) {
+    const Expr &a = *e.args[0];
+    const Variable &var = m_.vars[a.var];
+    std::string r = temp("r"), n = temp("n");
+    std::string code = pad(c.ind) + "double " + r + " = " + (e.builtin == B_PROD ? "1.0" : "0.0") + ";\n";
+    bool extreme = e.builtin == B_MIN || e.builtin == B_MAX;
+    bool spread = e.builtin == B_STDDEV;
+    std::string m2 = spread ? temp("m") : std::string();
+    if (spread)
+      code += pad(c.ind) + "double " + m2 + " = 0.0;\n";
+    if (extreme || spread || e.builtin == B_MEAN)
+      code += pad(c.ind) + "int " + n + " = 0;\n";
+    int depth = c.ind;
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (size_t d = 0; d < a.args.size(); ++d) {
+      const Expr &ix = *a.args[d];
+      if (ix.ref != Ref::LoopIndex || ix.text.empty() || ix.text[0] != '*')
+        continue;
+      std::string k = temp("k");
+      auto it = c.indices->find(ix.text);
+      saved.push_back({ix.text, it == c.indices->end() ? std::string() : it->second});
+      (*c.indices)[ix.text] = k;
+      code += pad(depth) + "for (int " + k + " = 1; " + k + " <= " + str(var.dims[d]) + "; ++" + k + ") {\n";
+      ++depth;
+    }
+    std::string body;
+    Ctx inner = c;
+    inner.pre = &body;
+    inner.ind = depth;
+    std::string x = "(double)" + element(a.var, offset(a, var, inner));
+    std::string v = temp("e");
+    body += pad(depth) + "const double " + v + " = " + x + ";\n";
+    switch (e.builtin) {
+    case B_SUM: body += pad(depth) + r + " += " + v + ";\n"; break;
+    case B_PROD: body += pad(depth) + r + " *= " + v + ";\n"; break;
+    case B_MEAN: body += pad(depth) + r + " += " + v + ";\n" + pad(depth) + "++" + n + ";\n"; break;
+    case B_STDDEV: {
+      // Welford's running mean and sum of squared deviations.
+      std::string dv = temp("d");
+      body += pad(depth) + "++" + n + ";\n" + pad(depth) + "const double " + dv + " = " + v + " - " + r + ";\n" +
+              pad(depth) + r + " += " + dv + " / " + n + ";\n" + pad(depth) + m2 + " += " + dv + " * (" + v + " - " +
+              r + ");\n";
+      break;
+    }
+    default:
+      body += pad(depth) + "if (" + n + "++ == 0 || " + v + (e.builtin == B_MAX ? " > " : " < ") + r + ")\n" +
+              pad(depth + 1) + r + " = " + v + ";\n";
+    }
+    code += body;
+    for (size_t k = saved.size(); k > 0; --k)
+      code += pad(c.ind + static_cast<int>(k) - 1) + "}\n";
+    for (auto &[name, old] : saved) {
+      if (old.empty())
+        c.indices->erase(name);
+      else
+        (*c.indices)[name] = old;
+    }
+    if (e.builtin == B_MEAN)
+      code += pad(c.ind) + r + " = " + n + " ? " + r + " / " + n + " : 0.0;\n";
+    if (spread)
+      code += pad(c.ind) + r + " = " + n + " ? sqrt(" + m2 + " / " + n + ") : 0.0;\n";
+    *c.pre += code;
+    return r;
+  }
+
   // `cd ? a : b`, with the statements of a part run only when it is chosen.
   std::string choose(const std::string &cd, const Expr &a, const Expr &b, Ctx &c) {
     std::string pa, pb;
@@ -462,6 +530,8 @@ private:
       return "(double)uf" + str(e.var) + "(" + ex(*e.args[0], c) + ")";
     if (e.site >= 0)
       return site_output(m_.sites[e.site], c);
+    if (e.aggregate)
+      return aggregate(e, c);
     auto arg = [&](size_t k) { return ex(*e.args[k], c); };
     size_t n = e.args.size();
     switch (e.builtin) {

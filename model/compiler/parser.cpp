@@ -724,9 +724,16 @@ private:
       ExprP e = make(ExprKind::Index, t);
       e->text = name;
       next();
-      do
-        e->args.push_back(expression());
-      while (accept(Tok::Comma));
+      do {
+        if (at(Tok::Star) && (peek(1).kind == Tok::Comma || peek(1).kind == Tok::RBracket)) {
+          // x[*]: the whole dimension, for the aggregates.
+          ExprP star = make(ExprKind::Name, next());
+          star->text = "*";
+          e->args.push_back(std::move(star));
+        } else {
+          e->args.push_back(expression());
+        }
+      } while (accept(Tok::Comma));
       e->end = expect(Tok::RBracket).end;
       if (at(Tok::LParen)) {
         // An element of an array of lookups called: L[i](x).

@@ -102,6 +102,22 @@ const ValueCase value_cases[] = {
     {"^ is ** and binds tighter than the sign", {},
      "input real two = 2;\nreal a;\na = -two^2;\nreal b;\nb = two ^ 3 ^ two;\nreal c;\nc = 2 ** -1 + -2^2;\n",
      {{"main.a", 0, -4}, {"main.b", 0, 512}, {"main.c", 0, -3.5}}},
+    {"aggregates over whole dimensions", {},
+     "input real x[3] = {1, 2, 4};\ninput real m[2, 3] = {1, 2, 3, 4, 5, 6};\n"
+     "real s;\ns = SUM(x[*]);\nreal p;\np = PROD(x);\nreal z;\nz = SIZE(m) + SIZE(m[1, *]) * 10;\n"
+     "real lo;\nlo = MIN(x[*]);\nreal hi;\nhi = MAX(m[*, 2]);\nreal me;\nme = MEAN(x);\n"
+     "real av;\nav = AVG(m[2, *]);\nreal sd;\nsd = STDDEV(x[*]);\n"
+     "real row[2];\nrow[i] = SUM(m[i, *]) + MAX(m[i, *]), i=1 to 2;\nreal all;\nall = SUM(m[*, *]);\n"
+     "real nested;\nnested = LSUM(k=1 to 3, x[k] * SUM(m[*, k]));\nreal plain;\nplain = MEAN(1, 2, 6) + MAX(3, 1);\n",
+     {{"main.s", 0, 7}, {"main.p", 0, 8}, {"main.z", 0, 36}, {"main.lo", 0, 1}, {"main.hi", 0, 5},
+      {"main.me", 0, 7.0 / 3}, {"main.av", 0, 5}, {"main.sd", 0, std::sqrt(42.0 / 27)}, {"main.row[1]", 0, 9},
+      {"main.row[2]", 0, 21}, {"main.all", 0, 21}, {"main.nested", 0, 5 + 2 * 7 + 4 * 9}, {"main.plain", 0, 6}}},
+    {"element names as indices", {},
+     "dim Region = {\"North\", \"East\", \"South\"};\ninput real x[Region] = {1, 2, 4};\n"
+     "lookup L[Region] = {0: {1, 2, 3}, 1: {1, 2, 3}};\n"
+     "real a;\na = x[South] * 10 + x[north];\nreal b[Region];\nb[North] = 5;\nb[r] = x[r], r=2 to 3;\n"
+     "real c(t);\nc = L[East](0.5);\n",
+     {{"main.a", 0, 41}, {"main.b[1]", 0, 5}, {"main.b[3]", 0, 4}, {"main.c", 0, 2}}},
     {"== compares like =", {},
      "timedomain t = 0 to 3;\nreal a(t);\na = SWITCH(t == 2 ? 1 ELSE 0);\n",
      {{"main.a", 1, 0}, {"main.a", 2, 1}}},
@@ -408,6 +424,9 @@ const Refusal refusals[] = {
     {"lookup integer L = {0: 1};\n", "1:8: error: a lookup is real or double, not integer"},
     {"input real k = 1;\nreal a(t);\na = k[1](t);\n", "3:5: error: 'k' is not a lookup"},
     {"input real k = 1 nonnegative;\n", "1:18: error: an input is not held nonnegative"},
+    {"input real x[3] = 1;\nreal a;\na = x[*] + 1;\n", "3:7: error: '*' (a whole dimension) stands only in SUM"},
+    {"input real k = 1;\nreal a;\na = SUM(k);\n", "3:9: error: SUM needs array data"},
+    {"dim R = {\"N\", \"S\"};\ninput real x[R] = 1;\nreal a;\na = x[W];\n", "4:7: error: undefined name 'W'"},
 };
 
 TEST(BuiltinRefusals, BadUsesOfTheBuiltInsAreReported) {
