@@ -306,6 +306,10 @@ PANELKIT_API void G_UI_set_object_cursor(G_UI_object object, int kind);
  * copied. */
 PANELKIT_API void G_UI_set_object_label(G_UI_object object, const char *text);
 
+/* Sets the text shown when the pointer rests on the object (a control or
+ * a window); null or "" removes it. Menus have none. */
+PANELKIT_API void G_UI_set_tooltip(G_UI_object object, const char *text);
+
 /* Returns the object's window text (getter buffer).
  * Line ends are carriage return plus line feed; never null. */
 PANELKIT_API const char *G_UI_get_object_label(G_UI_object object);

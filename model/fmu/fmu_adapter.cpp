@@ -139,7 +139,9 @@ void fail(const std::string &what, int status) {
   MS_error(msg.c_str());
 }
 
-bool ok2(int status, const std::string &what) {
+// Checks a status; `what` names the call for the message that stops the
+// run (a plain text, so the check costs nothing when it passes).
+bool ok2(int status, const char *what) {
   if (status <= fmi2Warning) return true;
   fail(what, status);
   return false;
@@ -275,7 +277,7 @@ bool set_group(fmu::ValueGroup &g, const char *what) {
 void inputs_into_group(fmu::ValueGroup &g, double t) {
   size_t k = 0;
   for (size_t i = 0; i < g.vrs.size(); ++i) {
-    TESK_VARIABLE *v = &g_fmu->vars[static_cast<size_t>(g.vars[i])]->record;
+    TESK_VARIABLE *v = g.records[i];
     if (v->type == MS_TYPE_DOUBLE) MS_set_curval_double(v, t);
     else MS_set_curval_int(v, t);
     for (size_t e = 0; e < g.counts[i]; ++e, ++k) g.values[k] = teskrt::element_value(v->type, v->value, e);
@@ -284,18 +286,39 @@ void inputs_into_group(fmu::ValueGroup &g, double t) {
 
 // Stores a group's values as sample `slot` of their variables' series in
 // the current dataset.
-void group_into_series(const fmu::ValueGroup &g, int slot) {
+void group_into_series(fmu::ValueGroup &g, int slot) {
   int ds = MS_get_dataset();
-  size_t k = 0;
-  for (size_t i = 0; i < g.vrs.size(); ++i) {
-    TESK_VARIABLE *v = &g_fmu->vars[static_cast<size_t>(g.vars[i])]->record;
-    if (!v->data || !v->data[ds]) {
-      k += g.counts[i];
-      continue;
+  size_t n = g.records.size();
+  // The first sample of a run (or of another dataset) looks the series
+  // up; the samples after it go straight there.
+  if (slot == 0 || ds != g.series_dataset) {
+    g.series.assign(n, nullptr);
+    g.counts_stored.assign(n, nullptr);
+    for (size_t i = 0; i < n; ++i) {
+      TESK_VARIABLE *v = g.records[i];
+      if (v->data && v->ntime && v->data[ds]) {
+        g.series[i] = v->data[ds];
+        g.counts_stored[i] = &v->ntime[ds];
+      }
     }
-    size_t base = static_cast<size_t>(slot) * static_cast<size_t>(v->size);
-    for (size_t e = 0; e < g.counts[i]; ++e, ++k) teskrt::store_element(v->type, v->data[ds], base + e, g.values[k]);
-    v->ntime[ds]++;
+    g.series_dataset = ds;
+  }
+  const double *value = g.values.data();
+  for (size_t i = 0; i < n; ++i) {
+    size_t count = g.counts[i];
+    void *data = g.series[i];
+    if (data) {
+      size_t base = static_cast<size_t>(slot) * count;
+      int type = g.records[i]->type;
+      if (type == MS_TYPE_DOUBLE) {
+        double *out = static_cast<double *>(data) + base;
+        for (size_t e = 0; e < count; ++e) out[e] = value[e];
+      } else {
+        for (size_t e = 0; e < count; ++e) teskrt::store_element(type, data, base + e, value[e]);
+      }
+      ++*g.counts_stored[i];
+    }
+    value += count;
   }
 }
 
@@ -458,7 +481,9 @@ bool accept(double t, bool event) {
   return read_indicators(f.z_ref);
 }
 
-const teskrt::StepEvents kEvents = {next_time_event, crossed, accept};
+bool has_indicators() { return g_fmu->nindicators > 0; }
+
+const teskrt::StepEvents kEvents = {next_time_event, crossed, has_indicators, accept};
 
 bool set_start_values() {
   OpenFmu &f = *g_fmu;
@@ -528,14 +553,20 @@ void co_simulation_step(double t) {
     inputs_into_group(g, f.t_prev);
     if (!set_group(g, "setting inputs")) return;
   }
-  char what[120];
-  snprintf(what, sizeof what, "the step from t = %g to %g failed", f.t_prev, t);
-  if (f.md.version == 2) {
-    if (!ok2(f.f2.DoStep(f.instance, f.t_prev, h, fmi2True), what)) return;
-  } else {
-    fmi3Boolean event = false, terminate = false, early = false;
-    fmi3Float64 last = t;
-    if (!ok2(f.f3.DoStep(f.instance, f.t_prev, h, true, &event, &terminate, &early, &last), what)) return;
+  int status = 0;
+  fmi3Boolean event = false, terminate = false, early = false;
+  fmi3Float64 last = t;
+  if (f.md.version == 2)
+    status = f.f2.DoStep(f.instance, f.t_prev, h, fmi2True);
+  else
+    status = f.f3.DoStep(f.instance, f.t_prev, h, true, &event, &terminate, &early, &last);
+  if (status > fmi2Warning) {
+    char what[120];
+    snprintf(what, sizeof what, "the step from t = %g to %g failed", f.t_prev, t);
+    fail(what, status);
+    return;
+  }
+  if (f.md.version == 3) {
     if (terminate) {
       f.last_message.clear();
       fail("the FMU ended the simulation at t = " + std::to_string(last), fmi2OK);
@@ -674,6 +705,9 @@ void build_tables(OpenFmu &f) {
     f.vars.push_back(std::move(mv));
   }
   for (auto &mv : f.vars) f.records.push_back(&mv->record);
+  for (auto *groups : {&f.outputs, &f.fixed_results, &f.parameters, &f.inputs})
+    for (fmu::ValueGroup &g : *groups)
+      for (int var : g.vars) g.records.push_back(f.records[static_cast<size_t>(var)]);
   TESK_DOMAIN &d = f.domain;
   d.name = "t";
   d.kind = 4;

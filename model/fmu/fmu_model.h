@@ -88,6 +88,12 @@ struct ValueGroup {
   std::vector<uint32_t> vrs;              // one per FMU variable (an array's once)
   std::vector<size_t> counts;             // values per value reference
   std::vector<int> vars;                  // model variable of each value reference
+  std::vector<TESK_VARIABLE *> records;   // and its record
+  // Where the samples of the run going on go: each variable's series and
+  // count in the run's dataset (the store keeps them in place for a run).
+  std::vector<void *> series;
+  std::vector<int *> counts_stored;
+  int series_dataset = -1;
   size_t nvalues = 0;
   std::vector<double> values;             // nvalues, as doubles
 };

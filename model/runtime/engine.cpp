@@ -248,27 +248,64 @@ template <typename T> void midpoint_second(StateSet<T> &s)
 template <typename T> void rk4_stage(StateSet<T> &s, int stage)
 {
     for_active(s, [&](int first, int last, int d) {
-        double h = hstep[d];
-        for (int k = first; k <= last; ++k) {
-            double hf = h * s.f[k];
-            switch (stage) {
-            case 1:
-                s.y0[k] = s.get(k);
-                s.k1[k] = hf;
-                s.put(k, s.y0[k] + 0.5 * hf);
-                break;
-            case 2:
-                s.k2[k] = hf;
-                s.put(k, s.y0[k] + 0.5 * hf);
-                break;
-            case 3:
-                s.k3[k] = hf;
-                s.put(k, s.y0[k] + hf);
-                break;
-            default:
-                s.put(k, s.y0[k] + s.k1[k] / 6.0 + s.k2[k] / 3.0 + s.k3[k] / 3.0 + hf / 6.0);
-                break;
+        const double h = hstep[d];
+        if (s.exact) {
+            // "Real" states: integrated in double beside the float vector.
+            for (int k = first; k <= last; ++k) {
+                double hf = h * s.f[k];
+                switch (stage) {
+                case 1:
+                    s.y0[k] = s.get(k);
+                    s.k1[k] = hf;
+                    s.put(k, s.y0[k] + 0.5 * hf);
+                    break;
+                case 2:
+                    s.k2[k] = hf;
+                    s.put(k, s.y0[k] + 0.5 * hf);
+                    break;
+                case 3:
+                    s.k3[k] = hf;
+                    s.put(k, s.y0[k] + hf);
+                    break;
+                default:
+                    s.put(k, s.y0[k] + s.k1[k] / 6.0 + s.k2[k] / 3.0 + s.k3[k] / 3.0 + hf / 6.0);
+                    break;
+                }
             }
+            return;
+        }
+        // Double states: one plain loop per stage over arrays that do not
+        // overlap, which the compiler turns into vector code.
+        T *__restrict y = s.y;
+        const T *__restrict f = s.f;
+        double *__restrict y0 = s.y0, *__restrict k1 = s.k1, *__restrict k2 = s.k2, *__restrict k3 = s.k3;
+        switch (stage) {
+        case 1:
+            for (int k = first; k <= last; ++k) {
+                double hf = h * f[k];
+                y0[k] = y[k];
+                k1[k] = hf;
+                y[k] = static_cast<T>(y0[k] + 0.5 * hf);
+            }
+            break;
+        case 2:
+            for (int k = first; k <= last; ++k) {
+                double hf = h * f[k];
+                k2[k] = hf;
+                y[k] = static_cast<T>(y0[k] + 0.5 * hf);
+            }
+            break;
+        case 3:
+            for (int k = first; k <= last; ++k) {
+                double hf = h * f[k];
+                k3[k] = hf;
+                y[k] = static_cast<T>(y0[k] + hf);
+            }
+            break;
+        default:
+            for (int k = first; k <= last; ++k)
+                y[k] = static_cast<T>(y0[k] + k1[k] / 6.0 + k2[k] / 3.0 + k3[k] / 3.0 + h * f[k] / 6.0);
+            break;
         }
     });
 }
@@ -653,14 +690,18 @@ template <typename T> void restore_for_events(StateSet<T> &s)
 template <typename Advance> bool step_with_events(double t0, double t1, Advance &advance)
 {
     const double full = plan.eff_step[0];
-    // Advances from `from` (the kept states) to `to` with a shortened step.
-    auto part = [&](double from, double to) {
-        restore_for_events(sf);
-        restore_for_events(sd);
+    // Advances from `from` to `to` with a shortened step; `again` starts
+    // from the kept states once more.
+    auto part = [&](double from, double to, bool again) {
+        if (again) {
+            restore_for_events(sf);
+            restore_for_events(sd);
+        }
         plan.eff_step[0] = full * ((to - from) / (t1 - t0));
         advance(to);
         plan.eff_step[0] = full;
     };
+    const bool indicators = step_events->has_indicators();
     const double eps = 1e-12 * (std::fabs(t1) > 1.0 ? std::fabs(t1) : 1.0);
     const double tol = 1e-10 * (std::fabs(t1) > 1.0 ? std::fabs(t1) : 1.0);
     double from = t0;
@@ -678,10 +719,12 @@ template <typename Advance> bool step_with_events(double t0, double t1, Advance 
             to = te_next < t1 - eps ? te_next : t1;
             event = true;
         }
-        keep_for_events(sf);
-        keep_for_events(sd);
-        part(from, to);
-        if (step_events->crossed()) {
+        if (indicators) {
+            keep_for_events(sf);
+            keep_for_events(sd);
+        }
+        part(from, to, false);
+        if (indicators && step_events->crossed()) {
             // The sign change lies in (lo, hi]; the states are left at hi.
             double lo = from, hi = to;
             bool at_hi = true;
@@ -689,12 +732,12 @@ template <typename Advance> bool step_with_events(double t0, double t1, Advance 
                 double mid = 0.5 * (lo + hi);
                 if (!(mid > lo && mid < hi))
                     break;
-                part(from, mid);
+                part(from, mid, true);
                 at_hi = step_events->crossed();
                 (at_hi ? hi : lo) = mid;
             }
             if (!at_hi)
-                part(from, hi);
+                part(from, hi, true);
             to = hi;
             event = true;
         }

@@ -150,6 +150,9 @@ struct StepEvents {
   // True when an event indicator changed sign between the last accepted
   // point and the states now in place (left by the last MS_do_step).
   bool (*crossed)();
+  // False for a model without event indicators: nothing is ever located
+  // by bisection, so the states at the start of a step need no copy.
+  bool (*has_indicators)();
   // The states in place at time `t` are accepted; `event` is true when a
   // time event or a located crossing ends the step there. The model
   // completes the step and handles its events; when they change the

@@ -144,6 +144,10 @@ void serve_waiting()
     if (!next) break;
     char answer[64];
     gui_service_request(next->line.c_str(), answer, sizeof answer);
+    // The macro may have closed the service (and with it the connection).
+    bool still_open = false;
+    for (Connection *c : g_connections) still_open = still_open || c == next;
+    if (!still_open) break;
     write_all(next->fd, std::string(answer) + "\n");
     close_connection(next);
     if (!g_accepting || gui_model_running()) break;

@@ -249,6 +249,23 @@ TEST_F(Macro, LoadModelAsksFirstThenGoesThroughTheOpenModelCommand)
   EXPECT_EQ(gui_model_loaded(), 1);
 }
 
+// An FMU is code as much as a model library: the same question first.
+TEST_F(Macro, LoadingAnFmuFromALinkAsksTheSameQuestion)
+{
+  std::string fmu = build_dir() + "/testfmus/decay.fmu";
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(fmu.c_str(), real), nullptr);
+  answer = 0;
+  std::string out = run("vora(action=load,model=" + fmu + ")");
+  EXPECT_EQ(out, "A help page asks to load the model\n" + std::string(real) +
+                     "\nLoading a model runs its code. Do you want to load it?\n");
+  EXPECT_EQ(gui_model_is_fmu(), 0) << "answered no: the FMU was not opened";
+  answer = 1;
+  run("vora(action=load,model=" + fmu + ")");
+  EXPECT_EQ(gui_model_is_fmu(), 1);
+  EXPECT_GE(gui_var_id("main.x"), 0);
+}
+
 TEST_F(Macro, SaveAsksBeforeReplacingAFileThatIsNotTheViewers)
 {
   write_file(dir.file("notes.txt"), "my notes\n");

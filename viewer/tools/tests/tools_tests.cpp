@@ -19,7 +19,10 @@
 #include "model_loader.h"
 #include "model_manager.h"
 #include "notice.h"
+#include <string.h>
+
 #include "panelkit.h"
+#include "pk_probe.h"
 #include "scenario_manager.h"
 #include "scenarios.h"
 #include "startup.h"
@@ -100,6 +103,15 @@ TEST_F(Tools, ModelLoadSetsTheTimeWindowAndTheHooksFollowIt)
 // Start 1990, stop 2000, step 1, speed 2 (the speed slider at 200): every
 // tick moves the play time by 2 and redraws; the end stops, or with repeat
 // starts again.
+// The picture buttons of the time control say what they do.
+TEST_F(Tools, TheTimeControlsPictureButtonsHaveTooltips)
+{
+  for (int which : {TESK_TC_PLAY, TESK_TC_REVERSE, TESK_TC_BACKWARD, TESK_TC_PAUSE, TESK_TC_PREV,
+                    TESK_TC_NEXT, TESK_TC_STOP, TESK_TC_EXTEND})
+    EXPECT_GT(strlen(pk_probe_tooltip(gui_time_control_object(which))), 5u) << which;
+  EXPECT_STREQ(pk_probe_tooltip(gui_time_control_object(TESK_TC_BACKWARD)), "Play backward");
+}
+
 TEST_F(Tools, PlayingAdvancesByStepAtTheSpeedAndRepeats)
 {
   gui_time_model_loaded(1990, 2000, 1);
