@@ -332,6 +332,7 @@ TEST_F(Tools, StartupScenarioGoesIntoTheBaseRunAndFurtherOnesBesideIt)
 
   ASSERT_EQ(shell_load_startup_scenario("trial1_high_learning", 1), 1);
   ASSERT_EQ(shell_load_startup_scenario("trial1_no_subsidy", 1), 1);
+  EXPECT_EQ(gui_state()->current_pane->scenario, 0) << "the pane shows the first";
   testing::internal::CaptureStdout();
   EXPECT_EQ(shell_load_startup_scenario("nosuch", 1), 0);
   testing::internal::GetCapturedStdout();
