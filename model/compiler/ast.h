@@ -185,6 +185,11 @@ struct Equation {
   Loc argument_loc;
   ExprP rhs;
   std::vector<Range> ranges;
+  // Elements the equation leaves to others (except [i, ...], ...), and
+  // their 0-based offsets in the variable once checked.
+  std::vector<std::vector<ExprP>> except;
+  Loc except_loc;
+  std::vector<long long> except_offsets;
   std::string text; // the equation as written, one line
 };
 

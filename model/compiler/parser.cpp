@@ -501,6 +501,19 @@ private:
       r.hi = expression();
       e.ranges.push_back(std::move(r));
     }
+    if (at_word("except")) {
+      // The elements a general equation leaves to others: except [i, ...], ...
+      e.except_loc = next().loc;
+      do {
+        expect(Tok::LBracket);
+        std::vector<ExprP> element;
+        do
+          element.push_back(expression());
+        while (accept(Tok::Comma));
+        expect(Tok::RBracket);
+        e.except.push_back(std::move(element));
+      } while (accept(Tok::Comma));
+    }
     size_t last = pos_;
     end_statement();
     if (last == pos_) // the ';' was missing: the text ends at the last token
@@ -731,7 +744,21 @@ private:
           star->text = "*";
           e->args.push_back(std::move(star));
         } else {
-          e->args.push_back(expression());
+          ExprP index = expression();
+          if (at_word("to")) {
+            // x[a to b]: a part of the dimension, for the aggregates.
+            next();
+            ExprP star = prog_.arena->make();
+            star->kind = ExprKind::Name;
+            star->loc = index->loc;
+            star->begin = index->begin;
+            star->text = "*";
+            star->args.push_back(std::move(index));
+            star->args.push_back(expression());
+            star->end = star->args[1]->end;
+            index = std::move(star);
+          }
+          e->args.push_back(std::move(index));
         }
       } while (accept(Tok::Comma));
       e->end = expect(Tok::RBracket).end;
