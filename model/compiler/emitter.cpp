@@ -228,7 +228,7 @@ private:
       auto it = c.indices->find(ix.text);
       saved.push_back({ix.text, it == c.indices->end() ? std::string() : it->second});
       (*c.indices)[ix.text] = k;
-      code += pad(depth) + "for (int " + k + " = 1; " + k + " <= " + str(var.dims[d]) + "; ++" + k + ") {\n";
+      code += pad(depth) + "for (int " + k + " = " + str(ix.lo) + "; " + k + " <= " + str(ix.hi) + "; ++" + k + ") {\n";
       ++depth;
     }
     std::string body;
@@ -911,17 +911,26 @@ private:
       if (var.size == 1) {
         stmt = pad(depth) + lhs("0") + " = " + convert(type, rate_at("0", x), fits) + ";\n";
       } else if (held) {
-        stmt = pad(depth) + "for (int e = 0; e < " + str(var.size) + "; ++e)\n" + pad(depth + 1) + lhs("e") + " = " +
-               convert(type, rate_at("e", x)) + ";\n";
+        stmt = pad(depth) + "for (int e = 0; e < " + str(var.size) + "; ++e)" + skip("e", eq) + "\n" + pad(depth + 1) +
+               lhs("e") + " = " + convert(type, rate_at("e", x)) + ";\n";
       } else {
         std::string s = temp("b");
         stmt = pad(depth) + "const " + std::string(fits ? "int " : "double ") + s + " = " + x + ";\n" + pad(depth) +
-               "for (int e = 0; e < " + str(var.size) + "; ++e)\n" + pad(depth + 1) + lhs("e") + " = " +
-               convert(type, s, fits) + ";\n";
+               "for (int e = 0; e < " + str(var.size) + "; ++e)" + skip("e", eq) + "\n" + pad(depth + 1) + lhs("e") +
+               " = " + convert(type, s, fits) + ";\n";
       }
     } else {
       std::string off = target_offset(eq, var, indices);
       stmt = pad(depth) + lhs(off) + " = " + convert(type, rate_at(off, x), fits) + ";\n";
+      if (!eq.except_offsets.empty()) {
+        // The elements left to other equations are skipped before anything
+        // of this one is computed for them.
+        std::string cond;
+        for (long long o : eq.except_offsets)
+          cond += (cond.empty() ? "" : " || ") + std::string("o == ") + str(o);
+        body = pad(depth) + "{\n" + pad(depth + 1) + "const int o = " + off + ";\n" + pad(depth + 1) + "if (" + cond +
+               ") continue;\n" + pad(depth) + "}\n" + body;
+      }
     }
     bool block = !body.empty() && eq.ranges.empty();
     if (block)
@@ -966,6 +975,17 @@ private:
     std::string total = temp("in");
     *c.pre += pad(c.ind) + "const double " + total + " = " + (in.empty() ? std::string("0.0") : in) + ";\n";
     return total + ", " + (nout ? "(const double[]){" + outs + "}" : std::string("NULL")) + ", " + str(nout);
+  }
+
+  // " { if (e == 3 || ...) continue; }": the broadcast loop skips the
+  // elements an equation leaves to others.
+  static std::string skip(const char *e, const Equation &eq) {
+    if (eq.except_offsets.empty())
+      return std::string();
+    std::string cond;
+    for (long long o : eq.except_offsets)
+      cond += (cond.empty() ? "" : " || ") + std::string(e) + " == " + str(o);
+    return " if (!(" + cond + "))";
   }
 
   static std::string indent(const std::string &s) {
