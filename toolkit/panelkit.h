@@ -306,6 +306,10 @@ PANELKIT_API void G_UI_set_object_cursor(G_UI_object object, int kind);
  * copied. */
 PANELKIT_API void G_UI_set_object_label(G_UI_object object, const char *text);
 
+/* Sets the text shown when the pointer rests on the object (a control or
+ * a window); null or "" removes it. Menus have none. */
+PANELKIT_API void G_UI_set_tooltip(G_UI_object object, const char *text);
+
 /* Returns the object's window text (getter buffer).
  * Line ends are carriage return plus line feed; never null. */
 PANELKIT_API const char *G_UI_get_object_label(G_UI_object object);
@@ -906,6 +910,12 @@ PANELKIT_API void G_UI_set_fill_gray(int level);
 /* Sets the font number (0 to 71).
  * Family f / 18, style (f mod 18) / 6, size (f mod 18) mod 6; 38 at first. */
 PANELKIT_API void G_UI_set_draw_font(int font);
+
+/* The family of the face font number `font` is drawn with, as the font
+ * system found it: "DejaVu Sans" (families 0 and 3), "DejaVu Sans Mono"
+ * (1) or "DejaVu Serif" (2) where those are installed. Static text, valid
+ * until the next call. */
+PANELKIT_API const char *G_UI_get_font_family(int font);
 
 /* Sets the string alignment: horizontal 1 left, 2 centre, 3 right;
  * vertical 2 centre, 4 top, 5 bottom. */

@@ -249,6 +249,11 @@ void G_UI_set_object_cursor(G_UI_object object, int kind) {
 
 // ---- Labels ----------------------------------------------------------------------------------
 
+void G_UI_set_tooltip(G_UI_object object, const char *text) {
+  if (!object || is_menu_type(object->type) || !object->window) return;
+  object->window->setToolTip(text ? pk_qstring(text) : QString());
+}
+
 void G_UI_set_object_label(G_UI_object object, const char *text) {
   if (!object) return;
   std::string converted = pk_crlf(text);

@@ -1,7 +1,11 @@
 // Figures of the view files: the time to write a view as text and to read
 // it back into a view (parsing, repairs, insertion, template merge) for
 // views of 100 to 4000 widgets, and the time to load and to save the
-// sample interface. Runs without a window: bench_viewfiles [MODELS_DIR]
+// sample interface, and for flat views of 10,001 and 50,000 widgets side
+// by side (the root included) the time to read them and to load and print
+// them with the viewer (teskvora -print), with the ratio of the two sizes'
+// times (5 for times that grow with the widgets). Runs without a window:
+// bench_viewfiles [MODELS_DIR]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,6 +64,37 @@ double median(std::vector<double> v)
 {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// A view file of n value sliders side by side in its root container.
+std::string flat_view_text(int n)
+{
+  int side = 1;
+  while (side * side < n) side++;
+  const double cell = 1.0 / side;
+  std::string o = "begin view\nviewname: flat\nno_of_objects: " + std::to_string(n + 1) +
+                  "\nmaxid: 1\nbegin domains\nno_domains: 0\nend domains\nbegin dimensions\n"
+                  "no_dimensions: 0\nend dimensions\nbegin ranges\nno_ranges: 0\nend ranges\n"
+                  "begin viewnode\nclass: 30\nname: Container_1\nbox: 0 0 1 1\nused: 1\ntype: 2\n"
+                  "end viewnode\n";
+  char node[256];
+  for (int i = 0; i < n; i++) {
+    snprintf(node, sizeof node,
+             "begin viewnode\nclass: 20\nname: main.LearnRate\nbox: %f %f %f %f\nused: 1\ntype: 22\n"
+             "end viewnode\n",
+             (i % side + 0.05) * cell, (i / side + 0.05) * cell, 0.9 * cell, 0.9 * cell);
+    o += node;
+  }
+  return o;
+}
+
+// Runs command with the standard output and error sent away; its time.
+double run_ms(const std::string &command)
+{
+  auto t0 = Clock::now();
+  int status = system((command + " > /dev/null 2>&1").c_str());
+  double t = ms(t0);
+  return status == 0 ? t : -1;
 }
 
 }  // namespace
@@ -134,6 +169,43 @@ int main(int argc, char **argv)
   }
   printf("sample_interface_load_ms %.2f\n", median(load));
   printf("sample_interface_save_ms %.2f\n", median(save));
+
+  // Flat views: the reader alone, then the viewer loading and printing.
+  double read_ms[2] = {0, 0}, print_ms[2] = {0, 0};
+  // 10,001 and 50,000 widgets with the root: the most a view may hold.
+  const int sizes[2] = {10000, 49999};
+  for (int s = 0; s < 2; s++) {
+    const int n = sizes[s];
+    const std::string stem = "flat_" + std::to_string(n), file = stem + ".vdf";
+    const std::string text = flat_view_text(n);
+    FILE *f = fopen(file.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    std::vector<double> read, print;
+    for (int r = 0; r < 3; r++) {
+      fflush(stdout);
+      int saved = dup(1);
+      dup2(fileno(quiet), 1);
+      auto t0 = Clock::now();
+      gui_load_view_file(file.c_str());
+      double t = ms(t0);
+      fflush(stdout);
+      dup2(saved, 1);
+      close(saved);
+      read.push_back(t);
+      TESK_VIEW *v = gui_find_view(stem.c_str());  // a view takes its file's name
+      if (r == 0) printf("flat_view_%d_widgets_objects_read %d\n", n + 1, v ? gui_count_objects(v) : 0);
+      if (v) gui_unload_view(v, nullptr);
+      print.push_back(run_ms("TESK_UNATTENDED=1 QT_QPA_PLATFORM=offscreen '" TESK_BENCH_VIEWER "' '" + models +
+                             "/trial1.mdl' -view " + file + " -print flat.pdf"));
+    }
+    read_ms[s] = median(read);
+    print_ms[s] = median(print);
+    printf("flat_view_%d_widgets_read_ms %.2f\n", n + 1, read_ms[s]);
+    printf("flat_view_%d_widgets_load_and_print_ms %.2f\n", n + 1, print_ms[s]);
+  }
+  printf("flat_view_50000_over_10001_read_ratio %.2f\n", read_ms[1] / read_ms[0]);
+  printf("flat_view_50000_over_10001_load_and_print_ratio %.2f\n", print_ms[1] / print_ms[0]);
   std::string cmd = std::string("rm -rf '") + tmpl + "'";
   if (system(cmd.c_str()) != 0) return 1;
   return 0;

@@ -162,6 +162,8 @@ struct VarDecl {
   Loc data_loc;
   std::string file, program;
   Loc file_loc;
+  std::string column; // the column of a CSV file (default: the variable's name)
+  Loc column_loc;
   std::string unit, help;
   // A lookup: its kind (0 continuous, 1 extrapolate, 2 discrete) and, when
   // its points are given as values only, the range of x they spread over.
@@ -183,6 +185,11 @@ struct Equation {
   Loc argument_loc;
   ExprP rhs;
   std::vector<Range> ranges;
+  // Elements the equation leaves to others (except [i, ...], ...), and
+  // their 0-based offsets in the variable once checked.
+  std::vector<std::vector<ExprP>> except;
+  Loc except_loc;
+  std::vector<long long> except_offsets;
   std::string text; // the equation as written, one line
 };
 

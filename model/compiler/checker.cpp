@@ -1,13 +1,18 @@
 #include "checker.h"
 
+#include "csv_input.h"
 #include "method_names.h"
 #include "nearest_name.h"
 #include "time_grid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 #include <queue>
 #include <set>
@@ -707,12 +712,56 @@ private:
     return true;
   }
 
+  static bool csv_file(const std::string &name) {
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".csv") == 0;
+  }
+
+  // An input from a CSV file is read now, beside the model text, and kept
+  // as the input's built-in data.
+  void csv_data(VarDecl &d, Variable &v) {
+    if (v.domain < 0 || v.user_function) {
+      src_.error(d.file_loc, "'" + d.name + "' has no time domain, so a CSV file of times has nothing to give it: "
+                             "declare it '" + d.name + "(t)'");
+      return;
+    }
+    std::string path = d.file;
+    size_t slash = src_.path().rfind('/');
+    if (path[0] != '/' && slash != std::string::npos)
+      path = src_.path().substr(0, slash + 1) + path;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    if (!in || !(text << in.rdbuf())) {
+      src_.error(d.file_loc, "cannot read '" + d.file + "': " + std::strerror(errno ? errno : ENOENT));
+      return;
+    }
+    CsvSeries series;
+    std::string error;
+    if (!read_csv_series(text.str(), d.file, d.column.empty() ? d.name : d.column, m_.instances[v.modinst].name,
+                         v.dims, series, error)) {
+      src_.error(d.column.empty() ? d.file_loc : d.column_loc, error);
+      return;
+    }
+    for (size_t k = 0; k < series.values.size(); ++k)
+      if (!check_value(v, series.values[k], d.file_loc))
+        return;
+    v.init_kind = 1;
+    v.init_times = std::move(series.times);
+    v.init_values = std::move(series.values);
+    v.init_texts = std::move(series.texts);
+  }
+
   void input_data(VarDecl &d, Variable &v) {
     int sources = (d.has_data ? 1 : 0) + (d.file.empty() ? 0 : 1) + (d.program.empty() ? 0 : 1);
     if (sources > 1) {
       src_.error(d.file_loc, "an input takes its data from one place: built-in data, a file or a program");
       return;
     }
+    if (!d.column.empty() && !csv_file(d.file)) {
+      src_.error(d.column_loc, "'column' names a column of a CSV file (file \"data.csv\" column \"" + d.column + "\")");
+      return;
+    }
+    if (csv_file(d.file))
+      return csv_data(d, v);
     if (!d.file.empty() || !d.program.empty()) {
       v.init_kind = d.file.empty() ? 3 : 2;
       v.init_text = d.file.empty() ? d.program : d.file;
@@ -888,6 +937,7 @@ private:
   struct Box {
     std::vector<std::pair<long long, long long>> dims; // first and last index per dimension
     int eq = -1;
+    std::set<long long> holes; // offsets the equation leaves to others (except)
   };
   struct Cover {
     std::map<long long, int> singles; // offset -> equation
@@ -931,6 +981,8 @@ private:
       first[d] = box.dims[d].first;
     }
     auto inside = [&](const Box &b, long long offset) {
+      if (b.holes.count(offset))
+        return false;
       for (size_t d = b.dims.size(); d-- > 0;) {
         long long i = offset % v.dims[d] + 1;
         offset /= v.dims[d];
@@ -961,9 +1013,30 @@ private:
         common[d] = std::max(b.dims[d].first, box.dims[d].first);
         meet = common[d] <= std::min(b.dims[d].second, box.dims[d].second);
       }
-      if (meet) {
+      if (meet && (b.holes.empty() && box.holes.empty())) {
         overlap(eq, v, offset_of(v, common), b.eq);
         return false;
+      }
+      if (meet) {
+        // Boxes with holes: the first element of the common part that is
+        // a hole of neither (at most holes + 1 elements to look at).
+        std::vector<long long> at = common;
+        size_t limit = b.holes.size() + box.holes.size() + 1;
+        for (size_t step = 0; step < limit; ++step) {
+          long long offset = offset_of(v, at);
+          if (!b.holes.count(offset) && !box.holes.count(offset)) {
+            overlap(eq, v, offset, b.eq);
+            return false;
+          }
+          size_t d = at.size();
+          while (d-- > 0) {
+            if (++at[d] <= std::min(b.dims[d].second, box.dims[d].second))
+              break;
+            at[d] = common[d];
+          }
+          if (d == static_cast<size_t>(-1))
+            break; // the common part is all holes
+        }
       }
     }
     box.eq = k;
@@ -986,6 +1059,8 @@ private:
       }
       for (int n : v.dims)
         box.dims.push_back({1, n});
+      if (!eq.except.empty() && !exceptions(eq, v, box))
+        return false;
       return cover_box(eq, eq_index, v, std::move(box), cover);
     }
     if (eq.indices.size() != v.dims.size()) {
@@ -1012,8 +1087,14 @@ private:
         range_used[r] = true;
         Range &rg = eq.ranges[r];
         long long lo, hi;
-        if (!whole(*rg.lo, lo, "the start of an index range", -int_limit + 1) ||
-            !whole(*rg.hi, hi, "the end of an index range", -int_limit + 1))
+        // Element names may bound the range: r=East to West.
+        bool lo_label = label_index(*rg.lo, v, d), hi_label = label_index(*rg.hi, v, d);
+        if (lo_label)
+          lo = static_cast<long long>(rg.lo->value);
+        if (hi_label)
+          hi = static_cast<long long>(rg.hi->value);
+        if ((!lo_label && !whole(*rg.lo, lo, "the start of an index range", -int_limit + 1)) ||
+            (!hi_label && !whole(*rg.hi, hi, "the end of an index range", -int_limit + 1)))
           return false;
         if (lo > hi) {
           src_.error(rg.lo->loc, "index '" + rg.name + "' runs from " + std::to_string(lo) + " down to " +
@@ -1065,11 +1146,49 @@ private:
       if (clashes(eq.ranges[k].name, v.modinst, eq.ranges[k].loc))
         return false;
     }
+    if (!eq.except.empty() && !exceptions(eq, v, box))
+      return false;
     if (!cover_box(eq, eq_index, v, std::move(box), cover))
       return false;
     for (size_t d = 0; d < eq.indices.size(); ++d)
       if (eq.indices[d]->ref == Ref::LoopIndex)
         scope.indices.push_back({eq.indices[d]->text, eq.indices[d]->lo, eq.indices[d]->hi});
+    return true;
+  }
+
+  // The elements an equation leaves to others: each within the elements it
+  // would assign, given by constant indices or element names.
+  bool exceptions(Equation &eq, const Variable &v, Box &box) {
+    bool single = true;
+    for (const auto &d : box.dims)
+      single = single && d.first == d.second;
+    if (single) {
+      src_.error(eq.except_loc, "an equation of one element has no exceptions");
+      return false;
+    }
+    for (std::vector<ExprP> &element : eq.except) {
+      if (element.size() != v.dims.size()) {
+        src_.error(element[0]->loc, "'" + v.name + "' has " + plural(static_cast<long long>(v.dims.size()), "dimension", "dimensions") +
+                                        ", but the exception gives " + plural(static_cast<long long>(element.size()), "index", "indices"));
+        return false;
+      }
+      std::vector<long long> index(element.size());
+      for (size_t d = 0; d < element.size(); ++d) {
+        Expr &ix = *element[d];
+        if (label_index(ix, v, d))
+          index[d] = static_cast<long long>(ix.value);
+        else if (!whole(ix, index[d], "an index of an exception", 1))
+          return false;
+        if (index[d] < box.dims[d].first || index[d] > box.dims[d].second) {
+          src_.error(ix.loc, "the exception is not among the elements the equation assigns (index " +
+                                 std::to_string(index[d]) + " of dimension " + std::to_string(d + 1) + ")");
+          return false;
+        }
+      }
+      long long offset = offset_of(v, index);
+      box.holes.insert(offset);
+      eq.except_offsets.push_back(offset);
+    }
     return true;
   }
 
@@ -1598,13 +1717,30 @@ private:
     for (size_t d = 0; d < a.args.size(); ++d) {
       Expr &ix = *a.args[d];
       if (ix.kind == ExprKind::Name && ix.text == "*") {
-        // Each star is a loop over its dimension, named by its place.
+        // Each star is a loop over its dimension (or the part a to b of
+        // it), named by its place.
+        long long lo = 1, hi = r.dims[d];
+        if (ix.args.size() == 2) {
+          for (int k = 0; k < 2; ++k) {
+            Expr &bound = *ix.args[k];
+            long long &value = k ? hi : lo;
+            if (label_index(bound, r, d))
+              value = static_cast<long long>(bound.value);
+            else if (!whole(bound, value, k ? "the end of a part of a dimension" : "the start of a part of a dimension", 1))
+              return;
+          }
+          if (lo > hi || hi > r.dims[d]) {
+            src_.error(ix.loc, "the part " + std::to_string(lo) + " to " + std::to_string(hi) + " is not within dimension " +
+                                   std::to_string(d + 1) + " of '" + r.name + "' (1 to " + std::to_string(r.dims[d]) + ")");
+            return;
+          }
+        }
         ix.text = "*" + std::to_string(d);
         ix.ref = Ref::LoopIndex;
         ix.integral = ix.bounded = true;
-        ix.lo = 1;
-        ix.hi = r.dims[d];
-        count *= r.dims[d];
+        ix.lo = lo;
+        ix.hi = hi;
+        count *= hi - lo + 1;
         continue;
       }
       if (label_index(ix, r, d))

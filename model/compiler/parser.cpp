@@ -419,6 +419,10 @@ private:
         v.file_loc = peek().loc;
         std::string s(text_of(expect(Tok::String, "a string")));
         (file ? v.file : v.program) = s;
+      } else if (at_word("column")) {
+        next();
+        v.column_loc = peek().loc;
+        v.column = text_of(expect(Tok::String, "the column's name as a string"));
       } else if (v.lookup && at_word("xscale")) {
         v.xscale_loc = next().loc;
         v.xlo = expression();
@@ -496,6 +500,19 @@ private:
       expect_word("to");
       r.hi = expression();
       e.ranges.push_back(std::move(r));
+    }
+    if (at_word("except")) {
+      // The elements a general equation leaves to others: except [i, ...], ...
+      e.except_loc = next().loc;
+      do {
+        expect(Tok::LBracket);
+        std::vector<ExprP> element;
+        do
+          element.push_back(expression());
+        while (accept(Tok::Comma));
+        expect(Tok::RBracket);
+        e.except.push_back(std::move(element));
+      } while (accept(Tok::Comma));
     }
     size_t last = pos_;
     end_statement();
@@ -727,7 +744,21 @@ private:
           star->text = "*";
           e->args.push_back(std::move(star));
         } else {
-          e->args.push_back(expression());
+          ExprP index = expression();
+          if (at_word("to")) {
+            // x[a to b]: a part of the dimension, for the aggregates.
+            next();
+            ExprP star = prog_.arena->make();
+            star->kind = ExprKind::Name;
+            star->loc = index->loc;
+            star->begin = index->begin;
+            star->text = "*";
+            star->args.push_back(std::move(index));
+            star->args.push_back(expression());
+            star->end = star->args[1]->end;
+            index = std::move(star);
+          }
+          e->args.push_back(std::move(index));
         }
       } while (accept(Tok::Comma));
       e->end = expect(Tok::RBracket).end;

@@ -37,6 +37,11 @@ void gui_set_legends(int on)
   g_legends = on != 0;
 }
 
+int gui_legends_on(void)
+{
+  return g_legends ? 1 : 0;
+}
+
 void gui_draw_legend(TESK_VIEWNODE *node, int leave_out, const float box[4],
                      const float plot[4])
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +57,77 @@ void free_pie(TESK_VIEWNODE *n)
 // Angles in degrees to radians, with the factor the labels are placed by.
 constexpr double kRad = 0.01747737222222222;
 
+// The text of a class in the legend: its label, else its number.
+std::string class_text(const TESK_DIM_TEMPL *t, int c)
+{
+  if (t->type != TESK_DIM_ORDINAL && t->labels && t->labels[c] && *t->labels[c]) return t->labels[c];
+  return std::to_string(c + 1);
+}
+
+// The pie's legend: a swatch of every sector's colour and its class, in a
+// column beside the disc (below it in a widget taller than wide), at the
+// largest size up to the label size, and no larger than the sector labels,
+// that fits its share of the content. Fills the legend's box (x, y, w, h
+// in pixels; w 0: no legend).
+struct Legend {
+  float box[4] = {0, 0, 0, 0};
+  int size = 0;
+  bool below = false;
+};
+
+Legend place_legend(const TESK_VIEWNODE *n, const TESK_DIM_TEMPL *t, const float content[4], int largest)
+{
+  Legend l;
+  l.below = content[3] > 1.2f * content[2];
+  const float room_w = l.below ? content[2] : 0.4f * content[2];
+  const float room_h = l.below ? 0.35f * content[3] : 0.9f * content[3];
+  int rows = 0;
+  float widest = 0;
+  int size = std::min(n->label_size >= 1 && n->label_size <= 6 ? n->label_size : 6, std::max(1, largest));
+  for (; size >= 1; --size) {
+    gui_select_label_font(n->label_style, size);
+    rows = 0;
+    widest = 0;
+    if (t->label && *t->label) rows++, widest = G_UI_get_string_width(t->label);
+    for (int c = 0; c < t->size; c++)
+      if (t->selection[c]) rows++, widest = std::max(widest, 14 + G_UI_get_string_width(class_text(t, c).c_str()));
+    if (rows * G_UI_get_font_height() <= room_h && widest + 6 <= room_w) break;
+  }
+  if (size < 1 || rows == 0) return l;
+  l.size = size;
+  const float h = rows * G_UI_get_font_height();
+  if (l.below) {
+    l.box[0] = content[0] + (content[2] - widest) / 2, l.box[1] = content[1] + 2;
+    l.box[2] = widest + 6, l.box[3] = h;
+  } else {
+    l.box[0] = content[0] + content[2] - widest - 6, l.box[1] = content[1] + (content[3] - h) / 2;
+    l.box[2] = widest + 6, l.box[3] = h;
+  }
+  return l;
+}
+
+void draw_pie_legend(const TESK_VIEWNODE *n, const TESK_DIM_TEMPL *t, const Legend &l)
+{
+  gui_select_label_font(n->label_style, l.size);
+  const float f = G_UI_get_font_height();
+  const float x = l.box[0];
+  float y = l.box[1] + l.box[3] - f;
+  if (t->label && *t->label) {
+    gui_draw_text(TESK_TEXT_RIGHT, x, y, 0, f, n->label_color, l.size, n->label_style, t->label);
+    y -= f;
+  }
+  for (int c = 0; c < t->size && y >= l.box[1] - 1; c++) {
+    if (!t->selection[c]) continue;
+    G_UI_set_draw_color(t->line_colors[c]);
+    G_UI_fill_rect(x + 1, y + 1, x + 10, y + f - 2);
+    G_UI_set_draw_color(1);
+    G_UI_draw_rect(x + 1, y + 1, x + 10, y + f - 2);
+    gui_draw_text(TESK_TEXT_RIGHT, x + 14, y, 0, f, n->label_color, l.size, n->label_style,
+                  class_text(t, c).c_str());
+    y -= f;
+  }
+}
+
 void draw(const TESK_FRAME *f, bool legend)
 {
   TESK_VIEWNODE *n = f->node;
@@ -64,8 +136,13 @@ void draw(const TESK_FRAME *f, bool legend)
   static const float kLayout[4] = {0.15f, 0.10f, 0.73f, 0.73f};
   Pie *p = static_cast<Pie *>(n->private_data);
   if (p) build_colors(*p, n->subtype);
+  // With a legend the disc takes the content beside or above it.
+  const Legend l = legend && gui_legends_on() ? place_legend(n, n->dims[dim], f->content, 3) : Legend{};
+  float content[4] = {f->content[0], f->content[1], f->content[2], f->content[3]};
+  if (l.box[2] > 0 && l.below) content[1] += l.box[3] + 2, content[3] -= l.box[3] + 2;
+  else if (l.box[2] > 0) content[2] -= l.box[2];
   float plot[4];
-  gui_plot_rect(f->content, p ? p->layout : kLayout, plot);
+  gui_plot_rect(content, p ? p->layout : kLayout, plot);
 
   const TESK_CLIP saved = gui_get_clip();
   gui_clip_inside(saved, plot[0], plot[1], plot[0] + plot[2], plot[1] + plot[3]);
@@ -93,7 +170,7 @@ void draw(const TESK_FRAME *f, bool legend)
 
   const int decimals = n->range ? std::clamp(n->range->ndec, 0, 9) : 0;
   char format[16], text[64];
-  std::snprintf(format, sizeof format, "%%1.%1df", decimals);
+  std::snprintf(format, sizeof format, "%%1.%1df%%%%", decimals);
   std::snprintf(text, sizeof text, format, total > 0 ? largest * 100 / total : 100.0);
   const int size = gui_fit_font_size(text, aw - 2 * r - g, ah - 2 * r - g, n->label_style,
                                      n->label_size);
@@ -129,7 +206,7 @@ void draw(const TESK_FRAME *f, bool legend)
       // A label that would reach past the widget slides back over the disc.
       gui_select_label_font(n->label_style, size);
       const float tw = G_UI_get_string_width(text);
-      const float left = f->content[0], right = f->content[0] + f->content[2];
+      const float left = content[0], right = content[0] + content[2];
       lx = right_side ? std::max(left, std::min(lx, right - tw)) : std::min(right, std::max(lx, left + tw));
       gui_draw_text(right_side ? TESK_TEXT_RIGHT : TESK_TEXT_LEFT, lx, ly, 0, 0, n->label_color,
                     size, n->label_style, text);
@@ -140,7 +217,7 @@ void draw(const TESK_FRAME *f, bool legend)
   gui_set_clip(saved);
   // Last, so that a legend that had to move into the plot's corner is not
   // painted over by the plot's back colour.
-  if (legend) gui_draw_legend(n, -1, f->content, plot);
+  if (l.box[2] > 0) draw_pie_legend(n, t, l);
 }
 
 int pie_event(TESK_INSTANCE *instance, int event, float x, float y)

@@ -377,6 +377,8 @@ const TESK_RENDER_HOOKS *gui_render_hooks(void);
 /* Legends on (1, the default) or off (0, the command-line option
  * "-noleg"). */
 void gui_set_legends(int on);
+/* 1 while legends are drawn (not turned off on the command line). */
+int gui_legends_on(void);
 
 
 /* ===================================================================== */

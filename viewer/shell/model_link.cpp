@@ -144,12 +144,23 @@ int shell_load_startup_scenario(const char *name, int beside)
   // name and a colour of the new-scenario run of colours.
   std::vector<TESK_SCENARIO_DESCRIPTION> described;
   if (gui_model_loaded()) gui_read_scenario_descriptions(gui_scenario_description_file(), &described);
+  int loaded = -1;
   for (const TESK_SCENARIO_DESCRIPTION &d : described)
-    if (d.name == name)
-      return gui_load_scenario(d.name.c_str(), d.label.c_str(), d.author.c_str(), d.date.c_str(),
-                               d.helpdoc.c_str(), d.colour);
-  const int colour = GUI_NEW_SCENARIO_COLOUR + (gui_scenario_count() - 1) % kStartupColours;
-  return gui_load_scenario(name, name, "", "", "", colour);
+    if (loaded < 0 && d.name == name)
+      loaded = gui_load_scenario(d.name.c_str(), d.label.c_str(), d.author.c_str(), d.date.c_str(),
+                                 d.helpdoc.c_str(), d.colour);
+  if (loaded < 0) {
+    const int colour = GUI_NEW_SCENARIO_COLOUR + (gui_scenario_count() - 1) % kStartupColours;
+    loaded = gui_load_scenario(name, name, "", "", "", colour);
+  }
+  // The pane goes on showing the first; the others are there beside it
+  // for the widgets that compare scenarios.
+  if (loaded) {
+    TESK_VIEWER_HOOKS *h = gui_viewer_hooks();
+    if (h->show_pane_dataset) h->show_pane_dataset(0);
+    slots()->MS_set_dataset(0);
+  }
+  return loaded;
 }
 
 void shell_open_model(const char *path)

@@ -18,9 +18,9 @@ void shell_attach_dialog_help(void);
 int shell_load_startup_model(const char *path, int autorun, int quiet);
 /* Loads scenario name of the command line (-scen) through the model's
  * scenario template: into the current dataset (the base scenario's) with
- * beside 0, else into a dataset of its own, shown beside the others, with
- * its description's label and colour when the model's description file has
- * one. A failure shows an error box. 1 on success, 0 without a model or on
+ * beside 0, else into a dataset of its own beside the others, with its
+ * description's label and colour when the model's description file has
+ * one; the current pane keeps showing the base scenario's dataset. A failure shows an error box. 1 on success, 0 without a model or on
  * failure. */
 int shell_load_startup_scenario(const char *name, int beside);
 /* The Open Model command with the chosen path. */

@@ -426,21 +426,29 @@ void gui_create_time_control(void)
   G_UI_add_label(10, 10, 40, 20, "Time");
   add(TESK_TC_TIME_SLIDER, G_UI_add_slider(55, 10, 230, 20));
   add(TESK_TC_TIME_FIELD, G_UI_add_input(295, 8, 70, 24, 32));
+  // The buttons show pictures: each says what it does when the pointer
+  // rests on it.
   const struct {
     int which;
-    const char *label;
-  } buttons[] = {{TESK_TC_PLAY, "Play"},   {TESK_TC_REVERSE, "<>"}, {TESK_TC_BACKWARD, "bw"},
-                 {TESK_TC_PAUSE, "Pause"}, {TESK_TC_PREV, "Prev"},  {TESK_TC_NEXT, "Next"},
-                 {TESK_TC_STOP, "Stop"}};
+    const char *label, *tip;
+  } buttons[] = {{TESK_TC_PLAY, "Play", "Play forward"},
+                 {TESK_TC_REVERSE, "<>", "Reverse the direction of play"},
+                 {TESK_TC_BACKWARD, "bw", "Play backward"},
+                 {TESK_TC_PAUSE, "Pause", "Pause (press again to go on)"},
+                 {TESK_TC_PREV, "Prev", "One step back"},
+                 {TESK_TC_NEXT, "Next", "One step forward"},
+                 {TESK_TC_STOP, "Stop", "Stop and go back to the start time"}};
   int x = 5;
   for (const auto &b : buttons) {
     G_UI_object button = add(b.which, G_UI_add_push_button(x, 45, kButton, kButton, b.label));
+    G_UI_set_tooltip(button, b.tip);
     G_UI_set_object_color(button, 0);
     install_picture(b.which);
     x += kButton + 10;
   }
   g_obj[TESK_TC_STATUS] = G_UI_add_label(x, 45, kButton + 10, kButton / 2 - 2, "Stop");
   add(TESK_TC_EXTEND, G_UI_add_push_button(x, 45 + kButton / 2, kButton, kButton / 2 - 2, ">>"));
+  G_UI_set_tooltip(g_obj[TESK_TC_EXTEND], "Repeat, start, stop and speed of play");
   G_UI_end_panel();
 
   g_obj[TESK_TC_LOWER] = G_UI_bgn_panel(5, kUpper + 10, kWidth - 10, kLower);

@@ -9,7 +9,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "binding_hooks.h"
@@ -273,6 +275,119 @@ void reverse_children(TESK_VIEWNODE *node)
 }
 
 // Builds the view of p under name; templates must have been made.
+// Finds, for each node a view file adds, the father the view model's own
+// search would find (from the root down, the newest child whose box holds
+// the node's box, as deep as it goes) without walking every child of a
+// node with many: the children of such a node are kept in cells of a grid
+// over its box, each in the cells its box covers, a wide one in a list of
+// its own. A view of 50,000 widgets side by side then loads in time that
+// grows with its widgets, not with their square.
+class FatherIndex {
+ public:
+  TESK_VIEWNODE *find(TESK_VIEWNODE *root, const TESK_VIEWNODE *node)
+  {
+    TESK_VIEWNODE *found = nullptr;
+    for (TESK_VIEWNODE *n = root; n && holds(n, node);) {
+      found = n;
+      n = newest_holder(n, node);
+    }
+    return found;
+  }
+  // The node was linked under father as its newest child.
+  void added(TESK_VIEWNODE *father, TESK_VIEWNODE *node)
+  {
+    Children &c = kids_[father];
+    c.all.push_back({node, true});
+    if (c.indexed) place(father, c, c.all.size() - 1);
+    else if (c.all.size() > kLinear) build(father, c);
+  }
+  // The newest child of father, just added, was taken out again.
+  void removed(TESK_VIEWNODE *father, TESK_VIEWNODE *node)
+  {
+    auto it = kids_.find(father);
+    if (it == kids_.end()) return;
+    for (Entry &e : it->second.all)
+      if (e.node == node) e.alive = false;
+  }
+
+ private:
+  static constexpr size_t kLinear = 32; // fewer children are simply walked
+  static constexpr int kGrid = 64;      // cells along each side of the father's box
+  static constexpr int kWide = 16;      // a child over more cells is wide
+  struct Entry {
+    TESK_VIEWNODE *node;
+    bool alive;
+  };
+  struct Children {
+    std::vector<Entry> all;  // in the order added: the newest last
+    bool indexed = false;
+    std::unordered_map<int, std::vector<size_t>> cells;
+    std::vector<size_t> wide;
+  };
+
+  static bool holds(const TESK_VIEWNODE *n, const TESK_VIEWNODE *b)
+  {
+    return n->x <= b->x && b->x + b->w <= n->x + n->w && n->y <= b->y && b->y + b->h <= n->y + n->h;
+  }
+  // The cell of a coordinate along the father's extent, or -1 when it
+  // cannot be placed (an empty extent, a coordinate that is no number).
+  static int cell(double v, double from, double size)
+  {
+    if (!(size > 0)) return -1;
+    double c = std::floor((v - from) / size * kGrid);
+    if (!std::isfinite(c)) return -1;
+    return (int)std::min<double>(std::max<double>(c, 0), kGrid - 1);
+  }
+  void place(const TESK_VIEWNODE *father, Children &c, size_t i)
+  {
+    const TESK_VIEWNODE *n = c.all[i].node;
+    // The ends as the box test sums them, in float.
+    const float xe = n->x + n->w, ye = n->y + n->h;
+    int x0 = cell(n->x, father->x, father->w), x1 = cell(xe, father->x, father->w);
+    int y0 = cell(n->y, father->y, father->h), y1 = cell(ye, father->y, father->h);
+    if (x0 < 0 || x1 < 0 || y0 < 0 || y1 < 0 || x1 < x0 || y1 < y0 || (x1 - x0 + 1) * (y1 - y0 + 1) > kWide) {
+      c.wide.push_back(i);
+      return;
+    }
+    for (int y = y0; y <= y1; y++)
+      for (int x = x0; x <= x1; x++) c.cells[y * kGrid + x].push_back(i);
+  }
+  void build(const TESK_VIEWNODE *father, Children &c)
+  {
+    c.indexed = true;
+    for (size_t i = 0; i < c.all.size(); i++) place(father, c, i);
+  }
+  TESK_VIEWNODE *newest_holder(TESK_VIEWNODE *father, const TESK_VIEWNODE *node)
+  {
+    auto it = kids_.find(father);
+    if (it == kids_.end()) return nullptr;
+    Children &c = it->second;
+    long best = -1;
+    auto consider = [&](size_t i) {
+      if ((long)i > best && c.all[i].alive && holds(c.all[i].node, node)) best = (long)i;
+    };
+    if (!c.indexed) {
+      for (size_t i = c.all.size(); i-- > 0;)
+        if (c.all[i].alive && holds(c.all[i].node, node)) return c.all[i].node;
+      return nullptr;
+    }
+    // A child that holds the node's box holds its lower left corner, and
+    // is listed in that corner's cell or among the wide ones.
+    int x = cell(node->x, father->x, father->w), y = cell(node->y, father->y, father->h);
+    if (x >= 0 && y >= 0 && node->w >= 0 && node->h >= 0) {
+      auto at = c.cells.find(y * kGrid + x);
+      if (at != c.cells.end())
+        for (size_t i : at->second) consider(i);
+    } else {
+      for (size_t i = 0; i < c.all.size(); i++) consider(i);
+    }
+    for (size_t i : c.wide) consider(i);
+    return best >= 0 ? c.all[(size_t)best].node : nullptr;
+  }
+
+  std::unordered_map<const TESK_VIEWNODE *, Children> kids_;
+};
+
 TESK_VIEW *build_view(const vf::PView &p, const char *name, vf::LoadLists &lists,
                       TESK_SCREEN *pane)
 {
@@ -300,13 +415,16 @@ TESK_VIEW *build_view(const vf::PView &p, const char *name, vf::LoadLists &lists
   // variables on, and the view's max id stays above them: reading a saved
   // view again gives the same ids and the same max id.
   int next_id = nvar;
+  FatherIndex fathers;
   for (const vf::PNode &pn : p.nodes) {
     TESK_VIEWNODE *n = make_node(pn, view, in);
     if (!n) continue;
     link_templates(n, pn, lists);
     finish_node(n, pn, pane, in);
     if (pn.id == -1) n->id = next_id++;
-    if (!gui_add_vn_to_view(view, n)) continue;
+    TESK_VIEWNODE *father = view->root ? fathers.find(view->root, n) : nullptr;
+    if (father ? !gui_add_vn_under(view, n, father) : !gui_add_vn_to_view(view, n)) continue;
+    if (father) fathers.added(father, n);
     // Containers nested without end would make every walk of the tree
     // deep; a widget that far down is left out.
     int depth = 0;
@@ -314,6 +432,7 @@ TESK_VIEW *build_view(const vf::PView &p, const char *name, vf::LoadLists &lists
     if (depth > vf::kMaxDepth) {
       gui_report("%s:%d: Error: %s lies inside more than %d containers: the widget is left out\n",
              p.file.c_str(), pn.line, pn.name.c_str(), vf::kMaxDepth);
+      fathers.removed(n->father, n);
       gui_throw_vn2trash(n, view);
     }
   }

@@ -888,6 +888,10 @@ TESK_VIEWNODE *gui_find_vn_by_id(const TESK_VIEW *view, int id);
  * contains its box, or as root; a node that fits nowhere is announced
  * ("removing %s with x y w h %f %f %f %f\n") and freed (returns 0). */
 int gui_add_vn_to_view(TESK_VIEW *view, TESK_VIEWNODE *node);
+/* The same with the father already found (the node the search above would
+ * find: a reader that inserts many nodes finds them with an index of its
+ * own). Returns 0 and changes nothing for a father outside the view. */
+int gui_add_vn_under(TESK_VIEW *view, TESK_VIEWNODE *node, TESK_VIEWNODE *father);
 /* Unlinks the node from its father, removes its instances and frees it
  * with its subtree. 0 for a node without father or not listed. */
 int gui_throw_vn2trash(TESK_VIEWNODE *node, TESK_VIEW *view);

@@ -244,6 +244,12 @@ int gui_add_vn_to_view(TESK_VIEW *view, TESK_VIEWNODE *node)
     gui_free_viewnode(node);
     return 0;
   }
+  return gui_add_vn_under(view, node, father);
+}
+
+int gui_add_vn_under(TESK_VIEW *view, TESK_VIEWNODE *node, TESK_VIEWNODE *father)
+{
+  if (!view || !node || !father || father->view != view) return 0;
   node->father = father;
   node->next = father->child;
   father->child = node;

@@ -118,6 +118,18 @@ const ValueCase value_cases[] = {
      "real a;\na = x[South] * 10 + x[north];\nreal b[Region];\nb[North] = 5;\nb[r] = x[r], r=2 to 3;\n"
      "real c(t);\nc = L[East](0.5);\n",
      {{"main.a", 0, 41}, {"main.b[1]", 0, 5}, {"main.b[3]", 0, 4}, {"main.c", 0, 2}}},
+    {"parts of dimensions, and general equations with their exceptions", {},
+     "dim Region = {\"North\", \"East\", \"South\", \"West\"};\ninput real x[Region] = {1, 2, 4, 8};\n"
+     "real s;\ns = SUM(x[East to South]) + MAX(x[1 to 2]) * 100;\n"
+     "real g[Region];\ng[r] = 10 * r, r=1 to 4 except [East];\ng[East] = -1;\n"
+     "real h[Region];\nh = 7 except [North], [4];\nh[North] = x[West];\nh[West] = 5;\n"
+     "real k[Region];\nk[r] = x[r] + 1, r=East to West;\nk[North] = 0;\n"
+     "real m[2, 3];\nm[i, j] = i * 10 + j, i=1 to 2, j=1 to 3 except [2, 2], [1, 3];\nm[2, 2] = 99;\nm[1, 3] = 98;\n"
+     "real y[3](t);\ny[i] = INTEG(1, 0), i=1 to 3 except [2];\ny[2] = INTEG(-1, 0);\n",
+     {{"main.s", 0, 206}, {"main.g[1]", 0, 10}, {"main.g[2]", 0, -1}, {"main.g[4]", 0, 40}, {"main.h[1]", 0, 8},
+      {"main.h[2]", 0, 7}, {"main.h[4]", 0, 5}, {"main.k[1]", 0, 0}, {"main.k[2]", 0, 3}, {"main.k[4]", 0, 9},
+      {"main.m[1][3]", 0, 98}, {"main.m[2][2]", 0, 99}, {"main.m[2][3]", 0, 23}, {"main.y[1]", 4, 4},
+      {"main.y[2]", 4, -4}}},
     {"== compares like =", {},
      "timedomain t = 0 to 3;\nreal a(t);\na = SWITCH(t == 2 ? 1 ELSE 0);\n",
      {{"main.a", 1, 0}, {"main.a", 2, 1}}},
@@ -424,6 +436,12 @@ const Refusal refusals[] = {
     {"lookup integer L = {0: 1};\n", "1:8: error: a lookup is real or double, not integer"},
     {"input real k = 1;\nreal a(t);\na = k[1](t);\n", "3:5: error: 'k' is not a lookup"},
     {"input real k = 1 nonnegative;\n", "1:18: error: an input is not held nonnegative"},
+    {"real v[3];\nv[i] = i, i=1 to 3 except [4];\nv[3] = 0;\n",
+     "2:28: error: the exception is not among the elements the equation assigns"},
+    {"real v[3];\nv[i] = i, i=1 to 3 except [2];\nv[i] = 0, i=2 to 3;\n",
+     "3:1: error: 'v' already has an equation for this element: v[3] is also assigned by"},
+    {"real v[3];\nv[2] = 1 except [2];\n", "2:10: error: an equation of one element has no exceptions"},
+    {"input real x[3] = 1;\nreal a;\na = SUM(x[2 to 4]);\n", "3:11: error: the part 2 to 4 is not within dimension 1"},
     {"input real x[3] = 1;\nreal a;\na = x[*] + 1;\n", "3:7: error: '*' (a whole dimension) stands only in SUM"},
     {"input real k = 1;\nreal a;\na = SUM(k);\n", "3:9: error: SUM needs array data"},
     {"dim R = {\"N\", \"S\"};\ninput real x[R] = 1;\nreal a;\na = x[W];\n", "4:7: error: undefined name 'W'"},

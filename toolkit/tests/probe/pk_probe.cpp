@@ -146,6 +146,14 @@ int pk_probe_enabled(G_UI_object window)
   return w && w->isEnabled() ? 1 : 0;
 }
 
+const char *pk_probe_tooltip(G_UI_object object)
+{
+  static std::string tip;
+  QWidget *w = object ? object->window.data() : nullptr;
+  tip = w ? w->toolTip().toStdString() : std::string();
+  return tip.c_str();
+}
+
 int pk_probe_type(G_UI_object input, const char *text)
 {
   auto *e = input ? qobject_cast<QLineEdit *>(input->window.data()) : nullptr;

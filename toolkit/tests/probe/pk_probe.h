@@ -46,6 +46,8 @@ int pk_probe_close_box(G_UI_object window);
 /* 1 while the window is shown on the screen / takes input, else 0. */
 int pk_probe_visible(G_UI_object window);
 int pk_probe_enabled(G_UI_object window);
+/* The object's tooltip (UTF-8, valid until the next call), "" when none. */
+const char *pk_probe_tooltip(G_UI_object object);
 
 /* Presses Enter on the next modal form once it shows, from the event
  * loop, as the user would; a form Enter leaves open is closed with its

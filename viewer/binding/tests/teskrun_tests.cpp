@@ -277,15 +277,17 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   }
   EXPECT_EQ(binding_test::read_text(keep), "old content\n");
 
-  // A run-time error stops the run: the samples so far are written, and
-  // the status tells.
+  // A run-time error stops the run and the status tells; the step it
+  // happened in holds values no one computed and is not written: an error
+  // in the first step leaves nothing to write.
   std::string bad = dir.file("bad.dat"), cut = dir.file("cut.csv");
   ASSERT_TRUE(binding_test::write_text(bad, "real main.LearnRate = 2;\n"));
   Result stopped = run(dir, {trial1(), "--read", bad, "--csv", cut, "main.Supply"});
   EXPECT_EQ(stopped.status, 1);
   ASSERT_EQ(stopped.own_lines.size(), 1u) << stopped.err;
-  EXPECT_EQ(stopped.own_lines[0], "teskrun: the run stopped at t = 0 before its end at t = 100 (a run-time error)");
-  EXPECT_EQ(read_csv(cut).size(), 2u);
+  EXPECT_EQ(stopped.own_lines[0], "teskrun: the run computed nothing, so no file was written");
+  struct stat st;
+  EXPECT_NE(stat(cut.c_str(), &st), 0) << "no file written";
 
   Result help = run(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
@@ -355,6 +357,10 @@ TEST(Teskrun, DataFileEntriesMustNameVariables) {
                                               "step 0\n10\nstep 10\n30\nend\n"));
   ASSERT_TRUE(binding_test::write_text(unknown_steps, "TESKSTEP text 1\nname main.FuelPrize\ndomain t\ntype 0\n"
                                                       "dims 0\nstep 0\n10\nend\n"));
+  // A header of a quarter of a billion values in a file of a few bytes.
+  std::string huge = dir.file("huge.dat");
+  ASSERT_TRUE(binding_test::write_text(huge, "TESKSTEP text 1\nname main.FuelPrice\ndomain t\ntype 0\n"
+                                             "dims 2 16000 16000\nstep 0\n1\nend\n"));
   struct Case {
     std::vector<std::string> args;
     const char *input;  // the standard input, or null
@@ -378,6 +384,8 @@ TEST(Teskrun, DataFileEntriesMustNameVariables) {
        ""},
       {{"--csv", csv, "main.Demand_j"}, nullptr, 1, "teskrun: unknown variable 'main.Demand_j' (nearest: main.Demand_i)",
        ""},
+      {{"--read", huge}, nullptr, 1,
+       "teskrun: " + huge + ", series 1 (main.FuelPrice): its header says more values than the file holds", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.err);

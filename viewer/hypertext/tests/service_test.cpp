@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -176,6 +177,14 @@ TEST(Service, AViewerTakesMacrosFromASecondProcess)
   EXPECT_EQ(read_file(dir.file("shell.out")), "N/A\n");
   EXPECT_FALSE(exists(dir.file("RAN")));
 
+  // nor is another model loaded: the sample model still saves its variable
+  std::string other = build_dir() + "/models/epidemic.mdl";
+  sender = start({"--hlpmacro", "hlpmacro:vora(action=load,model=" + other +
+                                    ");vora(action=save,object=main.Supply,file=AFTER.dat)"},
+                 env, dir, "model");
+  EXPECT_EQ(wait_exit(sender), 0) << read_file(dir.file("model.err"));
+  EXPECT_EQ(read_file(dir.file("AFTER.dat")).rfind("real main.Supply(t) = [", 0), 0u);
+
   // an address longer than the link takes is not sent
   sender = start({"--hlpmacro", "hlpmacro:vora(action=save,object=main.Supply,file=" +
                                     std::string(1000, 'L') + ".dat)"},
@@ -186,6 +195,11 @@ TEST(Service, AViewerTakesMacrosFromASecondProcess)
   kill(viewer, SIGTERM);
   wait_exit(viewer);
   EXPECT_NE(read_file(dir.file("viewer.out")).find("A help page asks to run:\ntouch RAN\n"),
+            std::string::npos)
+      << read_file(dir.file("viewer.out"));
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(other.c_str(), real), nullptr);
+  EXPECT_NE(read_file(dir.file("viewer.out")).find("A help page asks to load the model\n" + std::string(real) + "\n"),
             std::string::npos)
       << read_file(dir.file("viewer.out"));
 }

@@ -333,7 +333,23 @@ TEST_F(Charts, PieSectorsFollowTheShares)
   gui_set_dim_selected(n->dims[0], 3, 0);
   gui_set_dim_selected(n->dims[0], 4, 0);
   set_input(n, {1, -1, 2});  // 25 %, 25 % and 50 %
+  // With a legend, every class shows its sector's colour in a swatch right
+  // of the disc.
   draw();
+  shot("pie_with_legend");
+  {
+    float c[4];
+    content(n, c);
+    for (int cls : {0, 1, 2})
+      EXPECT_GT(count(n->dims[0]->line_colors[cls], (int)(c[0] + 0.75f * c[2]), (int)c[1], (int)(c[0] + c[2]) - 2,
+                      (int)(c[1] + c[3]) - 2),
+                20)
+          << "no swatch of class " << cls;
+  }
+  // The sectors' geometry, without the legend.
+  gui_set_legends(0);
+  draw();
+  gui_set_legends(1);
   shot("pie");
   float c[4], plot[4];
   content(n, c);

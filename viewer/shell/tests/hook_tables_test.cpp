@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,8 @@ TEST(HookTables, TheWidgetPopupOpensTheTableEditor)
   EXPECT_EQ(g_offered.back(), "Edit table...");
   EXPECT_NE(gui_table_editor(), nullptr) << "the table editor opened";
   gui_table_editor_done(0);
+  gui_unload_model();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

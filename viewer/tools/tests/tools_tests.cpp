@@ -19,7 +19,10 @@
 #include "model_loader.h"
 #include "model_manager.h"
 #include "notice.h"
+#include <string.h>
+
 #include "panelkit.h"
+#include "pk_probe.h"
 #include "scenario_manager.h"
 #include "scenarios.h"
 #include "startup.h"
@@ -100,6 +103,15 @@ TEST_F(Tools, ModelLoadSetsTheTimeWindowAndTheHooksFollowIt)
 // Start 1990, stop 2000, step 1, speed 2 (the speed slider at 200): every
 // tick moves the play time by 2 and redraws; the end stops, or with repeat
 // starts again.
+// The picture buttons of the time control say what they do.
+TEST_F(Tools, TheTimeControlsPictureButtonsHaveTooltips)
+{
+  for (int which : {TESK_TC_PLAY, TESK_TC_REVERSE, TESK_TC_BACKWARD, TESK_TC_PAUSE, TESK_TC_PREV,
+                    TESK_TC_NEXT, TESK_TC_STOP, TESK_TC_EXTEND})
+    EXPECT_GT(strlen(pk_probe_tooltip(gui_time_control_object(which))), 5u) << which;
+  EXPECT_STREQ(pk_probe_tooltip(gui_time_control_object(TESK_TC_BACKWARD)), "Play backward");
+}
+
 TEST_F(Tools, PlayingAdvancesByStepAtTheSpeedAndRepeats)
 {
   gui_time_model_loaded(1990, 2000, 1);
@@ -320,6 +332,7 @@ TEST_F(Tools, StartupScenarioGoesIntoTheBaseRunAndFurtherOnesBesideIt)
 
   ASSERT_EQ(shell_load_startup_scenario("trial1_high_learning", 1), 1);
   ASSERT_EQ(shell_load_startup_scenario("trial1_no_subsidy", 1), 1);
+  EXPECT_EQ(gui_state()->current_pane->scenario, 0) << "the pane shows the first";
   testing::internal::CaptureStdout();
   EXPECT_EQ(shell_load_startup_scenario("nosuch", 1), 0);
   testing::internal::GetCapturedStdout();
@@ -389,7 +402,17 @@ TEST_F(Tools, ScenarioManagerLimitsBrowserAndSaveForm)
   EXPECT_EQ(gui_scenario_browser_row(), 3);
 
   // nine more scenarios fill the table: Load... refuses before the browser
-  for (int i = 1; i < GUI_MAX_SCENARIOS; i++) ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
+  // (one is shown, not loaded, a second time: the others are copies)
+  ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
+  for (int i = 2; i < GUI_MAX_SCENARIOS; i++) {
+    const std::string name = "no_subsidy_" + std::to_string(i);
+    for (const char *part : {".scn", "_out.scn"})
+      fs::copy_file(folder + "/trial1_no_subsidy" + part, folder + "/" + name + part,
+                    fs::copy_options::overwrite_existing);
+    ASSERT_EQ(gui_load_scenario(name.c_str(), "Without subsidy", "", "", "", 3), 1);
+  }
+  ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
+  EXPECT_EQ(gui_scenario_count(), GUI_MAX_SCENARIOS);
   EXPECT_EQ(G_UI_get_list_string(list, 9) != nullptr, true);
   testing::internal::CaptureStdout();
   gui_scenario_manager_use(TESK_SM_LOAD);

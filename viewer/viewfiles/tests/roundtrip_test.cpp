@@ -164,6 +164,52 @@ TEST_F(ViewFiles, AVariableThatGainedADomainBecomesAGraph)
   unload(view);
 }
 
+// A view of many containers side by side, some nested and some
+// overlapping, is read into the tree the view model's own search builds:
+// every node under the same father as when inserted one by one.
+TEST_F(ViewFiles, ManyNodesSideBySideGetTheFathersOfTheOneByOneSearch)
+{
+  std::string text = "begin view\nviewname: many\nno_of_objects: 301\nmaxid: 1\nbegin domains\n"
+                     "no_domains: 0\nend domains\nbegin dimensions\nno_dimensions: 0\nend dimensions\n"
+                     "begin ranges\nno_ranges: 0\nend ranges\nbegin viewnode\nclass: 30\nname: C_0\n"
+                     "box: 0 0 1 1\nused: 1\ntype: 2\nend viewnode\n";
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xffff; };
+  for (int k = 1; k <= 300; k++) {
+    // Boxes from a cell's size up to a third of the view, anywhere in it.
+    float w = 0.01f + (next() % 330) / 1000.0f, h = 0.01f + (next() % 330) / 1000.0f;
+    float x = (next() % 1000) / 1000.0f * (1 - w), y = (next() % 1000) / 1000.0f * (1 - h);
+    char node[200];
+    snprintf(node, sizeof node,
+             "begin viewnode\nclass: 30\nname: C_%d\nbox: %f %f %f %f\nused: 1\ntype: 2\nend viewnode\n", k,
+             x, y, w, h);
+    text += node;
+  }
+  vftest::write_file("many.vdf", text);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(gui_load_view_file("many.vdf"), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  TESK_VIEW *view = gui_find_view("many");
+  ASSERT_NE(view, nullptr) << out;
+  TESK_VIEW *oracle = gui_new_view("many_oracle");
+  int nested = 0;
+  for (int k = 0; k <= 300; k++) {
+    std::string name = "C_" + std::to_string(k);
+    TESK_VIEWNODE *n = gui_find_vn_by_name(view, name.c_str());
+    ASSERT_NE(n, nullptr) << name;
+    TESK_VIEWNODE *copy = gui_copy_viewnode(n, oracle);
+    ASSERT_EQ(gui_add_vn_to_view(oracle, copy), 1) << name;
+    ASSERT_EQ(!n->father, !copy->father) << name;
+    if (!n->father) continue;
+    EXPECT_STREQ(n->father->name, copy->father->name) << name;
+    nested += n->father->father != nullptr;
+  }
+  EXPECT_GT(nested, 10);  // the case covers nesting below the root
+  EXPECT_GT(gui_count_objects(view), 300);
+  unload(view);
+  gui_unload_view(oracle, nullptr);
+}
+
 // Tick and decimal counts beyond what an axis or a dial can draw are held
 // to what can be drawn when the view is read.
 TEST_F(ViewFiles, HugeTickAndDecimalCountsAreHeldToWhatCanBeDrawn)
