@@ -3,7 +3,8 @@
 #
 # Builds the model library NAME.mdl from a model text with teskc, as part of
 # the project's build (target NAME). FILES are copied beside the library
-# (data files the model reads, its scenario template). Inside the TESK
+# (data files the model reads, its scenario template), and a change to one
+# of them rebuilds the library (a CSV input is built into it). Inside the TESK
 # build tree teskc is the build's own program; elsewhere it is found on the
 # PATH or through TESKC_EXECUTABLE. RPATH tells the library where to find
 # the runtime's shared libraries when it is loaded (teskc --rpath).
@@ -35,10 +36,17 @@ function(tesk_compile_model name)
   if(M_RPATH)
     set(rpath_args --rpath ${M_RPATH})
   endif()
+  # The listed files are inputs of the compile too: a CSV file the text
+  # reads is built into the library, so a changed one rebuilds it.
+  set(data_deps)
+  foreach(f IN LISTS M_FILES)
+    get_filename_component(fabs ${f} ABSOLUTE)
+    list(APPEND data_deps ${fabs})
+  endforeach()
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${M_OUTPUT_DIRECTORY}
     COMMAND ${teskc} ${source} -o ${output} ${rpath_args}
-    DEPENDS ${source} ${teskc_deps}
+    DEPENDS ${source} ${teskc_deps} ${data_deps}
     COMMENT "Compiling the model ${name}.mdl from ${M_SOURCE}"
     VERBATIM)
   set(outputs ${output})

@@ -163,6 +163,8 @@ struct VarDecl {
   Loc data_loc;
   std::string file, program;
   Loc file_loc;
+  std::string column; // the column of a CSV file (default: the variable's name)
+  Loc column_loc;
   std::string unit, help;
   // A lookup: its kind (0 continuous, 1 extrapolate, 2 discrete) and, when
   // its points are given as values only, the range of x they spread over.

@@ -1,14 +1,19 @@
 #include "checker.h"
 
+#include "csv_input.h"
 #include "method_names.h"
 #include "nearest_name.h"
 #include "time_grid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 #include <queue>
 #include <set>
@@ -709,12 +714,56 @@ private:
     return true;
   }
 
+  static bool csv_file(const std::string &name) {
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".csv") == 0;
+  }
+
+  // An input from a CSV file is read now, beside the model text, and kept
+  // as the input's built-in data.
+  void csv_data(VarDecl &d, Variable &v) {
+    if (v.domain < 0 || v.user_function) {
+      src_.error(d.file_loc, "'" + d.name + "' has no time domain, so a CSV file of times has nothing to give it: "
+                             "declare it '" + d.name + "(t)'");
+      return;
+    }
+    std::string path = d.file;
+    size_t slash = src_.path().rfind('/');
+    if (path[0] != '/' && slash != std::string::npos)
+      path = src_.path().substr(0, slash + 1) + path;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    if (!in || !(text << in.rdbuf())) {
+      src_.error(d.file_loc, "cannot read '" + d.file + "': " + std::strerror(errno ? errno : ENOENT));
+      return;
+    }
+    CsvSeries series;
+    std::string error;
+    if (!read_csv_series(text.str(), d.file, d.column.empty() ? d.name : d.column, m_.instances[v.modinst].name,
+                         v.dims, series, error)) {
+      src_.error(d.column.empty() ? d.file_loc : d.column_loc, error);
+      return;
+    }
+    for (size_t k = 0; k < series.values.size(); ++k)
+      if (!check_value(v, series.values[k], d.file_loc))
+        return;
+    v.init_kind = 1;
+    v.init_times = std::move(series.times);
+    v.init_values = std::move(series.values);
+    v.init_texts = std::move(series.texts);
+  }
+
   void input_data(VarDecl &d, Variable &v) {
     int sources = (d.has_data ? 1 : 0) + (d.file.empty() ? 0 : 1) + (d.program.empty() ? 0 : 1);
     if (sources > 1) {
       src_.error(d.file_loc, "an input takes its data from one place: built-in data, a file or a program");
       return;
     }
+    if (!d.column.empty() && !csv_file(d.file)) {
+      src_.error(d.column_loc, "'column' names a column of a CSV file (file \"data.csv\" column \"" + d.column + "\")");
+      return;
+    }
+    if (csv_file(d.file))
+      return csv_data(d, v);
     if (!d.file.empty() || !d.program.empty()) {
       v.init_kind = d.file.empty() ? 3 : 2;
       v.init_text = d.file.empty() ? d.program : d.file;

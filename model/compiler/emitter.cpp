@@ -90,6 +90,7 @@ public:
     functions();
     step();
     saves();
+    place_table();
     return std::move(out_); // the code of a large model is not copied again
   }
 
@@ -134,7 +135,33 @@ private:
     int ind;
     std::map<std::string, std::string> *indices; // index name -> C loop variable
     std::string argument;                          // user function argument name
+    // Where the code stands, for the messages of run-time checks: the
+    // equation's entry in the place table (-1: none) and the target
+    // element's offset (a C int expression; "-1": every element).
+    int place = -1;
+    std::string offset = "-1";
   };
+
+  // An entry of the place table: the variable an equation defines and the
+  // equation, named in the messages of the checks that fail in it.
+  int place_of(int var, int eq) {
+    auto key = std::make_pair(var, eq);
+    auto it = place_index_.find(key);
+    if (it != place_index_.end())
+      return it->second;
+    int n = static_cast<int>(places_.size());
+    places_.push_back(key);
+    place_index_[key] = n;
+    return n;
+  }
+
+  // An operand checked when the step runs (check and fallback as for
+  // MS_check_float_range); a failing one is reported with its place.
+  std::string checked(const std::string &x, int check, const char *bound, const Expr &operand, const char *fn,
+                      const Ctx &c) {
+    return "tk_range(" + x + ", " + str(check) + ", " + bound + ", " + what(operand) + ", \"" + fn + "\", " +
+           str(c.place) + ", " + c.offset + ")";
+  }
 
   std::string pad(int ind) const { return std::string(static_cast<size_t>(ind) * 2, ' '); }
   std::string temp(const char *prefix) { return prefix + str(++temps_); }
@@ -477,8 +504,9 @@ private:
           zero_based = str(static_cast<long long>(ix.value) - 1);
       } else {
         std::string where = c_string(var.name);
-        zero_based = ix.bounded ? "tk_ix(" + int_ex(ix, c) + ", " + str(var.dims[d]) + ", " + where + ")"
-                                : "tk_ixd(" + ex(ix, c) + ", " + str(var.dims[d]) + ", " + where + ")";
+        std::string place = ", " + str(c.place) + ", " + c.offset + ")";
+        zero_based = ix.bounded ? "tk_ix(" + int_ex(ix, c) + ", " + str(var.dims[d]) + ", " + where + place
+                                : "tk_ixd(" + ex(ix, c) + ", " + str(var.dims[d]) + ", " + where + place;
       }
       std::string term = stride == 1 ? zero_based : zero_based + " * " + str(stride);
       off = off.empty() ? term : off + " + " + term;
@@ -542,8 +570,8 @@ private:
     case B_INIT: return arg(0); // in a constant of the run
     case B_QUANTUM: return "tk_quantum(" + arg(0) + ", " + arg(1) + ")";
     case B_SAFEDIV: return "tk_safediv(" + arg(0) + ", " + arg(1) + ", " + (n == 3 ? arg(2) : std::string("0.0")) + ")";
-    case B_ASIN: return "asin(MS_check_float_range(" + arg(0) + ", 2, 1.0, " + what(*e.args[0]) + ", \"ARCSIN\"))";
-    case B_ACOS: return "acos(MS_check_float_range(" + arg(0) + ", 2, 1.0, " + what(*e.args[0]) + ", \"ARCCOS\"))";
+    case B_ASIN: return "asin(" + checked(arg(0), 2, "1.0", *e.args[0], "ARCSIN", c) + ")";
+    case B_ACOS: return "acos(" + checked(arg(0), 2, "1.0", *e.args[0], "ARCCOS", c) + ")";
     case B_SINH: return "sinh(" + arg(0) + ")";
     case B_COSH: return "cosh(" + arg(0) + ")";
     case B_TANH: return "tanh(" + arg(0) + ")";
@@ -551,14 +579,13 @@ private:
     case B_RAMP: return "tk_ramp(" + arg(0) + ", " + arg(1) + ", " + (n == 3 ? arg(2) : std::string("INFINITY")) + ")";
     case B_PULSE: return "tk_pulse(" + arg(0) + ", " + arg(1) + ", " + (n == 3 ? arg(2) : std::string("0.0")) + ")";
     case B_ABS: return "fabs(" + arg(0) + ")";
-    case B_LOG10: return "log10(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) + ", \"LOG10\"))";
+    case B_LOG10: return "log10(" + checked(arg(0), 3, "1e-300", *e.args[0], "LOG10", c) + ")";
     case B_LOG:
       if (n == 2)
-        return "(log(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) +
-               ", \"LOG\")) / log(MS_check_float_range(" + arg(1) + ", 3, 1e-300, " + what(*e.args[1]) +
-               ", \"LOG\")))";
-      return "log(MS_check_float_range(" + arg(0) + ", 3, 1e-300, " + what(*e.args[0]) + ", \"LOG\"))";
-    case B_SQRT: return "sqrt(MS_check_float_range(" + arg(0) + ", 4, 0.0, " + what(*e.args[0]) + ", \"SQRT\"))";
+        return "(log(" + checked(arg(0), 3, "1e-300", *e.args[0], "LOG", c) + ") / log(" +
+               checked(arg(1), 3, "1e-300", *e.args[1], "LOG", c) + "))";
+      return "log(" + checked(arg(0), 3, "1e-300", *e.args[0], "LOG", c) + ")";
+    case B_SQRT: return "sqrt(" + checked(arg(0), 4, "0.0", *e.args[0], "SQRT", c) + ")";
     case B_EXP: return "exp(" + arg(0) + ")";
     case B_SIN: return "sin(" + arg(0) + ")";
     case B_COS: return "cos(" + arg(0) + ")";
@@ -833,6 +860,24 @@ private:
   }
 
   // ---- Equations ------------------------------------------------------------------
+  // The offset of an indexed equation's target element: its loop indices
+  // and fixed numbers, as a C int expression.
+  std::string target_offset(const Equation &eq, const Variable &var,
+                            const std::map<std::string, std::string> &indices) const {
+    std::string off;
+    for (size_t d = 0; d < eq.indices.size(); ++d) {
+      const Expr &ix = *eq.indices[d];
+      long long stride = 1;
+      for (size_t k = d + 1; k < var.dims.size(); ++k)
+        stride *= var.dims[k];
+      std::string z = ix.ref == Ref::LoopIndex ? "(" + indices.at(ix.text) + " - 1)"
+                                               : str(static_cast<long long>(ix.value) - 1);
+      std::string term = stride == 1 ? z : z + " * " + str(stride);
+      off = off.empty() ? term : off + " + " + term;
+    }
+    return off.empty() ? "0" : off;
+  }
+
   // Emits `lhs(offset) = value` for one equation over its ranges.
   void assign(const Equation &eq, int v, const Expr &value, int ind, bool rate, std::string &out) {
     const Variable &var = m_.vars[v];
@@ -848,6 +893,8 @@ private:
       ++depth;
     }
     Ctx c{&body, depth, &indices, std::string()};
+    c.place = place_of(v, static_cast<int>(&eq - &m_.program.equations[0]));
+    c.offset = eq.indices.empty() ? (var.size == 1 ? "0" : "-1") : target_offset(eq, var, indices);
     int type = var.type;
     // A whole number known to fit the storage type is stored as it is.
     bool fits = !rate && !var.nonneg && value.bounded && type != 0 && type != 4 &&
@@ -882,18 +929,7 @@ private:
                " = " + convert(type, s, fits) + ";\n";
       }
     } else {
-      // The target's offset: its loop indices and fixed numbers.
-      std::string off;
-      for (size_t d = 0; d < eq.indices.size(); ++d) {
-        const Expr &ix = *eq.indices[d];
-        long long stride = 1;
-        for (size_t k = d + 1; k < var.dims.size(); ++k)
-          stride *= var.dims[k];
-        std::string z = ix.ref == Ref::LoopIndex ? "(" + indices.at(ix.text) + " - 1)"
-                                                 : str(static_cast<long long>(ix.value) - 1);
-        std::string term = stride == 1 ? z : z + " * " + str(stride);
-        off = off.empty() ? term : off + " + " + term;
-      }
+      std::string off = target_offset(eq, var, indices);
       stmt = pad(depth) + lhs(off) + " = " + convert(type, rate_at(off, x), fits) + ";\n";
       if (!eq.except_offsets.empty()) {
         // The elements left to other equations are skipped before anything
@@ -999,17 +1035,35 @@ private:
             "static inline int tk_bool(double x) { return x != 0.0; }\n\n"
             "/* An index checked when the step runs: outside its dimension it stops\n"
             "   the run with a message and reads the first element. */\n"
-            "static void tk_index_error(const char *name, double index, int size) {\n"
-            "  char msg[160];\n"
-            "  snprintf(msg, sizeof msg, \"index %.15g of %.60s outside 1 to %d\", index, name, size);\n"
+            "/* Where a run-time check failed: \" in main.y[2] at t = 3 (m.tesk:5)\",\n"
+            "   from the place table of the equations (at the end) and the offset of\n"
+            "   the element being computed (-1: every element). */\n"
+            "static void tk_where(char *buf, size_t size, int site, int offset);\n"
+            "static void tk_index_error(const char *name, double index, int size, int site, int offset) {\n"
+            "  char where[400], msg[600];\n"
+            "  tk_where(where, sizeof where, site, offset);\n"
+            "  snprintf(msg, sizeof msg, \"index %.15g of %.60s outside 1 to %d%s\", index, name, size, where);\n"
             "  MS_error(msg);\n}\n"
-            "static inline int tk_ix(long long i, int size, const char *name) {\n"
+            "static inline int tk_ix(long long i, int size, const char *name, int site, int offset) {\n"
             "  if (i >= 1 && i <= size) return (int)(i - 1);\n"
-            "  tk_index_error(name, (double)i, size);\n  return 0;\n}\n"
-            "static inline int tk_ixd(double x, int size, const char *name) {\n"
+            "  tk_index_error(name, (double)i, size, site, offset);\n  return 0;\n}\n"
+            "static inline int tk_ixd(double x, int size, const char *name, int site, int offset) {\n"
             "  double r = round(x);\n"
             "  if (r >= 1.0 && r <= (double)size) return (int)r - 1;\n"
-            "  tk_index_error(name, x, size);\n  return 0;\n}\n\n"
+            "  tk_index_error(name, x, size, site, offset);\n  return 0;\n}\n"
+            "/* An operand checked when the step runs, as MS_check_float_range checks\n"
+            "   it; one that fails is reported with its place and value. */\n"
+            "static double tk_range_fail(double x, int check, double bound, const char *what, const char *fn,\n"
+            "                            int site, int offset) {\n"
+            "  char where[400], place[600], operand[300];\n"
+            "  tk_where(where, sizeof where, site, offset);\n"
+            "  snprintf(place, sizeof place, \"%s%s\", fn, where);\n"
+            "  snprintf(operand, sizeof operand, \"%.200s = %.15g\", what, x);\n"
+            "  return MS_check_float_range(x, check, bound, operand, place);\n}\n"
+            "static inline double tk_range(double x, int check, double bound, const char *what, const char *fn,\n"
+            "                              int site, int offset) {\n"
+            "  if (check == 2 ? fabs(x) <= 1.0 : check == 3 ? x >= bound : x >= 0.0) return x;\n"
+            "  return tk_range_fail(x, check, bound, what, fn, site, offset);\n}\n\n"
             "/* The run's step, start and end, read at its first step. */\n"
             "static double tk_dt = 1.0, tk_start = 0.0, tk_stop = 0.0;\n"
             "static void tk_run_values(void) {\n"
@@ -1287,6 +1341,7 @@ private:
       std::map<std::string, std::string> indices;
       std::string body;
       Ctx c{&body, 1, &indices, eq.argument};
+      c.place = place_of(static_cast<int>(vi), var.equations[0]);
       std::string x = ex(*eq.rhs, c);
       out_ += "static " + std::string(c_type(var.type)) + " uf" + str(static_cast<long long>(vi)) +
               "(double a_x) {\n  (void)a_x;\n" + body + "  return " + convert(var.type, x) + ";\n}\n\n";
@@ -1468,6 +1523,8 @@ private:
     for (size_t g = 0; g < n; ++g) {
       std::string pre;
       Ctx c{&pre, inner, &indices[g], std::string()};
+      c.place = place_of(group[g], m_.vars[group[g]].equations[0]);
+      c.offset = "0";
       std::string x = ex(*lv[g][depth - 1]->args[3], c);
       code += pre + accumulate(upper(lv[g][depth - 1]->text), acc[g][depth - 1], x, loop[depth - 1],
                                lv[g][depth - 1]->lo, inner);
@@ -1569,6 +1626,49 @@ private:
             "int MS_get_total_save_var_hist_size(const int *nsteps) { (void)nsteps; return 0; }\n";
   }
 
+  // The place table of the run-time checks and tk_where, which names the
+  // variable, the element, the time and the equation's place.
+  void place_table() {
+    out_ += "/* ---- Where run-time checks stand ---- */\n"
+            "typedef struct { const char *var; const char *place; int ndim; const int *dims; int timed; } TK_PLACE;\n";
+    out_ += "static const TK_PLACE tk_places[" + str(std::max<long long>(1, places_.size())) + "] = {\n";
+    for (const auto &[v, eq] : places_) {
+      const Variable &var = m_.vars[v];
+      const Equation &e = m_.program.equations[eq];
+      std::string n = str(v);
+      out_ += "    {" + c_string(var.full_name) + ", " + c_string(m_.source_path + ":" + std::to_string(e.loc.line)) +
+              ", " + str(static_cast<long long>(var.dims.size())) + ", " + (var.dims.empty() ? "NULL" : "dims" + n) +
+              ", " + (var.domain >= 0 && !var.user_function ? "1" : "0") + "},\n";
+    }
+    if (places_.empty())
+      out_ += "    {NULL, NULL, 0, NULL, 0},\n";
+    out_ += "};\n"
+            "static void tk_where(char *buf, size_t size, int site, int offset) {\n"
+            "  if (site < 0 || site >= (int)(sizeof tk_places / sizeof tk_places[0]) || !tk_places[site].var) {\n"
+            "    snprintf(buf, size, \" at t = %.15g\", tk_t);\n"
+            "    return;\n"
+            "  }\n"
+            "  const TK_PLACE *s = &tk_places[site];\n"
+            "  char element[160] = \"\";\n"
+            "  if (offset >= 0 && s->ndim > 0) {\n"
+            "    int index[16], rest = offset, n = s->ndim < 16 ? s->ndim : 16;\n"
+            "    for (int d = n - 1; d >= 0; --d) {\n"
+            "      index[d] = rest % s->dims[d] + 1;\n"
+            "      rest /= s->dims[d];\n"
+            "    }\n"
+            "    size_t used = 0;\n"
+            "    for (int d = 0; d < n && used < sizeof element; ++d)\n"
+            "      used += (size_t)snprintf(element + used, sizeof element - used, \"[%d]\", index[d]);\n"
+            "  }\n"
+            "  if (s->timed)\n"
+            "    snprintf(buf, size, \" in %.100s%s at t = %.15g (%.200s)\", s->var, element, tk_t, s->place);\n"
+            "  else\n"
+            "    snprintf(buf, size, \" in %.100s%s (%.200s)\", s->var, element, s->place);\n"
+            "}\n";
+  }
+
+  std::vector<std::pair<int, int>> places_; // (variable, equation) of each site
+  std::map<std::pair<int, int>, int> place_index_;
   const Model &m_;
   std::vector<char> has_site_; // per variable: its equations hold calls with storage
   std::string out_;

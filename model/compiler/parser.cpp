@@ -458,6 +458,10 @@ private:
         v.file_loc = peek().loc;
         std::string s(text_of(expect(Tok::String, "a string")));
         (file ? v.file : v.program) = s;
+      } else if (at_word("column")) {
+        next();
+        v.column_loc = peek().loc;
+        v.column = text_of(expect(Tok::String, "the column's name as a string"));
       } else if (v.lookup && at_word("xscale")) {
         v.xscale_loc = next().loc;
         v.xlo = expression();

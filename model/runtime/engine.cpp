@@ -460,6 +460,10 @@ bool initial_step(double tmin)
     set_times(tmin);
     MS_do_step(1, active, times);
     sf.take_from_model();
+    // A step in which a run-time error was raised holds the fallback
+    // values of the failed checks, which no one computed: it is not saved.
+    if (rt_error_flag())
+        return false;
     MS_save_step_data(0, tmin);
     return MS_test_handler(0) != 0;
 }
@@ -772,6 +776,8 @@ template <typename Advance> void step_loop(double tmin, double dt, int nsteps, A
         } else {
             advance(t);
         }
+        if (rt_error_flag())
+            return;
         MS_save_step_data(i, t);
         if (!MS_test_handler(i))
             return;

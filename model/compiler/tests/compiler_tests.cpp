@@ -508,10 +508,75 @@ TEST(Install, InstalledCompilerBuildsAModelOutsideTheBuildTree) {
   EXPECT_EQ(csv.at(2, "main.y"), 1.0);
 }
 
-} // namespace
 
 // The shipped second sample: nobody is lost between the compartments, the
 // lockdowns switch on and off again, and the capacity limit is reached.
+// ---- Inputs from CSV files ----------------------------------------------------------
+
+TEST(CsvInput, ColumnsByNameGiveTheInputsTheirSeries) {
+  rt_test::TempDir dir;
+  // Quoted cells, an instance prefix, an empty line, CR LF line ends.
+  write_file(dir.file("prices.csv"), "time,\"Oil price\",main.Gas[1],Gas[2]\r\n0,50,1,2\r\n10,\"60\",3,4\r\n\r\n20,90,5,6\r\n");
+  // Semicolons and decimal commas, as spreadsheets of many countries write.
+  write_file(dir.file("eu.csv"), "\xef\xbb\xbfZeit;Rate;Other\n0;0,5;1\n2;1,5;\n");
+  write_file(dir.file("m.tesk"), "timedomain t = 0 to 20 step 5;\n"
+                                 "input real \"Oil price\"(t) file \"prices.csv\";\n"
+                                 "input real Gas[2](t) file \"prices.csv\";\n"
+                                 "input real Oil(t) file \"prices.csv\" column \"Oil price\";\n"
+                                 "input real Rate(t) file \"eu.csv\";\n"
+                                 "real s(t);\ns = Oil_price + Gas[2] + Oil + Rate;\n");
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv")}, &err), 0) << err;
+  Csv csv = read_csv(dir.file("out.csv"));
+  EXPECT_EQ(csv.at(0, "main.Oil_price"), 50);
+  EXPECT_EQ(csv.at(1, "main.Oil_price"), 55); // interpolated between the rows
+  EXPECT_EQ(csv.at(4, "main.Oil_price"), 90);
+  EXPECT_EQ(csv.at(2, "main.Gas[1]"), 3);
+  EXPECT_EQ(csv.at(2, "main.Gas[2]"), 4);
+  EXPECT_EQ(csv.at(3, "main.Oil"), 75);
+  EXPECT_EQ(csv.at(0, "main.Rate"), 0.5);
+  EXPECT_EQ(csv.at(4, "main.s"), 90 + 6 + 90 + 1.5); // Rate held after its last row
+  EXPECT_EQ(csv.at(2, "main.s"), 60 + 4 + 60 + 1.5);
+  // teskrun's own CSV output reads back as input.
+  write_file(dir.file("again.tesk"), "timedomain t = 0 to 20 step 5;\ninput real s(t) file \"out.csv\";\n"
+                                     "real twice(t);\ntwice = 2 * s;\n");
+  ASSERT_EQ(run({teskc(), dir.file("again.tesk"), "-o", dir.file("again.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskrun(), dir.file("again.mdl"), "--csv", dir.file("out2.csv")}, &err), 0) << err;
+  EXPECT_EQ(read_csv(dir.file("out2.csv")).at(2, "main.twice"), 2 * (60 + 4 + 60 + 1.5));
+}
+
+TEST(CsvInput, BrokenFilesAndColumnsGetTheirMessage) {
+  rt_test::TempDir dir;
+  write_file(dir.file("p.csv"), "time,Oil price,Gas[1]\n0,50,1\n10,abc,2\n5,1,1\n");
+  write_file(dir.file("q.csv"), "time,Oil\n0,1\n10,2\n5,3\n");
+  write_file(dir.file("r.csv"), "time,n\n0,1.5\n");
+  struct Case {
+    const char *decl, *expect;
+  } cases[] = {
+      {"input real Oil(t) file \"p.csv\" column \"Oil prise\";", "2:39: error: p.csv has no column 'Oil prise'; did you mean 'Oil price'?"},
+      {"input real Oil_price(t) file \"p.csv\";", "2:30: error: p.csv line 3: 'abc' in column 'Oil price' is not a number"},
+      {"input real Oil(t) file \"q.csv\";", "2:24: error: q.csv line 4: the times must ascend (5 comes after 10)"},
+      {"input real Gas[2](t) file \"p.csv\";", "2:27: error: p.csv has no column 'Gas[2]'"},
+      {"input real Oil(t) file \"none.csv\";", "2:24: error: cannot read 'none.csv': No such file or directory"},
+      {"input real Oil file \"q.csv\";",
+       "2:21: error: 'Oil' has no time domain, so a CSV file of times has nothing to give it: declare it 'Oil(t)'"},
+      {"input real Oil(t) file \"q.sdf\" column \"Oil\";",
+       "2:39: error: 'column' names a column of a CSV file (file \"data.csv\" column \"Oil\")"},
+      {"input integer n(t) file \"r.csv\";", "2:25: error: 'n' is integer: its data must be whole numbers"},
+  };
+  for (const Case &c : cases) {
+    std::string text = std::string("timedomain t = 0 to 10;\n") + c.decl + "\nreal x(t);\nx = 1;\n";
+    teskc::Compiled r = teskc::compile_text(dir.file("m.tesk"), text);
+    std::string file = dir.file("m.tesk");
+    EXPECT_EQ(message_lines(r, file), c.expect) << c.decl;
+    EXPECT_FALSE(r.ok) << c.decl;
+  }
+}
+
+} // namespace
+
 TEST(Samples, EpidemicKeepsEveryoneAndItsLockdownsEnd) {
   rt_test::TempDir dir;
   std::string err;

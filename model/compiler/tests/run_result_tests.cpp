@@ -115,4 +115,33 @@ TEST(TimeLabels, RowsAreAtTheTimesTheyAreLabelledWith) {
       << err;
 }
 
+// A run-time error names the variable, the element, the time and the
+// equation's place; the step it happened in is not written (its values
+// were never computed) and teskrun fails.
+TEST(RunTimeErrors, NameTheirPlaceAndWriteNoInventedValues) {
+  rt_test::TempDir dir;
+  build(dir, "timedomain t = 0 to 5;\nreal y[3](t);\ny[k] = SQRT(2 + k - t), k = 1 to 3;\n");
+  std::string err, source = dir.file("m.tesk");
+  EXPECT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv"), "main.y"}, &err), 1);
+  EXPECT_NE(err.find("Run time error: SQRT in main.y[1] at t = 4 (" + source +
+                     ":3), 2 + k - t = -1: non-negative operand expected"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("the run stopped at t = 3 before its end at t = 5"), std::string::npos) << err;
+  Csv csv = read_csv(dir.file("out.csv"));
+  ASSERT_EQ(csv.rows.size(), 4u) << "rows 0 to 3; not the row of t = 4 with the fallback value";
+  EXPECT_EQ(csv.at(3, "main.y[1]"), 0);
+  // An index outside its dimension, the same way.
+  build(dir, "timedomain t = 0 to 5;\ninput real a[2] = {1, 2};\nreal w(t);\nw = a[SWITCH(t < 3 ? 1 ELSE 3)];\n");
+  EXPECT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("w.csv"), "main.w"}, &err), 1);
+  EXPECT_NE(err.find("index 3 of a outside 1 to 2 in main.w at t = 3 (" + source + ":4)"), std::string::npos) << err;
+  EXPECT_EQ(read_csv(dir.file("w.csv")).rows.size(), 3u);
+  // A constant of the run fails in the first step: nothing is written.
+  build(dir, "input real a = -1;\nreal c;\nc = LOG(a);\n");
+  EXPECT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("c.csv")}, &err), 1);
+  EXPECT_NE(err.find("LOG in main.c (" + source + ":3), a = -1: positive operand expected"), std::string::npos)
+      << err;
+  EXPECT_FALSE(file_exists(dir.file("c.csv")));
+}
+
 } // namespace

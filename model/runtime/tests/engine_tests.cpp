@@ -200,7 +200,8 @@ TEST_F(Engine, RunTimeErrorStopsAtTheNextHandlerTest)
     EXPECT_NE(err.find("Run time error: decay, y: non-negative operand expected"),
               std::string::npos)
         << err;
-    EXPECT_EQ(times(V_y).size(), 4u) << "the step with the error is finished and saved";
+    EXPECT_EQ(times(V_y).size(), 3u)
+        << "the step with the error holds values no one computed: it is not saved, those before are";
     EXPECT_EQ(CALL(MS_test_handler)(1), 0);
     counter("decay_handler_fail_at") = -1;
     run();

@@ -288,7 +288,8 @@ TEST(SampleRun, AnInputOutOfRangeStopsTheRunWithAMessage)
     EXPECT_NE(err.find("Run time error: LOG10, 1 - LearnRate: positive operand expected"),
               std::string::npos)
         << err;
-    EXPECT_EQ(series("main.Supply").n, 1) << "the run stops at the first handler test";
+    EXPECT_EQ(series("main.Supply").n, 0)
+        << "the run stops in its first step, whose values no one computed: nothing is saved";
     RT_CALL(m, MS_init)();
 }
 

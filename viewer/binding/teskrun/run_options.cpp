@@ -77,7 +77,8 @@ const char kUsage[] =
     "Ctrl+C or SIGTERM stops a run; the samples computed so far are still\n"
     "written (a sweep keeps the runs finished so far).\n"
     "Exit status: 0 success, 1 a model, data or file problem or a run cut short\n"
-    "by a run-time error (its samples are still written), 2 a bad option, 130 a\n"
+    "by a run-time error (the samples before the failed step are still written),\n"
+    "2 a bad option, 130 a\n"
     "run stopped by Ctrl+C, 143 a run stopped by SIGTERM.\n";
 
 bool parse_number(const std::string &text, double *out) {

@@ -203,13 +203,31 @@ bool resolve_outputs(const teskrun::RunOptions &o, std::vector<std::vector<int>>
   return true;
 }
 
+// Whether a computed variable without a domain (a constant of the run,
+// stored at the first step) has no stored value: the run stopped in its
+// first step, which a step with a run-time error is not saved for.
+bool first_step_unsaved() {
+  for (int v = 0, n = ms().MS_get_nvar(); v < n; ++v) {
+    int nd = 0, *domains = nullptr, ntime = 0;
+    double *times = nullptr;
+    if (ms().MS_get_var_level(v) <= 0 || ms().MS_get_var_type(v) == MS_TYPE_VOID) continue;
+    if (!ms().MS_get_var_domains(v, &nd, &domains) || nd != 0) continue;
+    if (!(ms().MS_get_var_time(v, &ntime, &times) && ntime > 0)) return true;
+  }
+  return false;
+}
+
 // A run-time error in the model stops the run early; the last stored time
 // of the clock variable tells, since a complete run always stores the end
-// time. Without a clock variable nothing can be told.
+// time. Without a clock variable, a constant of the run without its value
+// tells that the first step failed.
 bool run_cut_short(double *stopped_at, double *end) {
   int clock = gui_clock_variable();
-  if (clock < 0) return false;
   *end = std::max(ms().MS_get_tmin(), ms().MS_get_tmax());
+  if (clock < 0) {
+    *stopped_at = ms().MS_get_tmin();
+    return first_step_unsaved();
+  }
   int n = 0;
   double *times = nullptr;
   if (!ms().MS_get_var_time(clock, &n, &times) || n < 1 || !times) {
@@ -226,7 +244,8 @@ bool run_stored_nothing() {
   int clock = gui_clock_variable();
   int n = 0;
   double *times = nullptr;
-  return clock >= 0 && !(ms().MS_get_var_time(clock, &n, &times) && n > 0);
+  if (clock < 0) return first_step_unsaved();
+  return !(ms().MS_get_var_time(clock, &n, &times) && n > 0);
 }
 
 struct LoadJob {

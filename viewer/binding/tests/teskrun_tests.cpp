@@ -277,15 +277,17 @@ TEST(Teskrun, FailuresGiveOneLineAndANonZeroStatus) {
   }
   EXPECT_EQ(binding_test::read_text(keep), "old content\n");
 
-  // A run-time error stops the run: the samples so far are written, and
-  // the status tells.
+  // A run-time error stops the run and the status tells; the step it
+  // happened in holds values no one computed and is not written: an error
+  // in the first step leaves nothing to write.
   std::string bad = dir.file("bad.dat"), cut = dir.file("cut.csv");
   ASSERT_TRUE(binding_test::write_text(bad, "real main.LearnRate = 2;\n"));
   Result stopped = run(dir, {trial1(), "--read", bad, "--csv", cut, "main.Supply"});
   EXPECT_EQ(stopped.status, 1);
   ASSERT_EQ(stopped.own_lines.size(), 1u) << stopped.err;
-  EXPECT_EQ(stopped.own_lines[0], "teskrun: the run stopped at t = 0 before its end at t = 100 (a run-time error)");
-  EXPECT_EQ(read_csv(cut).size(), 2u);
+  EXPECT_EQ(stopped.own_lines[0], "teskrun: the run computed nothing, so no file was written");
+  struct stat st;
+  EXPECT_NE(stat(cut.c_str(), &st), 0) << "no file written";
 
   Result help = run(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
