@@ -4,11 +4,13 @@
 #include "draw_area.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -184,9 +186,12 @@ const pk_font &font_of(int number) {
   static std::array<pk_font *, 72> cache{};
   if (number < 0 || number > 71) number = 38;
   if (pk_font *f = cache[static_cast<std::size_t>(number)]) return *f;
-  // The symbol family draws its characters as Unicode (symbol_text), so
-  // any sans-serif face with Greek and mathematical glyphs serves it.
-  static const char *const faces[4] = {"Arial", "Courier New", "Times New Roman", "DejaVu Sans"};
+  // The faces the build installs (fonts-dejavu-core), named in full, so
+  // that what the user sees does not change with the other fonts of the
+  // machine. The symbol family draws its characters as Unicode
+  // (symbol_text), which the sans-serif face's Greek and mathematical
+  // glyphs serve.
+  static const char *const faces[4] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "DejaVu Sans"};
   static const QFont::StyleHint hints[4] = {QFont::SansSerif, QFont::TypeWriter, QFont::Serif, QFont::SansSerif};
   static const int points[6] = {8, 10, 12, 14, 18, 24};
   const int family = number / 18, style = (number % 18) / 6, size = (number % 18) % 6;
@@ -609,3 +614,9 @@ void G_UI_set_marker_height(float height) {
 void G_UI_set_marker_color(int color) { pk_drawing().marker_color = color; }
 
 void G_UI_set_marker_outline(int color) { pk_drawing().marker_outline = color; }
+
+const char *G_UI_get_font_family(int font) {
+  static std::string family;
+  family = QFontInfo(font_of(font).face).family().toStdString();
+  return family.c_str();
+}

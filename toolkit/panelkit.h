@@ -911,6 +911,12 @@ PANELKIT_API void G_UI_set_fill_gray(int level);
  * Family f / 18, style (f mod 18) / 6, size (f mod 18) mod 6; 38 at first. */
 PANELKIT_API void G_UI_set_draw_font(int font);
 
+/* The family of the face font number `font` is drawn with, as the font
+ * system found it: "DejaVu Sans" (families 0 and 3), "DejaVu Sans Mono"
+ * (1) or "DejaVu Serif" (2) where those are installed. Static text, valid
+ * until the next call. */
+PANELKIT_API const char *G_UI_get_font_family(int font);
+
 /* Sets the string alignment: horizontal 1 left, 2 centre, 3 right;
  * vertical 2 centre, 4 top, 5 bottom. */
 PANELKIT_API void G_UI_set_string_align(int horizontal, int vertical);

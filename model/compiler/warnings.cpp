@@ -2,8 +2,7 @@
 
 #include "units.h"
 
-#include <cmath>
-#include <cstdio>
+#include <set>
 #include <vector>
 
 namespace teskc {
@@ -28,12 +27,19 @@ void unassigned_elements(const Model &m, Source &src) {
     bool whole = false;
     for (int k : v.equations) {
       const Equation &eq = m.program.equations[k];
-      if (eq.indices.size() != v.dims.size()) {
+      if (eq.indices.empty() && eq.except_offsets.empty()) {
         whole = true; // a plain assignment covers every element
         break;
       }
-      // Each index is a range of the equation or one constant element.
+      // Each index is a range of the equation or one constant element; a
+      // plain assignment with exceptions ranges over every element.
       std::vector<long long> lo, hi;
+      if (eq.indices.empty()) {
+        for (int n : v.dims) {
+          lo.push_back(1);
+          hi.push_back(n);
+        }
+      }
       for (const ExprP &ix : eq.indices) {
         if (ix->ref == Ref::LoopIndex) {
           lo.push_back(ix->lo);
@@ -43,12 +49,15 @@ void unassigned_elements(const Model &m, Source &src) {
           hi.push_back(static_cast<long long>(ix->value));
         }
       }
+      if (lo.size() != v.dims.size())
+        continue;
+      std::set<long long> holes(eq.except_offsets.begin(), eq.except_offsets.end());
       std::vector<long long> at = lo;
       for (;;) {
         long long offset = 0;
         for (size_t d = 0; d < at.size(); ++d)
           offset = offset * v.dims[d] + (at[d] - 1);
-        if (offset >= 0 && offset < v.size)
+        if (offset >= 0 && offset < v.size && !holes.count(offset))
           set[static_cast<size_t>(offset)] = 1;
         size_t d = at.size();
         while (d > 0 && at[d - 1] == hi[d - 1]) {

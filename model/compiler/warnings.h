@@ -1,6 +1,6 @@
 // Warnings about a model that compiles but likely does not do what its
 // author meant: an input no equation reads, elements no equation assigns,
-// a sample interval that is no whole number of steps, units that disagree.
+// units that disagree.
 #pragma once
 
 #include "diagnostics.h"

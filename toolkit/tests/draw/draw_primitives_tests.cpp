@@ -456,6 +456,15 @@ TEST_F(DrawAreaTest, MarkersCoverAboutTheirHeightSquared) {
   EXPECT_NE(err.find("Invalid marker height"), std::string::npos);
 }
 
+// The fonts are the faces the build installs, whatever other fonts the
+// machine has (with fonts-urw-base35 a family asked for by a common name
+// comes out as one of those).
+TEST_F(DrawAreaTest, FontsAreTheInstalledDejaVuFaces) {
+  static const char *const families[4] = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "DejaVu Sans"};
+  for (int f = 0; f < 72; ++f)
+    EXPECT_STREQ(G_UI_get_font_family(f), families[f / 18]) << "font " << f;
+}
+
 // Every font number is as high as its cell (1.2 x points, truncated), and
 // a bottom-aligned string stays inside the rows its height promises.
 TEST_F(DrawAreaTest, EveryFontIsAsHighAsItsCell) {

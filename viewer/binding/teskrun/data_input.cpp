@@ -308,6 +308,15 @@ bool read_step_file(const std::string &file, const std::string &text, bool ignor
     }
     bool keep = s.var >= 0 && problem.empty();
     size_t point = static_cast<size_t>(nelem > 0 ? nelem : 0) * MS_ELEMENT_SIZE(type);
+    // A step takes at least a byte of the file for each of its elements
+    // (a digit and a blank in the text forms): a header that says more is
+    // damaged, and nothing is made for it.
+    if (nelem < 0 || static_cast<size_t>(nelem) > text.size()) {
+      MD_close(handle);
+      *error = where + " (" + h.name + "): its header says more values than the file holds";
+      ok = false;
+      break;
+    }
     std::vector<unsigned char> step(point ? point : 1);
     double t = 0;
     while (MD_read_step(handle, &t, step.data())) {

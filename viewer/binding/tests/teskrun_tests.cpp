@@ -357,6 +357,10 @@ TEST(Teskrun, DataFileEntriesMustNameVariables) {
                                               "step 0\n10\nstep 10\n30\nend\n"));
   ASSERT_TRUE(binding_test::write_text(unknown_steps, "TESKSTEP text 1\nname main.FuelPrize\ndomain t\ntype 0\n"
                                                       "dims 0\nstep 0\n10\nend\n"));
+  // A header of a quarter of a billion values in a file of a few bytes.
+  std::string huge = dir.file("huge.dat");
+  ASSERT_TRUE(binding_test::write_text(huge, "TESKSTEP text 1\nname main.FuelPrice\ndomain t\ntype 0\n"
+                                             "dims 2 16000 16000\nstep 0\n1\nend\n"));
   struct Case {
     std::vector<std::string> args;
     const char *input;  // the standard input, or null
@@ -380,6 +384,8 @@ TEST(Teskrun, DataFileEntriesMustNameVariables) {
        ""},
       {{"--csv", csv, "main.Demand_j"}, nullptr, 1, "teskrun: unknown variable 'main.Demand_j' (nearest: main.Demand_i)",
        ""},
+      {{"--read", huge}, nullptr, 1,
+       "teskrun: " + huge + ", series 1 (main.FuelPrice): its header says more values than the file holds", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.err);
