@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -183,6 +184,7 @@ public:
       }
     }
     place_time_domain_first();
+    macros();
     modules();
     variables();
     equations();
@@ -1645,7 +1647,7 @@ private:
       }
     }
     st.instances = static_cast<int>(instances);
-    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : 2;
+    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : b.id == B_STOCK ? 1 : 2;
     st.has_initial = b.id != B_INIT && n > initial;
     std::vector<int> no_edges;
     Scope ordering = scope, free = scope;
@@ -1659,7 +1661,7 @@ private:
       expr(*e.args[k], orders ? ordering : free, false);
     }
     switch (b.id) {
-    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: st.stages = 1; break;
+    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: case B_STOCK: st.stages = 1; break;
     case B_SMTH3: case B_DELAY3: st.stages = 3; break;
     case B_SMTHN: case B_DELAYN: {
       Expr &order = *e.args[2];
@@ -1823,8 +1825,155 @@ private:
     r.used = true;
   }
 
+  // ---- Macros ----------------------------------------------------------------------------
+  static std::string lower(const std::string &s) {
+    std::string l = s;
+    for (char &c : l)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return l;
+  }
+
+  void macros() {
+    for (size_t k = 0; k < m_.program.macros.size(); ++k) {
+      MacroDecl &md = m_.program.macros[k];
+      if (find_builtin(md.name)) {
+        src_.error(md.loc, "'" + md.name + "' is the name of a built-in function; call the macro otherwise");
+        continue;
+      }
+      auto it = macro_names_.find(lower(md.name));
+      if (it != macro_names_.end()) {
+        src_.error(md.loc, "macro '" + md.name + "' is defined twice (first on line " +
+                               std::to_string(m_.program.macros[it->second].loc.line) + ")");
+        continue;
+      }
+      for (size_t p = 0; p < md.params.size(); ++p)
+        for (size_t q = 0; q < p; ++q)
+          if (lower(md.params[p]) == lower(md.params[q]))
+            src_.error(md.loc, "macro '" + md.name + "' names its argument '" + md.params[p] + "' twice");
+      macro_names_[lower(md.name)] = static_cast<int>(k);
+    }
+  }
+
+  ExprP fresh(const Expr &like) {
+    ExprP c = m_.program.arena->make();
+    c->kind = like.kind;
+    c->loc = like.loc;
+    c->begin = like.begin;
+    c->end = like.end;
+    c->number = like.number;
+    c->text = like.text;
+    c->op = like.op;
+    c->indexed = like.indexed;
+    return c;
+  }
+
+  // A copy of `e` in which each name `replace` knows is its replacement.
+  ExprP clone(const Expr &e, const std::function<ExprP(const Expr &)> &replace) {
+    if (e.kind == ExprKind::Name) {
+      ExprP r = replace(e);
+      if (r)
+        return r;
+    }
+    ExprP c = fresh(e);
+    for (const ExprP &a : e.args)
+      c->args.push_back(clone(*a, replace));
+    return c;
+  }
+
+  // Expands the call `e` of macro `md` in place: its arguments and locals
+  // put into its value, each of its stocks a new hidden state of this call.
+  void expand(Expr &e, Scope &scope, const MacroDecl &md) {
+    if (e.args.size() != md.params.size() || e.indexed) {
+      src_.error(e.loc, "macro '" + md.name + "' takes " + plural(static_cast<long long>(md.params.size()), "argument", "arguments") +
+                            ", " + std::to_string(e.args.size()) + " given");
+      return;
+    }
+    if (expanding_ >= 32) {
+      src_.error(e.loc, "macro '" + md.name + "' is expanded 32 deep: a macro calls itself");
+      return;
+    }
+    ExprP root = fresh(e);
+    root->builtin = B_MACRO;
+    root->args.emplace_back(); // the value, below
+    std::vector<Expr *> stocks(md.locals.size(), nullptr);
+    for (size_t k = 0; k < md.locals.size(); ++k) {
+      const Expr &v = *md.locals[k].value;
+      if (v.kind == ExprKind::Call && strcasecmp(v.text.c_str(), "INTEG") == 0 && v.args.size() == 2) {
+        ExprP stock = fresh(v);
+        stock->builtin = B_STOCK;
+        stocks[k] = stock.get();
+        root->args.push_back(std::move(stock));
+      }
+    }
+    std::vector<char> busy(md.locals.size(), 0);
+    bool failed = false;
+    std::function<ExprP(const Expr &)> replace = [&](const Expr &n) -> ExprP {
+      if (!n.args.empty())
+        return ExprP();
+      for (size_t p = 0; p < md.params.size(); ++p)
+        if (strcasecmp(md.params[p].c_str(), n.text.c_str()) == 0)
+          return clone(*e.args[p], [](const Expr &) { return ExprP(); });
+      for (size_t k = 0; k < md.locals.size(); ++k)
+        if (strcasecmp(md.locals[k].name.c_str(), n.text.c_str()) == 0) {
+          if (stocks[k]) {
+            ExprP ref = fresh(n);
+            ref->kind = ExprKind::Call;
+            ref->builtin = B_STOCKREF;
+            ref->target = stocks[k];
+            return ref;
+          }
+          if (busy[k]) {
+            if (!failed)
+              src_.error(md.locals[k].loc, "local '" + md.locals[k].name + "' of macro '" + md.name +
+                                               "' needs itself (make it a stock with INTEG)");
+            failed = true;
+            return fresh(n);
+          }
+          busy[k] = 1;
+          ExprP value = clone(*md.locals[k].value, replace);
+          busy[k] = 0;
+          return value;
+        }
+      return ExprP();
+    };
+    for (size_t k = 0; k < md.locals.size(); ++k)
+      if (stocks[k])
+        for (const ExprP &a : md.locals[k].value->args)
+          stocks[k]->args.push_back(clone(*a, replace));
+    root->args[0] = clone(*md.body, replace);
+    if (failed)
+      return;
+    Loc loc = e.loc;
+    e = std::move(*root);
+    e.loc = loc;
+    ++expanding_;
+    call(e, scope);
+    --expanding_;
+  }
+
   void call(Expr &e, Scope &scope) {
+    if (e.builtin == B_STOCKREF)
+      return; // reads its stock's state
+    if (e.builtin == B_STOCK) {
+      static const BuiltinInfo stock{"INTEG", B_STOCK, 2, 2};
+      return site(e, scope, stock);
+    }
+    if (e.builtin == B_MACRO) {
+      for (ExprP &a : e.args)
+        expr(*a, scope, false);
+      const Expr &v = *e.args[0];
+      if (v.is_constant && e.args.size() == 1)
+        fold(e, v.value);
+      e.integral = v.integral;
+      return;
+    }
     const BuiltinInfo *b = find_builtin(e.text);
+    if (!b) {
+      auto mac = macro_names_.find(lower(e.text));
+      if (mac != macro_names_.end())
+        return expand(e, scope, m_.program.macros[mac->second]);
+    }
     if (!b) {
       int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
       if (vi >= 0 && m_.vars[vi].lookup)
@@ -2392,6 +2541,8 @@ private:
   std::vector<char> named_; // per variable: its name is in var_names_ (not a second definition)
   std::vector<char> spoken_for_; // per variable: an error about its declaration or an equation came first
   std::vector<std::vector<int>> edges_;
+  std::map<std::string, int> macro_names_; // lower case -> index into Program::macros
+  int expanding_ = 0;                      // macro expansions under way
 };
 
 } // namespace
