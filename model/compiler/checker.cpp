@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -183,6 +184,8 @@ public:
       }
     }
     place_time_domain_first();
+    macros();
+    instance_copies();
     modules();
     variables();
     equations();
@@ -456,6 +459,101 @@ private:
   }
 
   // ---- Modules -------------------------------------------------------------------
+  // A module class declared with several instances: every further instance
+  // becomes a module statement of its own after the others, with copies of
+  // the first instance's declarations and equations, so each instance has
+  // its own variables and inputs and its equations read its own.
+  void instance_copies() {
+    Program &p = m_.program;
+    size_t nmodules = p.modules.size(), nvars = p.vars.size(), neqs = p.equations.size();
+    auto none = [](const Expr &) { return ExprP(); };
+    auto copy = [&](const ExprP &e) { return e ? clone(*e, none) : ExprP(); };
+    for (size_t m = 0; m < nmodules; ++m) {
+      for (size_t k = 0; k < p.modules[m].more.size(); ++k) {
+        ModuleDecl extra;
+        extra.loc = p.modules[m].more_locs[k];
+        extra.modclass = p.modules[m].modclass;
+        extra.inst = p.modules[m].more[k];
+        int index = static_cast<int>(p.modules.size());
+        p.modules.push_back(std::move(extra));
+        for (size_t v = 0; v < nvars; ++v) {
+          if (p.vars[v].module != static_cast<int>(m))
+            continue;
+          const VarDecl &d = p.vars[v];
+          VarDecl c;
+          c.loc = d.loc;
+          c.module = index;
+          c.input = d.input;
+          c.type_name = d.type_name;
+          c.type_loc = d.type_loc;
+          c.name = d.name;
+          for (const ExprP &x : d.dims)
+            c.dims.push_back(copy(x));
+          c.domain = d.domain;
+          c.domain_loc = d.domain_loc;
+          c.has_data = d.has_data;
+          c.series = d.series;
+          for (const DataPoint &dp : d.data) {
+            DataPoint q;
+            q.loc = dp.loc;
+            q.time = copy(dp.time);
+            for (const ExprP &x : dp.values)
+              q.values.push_back(copy(x));
+            c.data.push_back(std::move(q));
+          }
+          c.data_loc = d.data_loc;
+          c.file = d.file;
+          c.program = d.program;
+          c.file_loc = d.file_loc;
+          c.column = d.column;
+          c.column_loc = d.column_loc;
+          c.unit = d.unit;
+          c.help = d.help;
+          c.lookup = d.lookup;
+          c.lookup_kind = d.lookup_kind;
+          c.xlo = copy(d.xlo);
+          c.xhi = copy(d.xhi);
+          c.xscale_loc = d.xscale_loc;
+          c.nonneg = d.nonneg;
+          c.nonneg_loc = d.nonneg_loc;
+          p.vars.push_back(std::move(c));
+        }
+        for (size_t q = 0; q < neqs; ++q) {
+          if (p.equations[q].module != static_cast<int>(m))
+            continue;
+          const Equation &e = p.equations[q];
+          Equation c;
+          c.loc = e.loc;
+          c.module = index;
+          c.target = e.target;
+          for (const ExprP &x : e.indices)
+            c.indices.push_back(copy(x));
+          c.function_form = e.function_form;
+          c.argument = e.argument;
+          c.argument_loc = e.argument_loc;
+          c.rhs = copy(e.rhs);
+          for (const Range &r : e.ranges) {
+            Range cr;
+            cr.loc = r.loc;
+            cr.name = r.name;
+            cr.lo = copy(r.lo);
+            cr.hi = copy(r.hi);
+            c.ranges.push_back(std::move(cr));
+          }
+          for (const std::vector<ExprP> &element : e.except) {
+            std::vector<ExprP> ce;
+            for (const ExprP &x : element)
+              ce.push_back(copy(x));
+            c.except.push_back(std::move(ce));
+          }
+          c.except_loc = e.except_loc;
+          c.text = e.text;
+          p.equations.push_back(std::move(c));
+        }
+      }
+    }
+  }
+
   void modules() {
     m_.classes.push_back("global");
     m_.instances.push_back({"global", 0});
@@ -1645,7 +1743,7 @@ private:
       }
     }
     st.instances = static_cast<int>(instances);
-    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : 2;
+    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : b.id == B_STOCK ? 1 : 2;
     st.has_initial = b.id != B_INIT && n > initial;
     std::vector<int> no_edges;
     Scope ordering = scope, free = scope;
@@ -1659,7 +1757,7 @@ private:
       expr(*e.args[k], orders ? ordering : free, false);
     }
     switch (b.id) {
-    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: st.stages = 1; break;
+    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: case B_STOCK: st.stages = 1; break;
     case B_SMTH3: case B_DELAY3: st.stages = 3; break;
     case B_SMTHN: case B_DELAYN: {
       Expr &order = *e.args[2];
@@ -1823,8 +1921,155 @@ private:
     r.used = true;
   }
 
+  // ---- Macros ----------------------------------------------------------------------------
+  static std::string lower(const std::string &s) {
+    std::string l = s;
+    for (char &c : l)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return l;
+  }
+
+  void macros() {
+    for (size_t k = 0; k < m_.program.macros.size(); ++k) {
+      MacroDecl &md = m_.program.macros[k];
+      if (find_builtin(md.name)) {
+        src_.error(md.loc, "'" + md.name + "' is the name of a built-in function; call the macro otherwise");
+        continue;
+      }
+      auto it = macro_names_.find(lower(md.name));
+      if (it != macro_names_.end()) {
+        src_.error(md.loc, "macro '" + md.name + "' is defined twice (first on line " +
+                               std::to_string(m_.program.macros[it->second].loc.line) + ")");
+        continue;
+      }
+      for (size_t p = 0; p < md.params.size(); ++p)
+        for (size_t q = 0; q < p; ++q)
+          if (lower(md.params[p]) == lower(md.params[q]))
+            src_.error(md.loc, "macro '" + md.name + "' names its argument '" + md.params[p] + "' twice");
+      macro_names_[lower(md.name)] = static_cast<int>(k);
+    }
+  }
+
+  ExprP fresh(const Expr &like) {
+    ExprP c = m_.program.arena->make();
+    c->kind = like.kind;
+    c->loc = like.loc;
+    c->begin = like.begin;
+    c->end = like.end;
+    c->number = like.number;
+    c->text = like.text;
+    c->op = like.op;
+    c->indexed = like.indexed;
+    return c;
+  }
+
+  // A copy of `e` in which each name `replace` knows is its replacement.
+  ExprP clone(const Expr &e, const std::function<ExprP(const Expr &)> &replace) {
+    if (e.kind == ExprKind::Name) {
+      ExprP r = replace(e);
+      if (r)
+        return r;
+    }
+    ExprP c = fresh(e);
+    for (const ExprP &a : e.args)
+      c->args.push_back(clone(*a, replace));
+    return c;
+  }
+
+  // Expands the call `e` of macro `md` in place: its arguments and locals
+  // put into its value, each of its stocks a new hidden state of this call.
+  void expand(Expr &e, Scope &scope, const MacroDecl &md) {
+    if (e.args.size() != md.params.size() || e.indexed) {
+      src_.error(e.loc, "macro '" + md.name + "' takes " + plural(static_cast<long long>(md.params.size()), "argument", "arguments") +
+                            ", " + std::to_string(e.args.size()) + " given");
+      return;
+    }
+    if (expanding_ >= 32) {
+      src_.error(e.loc, "macro '" + md.name + "' is expanded 32 deep: a macro calls itself");
+      return;
+    }
+    ExprP root = fresh(e);
+    root->builtin = B_MACRO;
+    root->args.emplace_back(); // the value, below
+    std::vector<Expr *> stocks(md.locals.size(), nullptr);
+    for (size_t k = 0; k < md.locals.size(); ++k) {
+      const Expr &v = *md.locals[k].value;
+      if (v.kind == ExprKind::Call && strcasecmp(v.text.c_str(), "INTEG") == 0 && v.args.size() == 2) {
+        ExprP stock = fresh(v);
+        stock->builtin = B_STOCK;
+        stocks[k] = stock.get();
+        root->args.push_back(std::move(stock));
+      }
+    }
+    std::vector<char> busy(md.locals.size(), 0);
+    bool failed = false;
+    std::function<ExprP(const Expr &)> replace = [&](const Expr &n) -> ExprP {
+      if (!n.args.empty())
+        return ExprP();
+      for (size_t p = 0; p < md.params.size(); ++p)
+        if (strcasecmp(md.params[p].c_str(), n.text.c_str()) == 0)
+          return clone(*e.args[p], [](const Expr &) { return ExprP(); });
+      for (size_t k = 0; k < md.locals.size(); ++k)
+        if (strcasecmp(md.locals[k].name.c_str(), n.text.c_str()) == 0) {
+          if (stocks[k]) {
+            ExprP ref = fresh(n);
+            ref->kind = ExprKind::Call;
+            ref->builtin = B_STOCKREF;
+            ref->target = stocks[k];
+            return ref;
+          }
+          if (busy[k]) {
+            if (!failed)
+              src_.error(md.locals[k].loc, "local '" + md.locals[k].name + "' of macro '" + md.name +
+                                               "' needs itself (make it a stock with INTEG)");
+            failed = true;
+            return fresh(n);
+          }
+          busy[k] = 1;
+          ExprP value = clone(*md.locals[k].value, replace);
+          busy[k] = 0;
+          return value;
+        }
+      return ExprP();
+    };
+    for (size_t k = 0; k < md.locals.size(); ++k)
+      if (stocks[k])
+        for (const ExprP &a : md.locals[k].value->args)
+          stocks[k]->args.push_back(clone(*a, replace));
+    root->args[0] = clone(*md.body, replace);
+    if (failed)
+      return;
+    Loc loc = e.loc;
+    e = std::move(*root);
+    e.loc = loc;
+    ++expanding_;
+    call(e, scope);
+    --expanding_;
+  }
+
   void call(Expr &e, Scope &scope) {
+    if (e.builtin == B_STOCKREF)
+      return; // reads its stock's state
+    if (e.builtin == B_STOCK) {
+      static const BuiltinInfo stock{"INTEG", B_STOCK, 2, 2};
+      return site(e, scope, stock);
+    }
+    if (e.builtin == B_MACRO) {
+      for (ExprP &a : e.args)
+        expr(*a, scope, false);
+      const Expr &v = *e.args[0];
+      if (v.is_constant && e.args.size() == 1)
+        fold(e, v.value);
+      e.integral = v.integral;
+      return;
+    }
     const BuiltinInfo *b = find_builtin(e.text);
+    if (!b) {
+      auto mac = macro_names_.find(lower(e.text));
+      if (mac != macro_names_.end())
+        return expand(e, scope, m_.program.macros[mac->second]);
+    }
     if (!b) {
       int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
       if (vi >= 0 && m_.vars[vi].lookup)
@@ -2392,6 +2637,8 @@ private:
   std::vector<char> named_; // per variable: its name is in var_names_ (not a second definition)
   std::vector<char> spoken_for_; // per variable: an error about its declaration or an equation came first
   std::vector<std::vector<int>> edges_;
+  std::map<std::string, int> macro_names_; // lower case -> index into Program::macros
+  int expanding_ = 0;                      // macro expansions under way
 };
 
 } // namespace

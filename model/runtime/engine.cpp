@@ -41,7 +41,9 @@ struct RunPlan {
     // destructors of their own may be gone.
     char refusal[640] = "";
 };
-RunPlan plan;
+// Never destroyed: the library's destructor (unload.cpp) resets the plan
+// after the static objects of the library are gone.
+RunPlan &plan = *new RunPlan;
 
 // One precision's states: values, derivatives, per-domain index ranges, and
 // the work arrays of the methods (kept for the life of the model).

@@ -219,6 +219,16 @@ const ChainCase chain_cases[] = {
      "double w(t);\nw = INTEG((x - w) / 2, x);\n"
      "double h[3](t);\nh[1] = s;\nh[2] = LSUM(k=1 to 3, r[k]);\nh[3] = SWITCH(t < 6 ? 0 ELSE w);\n",
      {"[1]", "[2]", "[3]"}},
+    {"a macro with stocks, each call its own",
+     "macro Smooth2(input, T) {\n  s1 = INTEG((input - s1) / T, input);\n  s2 = INTEG((s1 - s2) / T, s1);\n  return s2;\n}\n"
+     "macro Adjust(value, goal, time) = (goal - value) / time;\n"
+     "double b[3](t);\nb[1] = Smooth2(x, 2) + Smooth2(x * 2, 1);\nb[i] = Smooth2(xs[i], i) + Adjust(x, 10, i), i=2 to 3;\n"
+     "double p1(t);\np1 = INTEG((x - p1) / 2, x);\ndouble p2(t);\np2 = INTEG((p1 - p2) / 2, p1);\n"
+     "double q1(t);\nq1 = INTEG((x * 2 - q1) / 1, x * 2);\ndouble q2(t);\nq2 = INTEG((q1 - q2) / 1, q1);\n"
+     "double r1[3](t);\nr1[i] = INTEG((xs[i] - r1[i]) / i, xs[i]), i=1 to 3;\n"
+     "double r2[3](t);\nr2[i] = INTEG((r1[i] - r2[i]) / i, r1[i]), i=1 to 3;\n"
+     "double h[3](t);\nh[1] = p2 + q2;\nh[i] = r2[i] + (10 - x) / i, i=2 to 3;\n",
+     {"[1]", "[2]", "[3]"}},
 };
 
 class Chains : public ::testing::TestWithParam<ChainCase> {};
@@ -411,6 +421,40 @@ TEST(NonNegative, OutflowsTakeWhatTheStockHoldsInTheirOrder) {
   }
 }
 
+// ---- Module classes with several instances ---------------------------------------------
+
+// module REGION north, south: each instance has its own inputs, states and
+// smooths; setting one instance's input changes that instance only, and
+// another module reads both by their qualified names.
+TEST(Modules, EachInstanceOfAClassHasItsOwnVariablesAndInputs) {
+  rt_test::TempDir dir;
+  write_file(dir.file("m.tesk"), "timedomain t = 0 to 4;\nmodule REGION north, south;\ninput real Growth = 0.5;\n"
+                                 "input real Start[2] = {10, 20};\nreal Pop[2](t);\n"
+                                 "Pop[i] = INTEG(Growth * Pop[i], Start[i]), i=1 to 2;\n"
+                                 "real Smoothed(t);\nSmoothed = SMTH1(Pop[1], 2);\n"
+                                 "module WORLD world;\nreal Total(t);\nTotal = north.Pop[1] + south.Pop[1];\n");
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  rt_test::Model m(dir.file("m.mdl"));
+  RT_CALL(m, MS_init)();
+  ASSERT_EQ(RT_CALL(m, MS_get_nmodinst)(), 4); // global, north, world, south
+  int growth = RT_CALL(m, MS_get_var_id)("south.Growth");
+  ASSERT_GE(growth, 0);
+  const double t0 = 0;
+  const float zero = 0;
+  ASSERT_EQ(RT_CALL(m, MS_set_var_data)(growth, 1, &t0, &zero), 1);
+  RT_CALL(m, MS_run)();
+  auto at = [&](const char *name, int k) { return rt_test::series_values<float>(m, RT_CALL(m, MS_get_var_id)(name))[k]; };
+  // Series run time by time, elements within: Pop[1] at t = 1 is [2].
+  EXPECT_FLOAT_EQ(at("north.Pop", 2), 15);   // 10 * 1.5, Euler
+  EXPECT_FLOAT_EQ(at("north.Pop", 3), 30);   // 20 * 1.5
+  EXPECT_FLOAT_EQ(at("south.Pop", 2), 10);   // no growth
+  EXPECT_FLOAT_EQ(at("north.Smoothed", 1), 10);
+  EXPECT_FLOAT_EQ(at("north.Smoothed", 2), 12.5f); // 10 + (15 - 10) / 2
+  EXPECT_FLOAT_EQ(at("south.Smoothed", 2), 10);
+  EXPECT_FLOAT_EQ(at("world.Total", 1), 25);
+}
+
 // ---- What the compiler refuses ---------------------------------------------------------
 
 struct Refusal {
@@ -442,6 +486,12 @@ const Refusal refusals[] = {
      "3:1: error: 'v' already has an equation for this element: v[3] is also assigned by"},
     {"real v[3];\nv[2] = 1 except [2];\n", "2:10: error: an equation of one element has no exceptions"},
     {"input real x[3] = 1;\nreal a;\na = SUM(x[2 to 4]);\n", "3:11: error: the part 2 to 4 is not within dimension 1"},
+    {"macro F(a, b) = a + b;\nreal v;\nv = F(1);\n", "3:5: error: macro 'F' takes 2 arguments, 1 given"},
+    {"macro F(a) = F(a) + 1;\nreal v;\nv = F(1);\n", "1:14: error: macro 'F' is expanded 32 deep: a macro calls itself"},
+    {"macro F(a) = a;\nmacro f(b) = b;\n", "2:7: error: macro 'f' is defined twice (first on line 1)"},
+    {"macro SMTH1(a) = a;\n", "1:7: error: 'SMTH1' is the name of a built-in function"},
+    {"macro F(a) {\n  u = u + a;\n  return u;\n}\nreal v(t);\nv = F(1);\n", "2:3: error: local 'u' of macro 'F' needs itself"},
+    {"macro F(a) {\n  s = INTEG(a, 0);\n  return s;\n}\nreal v;\nv = F(1);\n", "2:7: error: INTEG needs a variable of the time domain: 'v' has no time domain"},
     {"input real x[3] = 1;\nreal a;\na = x[*] + 1;\n", "3:7: error: '*' (a whole dimension) stands only in SUM"},
     {"input real k = 1;\nreal a;\na = SUM(k);\n", "3:9: error: SUM needs array data"},
     {"dim R = {\"N\", \"S\"};\ninput real x[R] = 1;\nreal a;\na = x[W];\n", "4:7: error: undefined name 'W'"},

@@ -88,7 +88,7 @@ TEST_F(Fmu, VariablesAreNamedTypedAndPlacedByCausality) {
       {"main.ticks", MS_TYPE_INTEGER, 1, 1},    {"main.scale", MS_TYPE_INTEGER, 0, 0},
       {"main.odd_tick", MS_TYPE_BOOLEAN, 1, 1}, {"main.enabled", MS_TYPE_BOOLEAN, 0, 0},
   };
-  EXPECT_EQ(ms().MS_get_nvar(), 10);
+  EXPECT_EQ(ms().MS_get_nvar(), 11);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     int var = gui_var_id(c.name);
@@ -177,6 +177,23 @@ TEST_F(Fmu, VanDerPolInBothInterfacesMatchesAHandLoop) {
       EXPECT_NEAR(x0.v[i], a, 1e-10) << "t " << x0.t[i];
       EXPECT_NEAR(x1.v[i], b, 1e-10) << "t " << x0.t[i];
     }
+    // The array output repeats both states, element by element.
+    int x = gui_var_id("main.x");
+    int ndim = 0, *sizes = nullptr;
+    ASSERT_EQ(ms().MS_get_var_dimensions(x, &ndim, &sizes), 1);
+    ASSERT_EQ(ndim, 1);
+    EXPECT_EQ(sizes[0], 2);
+    int n = 0;
+    double *times = nullptr;
+    void *values = nullptr;
+    ASSERT_EQ(ms().MS_get_var_data(x, &n, &times, &values), 1);
+    ASSERT_EQ(n, 11);
+    EXPECT_EQ(static_cast<double *>(values)[2 * 10], x0.v[10]);
+    EXPECT_EQ(static_cast<double *>(values)[2 * 10 + 1], x1.v[10]);
+    // "der(x0)" and "der_x0_" would both be main.der_x0_: the later one
+    // is told apart.
+    EXPECT_EQ(series("main.der_x0__2").v.back(), -1);
+    EXPECT_NE(series("main.der_x0_").v.back(), -1);
     gui_unload_model();
   }
 }
@@ -235,6 +252,29 @@ TEST_F(Fmu, ParametersReachTheFmuAndDiscreteOutputsAreSampled) {
   set_constant("main.enabled", 0);
   ASSERT_EQ(gui_run_model(), 1);
   EXPECT_EQ(series("main.y").v.back(), 1);
+}
+
+// Model exchange: the FMU's time events at every whole period split the
+// steps they fall in, and the discrete output changes exactly there.
+TEST_F(Fmu, TimeEventsSplitTheStepsTheyFallIn) {
+  setenv("TESK_FMU_INTERFACE", "model-exchange", 1);
+  ASSERT_EQ(gui_load_model(fmu("ticks").c_str(), 0), 1) << gui_model_load_error();
+  set_constant("main.period", 0.33);
+  ms().MS_set_tsamp(0.05);
+  ms().MS_set_tstep(0.05);
+  ASSERT_EQ(gui_run_model(), 1);
+  Series ticks = series("main.ticks"), odd = series("main.odd_tick"), y = series("main.y"),
+         when = series("main.tick_time");
+  ASSERT_EQ(ticks.t.size(), 41u);
+  for (size_t i = 0; i < ticks.t.size(); ++i) {
+    double t = ticks.t[i];
+    int n = static_cast<int>(std::floor(t / 0.33 + 1e-9));
+    EXPECT_EQ(ticks.v[i], n) << t;
+    EXPECT_EQ(odd.v[i], n % 2) << t;
+    EXPECT_NEAR(y.v[i], 2 * t + 1, 1e-12) << t;
+    // The event came at the tick itself, inside its step.
+    EXPECT_NEAR(when.v[i], n * 0.33, 1e-12) << t;
+  }
 }
 
 // ---- refusals ---------------------------------------------------------------
