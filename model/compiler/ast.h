@@ -72,6 +72,7 @@ struct Expr {
   int site = -1;         // Call of a built-in with storage of its own: index into Model::sites
   int indexed = 0;       // Call of an element of an array of lookups, L[i](x): the indices lead args
   bool aggregate = false; // Call of SUM, MIN, ... over the starred dimensions of args[0] (an Index)
+  const Expr *target = nullptr; // B_STOCKREF: the macro's stock (a B_STOCK call) it reads
   bool is_constant = false;
   double value = 0.0;    // the folded value when is_constant
   bool integral = false; // always a whole number (loop index, integer variable, ...)
@@ -193,6 +194,23 @@ struct Equation {
   std::string text; // the equation as written, one line
 };
 
+// A macro: a function of several arguments written in the text, expanded
+// at each call. Its locals are plain values or stocks (NAME = INTEG(rate,
+// initial)); each call gets its own stocks.
+struct MacroLocal {
+  Loc loc;
+  std::string name;
+  ExprP value;
+};
+
+struct MacroDecl {
+  Loc loc;
+  std::string name;
+  std::vector<std::string> params;
+  std::vector<MacroLocal> locals;
+  ExprP body; // the value
+};
+
 struct Program {
   // Owns every expression node of the declarations and equations below.
   std::unique_ptr<ExprArena> arena = std::make_unique<ExprArena>();
@@ -205,6 +223,7 @@ struct Program {
   std::vector<ModuleDecl> modules;
   std::vector<VarDecl> vars;
   std::vector<Equation> equations;
+  std::vector<MacroDecl> macros;
   // Constants, dimensions and types in the order written, since each may
   // use the ones before it: kind 0 const, 1 dim, 2 type, 3 domain; index.
   std::vector<std::pair<int, int>> order;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -159,6 +160,10 @@ struct Scope {
   // (its output, its initial value): they order the equation even inside
   // an argument that does not (null: `edges`).
   std::vector<int> *block_edges = nullptr;
+  int eq = -1;                // the equation, for reads of the variable itself
+  // False where the code of a read is not evaluated element by element in
+  // the equation's own loops (the arguments computed before it).
+  bool element_order = true;
 };
 
 class Checker {
@@ -179,6 +184,7 @@ public:
       }
     }
     place_time_domain_first();
+    macros();
     modules();
     variables();
     equations();
@@ -861,6 +867,7 @@ private:
       }
       Scope scope;
       scope.var = vi;
+      scope.eq = static_cast<int>(k);
       scope.deps = &v.deps;
       scope.edges = &edges_[vi];
       scope.block_edges = &edges_[vi];
@@ -1224,6 +1231,16 @@ private:
     add_unique(scope.deps, vi);
     if (!through_last)
       add_unique(scope.edges, vi);
+    if (!through_last && vi == scope.var && scope.var >= 0 && scope.edges == &edges_[vi]) {
+      // A read of the variable itself: it may read elements computed
+      // before the one being computed (order_by_element decides).
+      SelfRead r;
+      r.eq = scope.eq;
+      r.read = &e;
+      r.indices = scope.indices;
+      r.orderable = scope.element_order && scope.eq >= 0;
+      self_reads_[vi].push_back(std::move(r));
+    }
     if (scope.var >= 0) {
       Variable &self = m_.vars[scope.var];
       if (!through_last && (self.domain < 0 || self.user_function) && r.domain >= 0 && !r.user_function)
@@ -1630,11 +1647,12 @@ private:
       }
     }
     st.instances = static_cast<int>(instances);
-    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : 2;
+    int initial = b.id == B_SMTHN || b.id == B_DELAYN || b.id == B_FORECAST ? 3 : b.id == B_STOCK ? 1 : 2;
     st.has_initial = b.id != B_INIT && n > initial;
     std::vector<int> no_edges;
     Scope ordering = scope, free = scope;
     ordering.edges = scope.block_edges ? scope.block_edges : scope.edges;
+    ordering.element_order = false;
     free.edges = &no_edges;
     for (int k = 0; k < n; ++k) {
       bool orders = b.id == B_INIT || k == initial || b.id == B_TREND || b.id == B_FORECAST ||
@@ -1643,7 +1661,7 @@ private:
       expr(*e.args[k], orders ? ordering : free, false);
     }
     switch (b.id) {
-    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: st.stages = 1; break;
+    case B_SMTH1: case B_DELAY1: case B_TREND: case B_FORECAST: case B_STOCK: st.stages = 1; break;
     case B_SMTH3: case B_DELAY3: st.stages = 3; break;
     case B_SMTHN: case B_DELAYN: {
       Expr &order = *e.args[2];
@@ -1807,8 +1825,155 @@ private:
     r.used = true;
   }
 
+  // ---- Macros ----------------------------------------------------------------------------
+  static std::string lower(const std::string &s) {
+    std::string l = s;
+    for (char &c : l)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return l;
+  }
+
+  void macros() {
+    for (size_t k = 0; k < m_.program.macros.size(); ++k) {
+      MacroDecl &md = m_.program.macros[k];
+      if (find_builtin(md.name)) {
+        src_.error(md.loc, "'" + md.name + "' is the name of a built-in function; call the macro otherwise");
+        continue;
+      }
+      auto it = macro_names_.find(lower(md.name));
+      if (it != macro_names_.end()) {
+        src_.error(md.loc, "macro '" + md.name + "' is defined twice (first on line " +
+                               std::to_string(m_.program.macros[it->second].loc.line) + ")");
+        continue;
+      }
+      for (size_t p = 0; p < md.params.size(); ++p)
+        for (size_t q = 0; q < p; ++q)
+          if (lower(md.params[p]) == lower(md.params[q]))
+            src_.error(md.loc, "macro '" + md.name + "' names its argument '" + md.params[p] + "' twice");
+      macro_names_[lower(md.name)] = static_cast<int>(k);
+    }
+  }
+
+  ExprP fresh(const Expr &like) {
+    ExprP c = m_.program.arena->make();
+    c->kind = like.kind;
+    c->loc = like.loc;
+    c->begin = like.begin;
+    c->end = like.end;
+    c->number = like.number;
+    c->text = like.text;
+    c->op = like.op;
+    c->indexed = like.indexed;
+    return c;
+  }
+
+  // A copy of `e` in which each name `replace` knows is its replacement.
+  ExprP clone(const Expr &e, const std::function<ExprP(const Expr &)> &replace) {
+    if (e.kind == ExprKind::Name) {
+      ExprP r = replace(e);
+      if (r)
+        return r;
+    }
+    ExprP c = fresh(e);
+    for (const ExprP &a : e.args)
+      c->args.push_back(clone(*a, replace));
+    return c;
+  }
+
+  // Expands the call `e` of macro `md` in place: its arguments and locals
+  // put into its value, each of its stocks a new hidden state of this call.
+  void expand(Expr &e, Scope &scope, const MacroDecl &md) {
+    if (e.args.size() != md.params.size() || e.indexed) {
+      src_.error(e.loc, "macro '" + md.name + "' takes " + plural(static_cast<long long>(md.params.size()), "argument", "arguments") +
+                            ", " + std::to_string(e.args.size()) + " given");
+      return;
+    }
+    if (expanding_ >= 32) {
+      src_.error(e.loc, "macro '" + md.name + "' is expanded 32 deep: a macro calls itself");
+      return;
+    }
+    ExprP root = fresh(e);
+    root->builtin = B_MACRO;
+    root->args.emplace_back(); // the value, below
+    std::vector<Expr *> stocks(md.locals.size(), nullptr);
+    for (size_t k = 0; k < md.locals.size(); ++k) {
+      const Expr &v = *md.locals[k].value;
+      if (v.kind == ExprKind::Call && strcasecmp(v.text.c_str(), "INTEG") == 0 && v.args.size() == 2) {
+        ExprP stock = fresh(v);
+        stock->builtin = B_STOCK;
+        stocks[k] = stock.get();
+        root->args.push_back(std::move(stock));
+      }
+    }
+    std::vector<char> busy(md.locals.size(), 0);
+    bool failed = false;
+    std::function<ExprP(const Expr &)> replace = [&](const Expr &n) -> ExprP {
+      if (!n.args.empty())
+        return ExprP();
+      for (size_t p = 0; p < md.params.size(); ++p)
+        if (strcasecmp(md.params[p].c_str(), n.text.c_str()) == 0)
+          return clone(*e.args[p], [](const Expr &) { return ExprP(); });
+      for (size_t k = 0; k < md.locals.size(); ++k)
+        if (strcasecmp(md.locals[k].name.c_str(), n.text.c_str()) == 0) {
+          if (stocks[k]) {
+            ExprP ref = fresh(n);
+            ref->kind = ExprKind::Call;
+            ref->builtin = B_STOCKREF;
+            ref->target = stocks[k];
+            return ref;
+          }
+          if (busy[k]) {
+            if (!failed)
+              src_.error(md.locals[k].loc, "local '" + md.locals[k].name + "' of macro '" + md.name +
+                                               "' needs itself (make it a stock with INTEG)");
+            failed = true;
+            return fresh(n);
+          }
+          busy[k] = 1;
+          ExprP value = clone(*md.locals[k].value, replace);
+          busy[k] = 0;
+          return value;
+        }
+      return ExprP();
+    };
+    for (size_t k = 0; k < md.locals.size(); ++k)
+      if (stocks[k])
+        for (const ExprP &a : md.locals[k].value->args)
+          stocks[k]->args.push_back(clone(*a, replace));
+    root->args[0] = clone(*md.body, replace);
+    if (failed)
+      return;
+    Loc loc = e.loc;
+    e = std::move(*root);
+    e.loc = loc;
+    ++expanding_;
+    call(e, scope);
+    --expanding_;
+  }
+
   void call(Expr &e, Scope &scope) {
+    if (e.builtin == B_STOCKREF)
+      return; // reads its stock's state
+    if (e.builtin == B_STOCK) {
+      static const BuiltinInfo stock{"INTEG", B_STOCK, 2, 2};
+      return site(e, scope, stock);
+    }
+    if (e.builtin == B_MACRO) {
+      for (ExprP &a : e.args)
+        expr(*a, scope, false);
+      const Expr &v = *e.args[0];
+      if (v.is_constant && e.args.size() == 1)
+        fold(e, v.value);
+      e.integral = v.integral;
+      return;
+    }
     const BuiltinInfo *b = find_builtin(e.text);
+    if (!b) {
+      auto mac = macro_names_.find(lower(e.text));
+      if (mac != macro_names_.end())
+        return expand(e, scope, m_.program.macros[mac->second]);
+    }
     if (!b) {
       int vi = scope.var >= 0 ? find_var(e.text, m_.vars[scope.var].modinst) : -1;
       if (vi >= 0 && m_.vars[vi].lookup)
@@ -2013,6 +2178,210 @@ private:
     e.hi = hi;
   }
 
+  // ---- Recurrences over the elements of one array -------------------------------------
+  // A read of a variable by its own equation (c[k] = c[k - 1] + 1).
+  struct SelfRead {
+    int eq = -1;
+    const Expr *read = nullptr;       // a Name or an Index read
+    std::vector<Scope::Index> indices; // the loop and reduction indices around it
+    bool orderable = false;
+  };
+
+  // The value of a whole-number index expression under `bound` (innermost
+  // last), or false when it is not a function of indices and constants.
+  static bool index_value(const Expr &e, const std::vector<std::pair<std::string, long long>> &bound, long long *out) {
+    if (e.is_constant) {
+      if (e.value != std::floor(e.value) || std::fabs(e.value) > 1e15)
+        return false;
+      *out = static_cast<long long>(e.value);
+      return true;
+    }
+    if (e.kind == ExprKind::Name && e.ref == Ref::LoopIndex) {
+      for (auto it = bound.rbegin(); it != bound.rend(); ++it)
+        if (it->first == e.text) {
+          *out = it->second;
+          return true;
+        }
+      return false;
+    }
+    long long a = 0, b = 0;
+    if (e.kind == ExprKind::Unary && e.op == Tok::Minus && index_value(*e.args[0], bound, &a)) {
+      *out = -a;
+      return true;
+    }
+    if (e.kind == ExprKind::Unary && e.op == Tok::Plus)
+      return index_value(*e.args[0], bound, out);
+    if (e.kind == ExprKind::Binary && (e.op == Tok::Plus || e.op == Tok::Minus || e.op == Tok::Star) &&
+        index_value(*e.args[0], bound, &a) && index_value(*e.args[1], bound, &b)) {
+      *out = e.op == Tok::Plus ? a + b : e.op == Tok::Minus ? a - b : a * b;
+      return true;
+    }
+    return false;
+  }
+
+  // Whether the equations of `v`, evaluated as the code does (in the order
+  // of the text, each over its loops from the first index up), compute
+  // every element that a read of `v` itself takes before the element that
+  // reads it: then the reads are no algebraic loop. Decided by walking
+  // every element (up to a limit of work; beyond it the loop is reported).
+  bool order_by_element(int v) {
+    auto found = self_reads_.find(v);
+    if (found == self_reads_.end() || found->second.empty())
+      return false;
+    const Variable &var = m_.vars[v];
+    std::map<int, std::vector<const SelfRead *>> by_eq;
+    for (const SelfRead &r : found->second) {
+      if (!r.orderable)
+        return false;
+      by_eq[r.eq].push_back(&r);
+    }
+    long long budget = 4000000;
+    std::vector<long long> position(static_cast<size_t>(var.size), -1); // -1: not assigned yet
+    long long next = 0;
+    for (int k : var.equations) {
+      const Equation &eq = m_.program.equations[k];
+      std::vector<std::pair<std::string, long long>> bound;
+      const std::vector<const SelfRead *> &reads = by_eq[k];
+      // The target elements in the code's order: the ranges as listed,
+      // the first outermost, each from its start up.
+      std::vector<long long> at;
+      for (const Range &r : eq.ranges)
+        at.push_back(static_cast<long long>(r.lo->value));
+      for (;;) {
+        bound.clear();
+        for (size_t d = 0; d < eq.ranges.size(); ++d)
+          bound.push_back({eq.ranges[d].name, at[d]});
+        // The elements this iteration assigns: one, or all for a plain
+        // equation of an array.
+        std::vector<long long> targets;
+        if (eq.indices.empty()) {
+          for (long long e = 0; e < var.size; ++e)
+            targets.push_back(e);
+        } else {
+          long long offset = 0;
+          for (size_t d = 0; d < eq.indices.size(); ++d) {
+            long long i = 0;
+            if (!index_value(*eq.indices[d], bound, &i))
+              return false;
+            offset = offset * var.dims[d] + (i - 1);
+          }
+          targets.push_back(offset);
+        }
+        long long here = next++;
+        for (const SelfRead *r : reads)
+          if (!read_is_earlier(var, *r, bound, position, here, budget))
+            return false;
+        for (long long t : targets)
+          position[static_cast<size_t>(t)] = here;
+        if ((budget -= static_cast<long long>(targets.size())) < 0)
+          return false;
+        // The next iteration: the last range fastest.
+        size_t d = eq.ranges.size();
+        while (d > 0) {
+          --d;
+          if (++at[d] <= static_cast<long long>(eq.ranges[d].hi->value))
+            break;
+          at[d] = static_cast<long long>(eq.ranges[d].lo->value);
+          if (d == 0) {
+            d = eq.ranges.size() + 1;
+            break;
+          }
+        }
+        if (eq.ranges.empty() || d == eq.ranges.size() + 1)
+          break;
+      }
+    }
+    return true;
+  }
+
+  // Whether read `r` takes only elements assigned before position `here`
+  // (or by no equation at all), over every value of the reduction indices
+  // around it.
+  bool read_is_earlier(const Variable &var, const SelfRead &r, std::vector<std::pair<std::string, long long>> bound,
+                       const std::vector<long long> &position, long long here, long long &budget) {
+    // The indices around the read beyond the equation's own loops.
+    std::vector<Scope::Index> extra;
+    for (const Scope::Index &ix : r.indices) {
+      bool own = false;
+      for (const auto &b : bound)
+        own = own || b.first == ix.name;
+      if (!own)
+        extra.push_back(ix);
+    }
+    std::vector<long long> at;
+    for (const Scope::Index &ix : extra) {
+      if (ix.lo > ix.hi)
+        return true; // an empty reduction reads nothing
+      at.push_back(ix.lo);
+    }
+    size_t own = bound.size();
+    for (;;) {
+      bound.resize(own);
+      for (size_t d = 0; d < extra.size(); ++d)
+        bound.push_back({extra[d].name, at[d]});
+      if (--budget < 0)
+        return false;
+      long long offset = 0;
+      bool inside = true;
+      if (r.read->kind == ExprKind::Index) {
+        for (size_t d = 0; d < r.read->args.size(); ++d) {
+          long long i = 0;
+          if (!index_value(*r.read->args[d], bound, &i))
+            return false;
+          inside = inside && i >= 1 && i <= var.dims[d];
+          offset = offset * var.dims[d] + (i - 1);
+        }
+      }
+      // An index outside the dimension stops the run when it is read.
+      if (inside) {
+        long long p = position[static_cast<size_t>(offset)];
+        bool later = false;
+        // Not assigned yet: assigned later (a loop) unless no equation
+        // assigns it at all.
+        if (p < 0)
+          later = assigned_by_some_equation(var, offset);
+        if (p >= here || later)
+          return false;
+      }
+      size_t d = extra.size();
+      while (d > 0) {
+        --d;
+        if (++at[d] <= extra[d].hi)
+          break;
+        at[d] = extra[d].lo;
+        if (d == 0) {
+          d = extra.size() + 1;
+          break;
+        }
+      }
+      if (extra.empty() || d == extra.size() + 1)
+        return true;
+    }
+  }
+
+  // Whether any equation of `var` assigns element `offset`.
+  bool assigned_by_some_equation(const Variable &var, long long offset) {
+    for (int k : var.equations) {
+      const Equation &eq = m_.program.equations[k];
+      if (eq.indices.empty())
+        return true;
+      long long rest = offset;
+      bool in = true;
+      for (size_t d = eq.indices.size(); d-- > 0 && in;) {
+        long long i = rest % var.dims[d] + 1;
+        rest /= var.dims[d];
+        const Expr &ix = *eq.indices[d];
+        if (ix.ref == Ref::LoopIndex)
+          in = i >= ix.lo && i <= ix.hi;
+        else
+          in = ix.is_constant && static_cast<long long>(ix.value) == i;
+      }
+      if (in)
+        return true;
+    }
+    return false;
+  }
+
   // ---- Order, levels, flags ------------------------------------------------------------
   void order() {
     size_t n = m_.vars.size();
@@ -2023,6 +2392,8 @@ private:
     for (size_t v = 0; v < n; ++v) {
       for (int d : edges_[v]) {
         if (d == static_cast<int>(v)) {
+          if (order_by_element(static_cast<int>(v)))
+            continue;
           src_.error(first_eq_loc(v), "algebraic loop: " + m_.vars[v].name + " -> " + m_.vars[v].name +
                                           " (use LAST to read its previous value)");
           return;
@@ -2100,7 +2471,7 @@ private:
       path.push_back(v);
       int next = -1;
       for (int d : edges_[v])
-        if (!m_.vars[d].input && pending[d] > 0) {
+        if (d != v && !m_.vars[d].input && pending[d] > 0) {
           next = d;
           break;
         }
@@ -2161,6 +2532,7 @@ private:
   std::unordered_map<std::string, Global> globals_;
   std::unordered_map<std::string, std::string> global_folded_; // lower-case name -> the name as declared
   std::set<std::pair<int, std::string>> clashed_; // (instance, name) of variables refused for a case clash
+  std::map<int, std::vector<SelfRead>> self_reads_; // per variable: its equations' reads of itself
   std::map<std::string, int> type_names_;
   VarNames var_names_; // (module instance, name) -> variable; the names are the declarations' own
   std::vector<ConstValue> consts_;
@@ -2169,6 +2541,8 @@ private:
   std::vector<char> named_; // per variable: its name is in var_names_ (not a second definition)
   std::vector<char> spoken_for_; // per variable: an error about its declaration or an equation came first
   std::vector<std::vector<int>> edges_;
+  std::map<std::string, int> macro_names_; // lower case -> index into Program::macros
+  int expanding_ = 0;                      // macro expansions under way
 };
 
 } // namespace

@@ -24,10 +24,15 @@ enum Builtin {
   // Aggregates over whole dimensions (x[*]); MIN, MAX and AVG of one array
   // argument are aggregates too
   B_SUM, B_PROD, B_MEAN, B_STDDEV, B_SIZE,
+  // A macro's stock at one call (args: rate, initial; a site) and a read of
+  // it (Expr::var: the site)
+  B_STOCK, B_STOCKREF,
+  // An expanded macro call: args[0] its value, args[1...] its stocks
+  B_MACRO,
 };
 
 // True for the built-ins that keep storage of their own at each call.
-inline bool has_site(int builtin) { return builtin >= B_INIT && builtin <= B_DELAY; }
+inline bool has_site(int builtin) { return (builtin >= B_INIT && builtin <= B_DELAY) || builtin == B_STOCK; }
 
 // Checks `program` (parsed from `src`) into a model; errors and warnings
 // go to `src`. The model is complete only when src.error_count() is 0.

@@ -558,6 +558,10 @@ private:
       return "(double)uf" + str(e.var) + "(" + ex(*e.args[0], c) + ")";
     if (e.site >= 0)
       return site_output(m_.sites[e.site], c);
+    if (e.builtin == B_STOCKREF)
+      return site_output(m_.sites[e.target->site], c);
+    if (e.builtin == B_MACRO)
+      return ex(*e.args[0], c);
     if (e.aggregate)
       return aggregate(e, c);
     auto arg = [&](size_t k) { return ex(*e.args[k], c); };
@@ -670,24 +674,27 @@ private:
   std::string site_output(const Site &st, const Ctx &c) const {
     std::string inst = site_instance(st, c);
     int si = static_cast<int>(&st - &m_.sites[0]);
-    if (smooth(st.builtin))
+    if (smooth(st.builtin) || st.builtin == B_STOCK)
       return "(" + site_states("MS_state_double", st, inst) + ")[" + str(st.stages - 1) + "]";
     return "h" + str(si) + "[" + inst + "]";
   }
 
-  // The sites in `e`, each after the sites in its own arguments.
+  // The sites in `e`, each after the sites in its own arguments, the
+  // arguments in their order (a macro's stocks in the order of its locals).
   static void sites_in(const Expr &e, std::vector<int> &out) {
-    std::vector<const Expr *> stack{&e};
-    std::vector<int> pre;
+    std::vector<std::pair<const Expr *, size_t>> stack{{&e, 0}}; // node, next argument
+    out.clear();
     while (!stack.empty()) {
-      const Expr *x = stack.back();
-      stack.pop_back();
+      auto &[x, next] = stack.back();
+      if (next < x->args.size()) {
+        const Expr *a = x->args[next++].get();
+        stack.push_back({a, 0});
+        continue;
+      }
       if (x->kind == ExprKind::Call && x->site >= 0)
-        pre.push_back(x->site);
-      for (const ExprP &a : x->args)
-        stack.push_back(a.get());
+        out.push_back(x->site);
+      stack.pop_back();
     }
-    out.assign(pre.rbegin(), pre.rend());
   }
 
   // Opens the loops of a site at `ind` into `code`; returns the depth inside.
@@ -740,7 +747,7 @@ private:
     std::string h = "h" + str(si) + "[" + inst + "]";
     std::string init, outs; // the initial part; the output's statement
     Ctx ci{&init, depth + 2, &indices, std::string()};
-    int initial_arg = b == B_SMTHN || b == B_DELAYN || b == B_FORECAST ? 3 : 2;
+    int initial_arg = b == B_SMTHN || b == B_DELAYN || b == B_FORECAST ? 3 : b == B_STOCK ? 1 : 2;
     auto initial_value = [&]() { return value_of(*e.args[st.has_initial ? initial_arg : 0], ci, "v"); };
     auto set_states = [&](const std::string &v) {
       std::string states = site_states("MS_state_double", st, inst);
@@ -755,7 +762,7 @@ private:
     if (b == B_INIT) {
       std::string x = ex(*e.args[0], ci);
       init += pad(depth + 2) + h + " = " + x + ";\n";
-    } else if (smooth(b)) {
+    } else if (smooth(b) || b == B_STOCK) {
       set_states(initial_value());
     } else if (stage_delay(b)) {
       std::string d = value_of(*e.args[1], c, "d");
@@ -817,6 +824,8 @@ private:
       std::string in = value_of(*e.args[0], c, "in");
       if (b == B_DELAY) {
         body += pad(depth + 1) + "q" + str(static_cast<long long>(si)) + "[" + inst + "] = " + in + ";\n";
+      } else if (b == B_STOCK) {
+        body += pad(depth + 1) + "(" + site_states("MS_dstate_double", st, inst) + ")[0] = " + in + ";\n";
       } else {
         std::string T = value_of(*e.args[1], c, "T");
         std::string per = st.stages == 1 ? time_arg(e, T, false)
@@ -1135,7 +1144,7 @@ private:
     for (size_t si = 0; si < m_.sites.size(); ++si) {
       const Site &st = m_.sites[si];
       std::string n = str(static_cast<long long>(si)), count = "[" + str(st.instances) + "]";
-      if (!smooth(st.builtin))
+      if (!smooth(st.builtin) && st.builtin != B_STOCK)
         out_ += "static double h" + n + count + "; /* " + site_title(st) + " */\n";
       if (st.builtin == B_DELAY)
         out_ += "static double hi" + n + count + ", q" + n + count + ";\nstatic TESK_PIPE p" + n + count + ";\n";

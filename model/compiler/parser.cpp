@@ -12,7 +12,7 @@ namespace {
 
 const char *const declaration_words[] = {"const", "dim",    "type",    "timedomain", "domain", "module",
                                          "model", "rtefile", "input",  "real",       "integer", "boolean",
-                                         "double", "byte", "lookup"};
+                                         "double", "byte", "lookup", "macro"};
 
 bool is_storage_word(std::string_view w) {
   return w == "real" || w == "integer" || w == "boolean" || w == "double" || w == "byte";
@@ -194,6 +194,8 @@ private:
       return type_decl();
     if (w == "timedomain" || w == "domain")
       return domain_decl();
+    if (w == "macro")
+      return macro_decl();
     if (w == "module")
       return module_decl();
     if (w == "model") {
@@ -309,6 +311,43 @@ private:
     end_statement();
     prog_.order.push_back({3, static_cast<int>(prog_.domains.size())});
     prog_.domains.push_back(std::move(d));
+  }
+
+  // macro NAME(a, b, ...) = value;
+  // macro NAME(a, ...) { local = value; stock = INTEG(rate, initial); ... return value; }
+  void macro_decl() {
+    next();
+    MacroDecl m;
+    m.loc = peek().loc;
+    m.name = expect_ident("the macro's name");
+    expect(Tok::LParen);
+    if (!at(Tok::RParen)) {
+      do
+        m.params.push_back(expect_ident("an argument name"));
+      while (accept(Tok::Comma));
+    }
+    expect(Tok::RParen);
+    if (accept(Tok::Assign)) {
+      m.body = expression();
+      end_statement();
+    } else {
+      expect(Tok::LBrace);
+      while (!at_word("return")) {
+        MacroLocal l;
+        l.loc = peek().loc;
+        l.name = expect_ident("a local of the macro (NAME = value;) or 'return'");
+        expect(Tok::Assign);
+        l.value = expression();
+        expect(Tok::Semicolon);
+        m.locals.push_back(std::move(l));
+      }
+      next();
+      m.body = expression();
+      expect(Tok::Semicolon);
+      expect(Tok::RBrace);
+      accept(Tok::Semicolon);
+    }
+    prog_.macros.push_back(std::move(m));
   }
 
   void module_decl() {

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "binding_internal.h"
 #include "binding_messages.h"
@@ -129,6 +131,52 @@ int gui_load_scenario_data(const char *name) {
   return 0;
 }
 
+namespace {
+
+// Variables the scenario's files left without data in its dataset (an
+// input they do not list, a result they do not store, such as the land
+// zones) take the base run's, so that widgets of them still show
+// something; returns their names, separated by ", ".
+std::string keep_base_inputs(int slot) {
+  const TESK_MODEL_SLOTS &ms = binding::ms();
+  const Table &t = table();
+  const int base = t.count > 0 && t.entries[0].dataset >= 0 ? t.entries[0].dataset : 0;
+  std::string kept;
+  if (base == slot) return kept;
+  const int nvar = ms.MS_get_nvar();
+  for (int var = 0; var < nvar; ++var) {
+    int n = 0;
+    double *times = nullptr;
+    void *values = nullptr;
+    ms.MS_set_dataset(slot);
+    if (ms.MS_get_var_data(var, &n, &times, &values) && n > 0) continue;
+    ms.MS_set_dataset(base);
+    if (!ms.MS_get_var_data(var, &n, &times, &values) || n <= 0 || !times || !values) continue;
+    const size_t bytes = (size_t)n * (size_t)std::max(ms.MS_get_var_size(var), 1) *
+                         (size_t)gui_get_sizeof(ms.MS_get_var_type(var));
+    // Copies: the store may move the base run's arrays on the next call.
+    std::vector<double> t_copy(times, times + n);
+    std::vector<unsigned char> v_copy(static_cast<unsigned char *>(values),
+                                      static_cast<unsigned char *>(values) + bytes);
+    ms.MS_set_dataset(slot);
+    if (!ms.MS_set_var_data(var, n, t_copy.data(), v_copy.data())) continue;
+    const char *name = ms.MS_get_var_name(var);
+    if (!kept.empty()) kept += ", ";
+    kept += name ? name : "?";
+  }
+  ms.MS_set_dataset(slot);
+  return kept;
+}
+
+}  // namespace
+
+int gui_find_scenario(const char *name) {
+  const Table &t = table();
+  for (int i = 0; name && i < t.count; ++i)
+    if (t.entries[i].dataset >= 0 && t.entries[i].name == name) return i;
+  return -1;
+}
+
 int gui_load_scenario(const char *name, const char *label, const char *author, const char *date,
                       const char *helpdoc, int colour) {
   if (!name || !*name) {
@@ -137,6 +185,13 @@ int gui_load_scenario(const char *name, const char *label, const char *author, c
   }
   if (busy()) return 0;
   Table &t = table();
+  // A scenario loaded already is shown again, not loaded a second time.
+  const int loaded = gui_find_scenario(name);
+  if (loaded > 0) {
+    BINDING_HOOK(show_pane_dataset, t.entries[loaded].dataset);
+    binding::print("Scenario %s is loaded already: it is shown", name);
+    return 1;
+  }
   int slot = t.count < GUI_MAX_SCENARIOS ? gui_free_dataslot() : -1;
   if (slot < 0) {
     binding::show_error(MSG_SCEN_LIMIT_1, MSG_SCEN_LIMIT_2, MSG_SCEN_LIMIT_3);
@@ -156,6 +211,7 @@ int gui_load_scenario(const char *name, const char *label, const char *author, c
     ms.MS_set_dataset(before);
     return 0;
   }
+  const std::string kept = keep_base_inputs(slot);
   Entry &e = t.entries[entry];
   e.name = name;
   e.label = text(label);
@@ -163,6 +219,9 @@ int gui_load_scenario(const char *name, const char *label, const char *author, c
   e.date = text(date);
   e.helpdoc = text(helpdoc);
   e.colour = colour;
+  // Said on the message path, not in a box at every load of the sample.
+  if (!kept.empty())
+    binding::print("Scenario %s has no values of %s: the base run's are kept", name, kept.c_str());
   BINDING_HOOK(show_pane_dataset, slot);
   changed();
   return 1;

@@ -83,7 +83,12 @@ TESK_BINDING_API int gui_dataset_scenario(int dataset);
 
 /* --- loading, saving, unloading --- */
 
-/* Loads scenario `name` into a free dataset: MS_init there, then the
+/* The entry of the loaded scenario of that name, -1 when none. */
+TESK_BINDING_API int gui_find_scenario(const char *name);
+
+/* Loads scenario `name` into a free dataset (one loaded already is shown
+   instead; inputs its files leave without data take the base run's,
+   named in a message): MS_init there, then the
    template; fills the entry and makes the current pane show the new
    dataset. Refused with a message (0) for an empty name, with ten
    scenarios loaded, without a model or during a run; a failing template

@@ -22,6 +22,25 @@ State &st()
 }
 
 namespace {
+
+// A container has no drawing procedure of its own to ask for a menu: its
+// menu opens and closes it or everything inside it, and zooms.
+void container_popup(TESK_INSTANCE *hit, TESK_SCREEN *pane)
+{
+  static const char *const items[] = {"Open", "Close", "Open all", "Close all", "Zoom in", "Zoom out"};
+  switch (gui_choose_item("Container", items, 6)) {
+  case 0: gui_open_instance(hit, 1); break;
+  case 1: gui_open_instance(hit, 0); break;
+  case 2: gui_set_open_recursive(hit, 1); break;
+  case 3: gui_set_open_recursive(hit, 0); break;
+  case 4:
+    if (hit->node != pane->root) gui_zoom_in(hit, 1);
+    break;
+  case 5: gui_zoom_out(hit, 1); break;
+  default: return;
+  }
+  gui_shell_redraw_all();
+}
 bool in_list(const TESK_VIEWNODE *first, const TESK_VIEWNODE *node)
 {
   for (const TESK_VIEWNODE *n = first; n; n = n->next)
@@ -508,8 +527,8 @@ void gui_pointer_event_at(int button, int code, float px, float py, int modifier
     if (shift) {
       if (hit->node == pane->root) gui_zoom_out(hit, 1);
       else gui_zoom_in(hit, 1);
-    } else {
-      gui_send_event(hit, TESK_EV_POPUP, x, y);
+    } else if (!gui_send_event(hit, TESK_EV_POPUP, x, y) && hit->node->type == TESK_TYPE_CONTAINER) {
+      container_popup(hit, pane);
     }
     return;
   }

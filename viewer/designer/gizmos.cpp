@@ -1296,11 +1296,15 @@ void build_vars(Gizmo &g)
 
 // ---- Copy ------------------------------------------------------------------
 
-const char *const kCopyNames[28] = {"left",  "center", "right",   "width",  "top",    "center",
-                                    "bottom", "height", "lcol",    "fstyle", "size",   "align",
-                                    "hcol",  "header", "texture", "color",  "type",   "texture",
-                                    "pict",  "color",  "grid",    "input",  "risk",   "acol",
-                                    "linecol", "doms", "dims",    "range"};
+// The attributes Paste copies, spelled out (the group caption above each
+// line says what "colour" or "texture" belongs to).
+const char *const kCopyNames[28] = {"left",        "centre",      "right",       "width",
+                                    "top",         "middle",      "bottom",      "height",
+                                    "label colour", "font style", "font size",   "alignment",
+                                    "colour",      "shown",       "texture",     "colour",
+                                    "box type",    "texture",     "picture",     "colour",
+                                    "grid",        "input",       "risk area",   "axis colour",
+                                    "line colour", "domains",     "dimensions",  "range"};
 
 void fill_copy(Gizmo &g)
 {
@@ -1320,7 +1324,7 @@ void build_copy(Gizmo &g)
                         {"Label", {8, 9, 10, 11}},  {"Header", {12, 13, 14}},
                         {"Box", {15, 16, 17, 18}},  {"Background", {19, 20, 21, 22}},
                         {nullptr, {23, 24}},        {"Model", {25, 26, 27}}};
-  const int col = (280 - 25) / 4;
+  const int col = (400 - 25) / 4;
   int y = 6;
   for (const Line &l : lines) {
     if (l.caption) {
@@ -1415,7 +1419,7 @@ Gizmo g_layout{"TESK: Layout Gizmo", 250, 285, build_layout, fill_layout};
 Gizmo g_domain{"TESK: Domain Gizmo", 250, 155, build_domain, fill_domain};
 Gizmo g_range{"TESK: Range Gizmo", 250, 230, build_range, fill_range};
 Gizmo g_vars_gizmo{"TESK: Variable Gizmo", 250, 290, build_vars, fill_vars};
-Gizmo g_copy{"TESK: Copy Gizmo", 280, 400, build_copy, fill_copy};
+Gizmo g_copy{"TESK: Copy Gizmo", 400, 400, build_copy, fill_copy};
 Gizmo g_widget{"TESK: Widget Gizmo", 250, 190, build_widget, fill_widget};
 Gizmo g_dim_gizmo{"TESK: Dimension Gizmo", 250, 235, build_dim, fill_dim};
 

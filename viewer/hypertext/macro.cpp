@@ -19,6 +19,7 @@
 #include "macro_views.h"
 #include "model_items.h"
 #include "model_loader.h"
+#include "notice.h"
 #include "scenarios.h"
 #include "viewmodel.h"
 
@@ -258,7 +259,7 @@ void player_statement(const std::string &statement)
   if (!confirmed(player + " " + file)) return;
   // The file is the player's one argument: no shell sees it.
   const char *argv[] = {player.c_str(), file.c_str(), nullptr};
-  if (ht_spawn(argv, 1, nullptr) < 0) printf("play: cannot start %s: %s\n", player.c_str(), strerror(errno));
+  if (ht_spawn(argv, 1, nullptr) < 0) gui_report("play: cannot start %s: %s\n", player.c_str(), strerror(errno));
 }
 
 void shell_statement(const std::string &statement)
@@ -277,7 +278,7 @@ void shell_statement(const std::string &statement)
   const char *env = getenv("TESK_SHELL");
   std::string shell = env && *env ? env : "/bin/sh";
   const char *argv[] = {shell.c_str(), "-c", command.c_str(), nullptr};
-  if (ht_spawn(argv, 1, nullptr) < 0) printf("shell: cannot start %s: %s\n", shell.c_str(), strerror(errno));
+  if (ht_spawn(argv, 1, nullptr) < 0) gui_report("shell: cannot start %s: %s\n", shell.c_str(), strerror(errno));
 }
 
 bool begins_with(const std::string &text, const char *word)

@@ -368,7 +368,7 @@ void gui_service_request(const char *request, char *answer, unsigned long size)
   answer[0] = '\0';
   if (!request) return;
   if (strlen(request) > HT_ADDRESS_MAX) {
-    printf("Error: hlpmacro address longer than %d characters refused\n", HT_ADDRESS_MAX);
+    gui_report("Error: hlpmacro address longer than %d characters refused\n", HT_ADDRESS_MAX);
     return;
   }
   if (!g_macro_proc) {
@@ -387,7 +387,7 @@ void gui_service_request(const char *request, char *answer, unsigned long size)
   std::string macro = percent_decoded(address.substr(colon + 1));
   for (char c : macro)
     if ((unsigned char)c < 0x20 || c == 0x7f) {
-      printf("Error: hlpmacro address with control characters refused\n");
+      gui_report("Error: hlpmacro address with control characters refused\n");
       return;
     }
   g_macro_proc(macro.c_str());
@@ -400,11 +400,11 @@ void ht_open_service()
   char folder[4096];
   struct sockaddr_un sa;
   if (!gui_service_folder(folder, sizeof folder) || !make_address(&sa, folder)) {
-    printf("Error: the hlpmacro service folder name is too long; the service stays off\n");
+    gui_report("Error: the hlpmacro service folder name is too long; the service stays off\n");
     return;
   }
   if (!private_folder(folder)) {
-    printf("Error: %s is not a private folder of this user; the hlpmacro service stays off\n",
+    gui_report("Error: %s is not a private folder of this user; the hlpmacro service stays off\n",
            folder);
     return;
   }
@@ -421,7 +421,7 @@ void ht_open_service()
     if (probe >= 0) close(probe);
     struct stat st;
     if (alive || lstat(sa.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode)) {
-      printf("Another viewer receives the hlpmacro links of this user\n");
+      gui_report("Another viewer receives the hlpmacro links of this user\n");
       close(fd);
       return;
     }

@@ -1,4 +1,5 @@
 #include "cmdline.h"
+#include "notice.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -78,7 +79,7 @@ void read_browser(TESK_STARTUP *s, const char *arg)
   else if (strncmp(arg, "iexp", 4) == 0) s->browser = TESK_BROWSER_IEXPLORE;
   else if (strncmp(arg, "none", 4) == 0) s->browser = TESK_BROWSER_NONE;
   else {
-    printf("Unknown option argument for -h\n");
+    gui_report("Unknown option argument for -h\n");
     return;
   }
   s->browser_set = 1;
@@ -138,7 +139,7 @@ int gui_parse_command_line(TESK_STARTUP *s, int argc, char **argv)
   int i = 1;
   if (argc > 1 && argv[1][0] != '-') {
     if (strlen(argv[1]) >= TESK_MODEL_PATH_MAX)
-      printf("Error: model path longer than %d characters, no model loaded: %s\n",
+      gui_report("Error: model path longer than %d characters, no model loaded: %s\n",
              TESK_MODEL_PATH_MAX - 1, argv[1]);
     else
       copy_text(s->model, sizeof s->model, argv[1]);

@@ -190,7 +190,7 @@ int gui_viewer_main(int argc, char **argv)
   // the model's own error box says why, and no second box follows.
   const bool model_failed = s->model[0] && !loaded;
   if (model_failed && (s->nviews > 0 || s->nscens > 0))
-    printf("The views and scenarios named are not loaded: the model %s did not load\n", s->model);
+    gui_report("The views and scenarios named are not loaded: the model %s did not load\n", s->model);
   // Printing what was not asked for is no printout: a view or scenario
   // that cannot be loaded ends print mode with nothing written. Otherwise
   // the viewer goes on without it, as the box said.

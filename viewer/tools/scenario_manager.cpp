@@ -209,10 +209,17 @@ void unload_selected()
                     "You need at least one scenario.");
     return;
   }
-  if (!gui_question_box("This operation will remove all", "references to the selected scenario.",
-                        "Are you sure ?"))
-    return;
   int entry = selected_row(g_sm[TESK_SM_LIST]);
+  TESK_SCENARIO chosen;
+  const std::string which = gui_get_scenario(entry < 0 ? 0 : entry, &chosen) && chosen.label && *chosen.label
+                                ? std::string("\"") + chosen.label + "\""
+                            : gui_get_scenario(entry < 0 ? 0 : entry, &chosen) && chosen.name && *chosen.name
+                                ? std::string("\"") + chosen.name + "\""
+                                : std::string("the base run");
+  const std::string line1 = "Unload scenario " + which + "?";
+  if (!gui_question_box(line1.c_str(), "Every widget that shows it shows the base run instead.",
+                        "Are you sure?"))
+    return;
   gui_unload_scenario(entry < 0 ? 0 : entry);
   // The current pane shows a scenario that is still loaded.
   int dataset = pane_dataset();

@@ -219,6 +219,16 @@ const ChainCase chain_cases[] = {
      "double w(t);\nw = INTEG((x - w) / 2, x);\n"
      "double h[3](t);\nh[1] = s;\nh[2] = LSUM(k=1 to 3, r[k]);\nh[3] = SWITCH(t < 6 ? 0 ELSE w);\n",
      {"[1]", "[2]", "[3]"}},
+    {"a macro with stocks, each call its own",
+     "macro Smooth2(input, T) {\n  s1 = INTEG((input - s1) / T, input);\n  s2 = INTEG((s1 - s2) / T, s1);\n  return s2;\n}\n"
+     "macro Adjust(value, goal, time) = (goal - value) / time;\n"
+     "double b[3](t);\nb[1] = Smooth2(x, 2) + Smooth2(x * 2, 1);\nb[i] = Smooth2(xs[i], i) + Adjust(x, 10, i), i=2 to 3;\n"
+     "double p1(t);\np1 = INTEG((x - p1) / 2, x);\ndouble p2(t);\np2 = INTEG((p1 - p2) / 2, p1);\n"
+     "double q1(t);\nq1 = INTEG((x * 2 - q1) / 1, x * 2);\ndouble q2(t);\nq2 = INTEG((q1 - q2) / 1, q1);\n"
+     "double r1[3](t);\nr1[i] = INTEG((xs[i] - r1[i]) / i, xs[i]), i=1 to 3;\n"
+     "double r2[3](t);\nr2[i] = INTEG((r1[i] - r2[i]) / i, r1[i]), i=1 to 3;\n"
+     "double h[3](t);\nh[1] = p2 + q2;\nh[i] = r2[i] + (10 - x) / i, i=2 to 3;\n",
+     {"[1]", "[2]", "[3]"}},
 };
 
 class Chains : public ::testing::TestWithParam<ChainCase> {};
@@ -442,6 +452,12 @@ const Refusal refusals[] = {
      "3:1: error: 'v' already has an equation for this element: v[3] is also assigned by"},
     {"real v[3];\nv[2] = 1 except [2];\n", "2:10: error: an equation of one element has no exceptions"},
     {"input real x[3] = 1;\nreal a;\na = SUM(x[2 to 4]);\n", "3:11: error: the part 2 to 4 is not within dimension 1"},
+    {"macro F(a, b) = a + b;\nreal v;\nv = F(1);\n", "3:5: error: macro 'F' takes 2 arguments, 1 given"},
+    {"macro F(a) = F(a) + 1;\nreal v;\nv = F(1);\n", "1:14: error: macro 'F' is expanded 32 deep: a macro calls itself"},
+    {"macro F(a) = a;\nmacro f(b) = b;\n", "2:7: error: macro 'f' is defined twice (first on line 1)"},
+    {"macro SMTH1(a) = a;\n", "1:7: error: 'SMTH1' is the name of a built-in function"},
+    {"macro F(a) {\n  u = u + a;\n  return u;\n}\nreal v(t);\nv = F(1);\n", "2:3: error: local 'u' of macro 'F' needs itself"},
+    {"macro F(a) {\n  s = INTEG(a, 0);\n  return s;\n}\nreal v;\nv = F(1);\n", "2:7: error: INTEG needs a variable of the time domain: 'v' has no time domain"},
     {"input real x[3] = 1;\nreal a;\na = x[*] + 1;\n", "3:7: error: '*' (a whole dimension) stands only in SUM"},
     {"input real k = 1;\nreal a;\na = SUM(k);\n", "3:9: error: SUM needs array data"},
     {"dim R = {\"N\", \"S\"};\ninput real x[R] = 1;\nreal a;\na = x[W];\n", "4:7: error: undefined name 'W'"},

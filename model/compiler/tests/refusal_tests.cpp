@@ -93,4 +93,20 @@ TEST(Refusals, TimeSettingsWhoseStepsMissTheEndOrTheSamples) {
     expect_refused(r);
 }
 
+// Reads of an array by its own equations that need an element not yet
+// computed are an algebraic loop still.
+TEST(Refusals, RecurrencesThatReadElementsComputedLater) {
+  const std::string loop = "2:1: error: algebraic loop: c -> c (use LAST to read its previous value)";
+  const std::vector<Refusal> cases = {
+      {"real c[3];\nc[k] = c[k + 1] + 1, k = 1 to 2;\nc[3] = 1;\n", loop},
+      {"real c[3];\nc[k] = c[k] + 1, k = 1 to 3;\n", loop},
+      {"real c[3];\nc[k] = c[4 - k], k = 1 to 3;\n", loop},
+      {"real c[3];\nc[k] = LSUM(j = 1 to 3, c[j]), k = 1 to 3;\n", loop},
+      {"input real a[3] = 1;\nreal c[3];\nc[k] = c[a[k]], k = 1 to 3;\n",
+       "3:1: error: algebraic loop: c -> c (use LAST to read its previous value)"},
+  };
+  for (const Refusal &r : cases)
+    expect_refused(r);
+}
+
 } // namespace

@@ -144,4 +144,25 @@ TEST(RunTimeErrors, NameTheirPlaceAndWriteNoInventedValues) {
   EXPECT_FALSE(file_exists(dir.file("c.csv")));
 }
 
+// A recurrence over the elements of one array is no algebraic loop when
+// every element it reads is computed before the one that reads it.
+TEST(Recurrences, OverTheElementsOfOneArrayAreOrderedByElement) {
+  rt_test::TempDir dir;
+  build(dir, "timedomain t = 0 to 1;\n"
+             "real c[3];\nc[1] = 1;\nc[k] = c[k - 1] + 1, k = 2 to 3;\n"
+             "real f[6](t);\nf[1] = 1;\nf[2] = 1;\nf[k] = f[k - 1] + f[k - 2] + t, k = 3 to 6;\n"
+             "real m[2, 3];\nm[i, 1] = i, i = 1 to 2;\nm[i, j] = m[i, j - 1] * 2, i = 1 to 2, j = 2 to 3;\n"
+             "real s[4];\ns[1] = 1;\ns[k] = LSUM(j = 1 to 1, s[j]) + k, k = 2 to 4;\n");
+  std::string err;
+  ASSERT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv")}, &err), 0) << err;
+  Csv csv = read_csv(dir.file("out.csv"));
+  ASSERT_EQ(csv.rows.size(), 2u);
+  const std::pair<const char *, double> expect[] = {
+      {"main.c[1]", 1},    {"main.c[2]", 2},    {"main.c[3]", 3},    {"main.f[3]", 3},   {"main.f[6]", 15},
+      {"main.m[1][3]", 4}, {"main.m[2][3]", 8}, {"main.s[2]", 3},    {"main.s[4]", 5},
+  };
+  for (const auto &[column, value] : expect)
+    EXPECT_EQ(csv.at(1, column), value) << column;
+}
+
 } // namespace

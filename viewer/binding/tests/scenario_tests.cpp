@@ -78,6 +78,12 @@ class Scenarios : public ::testing::Test {
     return gui_element_value(values, ms().MS_get_var_type(var), i);
   }
 
+  // A shipped scenario's files under another name, beside the model.
+  void copy_scenario(const std::string &from, const std::string &to) {
+    for (const char *part : {".scn", "_out.scn"})
+      fs::copy_file(dir.file(from + part), dir.file(to + part), fs::copy_options::overwrite_existing);
+  }
+
   std::vector<std::string> names() {
     std::vector<std::string> out;
     TESK_SCENARIO s;
@@ -134,8 +140,10 @@ TEST_F(Scenarios, UnloadMovesLaterEntriesDownAndFreesTheDataset) {
   EXPECT_EQ(g_pane, 0);
   EXPECT_EQ(ms().MS_get_dataset(), 2);  // the freed dataset is left current
   EXPECT_EQ(gui_free_dataslot(), 2);
-  // The next scenario takes the freed dataset, with its own data.
-  ASSERT_EQ(gui_load_scenario("trial1_low_learning", "again", "", "", "", 3), 1);
+  // The next scenario takes the freed dataset, with its own data (a copy
+  // of a scenario loaded already, under a name of its own).
+  copy_scenario("trial1_low_learning", "trial1_low_again");
+  ASSERT_EQ(gui_load_scenario("trial1_low_again", "again", "", "", "", 3), 1);
   EXPECT_EQ(gui_scenario_dataset(4), 2);
   EXPECT_FLOAT_EQ(value("main.LearnRate", 2), 0.1f);
   EXPECT_EQ(gui_dataset_scenario(2), 4);
@@ -155,8 +163,11 @@ TEST_F(Scenarios, UnloadMovesLaterEntriesDownAndFreesTheDataset) {
 }
 
 TEST_F(Scenarios, TheEleventhScenarioAndFailedLoadsChangeNothing) {
-  for (int i = 1; i < GUI_MAX_SCENARIOS; ++i)
-    ASSERT_EQ(gui_load_scenario(kShipped[i % 4], "s", "", "", "", 3), 1) << i;
+  for (int i = 1; i < GUI_MAX_SCENARIOS; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    copy_scenario(kShipped[i % 4], name);
+    ASSERT_EQ(gui_load_scenario(name.c_str(), "s", "", "", "", 3), 1) << i;
+  }
   std::vector<std::string> before = names();
   int current = ms().MS_get_dataset();
   EXPECT_EQ(gui_load_scenario("trial1_base", "one too many", "", "", "", 3), 0);
@@ -184,6 +195,38 @@ TEST_F(Scenarios, TheEleventhScenarioAndFailedLoadsChangeNothing) {
   EXPECT_EQ(gui_dataset_scenario(-1), -1);
   EXPECT_EQ(log.problems, (std::vector<std::string>{"Error: Finding Dataset for Scenario 10\nIndex out of bounds.\n",
                                                     "Error finding scenario for dataset -1\nIndex out of bounds\n"}));
+}
+
+// A scenario loaded twice is shown again, not listed twice; an input its
+// files hold no values of (the land zones) keeps the base run's values,
+// and a message names it.
+TEST_F(Scenarios, LoadingTwiceShowsTheEntryAndMissingInputsKeepTheBaseValues) {
+  // The zones are no part of the scenario's files: the base run's are
+  // copied.
+  ASSERT_EQ(gui_run_model(), 1);
+  const int zone = gui_var_id("main.Zone");
+  ASSERT_GE(zone, 0);
+  ms().MS_set_dataset(0);
+  int n0 = 0;
+  double *t0 = nullptr;
+  void *v0 = nullptr;
+  ASSERT_EQ(ms().MS_get_var_data(zone, &n0, &t0, &v0), 1);
+  const double first_zone = gui_element_value(v0, ms().MS_get_var_type(zone), 17);
+  ASSERT_EQ(gui_load_scenario(kShipped[1], "high", "", "", "", 3), 1);
+  const int dataset = gui_scenario_dataset(1);
+    ms().MS_set_dataset(dataset);
+  ASSERT_EQ(ms().MS_get_var_data(zone, &n0, &t0, &v0), 1);
+  EXPECT_EQ(gui_element_value(v0, ms().MS_get_var_type(zone), 17), first_zone);
+  const int count = gui_scenario_count();
+  g_pane = 0;
+  ASSERT_EQ(gui_load_scenario(kShipped[1], "high again", "", "", "", 3), 1);
+  EXPECT_EQ(gui_scenario_count(), count);
+  EXPECT_EQ(g_pane, dataset);
+  EXPECT_EQ(gui_find_scenario(kShipped[1]), 1);
+  bool named = false;
+  for (const std::string &p : log.problems)
+    named |= p.rfind("Scenario trial1_high_learning has no values of ", 0) == 0 && p.find("main.Zone") != std::string::npos;
+  EXPECT_TRUE(named);
 }
 
 // Loading a model, the same one again, another one or one that fails,

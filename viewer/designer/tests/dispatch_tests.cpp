@@ -109,6 +109,35 @@ TEST_F(Dispatch, AMiddlePressWithShiftOpensAndClosesTheWidget)
   EXPECT_EQ(inst(box)->open, 1);
 }
 
+// A right click on a container shows its menu (containers have no drawing
+// procedure to ask): Close, Open, Close all and Open all act on it.
+TEST_F(Dispatch, ARightClickOnAContainerShowsItsMenu)
+{
+  TESK_VIEWNODE *box = add(TESK_CLASS_CONTAINER, TESK_TYPE_CONTAINER, 0.1f, 0.5f, 0.3f, 0.3f);
+  ASSERT_TRUE(box);
+  static std::string asked;
+  static int answer;
+  TESK_RENDER_HOOKS hooks = *gui_render_hooks();
+  const TESK_RENDER_HOOKS saved = hooks;
+  hooks.choose = [](const char *title, const char *const *items, int count) {
+    asked = title;
+    for (int i = 0; i < count; i++) asked += std::string("|") + items[i];
+    return answer;
+  };
+  gui_set_render_hooks(&hooks);
+  answer = 1;  // Close
+  click(3, 0, px(0.2f), py(0.6f));
+  EXPECT_EQ(asked, "Container|Open|Close|Open all|Close all|Zoom in|Zoom out");
+  EXPECT_EQ(inst(box)->open, 0);
+  answer = 2;  // Open all
+  click(3, 0, px(0.2f), py(0.6f));
+  EXPECT_EQ(inst(box)->open, 1);
+  answer = 3;  // Close all
+  click(3, 0, px(0.2f), py(0.6f));
+  EXPECT_EQ(inst(box)->open, 0);
+  gui_set_render_hooks(&saved);
+}
+
 TEST_F(Dispatch, ABorderPressDragsTheSplitNotTheWidgets)
 {
   ASSERT_TRUE(gui_split_pane(d->root, TESK_SPLIT_X, 0.5f));

@@ -402,7 +402,17 @@ TEST_F(Tools, ScenarioManagerLimitsBrowserAndSaveForm)
   EXPECT_EQ(gui_scenario_browser_row(), 3);
 
   // nine more scenarios fill the table: Load... refuses before the browser
-  for (int i = 1; i < GUI_MAX_SCENARIOS; i++) ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
+  // (one is shown, not loaded, a second time: the others are copies)
+  ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
+  for (int i = 2; i < GUI_MAX_SCENARIOS; i++) {
+    const std::string name = "no_subsidy_" + std::to_string(i);
+    for (const char *part : {".scn", "_out.scn"})
+      fs::copy_file(folder + "/trial1_no_subsidy" + part, folder + "/" + name + part,
+                    fs::copy_options::overwrite_existing);
+    ASSERT_EQ(gui_load_scenario(name.c_str(), "Without subsidy", "", "", "", 3), 1);
+  }
+  ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
+  EXPECT_EQ(gui_scenario_count(), GUI_MAX_SCENARIOS);
   EXPECT_EQ(G_UI_get_list_string(list, 9) != nullptr, true);
   testing::internal::CaptureStdout();
   gui_scenario_manager_use(TESK_SM_LOAD);
