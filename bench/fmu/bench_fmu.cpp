@@ -3,9 +3,9 @@
 // along 100 cells, FMI 2.0) over its default experiment (t = 0 ... 10 in
 // steps of 0.001, 10^4 steps) with a sample every EVERY steps (default 10),
 // and prints for each interface the time of a run through the loader and
-// the FMU adapter (MS_run; best of seven reruns) divided by the time of
-// the same FMU's C functions driven in a bare loop that does the same
-// work: instantiate and initialise, DoStep per step (co-simulation) or the
+// the FMU adapter (MS_run; the best of 21 reruns, taken in turn with the
+// bare loop's) divided by the time of the same FMU's C functions driven in
+// a bare loop that does the same work: instantiate and initialise, DoStep per step (co-simulation) or the
 // fourth-order method's four evaluations of the derivatives and the
 // completed-step call per step (model exchange), and the variables the
 // run stores (outputs and locals) read at every sample into an array.
@@ -32,14 +32,19 @@ double now() {
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
-template <typename F> double best_of(int n, F f) {
-  double best = 1e300;
+// The best times of `a` and `b` over n rounds, the two taken in turn, so
+// that a busy machine slows both alike.
+template <typename A, typename B> void best_of(int n, A a, B b, double *ta, double *tb) {
+  *ta = *tb = 1e300;
   for (int k = 0; k < n; ++k) {
     double t0 = now();
-    f();
-    best = std::min(best, now() - t0);
+    a();
+    double t1 = now();
+    b();
+    double t2 = now();
+    *ta = std::min(*ta, t1 - t0);
+    *tb = std::min(*tb, t2 - t1);
   }
-  return best;
 }
 
 void quiet_logger(fmi2ComponentEnvironment, fmi2String, fmi2Status, fmi2String, fmi2String, ...) {}
@@ -188,8 +193,8 @@ int main(int argc, char **argv) {
     ms.MS_set_tsamp(sample);
     ms.MS_set_method(MS_METHOD_RK4);
     ms.MS_run();
-    double through = best_of(7, [&] { ms.MS_run(); });
-    double loop = best_of(7, [&] { bare(me); });
+    double through = 0, loop = 0;
+    best_of(21, [&] { ms.MS_run(); }, [&] { bare(me); }, &through, &loop);
     // Both runs end at the same values.
     int var = ms.MS_get_var_id("main.T[1]");
     int n = 0;

@@ -38,7 +38,9 @@ struct RunPlan {
     double *relerror = nullptr;
     std::string refusal; // why the time settings cannot be run, or empty
 };
-RunPlan plan;
+// Never destroyed: the library's destructor (unload.cpp) resets the plan
+// after the static objects of the library are gone.
+RunPlan &plan = *new RunPlan;
 
 // One precision's states: values, derivatives, per-domain index ranges, and
 // the work arrays of the methods (kept for the life of the model).

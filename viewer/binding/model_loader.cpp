@@ -364,6 +364,28 @@ bool is_fmu_path(const char *path) {
   return n > k && strcasecmp(path + n - k, kFmuSuffix) == 0;
 }
 
+// The FMU adapter: through the library path of the program (its run path),
+// else where the program or library holding this code has its libraries
+// (../lib, ../lib/tesk), for a caller whose run path the system loader
+// does not apply (a sanitizer's dlopen, a scripting language's module).
+void *open_fmu_adapter() {
+  void *lib = dlopen(TESK_FMU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (lib) return lib;
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void *>(&gui_load_model_library), &info) || !info.dli_fname) return nullptr;
+  char real[PATH_MAX];
+  if (!realpath(info.dli_fname, real)) return nullptr;
+  std::string dir = real;
+  dir.erase(dir.rfind('/'));
+  for (const char *beside : {"/../lib/", "/../lib/tesk/", "/"}) {
+    std::string file = dir + beside + TESK_FMU_LIBRARY;
+    if (access(file.c_str(), R_OK) == 0 && (lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))) return lib;
+  }
+  // The reason the caller reports is the first attempt's.
+  dlopen(TESK_FMU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  return nullptr;
+}
+
 // Binds the FMU adapter and opens the FMU at `path` in it; returns the
 // adapter, or null with the error set (the FMU closed and the adapter
 // closed again). With a probe program the open is tried in a helper
@@ -383,7 +405,7 @@ void *load_fmu(const char *path, TESK_MODEL_SLOTS *slots, tesk_fmu_open_fn *open
       return nullptr;
     }
   }
-  void *lib = dlopen(TESK_FMU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void *lib = open_fmu_adapter();
   if (!lib) {
     set_error(path, MSG_FMU_ADAPTER_NOT_FOUND, dl_reason(TESK_FMU_LIBRARY).c_str());
     return nullptr;

@@ -88,7 +88,7 @@ TEST_F(Fmu, VariablesAreNamedTypedAndPlacedByCausality) {
       {"main.ticks", MS_TYPE_INTEGER, 1, 1},    {"main.scale", MS_TYPE_INTEGER, 0, 0},
       {"main.odd_tick", MS_TYPE_BOOLEAN, 1, 1}, {"main.enabled", MS_TYPE_BOOLEAN, 0, 0},
   };
-  EXPECT_EQ(ms().MS_get_nvar(), 10);
+  EXPECT_EQ(ms().MS_get_nvar(), 11);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     int var = gui_var_id(c.name);
@@ -235,6 +235,29 @@ TEST_F(Fmu, ParametersReachTheFmuAndDiscreteOutputsAreSampled) {
   set_constant("main.enabled", 0);
   ASSERT_EQ(gui_run_model(), 1);
   EXPECT_EQ(series("main.y").v.back(), 1);
+}
+
+// Model exchange: the FMU's time events at every whole period split the
+// steps they fall in, and the discrete output changes exactly there.
+TEST_F(Fmu, TimeEventsSplitTheStepsTheyFallIn) {
+  setenv("TESK_FMU_INTERFACE", "model-exchange", 1);
+  ASSERT_EQ(gui_load_model(fmu("ticks").c_str(), 0), 1) << gui_model_load_error();
+  set_constant("main.period", 0.33);
+  ms().MS_set_tsamp(0.05);
+  ms().MS_set_tstep(0.05);
+  ASSERT_EQ(gui_run_model(), 1);
+  Series ticks = series("main.ticks"), odd = series("main.odd_tick"), y = series("main.y"),
+         when = series("main.tick_time");
+  ASSERT_EQ(ticks.t.size(), 41u);
+  for (size_t i = 0; i < ticks.t.size(); ++i) {
+    double t = ticks.t[i];
+    int n = static_cast<int>(std::floor(t / 0.33 + 1e-9));
+    EXPECT_EQ(ticks.v[i], n) << t;
+    EXPECT_EQ(odd.v[i], n % 2) << t;
+    EXPECT_NEAR(y.v[i], 2 * t + 1, 1e-12) << t;
+    // The event came at the tick itself, inside its step.
+    EXPECT_NEAR(when.v[i], n * 0.33, 1e-12) << t;
+  }
 }
 
 // ---- refusals ---------------------------------------------------------------

@@ -100,6 +100,7 @@ FMI_EXPORT fmi2Status fmi2Reset(fmi2Component c) { model_start((Unit *)c); retur
 #define UNIT_ACCESS(Name, T, field, count)                                                                  \
   FMI_EXPORT fmi2Status fmi2Get##Name(fmi2Component c, const fmi2ValueReference vr[], size_t n, T value[]) { \
     Unit *u = (Unit *)c;                                                                                    \
+    model_outputs(u); /* for the time and states set last */                                                \
     for (size_t k = 0; k < n; ++k) {                                                                        \
       if ((long)vr[k] >= (long)(count)) return fmi2Error;                                                               \
       value[k] = u->field[vr[k]];                                                                           \
