@@ -356,6 +356,10 @@ private:
     m.loc = peek().loc;
     m.modclass = expect_ident("the module class");
     m.inst = expect_ident("the module instance's name");
+    while (accept(Tok::Comma)) {
+      m.more_locs.push_back(peek().loc);
+      m.more.push_back(expect_ident("the module instance's name"));
+    }
     end_statement();
     module_ = static_cast<int>(prog_.modules.size());
     prog_.modules.push_back(std::move(m));
