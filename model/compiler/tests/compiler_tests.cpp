@@ -115,6 +115,10 @@ const ValueCase value_cases[] = {
      "\"Population (total)\" = INTEG(\"Birth rate\" * Population_total_, 2);\n"
      "real \"a -- b\"[2];\n\"a -- b\"[i] = i * Birth_rate, i=1 to 2;\n",
      {{"main.Birth_rate", 0, 0.5}, {"main.Population_total_", 1, 3}, {"main.a_b[2]", 0, 1}}},
+    {"quoted names of another module", "euler", 0,
+     "module ECON econ;\ninput real \"Growth rate\" = 2;\n"
+     "module CLIMATE climate;\nreal heat(t);\nheat = econ.\"Growth rate\" * t + econ.Growth_rate;\n",
+     {{"climate.heat", 3, 8}}},
     {"modules and qualified names", "euler", 0,
      "module ECON econ;\n"
      "input real rate = 2;\n"
