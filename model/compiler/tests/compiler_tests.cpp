@@ -374,6 +374,17 @@ TEST(Warnings, UnitCheckCanBeTurnedOffAndWarningsBuildTheLibrary) {
   EXPECT_EQ(err, "");
 }
 
+TEST(Warnings, ManyWarningsAreCountedAndTheFirstShown) {
+  std::string text;
+  for (int k = 0; k < 60; ++k)
+    text += "input real k" + std::to_string(k) + " = 1;\n";
+  teskc::Compiled r = teskc::compile_text("m.tesk", text);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.warnings, 60);
+  EXPECT_EQ(message_lines(r, "m.tesk").substr(0, 51), "1:12: warning: input 'k0' is read by no equation\n2:");
+  EXPECT_NE(r.diagnostics.find("\nm.tesk: 10 more warnings not shown\n"), std::string::npos) << r.diagnostics;
+}
+
 TEST(Warnings, ShippedSamplesCompileWithoutWarnings) {
   for (const char *name : {"trial1.tesk", "epidemic.tesk"}) {
     std::string err;
