@@ -145,6 +145,10 @@ struct DomainDecl {
 struct ModuleDecl {
   Loc loc;
   std::string modclass, inst;
+  // More instances of the class (module REGION north, south;): each gets
+  // its own copy of the module's declarations and equations.
+  std::vector<std::string> more;
+  std::vector<Loc> more_locs;
 };
 
 struct VarDecl {

@@ -185,6 +185,7 @@ public:
     }
     place_time_domain_first();
     macros();
+    instance_copies();
     modules();
     variables();
     equations();
@@ -458,6 +459,101 @@ private:
   }
 
   // ---- Modules -------------------------------------------------------------------
+  // A module class declared with several instances: every further instance
+  // becomes a module statement of its own after the others, with copies of
+  // the first instance's declarations and equations, so each instance has
+  // its own variables and inputs and its equations read its own.
+  void instance_copies() {
+    Program &p = m_.program;
+    size_t nmodules = p.modules.size(), nvars = p.vars.size(), neqs = p.equations.size();
+    auto none = [](const Expr &) { return ExprP(); };
+    auto copy = [&](const ExprP &e) { return e ? clone(*e, none) : ExprP(); };
+    for (size_t m = 0; m < nmodules; ++m) {
+      for (size_t k = 0; k < p.modules[m].more.size(); ++k) {
+        ModuleDecl extra;
+        extra.loc = p.modules[m].more_locs[k];
+        extra.modclass = p.modules[m].modclass;
+        extra.inst = p.modules[m].more[k];
+        int index = static_cast<int>(p.modules.size());
+        p.modules.push_back(std::move(extra));
+        for (size_t v = 0; v < nvars; ++v) {
+          if (p.vars[v].module != static_cast<int>(m))
+            continue;
+          const VarDecl &d = p.vars[v];
+          VarDecl c;
+          c.loc = d.loc;
+          c.module = index;
+          c.input = d.input;
+          c.type_name = d.type_name;
+          c.type_loc = d.type_loc;
+          c.name = d.name;
+          for (const ExprP &x : d.dims)
+            c.dims.push_back(copy(x));
+          c.domain = d.domain;
+          c.domain_loc = d.domain_loc;
+          c.has_data = d.has_data;
+          c.series = d.series;
+          for (const DataPoint &dp : d.data) {
+            DataPoint q;
+            q.loc = dp.loc;
+            q.time = copy(dp.time);
+            for (const ExprP &x : dp.values)
+              q.values.push_back(copy(x));
+            c.data.push_back(std::move(q));
+          }
+          c.data_loc = d.data_loc;
+          c.file = d.file;
+          c.program = d.program;
+          c.file_loc = d.file_loc;
+          c.column = d.column;
+          c.column_loc = d.column_loc;
+          c.unit = d.unit;
+          c.help = d.help;
+          c.lookup = d.lookup;
+          c.lookup_kind = d.lookup_kind;
+          c.xlo = copy(d.xlo);
+          c.xhi = copy(d.xhi);
+          c.xscale_loc = d.xscale_loc;
+          c.nonneg = d.nonneg;
+          c.nonneg_loc = d.nonneg_loc;
+          p.vars.push_back(std::move(c));
+        }
+        for (size_t q = 0; q < neqs; ++q) {
+          if (p.equations[q].module != static_cast<int>(m))
+            continue;
+          const Equation &e = p.equations[q];
+          Equation c;
+          c.loc = e.loc;
+          c.module = index;
+          c.target = e.target;
+          for (const ExprP &x : e.indices)
+            c.indices.push_back(copy(x));
+          c.function_form = e.function_form;
+          c.argument = e.argument;
+          c.argument_loc = e.argument_loc;
+          c.rhs = copy(e.rhs);
+          for (const Range &r : e.ranges) {
+            Range cr;
+            cr.loc = r.loc;
+            cr.name = r.name;
+            cr.lo = copy(r.lo);
+            cr.hi = copy(r.hi);
+            c.ranges.push_back(std::move(cr));
+          }
+          for (const std::vector<ExprP> &element : e.except) {
+            std::vector<ExprP> ce;
+            for (const ExprP &x : element)
+              ce.push_back(copy(x));
+            c.except.push_back(std::move(ce));
+          }
+          c.except_loc = e.except_loc;
+          c.text = e.text;
+          p.equations.push_back(std::move(c));
+        }
+      }
+    }
+  }
+
   void modules() {
     m_.classes.push_back("global");
     m_.instances.push_back({"global", 0});

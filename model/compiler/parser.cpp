@@ -356,6 +356,10 @@ private:
     m.loc = peek().loc;
     m.modclass = expect_ident("the module class");
     m.inst = expect_ident("the module instance's name");
+    while (accept(Tok::Comma)) {
+      m.more_locs.push_back(peek().loc);
+      m.more.push_back(expect_ident("the module instance's name"));
+    }
     end_statement();
     module_ = static_cast<int>(prog_.modules.size());
     prog_.modules.push_back(std::move(m));
@@ -755,10 +759,11 @@ private:
       return e;
     }
     // A qualified name inst.X names a variable of another module.
-    if (!quoted && at(Tok::Dot) && peek(1).kind == Tok::Ident) {
+    if (!quoted && at(Tok::Dot) && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::String)) {
       next();
       name += '.';
-      name += text_of(next());
+      const Token &own = next();
+      name += own.kind == Tok::String ? quoted_name(own) : std::string(text_of(own));
     }
     if (at(Tok::LParen)) {
       ExprP e = make(ExprKind::Call, t);

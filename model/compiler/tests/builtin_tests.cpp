@@ -421,6 +421,40 @@ TEST(NonNegative, OutflowsTakeWhatTheStockHoldsInTheirOrder) {
   }
 }
 
+// ---- Module classes with several instances ---------------------------------------------
+
+// module REGION north, south: each instance has its own inputs, states and
+// smooths; setting one instance's input changes that instance only, and
+// another module reads both by their qualified names.
+TEST(Modules, EachInstanceOfAClassHasItsOwnVariablesAndInputs) {
+  rt_test::TempDir dir;
+  write_file(dir.file("m.tesk"), "timedomain t = 0 to 4;\nmodule REGION north, south;\ninput real Growth = 0.5;\n"
+                                 "input real Start[2] = {10, 20};\nreal Pop[2](t);\n"
+                                 "Pop[i] = INTEG(Growth * Pop[i], Start[i]), i=1 to 2;\n"
+                                 "real Smoothed(t);\nSmoothed = SMTH1(Pop[1], 2);\n"
+                                 "module WORLD world;\nreal Total(t);\nTotal = north.Pop[1] + south.Pop[1];\n");
+  std::string err;
+  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  rt_test::Model m(dir.file("m.mdl"));
+  RT_CALL(m, MS_init)();
+  ASSERT_EQ(RT_CALL(m, MS_get_nmodinst)(), 4); // global, north, world, south
+  int growth = RT_CALL(m, MS_get_var_id)("south.Growth");
+  ASSERT_GE(growth, 0);
+  const double t0 = 0;
+  const float zero = 0;
+  ASSERT_EQ(RT_CALL(m, MS_set_var_data)(growth, 1, &t0, &zero), 1);
+  RT_CALL(m, MS_run)();
+  auto at = [&](const char *name, int k) { return rt_test::series_values<float>(m, RT_CALL(m, MS_get_var_id)(name))[k]; };
+  // Series run time by time, elements within: Pop[1] at t = 1 is [2].
+  EXPECT_FLOAT_EQ(at("north.Pop", 2), 15);   // 10 * 1.5, Euler
+  EXPECT_FLOAT_EQ(at("north.Pop", 3), 30);   // 20 * 1.5
+  EXPECT_FLOAT_EQ(at("south.Pop", 2), 10);   // no growth
+  EXPECT_FLOAT_EQ(at("north.Smoothed", 1), 10);
+  EXPECT_FLOAT_EQ(at("north.Smoothed", 2), 12.5f); // 10 + (15 - 10) / 2
+  EXPECT_FLOAT_EQ(at("south.Smoothed", 2), 10);
+  EXPECT_FLOAT_EQ(at("world.Total", 1), 25);
+}
+
 // ---- What the compiler refuses ---------------------------------------------------------
 
 struct Refusal {
