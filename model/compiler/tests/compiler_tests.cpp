@@ -3,6 +3,7 @@
 // diagnostics they must give, texts whose strings try to break into the
 // generated code, and the installed compiler outside the build tree.
 #include "compile.h"
+#include "nearest_name.h"
 #include "model_client.h"
 #include "run_helpers.h"
 
@@ -282,6 +283,22 @@ INSTANTIATE_TEST_SUITE_P(Texts, Diagnostics, ::testing::ValuesIn(diagnostic_case
                              n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n + "_" + std::to_string(info.index);
                          });
+
+TEST(NearestName, SlipsOfTheKeyboardFindTheirName) {
+  using tesk_names::edit_distance;
+  EXPECT_EQ(edit_distance("Rian", "Rain", 3), 1u); // two neighbours swapped
+  EXPECT_EQ(edit_distance("kitten", "sitting", 5), 3u);
+  EXPECT_EQ(edit_distance("Supply", "Suply", 3), 1u);
+  EXPECT_EQ(edit_distance("abcdefgh", "zyxwvuts", 2), 3u); // stops at the limit
+  EXPECT_EQ(edit_distance("a", "abcdef", 2), 3u);
+  EXPECT_EQ(tesk_names::nearest_name("Suply", {"Demand", "Supply", "Supplx"}), "Supply");
+  EXPECT_EQ(tesk_names::nearest_name("Cots", {"Cost", "Cots2", "Coats"}), "Cost"); // first of the nearest
+  EXPECT_EQ(tesk_names::nearest_name("supply", {"supplies", "Supply"}), "Supply");  // a case twin first
+  EXPECT_EQ(tesk_names::nearest_name("ab", {"ax", "AB"}), "AB"); // a short name: only its case twin
+  EXPECT_EQ(tesk_names::nearest_name("ab", {"ax", "b"}), "");
+  EXPECT_EQ(tesk_names::nearest_name("Volume", {"Demand", "Price"}), "");
+  EXPECT_EQ(tesk_names::nearest_name("Supply", {"Supply"}), ""); // itself is no suggestion
+}
 
 // ---- Warnings: the model is built, and the author hears what looks wrong -----------
 
