@@ -355,7 +355,8 @@ class FatherIndex {
   void build(const TESK_VIEWNODE *father, Children &c)
   {
     c.indexed = true;
-    for (size_t i = 0; i < c.all.size(); i++) place(father, c, i);
+    for (size_t i = 0; i < c.all.size(); i++)
+      if (c.all[i].alive) place(father, c, i);  // a node taken out again is freed
   }
   TESK_VIEWNODE *newest_holder(TESK_VIEWNODE *father, const TESK_VIEWNODE *node)
   {

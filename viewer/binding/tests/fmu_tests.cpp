@@ -177,6 +177,23 @@ TEST_F(Fmu, VanDerPolInBothInterfacesMatchesAHandLoop) {
       EXPECT_NEAR(x0.v[i], a, 1e-10) << "t " << x0.t[i];
       EXPECT_NEAR(x1.v[i], b, 1e-10) << "t " << x0.t[i];
     }
+    // The array output repeats both states, element by element.
+    int x = gui_var_id("main.x");
+    int ndim = 0, *sizes = nullptr;
+    ASSERT_EQ(ms().MS_get_var_dimensions(x, &ndim, &sizes), 1);
+    ASSERT_EQ(ndim, 1);
+    EXPECT_EQ(sizes[0], 2);
+    int n = 0;
+    double *times = nullptr;
+    void *values = nullptr;
+    ASSERT_EQ(ms().MS_get_var_data(x, &n, &times, &values), 1);
+    ASSERT_EQ(n, 11);
+    EXPECT_EQ(static_cast<double *>(values)[2 * 10], x0.v[10]);
+    EXPECT_EQ(static_cast<double *>(values)[2 * 10 + 1], x1.v[10]);
+    // "der(x0)" and "der_x0_" would both be main.der_x0_: the later one
+    // is told apart.
+    EXPECT_EQ(series("main.der_x0__2").v.back(), -1);
+    EXPECT_NE(series("main.der_x0_").v.back(), -1);
     gui_unload_model();
   }
 }

@@ -1,7 +1,9 @@
 /*
  * fmi3_unit.h - the FMI 3.0 functions of a test FMU around its model, as
  * fmi2_unit.h does for FMI 2.0 (the same model functions; value
- * references 0.. of Float64 variables and 100.. of Int32 variables).
+ * references 0.. of Float64 variables and 100.. of Int32 variables). An
+ * FMU with an array of Float64 values defines ARRAY_VR and ARRAY_LEN: that
+ * value reference stands for the ARRAY_LEN reals from r[ARRAY_VR] on.
  */
 #include <math.h>
 #include <stdarg.h>
@@ -91,15 +93,23 @@ FMI_EXPORT fmi3Status fmi3EnterEventMode(fmi3Instance c) { (void)c; return fmi3O
 FMI_EXPORT fmi3Status fmi3Terminate(fmi3Instance c) { (void)c; return fmi3OK; }
 FMI_EXPORT fmi3Status fmi3Reset(fmi3Instance c) { model_start((Unit *)c); return fmi3OK; }
 
+#ifndef ARRAY_VR
+#define ARRAY_VR NR
+#define ARRAY_LEN 1
+#endif
+
 FMI_EXPORT fmi3Status fmi3GetFloat64(fmi3Instance c, const fmi3ValueReference vr[], size_t n, fmi3Float64 v[],
                                      size_t nv) {
   Unit *u = (Unit *)c;
-  if (nv != n) return fmi3Error;
+  size_t at = 0;
+  model_outputs(u); /* for the time and states set last */
   for (size_t k = 0; k < n; ++k) {
     if (vr[k] >= NR) return fmi3Error;
-    v[k] = u->r[vr[k]];
+    size_t len = vr[k] == ARRAY_VR ? ARRAY_LEN : 1;
+    if (at + len > nv) return fmi3Error;
+    for (size_t e = 0; e < len; ++e) v[at++] = u->r[vr[k] + e];
   }
-  return fmi3OK;
+  return at == nv ? fmi3OK : fmi3Error;
 }
 FMI_EXPORT fmi3Status fmi3SetFloat64(fmi3Instance c, const fmi3ValueReference vr[], size_t n, const fmi3Float64 v[],
                                      size_t nv) {

@@ -1,7 +1,11 @@
 /* Test FMU "vanderpol" (FMI 3.0, co-simulation and model exchange):
  * x0' = x1, x1' = mu (1 - x0^2) x1 - x0, from (2, 0). A co-simulation step
- * takes `substeps` classical fourth-order Runge-Kutta steps. */
-#define NR 5
+ * takes `substeps` classical fourth-order Runge-Kutta steps. The array
+ * `x` repeats both states; `der_x0_` is a local whose name meets the
+ * model's name of der(x0). */
+#define NR 8
+#define ARRAY_VR 5
+#define ARRAY_LEN 2
 #define NI 1
 #define NX 2
 #define STATES {0, 2}
@@ -9,7 +13,7 @@
 #define NZ 0
 #include "fmi3_unit.h"
 
-enum { X0, DX0, X1, DX1, MU };
+enum { X0, DX0, X1, DX1, MU, XA, XB, CLASH };
 enum { SUBSTEPS };
 
 static void model_start(Unit *u) {
@@ -44,4 +48,9 @@ static int model_step(Unit *u, double t, double h) {
   u->r[X1] = b;
   return 0;
 }
-static void model_outputs(Unit *u) { model_derivatives(u); }
+static void model_outputs(Unit *u) {
+  model_derivatives(u);
+  u->r[XA] = u->r[X0];
+  u->r[XB] = u->r[X1];
+  u->r[CLASH] = -1;
+}
