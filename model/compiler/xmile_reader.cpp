@@ -89,12 +89,10 @@ const xmlNode *child(const xmlNode *n, const char *name) {
 }
 
 bool is_keyword(const std::string &id) {
-  static const std::set<std::string> words = {
-      "const", "dim",  "type", "timedomain", "domain", "module", "model",  "rtefile", "input",  "lookup",
-      "macro", "real", "integer", "boolean", "double", "byte",   "switch", "else",    "and",    "or",
-      "not",   "return", "except", "to",     "step",   "sample", "method", "file",    "program", "unit",
-      "help",  "nonnegative", "non_negative", "xscale", "continuous", "extrapolate", "discrete", "column",
-      "relerror"};
+  static const std::set<std::string> words = {"const",   "dim",     "type",   "timedomain", "domain", "module",
+                                              "model",   "rtefile", "input",  "lookup",     "macro",  "real",
+                                              "integer", "boolean", "double", "byte",       "switch", "else",
+                                              "and",     "or",      "not"};
   return words.count(lower(id)) != 0;
 }
 
@@ -266,6 +264,7 @@ private:
   std::string out_;
   int line_ = 1;
   std::map<std::string, Dim> dims_;
+  std::vector<std::pair<int, std::string>> dim_text_;
   std::vector<ModelDef> models_;
   std::map<std::string, Macro> macros_;
   std::vector<std::unique_ptr<Instance>> instances_;
@@ -335,7 +334,7 @@ void Reader::read_dims(const xmlNode *root) {
           text += (i ? ", " : "") + tesk_string(dim.elements[i]);
         text += "}";
       }
-      put(dim.line, text + ";");
+      dim_text_.emplace_back(dim.line, text + ";");
     }
 }
 
@@ -935,6 +934,19 @@ std::string Reader::primary(Ctx &c) {
     agg = aggregates.count(w) != 0;
     if (agg)
       ++c.aggregate;
+    if (w == "lookup" && peek().kind == Tok::Name) {
+      // The graphical function by its name.
+      std::string gf = next().text;
+      const Var *v = find(c, gf);
+      if (!v || !v->has_gf)
+        fail(c.line, "LOOKUP needs a variable with a gf, not '" + gf + "'");
+      if (!accept_op(","))
+        fail(c.line, "LOOKUP takes the gf and a value");
+      std::string x = expr(c);
+      if (!accept_op(")"))
+        fail(c.line, "LOOKUP takes the gf and a value");
+      return v->lookup_id + "(" + x + ")";
+    }
     if (!accept_op(")")) {
       do
         args.push_back(expr(c));
@@ -1063,6 +1075,12 @@ std::string Reader::reference(Ctx &c, const std::string &raw) {
       return upper(w);
     if (w == "inf")
       return "1e300";
+    // A dimension of the target stands for the element's index in it.
+    std::string key = lower(xmile_identifier(name));
+    if (c.target && dims_.count(key))
+      for (size_t i = 0; i < c.target->dims.size(); ++i)
+        if (c.target->dims[i] == key)
+          return c.a2a ? "_i" + std::to_string(i + 1) : c.elem[i];
     if (macros_.count(lower(xmile_identifier(name))))
       fail(c.line, "macro '" + name + "' is used without arguments");
     // The checker reports the name, with the nearest one in scope.
@@ -1145,13 +1163,8 @@ std::string Reader::call(Ctx &c, const std::string &name, std::vector<std::strin
       note(c.line, "the seed of NORMAL is not kept (teskrun --seed fixes the run's)");
     return "GAUSS(" + args[0] + ", " + args[1] + ")";
   }
-  if (w == "lookup") {
-    need(2, 2);
-    const Var *v = find(c, args[0]);
-    if (!v || !v->has_gf)
-      fail(c.line, "LOOKUP needs a variable with a gf, not '" + args[0] + "'");
-    return v->lookup_id + "(" + args[1] + ")";
-  }
+  if (w == "lookup")
+    fail(c.line, "LOOKUP takes the name of a variable with a gf first");
   static const std::set<std::string> refused = {"exprnd", "lognormal", "poisson", "beta", "binomial", "gamma",
                                                 "pareto", "triangular", "weibull", "combinations", "factorial",
                                                 "gammaln", "invnorm", "normalcdf", "permutations", "rank",
@@ -1181,6 +1194,7 @@ XmileText Reader::run(const xmlNode *root) {
   for (const xmlNode *n = root->children; n; n = n->next)
     if (n->type == XML_ELEMENT_NODE && vendor(n))
       note(line_of(n), "vendor element '" + tag(n) + "' is ignored");
+  read_dims(root);
   for (const xmlNode *m : children(root, "model")) {
     ModelDef md;
     md.node = m;
@@ -1195,7 +1209,8 @@ XmileText Reader::run(const xmlNode *root) {
       time_ = "time_t";
   const xmlNode *sim = child(root, "sim_specs");
   read_sim_specs(sim);
-  read_dims(root);
+  for (const auto &d : dim_text_)
+    put(d.first, d.second);
   for (const xmlNode *mac : children(root, "macro"))
     read_macro(mac);
   for (const char *ignored : {"behavior", "style", "data", "model_units", "prefs", "views"})
