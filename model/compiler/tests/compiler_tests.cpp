@@ -115,6 +115,10 @@ const ValueCase value_cases[] = {
      "\"Population (total)\" = INTEG(\"Birth rate\" * Population_total_, 2);\n"
      "real \"a -- b\"[2];\n\"a -- b\"[i] = i * Birth_rate, i=1 to 2;\n",
      {{"main.Birth_rate", 0, 0.5}, {"main.Population_total_", 1, 3}, {"main.a_b[2]", 0, 1}}},
+    {"quoted names of another module", "euler", 0,
+     "module ECON econ;\ninput real \"Growth rate\" = 2;\n"
+     "module CLIMATE climate;\nreal heat(t);\nheat = econ.\"Growth rate\" * t + econ.Growth_rate;\n",
+     {{"climate.heat", 3, 8}}},
     {"modules and qualified names", "euler", 0,
      "module ECON econ;\n"
      "input real rate = 2;\n"
@@ -134,10 +138,7 @@ TEST_P(Values, CompiledModelGivesItsValues) {
   ASSERT_EQ(run({teskrun(), dir.file("m.mdl"), "--method", c.method, "--csv", dir.file("out.csv")}, &err), 0) << err;
   Csv csv = read_csv(dir.file("out.csv"));
   for (const Expect &e : c.expect) {
-    int row = -1;
-    for (size_t r = 0; r < csv.rows.size(); ++r)
-      if (std::fabs(csv.at(static_cast<int>(r), "time") - e.time) < 1e-9)
-        row = static_cast<int>(r);
+    int row = csv.row_at(e.time);
     ASSERT_GE(row, 0) << "no row at time " << e.time;
     ASSERT_GE(csv.column(e.column), 0) << "no column " << e.column;
     double got = csv.at(row, e.column);
@@ -146,12 +147,7 @@ TEST_P(Values, CompiledModelGivesItsValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Values, ::testing::ValuesIn(value_cases),
-                         [](const ::testing::TestParamInfo<ValueCase> &info) {
-                           std::string n;
-                           for (const char *p = info.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         [](const ::testing::TestParamInfo<ValueCase> &info) { return test_name(info.param.name); });
 
 // ---- Diagnostics --------------------------------------------------------------
 
@@ -368,6 +364,17 @@ TEST(Warnings, UnitCheckCanBeTurnedOffAndWarningsBuildTheLibrary) {
   EXPECT_TRUE(file_exists(dir.file("w.mdl")));
   EXPECT_EQ(run({teskc(), "--check", "--no-unit-check", dir.file("w.tesk")}, &err), 0);
   EXPECT_EQ(err, "");
+}
+
+TEST(Warnings, ManyWarningsAreCountedAndTheFirstShown) {
+  std::string text;
+  for (int k = 0; k < 60; ++k)
+    text += "input real k" + std::to_string(k) + " = 1;\n";
+  teskc::Compiled r = teskc::compile_text("m.tesk", text);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.warnings, 60);
+  EXPECT_EQ(message_lines(r, "m.tesk").substr(0, 51), "1:12: warning: input 'k0' is read by no equation\n2:");
+  EXPECT_NE(r.diagnostics.find("\nm.tesk: 10 more warnings not shown\n"), std::string::npos) << r.diagnostics;
 }
 
 TEST(Warnings, ShippedSamplesCompileWithoutWarnings) {
