@@ -355,7 +355,9 @@ class FatherIndex {
   void build(const TESK_VIEWNODE *father, Children &c)
   {
     c.indexed = true;
-    for (size_t i = 0; i < c.all.size(); i++) place(father, c, i);
+    // A child taken out again may be freed already: only the live ones.
+    for (size_t i = 0; i < c.all.size(); i++)
+      if (c.all[i].alive) place(father, c, i);
   }
   TESK_VIEWNODE *newest_holder(TESK_VIEWNODE *father, const TESK_VIEWNODE *node)
   {
