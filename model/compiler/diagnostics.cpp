@@ -86,8 +86,10 @@ void Source::add(Diagnostic d) {
     }
     ++errors_;
   } else {
-    if (warnings_ >= max_errors)
+    if (warnings_ >= max_errors) {
+      ++dropped_warnings_;
       return;
+    }
     ++warnings_;
   }
   list_.push_back(std::move(d));
@@ -206,6 +208,8 @@ std::string Source::format(const FormatOptions &options) const {
   }
   if (dropped_ > 0)
     out += path_ + ": " + std::to_string(dropped_) + " more errors not shown\n";
+  if (dropped_warnings_ > 0)
+    out += path_ + ": " + std::to_string(dropped_warnings_) + " more warnings not shown\n";
   return out;
 }
 

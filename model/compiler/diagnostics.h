@@ -57,7 +57,7 @@ public:
   void warning(Loc loc, std::string message);
 
   int error_count() const { return errors_ + dropped_; }
-  int warning_count() const { return warnings_; }
+  int warning_count() const { return warnings_ + dropped_warnings_; }
   // Errors and warnings, in the order they were found.
   const std::vector<Diagnostic> &diagnostics() const { return list_; }
   int dropped() const { return dropped_; }
@@ -74,7 +74,8 @@ public:
   // The messages as one JSON array, one object per message.
   std::string format_json() const;
 
-  // Most errors kept and printed; a broken file gives its first ones.
+  // Most errors (and most warnings) kept and printed; a broken file gives
+  // its first ones.
   static const int max_errors = 50;
 
 private:
@@ -89,6 +90,7 @@ private:
   int errors_ = 0;
   int warnings_ = 0;
   int dropped_ = 0;
+  int dropped_warnings_ = 0;
 };
 
 // The number of characters of UTF-8 `text` in bytes [from, to).

@@ -759,10 +759,11 @@ private:
       return e;
     }
     // A qualified name inst.X names a variable of another module.
-    if (!quoted && at(Tok::Dot) && peek(1).kind == Tok::Ident) {
+    if (!quoted && at(Tok::Dot) && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::String)) {
       next();
       name += '.';
-      name += text_of(next());
+      const Token &own = next();
+      name += own.kind == Tok::String ? quoted_name(own) : std::string(text_of(own));
     }
     if (at(Tok::LParen)) {
       ExprP e = make(ExprKind::Call, t);

@@ -36,7 +36,10 @@ struct RunPlan {
     int *hist_count = nullptr;
     int *sample_count = nullptr;
     double *relerror = nullptr;
-    std::string refusal; // why the time settings cannot be run, or empty
+    // Why the time settings cannot be run, or empty. Plain characters: the
+    // plan is reset by the library's destructor, after static objects with
+    // destructors of their own may be gone.
+    char refusal[640] = "";
 };
 // Never destroyed: the library's destructor (unload.cpp) resets the plan
 // after the static objects of the library are gone.
@@ -511,17 +514,18 @@ bool compute_plan()
     plan.dt = dt;
     plan.tmin = tmin;
     plan.tend = tend;
-    plan.refusal.clear();
+    plan.refusal[0] = '\0';
     // Settings whose steps do not meet the end or the sample times would
     // store results under times they were not computed at: refused.
-    for (int d = 0; d < nd && plan.refusal.empty(); ++d) {
+    for (int d = 0; d < nd; ++d) {
         std::string wrong = tesk_time::check_settings(tmin, tend, MS_get_domain_step(d),
                                                       MS_get_domain_sample(d), dt);
-        if (!wrong.empty())
-            plan.refusal = (nd > 1 ? std::string("time domain ") + MS_get_domain_name(d) + ": " : "") + wrong;
-    }
-    if (!plan.refusal.empty())
+        if (wrong.empty())
+            continue;
+        snprintf(plan.refusal, sizeof plan.refusal, "%s%s%s%s", nd > 1 ? "time domain " : "",
+                 nd > 1 ? MS_get_domain_name(d) : "", nd > 1 ? ": " : "", wrong.c_str());
         return false;
+    }
     bool ok = to_count((tend - tmin) / dt + 1.5, &plan.nsteps);
     for (int d = 0; d < nd && ok; ++d) {
         int m = 1;
@@ -856,8 +860,8 @@ void run_once()
     MS_set_defaults_time_domains();
     prepare_work();
     if (!compute_plan()) {
-        MS_error(plan.refusal.empty() ? "Too many time steps for the time settings of the run"
-                                      : ("Run refused: " + plan.refusal).c_str());
+        MS_error(plan.refusal[0] ? (std::string("Run refused: ") + plan.refusal).c_str()
+                                 : "Too many time steps for the time settings of the run");
         MS_rte_stop();
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <vector>
 
 namespace tesk_names {
@@ -74,18 +75,7 @@ public:
 
 private:
   bool same_ignoring_case(std::string_view c) const {
-    if (c.size() != name_.size())
-      return false;
-    for (size_t i = 0; i < c.size(); ++i) {
-      char x = c[i], y = name_[i];
-      if (x >= 'A' && x <= 'Z')
-        x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z')
-        y = static_cast<char>(y - 'A' + 'a');
-      if (x != y)
-        return false;
-    }
-    return true;
+    return c.size() == name_.size() && strncasecmp(c.data(), name_.data(), c.size()) == 0;
   }
 
   std::string_view name_;

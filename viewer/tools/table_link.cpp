@@ -32,6 +32,7 @@ struct open_table {
   std::vector<std::string> labels;       // every entry label
   std::vector<std::vector<const char *>> entries;
   std::vector<std::string> column_labels;
+  std::string title;
 };
 
 open_table g_table;
@@ -183,7 +184,14 @@ int gui_show_table(TESK_INSTANCE *instance)
     ranges.push_back({t.labels.size(), static_cast<size_t>(n)});
     for (int i = 0; i < n; ++i) t.labels.push_back(i < (int)names.size() ? names[i] : std::to_string(i + 1));
   };
-  if (ntime > 0) {
+  // What the table shows: the widget's label, else the variable's name.
+  std::string what = gui_node_label(node) && *gui_node_label(node) ? gui_node_label(node) : gui_node_name(node);
+  for (char &c : what)
+    if (c == '~') c = ' ';
+  // A constant's one stored time is no axis of the table; a series has its
+  // times as rows, and a table of one column is headed by what it shows.
+  const bool over_time = ntime > 1 || (ntime == 1 && node->ndomains > 0);
+  if (over_time) {
     TESK_DOMAIN_TEMPL *dom = node->ndomains > 0 && node->domains ? node->domains[0] : nullptr;
     std::vector<std::string> names;
     for (int i = 0; i < ntime; ++i) {
@@ -191,7 +199,7 @@ int gui_show_table(TESK_INSTANCE *instance)
       snprintf(text, sizeof text, "%.*f", dom ? dom->ndec : 3, times[i]);
       names.push_back(text);
     }
-    add_column(dom && dom->label ? dom->label : "Time", ntime, names);
+    add_column(ndim == 0 ? what : dom && dom->label && *dom->label ? dom->label : "Time", ntime, names);
   }
   for (int k = 0; k < ndim; ++k) {
     TESK_DIM_TEMPL *d = dim_for(node, k, sizes[k]);
@@ -199,10 +207,11 @@ int gui_show_table(TESK_INSTANCE *instance)
     for (int i = 0; d && i < d->size; ++i) names.push_back(d->labels && d->labels[i] ? d->labels[i] : std::to_string(i + 1));
     add_column(d && d->label ? d->label : " ", sizes[k], names);
   }
-  if (ranges.empty()) add_column("Value", 1, {});
+  if (ranges.empty()) add_column(what, 1, {});
 
   TE_descriptor desc{};
-  desc.title = "TESK Table Editor";
+  t.title = "TESK: Table Editor - " + what;
+  desc.title = t.title.c_str();
   desc.ncolumns = static_cast<int>(ranges.size());
   t.entries.resize(ranges.size());
   for (size_t c = 0; c < ranges.size(); ++c) {
@@ -225,4 +234,15 @@ int gui_show_table(TESK_INSTANCE *instance)
   }
   TE_show_table_editor(t.editor);
   return 1;
+}
+
+const char *gui_table_title(void)
+{
+  return g_table.editor ? g_table.title.c_str() : nullptr;
+}
+
+const char *gui_table_heading(int c)
+{
+  if (!g_table.editor || c < 0 || c >= (int)g_table.column_labels.size()) return nullptr;
+  return g_table.column_labels[(size_t)c].c_str();
 }

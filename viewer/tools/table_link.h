@@ -18,6 +18,10 @@ typedef struct TE_editor TE_editor;
 int gui_show_table(TESK_INSTANCE *instance);
 /* The open table editor, or null. */
 TE_editor *gui_table_editor(void);
+/* The open table's title and the heading of its column axis c (from 0):
+ * the table's time, dimension or value headings; null past the last. */
+const char *gui_table_title(void);
+const char *gui_table_heading(int c);
 /* What the table editor's callback does (TE_CLOSED, TE_APPLY). */
 void gui_table_editor_done(int code);
 

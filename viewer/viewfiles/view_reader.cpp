@@ -355,9 +355,8 @@ class FatherIndex {
   void build(const TESK_VIEWNODE *father, Children &c)
   {
     c.indexed = true;
-    // A child taken out again may be freed already: only the live ones.
     for (size_t i = 0; i < c.all.size(); i++)
-      if (c.all[i].alive) place(father, c, i);
+      if (c.all[i].alive) place(father, c, i);  // a node taken out again is freed
   }
   TESK_VIEWNODE *newest_holder(TESK_VIEWNODE *father, const TESK_VIEWNODE *node)
   {

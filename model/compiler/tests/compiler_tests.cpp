@@ -3,6 +3,7 @@
 // diagnostics they must give, texts whose strings try to break into the
 // generated code, and the installed compiler outside the build tree.
 #include "compile.h"
+#include "nearest_name.h"
 #include "model_client.h"
 #include "run_helpers.h"
 
@@ -114,6 +115,10 @@ const ValueCase value_cases[] = {
      "\"Population (total)\" = INTEG(\"Birth rate\" * Population_total_, 2);\n"
      "real \"a -- b\"[2];\n\"a -- b\"[i] = i * Birth_rate, i=1 to 2;\n",
      {{"main.Birth_rate", 0, 0.5}, {"main.Population_total_", 1, 3}, {"main.a_b[2]", 0, 1}}},
+    {"quoted names of another module", "euler", 0,
+     "module ECON econ;\ninput real \"Growth rate\" = 2;\n"
+     "module CLIMATE climate;\nreal heat(t);\nheat = econ.\"Growth rate\" * t + econ.Growth_rate;\n",
+     {{"climate.heat", 3, 8}}},
     {"modules and qualified names", "euler", 0,
      "module ECON econ;\n"
      "input real rate = 2;\n"
@@ -283,6 +288,22 @@ INSTANTIATE_TEST_SUITE_P(Texts, Diagnostics, ::testing::ValuesIn(diagnostic_case
                            return n + "_" + std::to_string(info.index);
                          });
 
+TEST(NearestName, SlipsOfTheKeyboardFindTheirName) {
+  using tesk_names::edit_distance;
+  EXPECT_EQ(edit_distance("Rian", "Rain", 3), 1u); // two neighbours swapped
+  EXPECT_EQ(edit_distance("kitten", "sitting", 5), 3u);
+  EXPECT_EQ(edit_distance("Supply", "Suply", 3), 1u);
+  EXPECT_EQ(edit_distance("abcdefgh", "zyxwvuts", 2), 3u); // stops at the limit
+  EXPECT_EQ(edit_distance("a", "abcdef", 2), 3u);
+  EXPECT_EQ(tesk_names::nearest_name("Suply", {"Demand", "Supply", "Supplx"}), "Supply");
+  EXPECT_EQ(tesk_names::nearest_name("Cots", {"Cost", "Cots2", "Coats"}), "Cost"); // first of the nearest
+  EXPECT_EQ(tesk_names::nearest_name("supply", {"supplies", "Supply"}), "Supply");  // a case twin first
+  EXPECT_EQ(tesk_names::nearest_name("ab", {"ax", "AB"}), "AB"); // a short name: only its case twin
+  EXPECT_EQ(tesk_names::nearest_name("ab", {"ax", "b"}), "");
+  EXPECT_EQ(tesk_names::nearest_name("Volume", {"Demand", "Price"}), "");
+  EXPECT_EQ(tesk_names::nearest_name("Supply", {"Supply"}), ""); // itself is no suggestion
+}
+
 // ---- Warnings: the model is built, and the author hears what looks wrong -----------
 
 const DiagnosticCase warning_cases[] = {
@@ -351,6 +372,17 @@ TEST(Warnings, UnitCheckCanBeTurnedOffAndWarningsBuildTheLibrary) {
   EXPECT_TRUE(file_exists(dir.file("w.mdl")));
   EXPECT_EQ(run({teskc(), "--check", "--no-unit-check", dir.file("w.tesk")}, &err), 0);
   EXPECT_EQ(err, "");
+}
+
+TEST(Warnings, ManyWarningsAreCountedAndTheFirstShown) {
+  std::string text;
+  for (int k = 0; k < 60; ++k)
+    text += "input real k" + std::to_string(k) + " = 1;\n";
+  teskc::Compiled r = teskc::compile_text("m.tesk", text);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.warnings, 60);
+  EXPECT_EQ(message_lines(r, "m.tesk").substr(0, 51), "1:12: warning: input 'k0' is read by no equation\n2:");
+  EXPECT_NE(r.diagnostics.find("\nm.tesk: 10 more warnings not shown\n"), std::string::npos) << r.diagnostics;
 }
 
 TEST(Warnings, ShippedSamplesCompileWithoutWarnings) {

@@ -151,6 +151,31 @@ TEST_F(Dialogs, TableEditorEditsA2DInputAndTheModelTakesIt)
   EXPECT_NE(model_value("main.Investment", 8), -1.0f);
 }
 
+// The table is headed by what it shows: a series by the widget's label
+// with its times as rows, a constant without a time axis.
+TEST_F(Dialogs, TableEditorHeadsTheTableByTheWidget)
+{
+  const struct {
+    const char *name;
+    int item_class;
+    const char *label;
+    int axes;
+  } cases[] = {{"main.FuelPrice", TESK_CLASS_DOMAIN_VAR, "Fuel price", 1},
+               {"main.LearnRate", TESK_CLASS_VARIABLE, "Learning rate", 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TESK_INSTANCE *inst = widget_of(c.name, c.item_class, TESK_TYPE_GRAPH);
+    ASSERT_NE(inst, nullptr);
+    if (c.item_class == TESK_CLASS_VARIABLE) gui_set_ndomains(inst->node, 0);
+    gui_change_item_label(inst->node, c.label);
+    ASSERT_EQ(gui_show_table(inst), 1);
+    EXPECT_STREQ(gui_table_title(), (std::string("TESK: Table Editor - ") + c.label).c_str());
+    EXPECT_STREQ(gui_table_heading(0), c.label);
+    EXPECT_EQ(gui_table_heading(c.axes), nullptr);
+    gui_table_editor_done(TE_CLOSED);
+  }
+}
+
 TEST_F(Dialogs, TableEditorClosedOrFrozenLeavesTheModelAlone)
 {
   TESK_INSTANCE *inst = widget_of("main.FuelPrice", TESK_CLASS_DOMAIN_VAR, TESK_TYPE_GRAPH);
