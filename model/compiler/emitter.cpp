@@ -396,10 +396,20 @@ private:
       node = node->args[0].get();
     }
     Piece below;
-    for (size_t k = spine.size(); k-- > 0;)
+    for (size_t k = spine.size(); k-- > 0;) {
       below = operation(*spine[k], k + 1 < spine.size() ? &below : nullptr, c);
+      // Every so many terms the chain so far goes into a variable of its
+      // own, so that the C compiler, which parses nested parentheses by
+      // recursion, never meets a nesting as deep as the chain.
+      if (k > 0 && (spine.size() - k) % chain_piece == 0) {
+        std::string s = temp("s");
+        *c.pre += pad(c.ind) + (below.condition ? "int " : "double ") + s + " = " + below.text() + ";\n";
+        below = leaf(below.condition, s);
+      }
+    }
     return below;
   }
+  static const size_t chain_piece = 128;
 
   // One binary operation; `left` is the code of its left operand when that
   // is an operation already emitted (it is taken over), null when the

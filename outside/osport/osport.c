@@ -31,15 +31,15 @@ OSPORT_API FILE *osport_fopen(const char *path, const char *mode) {
   return fopen(path, m);
 }
 
-OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode) {
-  if (!path || !*path || !mode || mode[0] != 'r' || strchr(mode, '+')) {
+OSPORT_API int osport_open_regular(const char *path) {
+  if (!path || !*path) {
     errno = EINVAL;
-    return NULL;
+    return -1;
   }
   /* Non-blocking, so a FIFO without a writer does not hold the open. */
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
-    return NULL;
+    return -1;
   struct stat st;
   int why = 0;
   if (fstat(fd, &st) != 0)
@@ -51,11 +51,22 @@ OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode) {
   if (why) {
     close(fd);
     errno = why;
-    return NULL;
+    return -1;
   }
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0)
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode) {
+  if (!mode || mode[0] != 'r' || strchr(mode, '+')) {
+    errno = EINVAL;
+    return NULL;
+  }
+  int fd = osport_open_regular(path);
+  if (fd < 0)
+    return NULL;
   FILE *f = fdopen(fd, "r");
   if (!f)
     close(fd);

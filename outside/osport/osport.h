@@ -31,6 +31,9 @@ OSPORT_API FILE *osport_fopen(const char *path, const char *mode);
    comes. Returns the stream (close with fclose), or null. For every
    reader of files a user names (views, interfaces, colormaps, maps). */
 OSPORT_API FILE *osport_fopen_regular(const char *path, const char *mode);
+/* The same as a file descriptor (read only, close-on-exec; close with
+   close), or -1 with errno set. */
+OSPORT_API int osport_open_regular(const char *path);
 
 /* Starts `command` through /bin/sh -c with a pipe to its standard output
    (mode "r" or "rb") or its standard input (mode "w" or "wb"). Returns the

@@ -15,6 +15,7 @@
 #include "panelkit.h"
 #include "scenario_manager.h"
 #include "scenarios.h"
+#include "time_grid.h"
 #include "tools.h"
 #include "viewmodel.h"
 
@@ -103,9 +104,45 @@ void use_field(int which)
   gui_show_model_domain();
 }
 
+// The model's time settings as the run takes them; an empty text when they
+// fit its steps, else why not and the nearest settings that fit.
+std::string unfitting_time_settings()
+{
+  const TESK_MODEL_SLOTS &m = ms();
+  int nd = m.MS_get_ndomain();
+  double base = 0;
+  bool any = false;
+  for (int d = 0; d < nd; ++d) {
+    if (!m.MS_get_domain_istime(d)) continue;
+    double step = m.MS_get_domain_step(d);
+    if (!any || step < base) base = step;
+    any = true;
+  }
+  double start = m.MS_get_tmin(), end = m.MS_get_tmax();
+  for (int d = 0; d < nd; ++d) {
+    if (!m.MS_get_domain_istime(d)) continue;
+    std::string wrong = tesk_time::check_settings(start, end > start ? end : start, m.MS_get_domain_step(d),
+                                                  m.MS_get_domain_sample(d), base);
+    if (!wrong.empty()) return wrong;
+  }
+  return std::string();
+}
+
 void run_into_chosen_scenario()
 {
   if (!can_change()) return;
+  // The runtime refuses a run whose steps miss the end or the sample times
+  // (its results would be stored under times they were not computed at);
+  // the dialog says so and what would fit, instead of a run that stores
+  // nothing.
+  std::string wrong = unfitting_time_settings();
+  if (!wrong.empty()) {
+    size_t colon = wrong.find(": ");
+    std::string what = "Error: " + wrong.substr(0, colon) + ":";
+    std::string fit = colon == std::string::npos ? std::string() : wrong.substr(colon + 2);
+    gui_error_box(what.c_str(), fit.c_str(), "The run is not started.");
+    return;
+  }
   int entry = G_UI_get_choice_item(g_mm[TESK_MM_SCENARIO]);
   int dataset = entry < gui_scenario_count() ? gui_scenario_dataset(entry) : -1;
   if (dataset >= 0) ms().MS_set_dataset(dataset);

@@ -91,14 +91,21 @@ TEST(CommandLine, LongOperatorChainsAreCheckedAndEmittedWithoutRecursion) {
     EXPECT_TRUE(r.ok) << op << r.diagnostics.substr(0, 400);
     EXPECT_GT(r.c_code.size(), 50000u * 3) << op;
   }
-  // The same through teskc --check, on the default stack of a process.
+  // The same through teskc, on the default stack of a process, and the
+  // library built from it (the C compiler meets no deep nesting either)
+  // computes the sum.
   rt_test::TempDir dir;
-  std::string text = "real a;\na = 1";
+  std::string text = "timedomain t = 0 to 1;\nreal a(t);\na = 1";
   for (int k = 0; k < 50000; ++k)
-    text += "+1";
+    text += "+t";
   write_file(dir.file("sum.tesk"), text + ";\n");
   std::string err;
   EXPECT_EQ(run({teskc(), "--check", dir.file("sum.tesk")}, &err), 0) << err.substr(0, 400);
+  ASSERT_EQ(run({teskc(), dir.file("sum.tesk"), "-o", dir.file("sum.mdl")}, &err), 0) << err.substr(0, 400);
+  ASSERT_EQ(run({build_dir() + "/bin/teskrun", dir.file("sum.mdl"), "--csv", dir.file("sum.csv")}, &err), 0) << err;
+  Csv csv = read_csv(dir.file("sum.csv"));
+  ASSERT_EQ(csv.rows.size(), 2u);
+  EXPECT_EQ(csv.at(1, "main.a"), 50001);
 }
 
 } // namespace

@@ -170,6 +170,9 @@ TEST(Osport, ReadersOpenRegularFilesOnly) {
     errno = 0;
     EXPECT_EQ(osport_fopen_regular(r.path.c_str(), "r"), nullptr) << r.path;
     EXPECT_EQ(errno, r.error) << r.path;
+    errno = 0;
+    EXPECT_EQ(osport_open_regular(r.path.c_str()), -1) << r.path;
+    EXPECT_EQ(errno, r.error) << r.path;
   }
   EXPECT_EQ(osport_fopen_regular(file.c_str(), "w"), nullptr);
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);

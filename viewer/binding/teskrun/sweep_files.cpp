@@ -91,19 +91,9 @@ bool write_layout(const std::string &path, const PartLayout &layout, std::string
 }
 
 int open_part_file(const std::string &path, std::string *error) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *error = "cannot read " + path + ": " + strerror(errno);
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    *error = "cannot read " + path + ": it is not a regular file";
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int fd = osport_open_regular(path.c_str());
+  if (fd < 0)
+    *error = "cannot read " + path + ": " + (errno == EINVAL ? "it is not a regular file" : strerror(errno));
   return fd;
 }
 

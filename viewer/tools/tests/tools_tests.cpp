@@ -305,6 +305,24 @@ TEST_F(Tools, ModelManagerRunsIntoTheChosenScenario)
   EXPECT_EQ(last_time(0), 100);
 }
 
+// Run refuses time settings whose steps miss the end or the sample times,
+// naming the nearest that fit; the results stay as they were.
+TEST_F(Tools, ModelManagerRunRefusesStepsThatMissTheEnd)
+{
+  const TESK_MODEL_SLOTS &ms = *gui_model_slots();
+  ms.MS_run();
+  gui_open_model_manager();
+  type_mm(TESK_MM_STEP, "0.3");
+  type_mm(TESK_MM_SAMPLE, "0.3");
+  gui_model_manager_use(TESK_MM_RUN);
+  EXPECT_STREQ(gui_last_notice(), "Error: the run from 0 to 100 is not a whole number of steps of 0.3:\n"
+                                  "end it at 99.9 or 100.2, or take the step 0.25\nThe run is not started.");
+  int var = gui_var_id("main.Supply"), n = 0;
+  double *t = nullptr;
+  ASSERT_TRUE(ms.MS_get_var_time(var, &n, &t));
+  EXPECT_EQ(n, 101) << "the last run's results are kept";
+}
+
 // -scen at start-up: the template runs from the model's folder into the base
 // run's dataset; -scdef names the base run. Each further -scen goes beside
 // it into a dataset of its own, as its description names and colours it.
