@@ -166,8 +166,12 @@ TESK_VIEWNODE *gui_default_widget(int var, float x, float y, float w, float h,
     widget = TESK_TYPE_GRID;
   } else if (ndom > 0) {
     widget = TESK_TYPE_GRAPH;
+  } else if (ndim == 0) {
+    // An input is set with a value slider; a computed value is only shown,
+    // in a text widget that does not look draggable.
+    widget = ms().MS_get_var_level(var) == 0 ? TESK_TYPE_VALUE_SLIDER : TESK_TYPE_TEXT;
   } else {
-    widget = ndim == 0 ? TESK_TYPE_VALUE_SLIDER : TESK_TYPE_BAR_CHART;
+    widget = TESK_TYPE_BAR_CHART;
   }
   TESK_VIEWNODE *n = gui_create_widget(item_class, widget, 1, x, y, w, h, ms().MS_get_var_name(var));
   if (!n) return nullptr;
@@ -179,11 +183,20 @@ TESK_VIEWNODE *gui_default_widget(int var, float x, float y, float w, float h,
   if (widget != TESK_TYPE_CONTAINER) {
     gui_domains_from_model(n);
     gui_dims_from_model(n);
-    // A chart of an array shows the whole array, unless it is too long to
-    // read; a graph starts with the first class, as a new widget does.
-    if (widget == TESK_TYPE_BAR_CHART || widget == TESK_TYPE_PIE_CHART)
+    // A chart or a graph of an array shows the whole array (a curve per
+    // class), unless it is too long to read; a grid spreads both of its
+    // dimensions over its cells.
+    if (widget == TESK_TYPE_BAR_CHART || widget == TESK_TYPE_PIE_CHART || widget == TESK_TYPE_GRAPH)
       for (int d = 0; d < n->ndims; d++)
         if (n->dims[d] && n->dims[d]->size <= 32) gui_set_dim_selected(n->dims[d], -1, 1);
+    if (widget == TESK_TYPE_GRAPH && n->ndims > 0 && n->dims[0] && n->dims[0]->size <= 32 && n->seldims)
+      n->seldims[0] = 1;
+    if (widget == TESK_TYPE_GRID && n->ndims == 2 && n->seldims) {
+      for (int d = 0; d < 2; d++) {
+        if (n->dims[d]) gui_set_dim_selected(n->dims[d], -1, 1);
+        n->seldims[d] = 1;
+      }
+    }
     gui_set_range(n, gui_default_range_templ(var));
     // Tick labels with no more decimals than the ticks need, so that they
     // fit the narrow margins of the generated widgets.

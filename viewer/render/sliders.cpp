@@ -41,9 +41,9 @@ Layout layout_of(const TESK_VIEWNODE *n, const float c[4])
   const Rect all{c[0], c[1], c[2], c[3]};
   if (n->type == TESK_TYPE_TEXT) {
     // The value keeps clear of the small menu box at the left when there
-    // is room for both.
+    // is room for both; a text that only shows its value has no box.
     l.field = true, l.v = all;
-    if (all.w > 100) l.v.x += 45, l.v.w -= 45;
+    if (all.w > 100 && n->input) l.v.x += 45, l.v.w -= 45;
   } else if (n->type == TESK_TYPE_VALUE_SLIDER) {
     l.trough = l.field = true;
     if (vertical(style_of(n))) {
@@ -170,7 +170,7 @@ void draw(const TESK_FRAME *f)
   const bool have = gui_widget_value(n, nullptr, &v) != 0;
   const Layout l = layout_of(n, f->content);
   G_UI_set_line_width(1);
-  if (n->type == TESK_TYPE_TEXT) {
+  if (n->type == TESK_TYPE_TEXT && n->input) {
     const float *c = f->content;
     gui_draw_box(TESK_BOX_UP, c[0] + 20, c[1] + (c[3] - 10) / 2, 20, 10, n->color1, n->border_width,
                  nullptr);

@@ -427,14 +427,27 @@ TEST_F(ModelGraphTest, DefaultViewLaysOutEveryVariable)
                         {"main.LearnRate", TESK_TYPE_VALUE_SLIDER, false},
                         {"main.UseLearning", TESK_TYPE_BUTTON, false},
                         {"main.TechCost_i", TESK_TYPE_BAR_CHART, true},
-                        {"main.X", TESK_TYPE_GRID, false}};
+                        {"main.X", TESK_TYPE_GRID, false},
+                        {"main.Zone", TESK_TYPE_GRID, false},
+                        // computed values are shown, not offered to drag
+                        {"main.SuitableCells", TESK_TYPE_TEXT, false},
+                        {"main.EndYear", TESK_TYPE_TEXT, false}};
   for (const Case &c : cases) {
     TESK_VIEWNODE *n = gui_find_vn_by_name(v, c.name);
     ASSERT_NE(n, nullptr) << c.name;
     EXPECT_EQ(n->type, c.type) << c.name;
     const bool has = n->ndims > 0 && n->dims[n->ndims - 1]->scenario;
     EXPECT_EQ(has, c.scenario) << c.name;
+    // A grid spreads both dimensions over its cells; an array graph draws
+    // a curve for every class.
+    if (c.type == TESK_TYPE_GRID) {
+      EXPECT_EQ(n->seldims[0] + n->seldims[1], 2) << c.name;
+      EXPECT_EQ(gui_dim_nselected(n->dims[0]), n->dims[0]->size) << c.name;
+    }
   }
+  TESK_VIEWNODE *shares = gui_find_vn_by_name(v, "main.TechShare");
+  EXPECT_EQ(shares->seldims[0], 1);
+  EXPECT_EQ(gui_dim_nselected(shares->dims[0]), shares->dims[0]->size);
   // A second one takes the next free name; shown in a pane, all is open.
   TESK_VIEW *w = gui_show_default_view(pane_);
   ASSERT_NE(w, nullptr);
