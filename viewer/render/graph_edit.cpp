@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,6 +150,8 @@ void redraw_sharing(TESK_VIEWNODE *n)
 
 // ---- the value box ----
 
+std::string g_value_text;  // what the value box showed last
+
 void value_box(TESK_VIEWNODE *n, double x, double y, const float plot[4], bool growth)
 {
   const TESK_DOMAIN_TEMPL *D = selected_domain(n);
@@ -168,6 +171,7 @@ void value_box(TESK_VIEWNODE *n, double x, double y, const float plot[4], bool g
     const size_t len = std::strlen(text);
     std::snprintf(text + len, sizeof text - len, "%s", rate);
   }
+  g_value_text = text;
   gui_select_label_font(n->label_style, n->label_size);
   const float tw = G_UI_get_string_width(text);
   float w = tw >= 0.5f * plot[2] ? tw + 20 : 0.4f * plot[2];
@@ -404,7 +408,14 @@ int show_value(TESK_INSTANCE *instance, int event, float x, float y)
   plot_fractions(pane, plot, x, y, &fx, &fy);
   fx = std::clamp(fx, 0.0f, 1.0f), fy = std::clamp(fy, 0.0f, 1.0f);
   const double px = D->min + fx * (D->max - D->min);
-  const double py = n->range->min + fy * (n->range->max - n->range->min);
+  // The curve's value at the pointer's time (its first class), not the
+  // height of the pointer; the pointer's height only where there is none.
+  double py = n->range->min + fy * (n->range->max - n->range->min);
+  if (gui_model_loaded()) {
+    gui_select_pane_dataset(pane);
+    if (gui_read_vn_data(n, nullptr, px) && n->data.values && n->data.nelem > 0)
+      py = gui_element_value(n->data.values, gui_node_var_type(n), 0);
+  }
   if (event == TESK_EV_PRESS && g_edit.shown) return 0;
   if (event != TESK_EV_PRESS && !g_edit.shown) return 0;
   {
@@ -420,6 +431,11 @@ int show_value(TESK_INSTANCE *instance, int event, float x, float y)
 }
 
 }  // namespace
+
+const char *gui_last_value_box(void)
+{
+  return g_value_text.c_str();
+}
 
 int gui_graph_mouse(TESK_INSTANCE *instance, int event, float x, float y)
 {

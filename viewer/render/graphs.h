@@ -135,6 +135,8 @@ TESK_VIEW *gui_make_default_view(void);
 /* Builds the default view and shows it in pane with every widget open.
  * Returns the view, or null. */
 TESK_VIEW *gui_show_default_view(TESK_SCREEN *pane);
+/* The text the graph's value box showed last (Show Value, edits). */
+const char *gui_last_value_box(void);
 
 #ifdef __cplusplus
 }

@@ -32,12 +32,6 @@ Csv run_text(const rt_test::TempDir &dir, const std::string &text, const std::ve
   return read_csv(dir.file("out.csv"));
 }
 
-int row_at(const Csv &csv, double time) {
-  for (size_t r = 0; r < csv.rows.size(); ++r)
-    if (std::fabs(csv.at(static_cast<int>(r), "time") - time) < 1e-9)
-      return static_cast<int>(r);
-  return -1;
-}
 
 // ---- Test inputs, values of the run, arithmetic -------------------------------------
 
@@ -142,22 +136,15 @@ TEST_P(Builtins, ModelGivesItsValues) {
   rt_test::TempDir dir;
   Csv csv = run_text(dir, c.text, c.options);
   for (const Expect &e : c.expect) {
-    int row = row_at(csv, e.time);
+    int row = csv.row_at(e.time);
     ASSERT_GE(row, 0) << "no row at time " << e.time;
     ASSERT_GE(csv.column(e.column), 0) << "no column " << e.column;
     EXPECT_NEAR(csv.at(row, e.column), e.value, 1e-6 * std::fabs(e.value) + 1e-6) << e.column << " at " << e.time;
   }
 }
 
-std::string case_name(const char *text) {
-  std::string n;
-  for (const char *p = text; *p; ++p)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
-}
-
 INSTANTIATE_TEST_SUITE_P(Families, Builtins, ::testing::ValuesIn(value_cases),
-                         [](const ::testing::TestParamInfo<ValueCase> &info) { return case_name(info.param.name); });
+                         [](const ::testing::TestParamInfo<ValueCase> &info) { return test_name(info.param.name); });
 
 // ---- Smooths and delays against stock chains written by hand ---------------------------
 
@@ -254,7 +241,7 @@ TEST_P(Chains, BuiltInEqualsItsStockChainForEveryMethodAndStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, Chains, ::testing::ValuesIn(chain_cases),
-                         [](const ::testing::TestParamInfo<ChainCase> &info) { return case_name(info.param.name); });
+                         [](const ::testing::TestParamInfo<ChainCase> &info) { return test_name(info.param.name); });
 
 // The input of the rows above, as the runtime interpolates it.
 double input_x(double t) {
@@ -349,16 +336,16 @@ TEST(Lookups, EachKindReadsItsPoints) {
   } rows[] = {{0, 1, -2, 1},  {2, 1, 0, 1},    {3, 1, 1, 1},     {4, 2, 2, 1}, {5, 3, 3, 3},
               {6, 2.5, 2.5, 3}, {7, 2, 2, 2}, {10, 2, 0.5, 2}};
   for (const Row &r : rows) {
-    int row = row_at(csv, r.t);
+    int row = csv.row_at(r.t);
     EXPECT_DOUBLE_EQ(csv.at(row, "main.a"), r.continuous) << r.t;
     EXPECT_DOUBLE_EQ(csv.at(row, "main.d"), r.continuous) << r.t;
     EXPECT_DOUBLE_EQ(csv.at(row, "main.b"), r.extrapolate) << r.t;
     EXPECT_DOUBLE_EQ(csv.at(row, "main.c"), r.discrete) << r.t;
   }
   // Ar[1] runs 1 to 5 over x 0 to 4, Ar[2] 10 to 50; Ax the same.
-  EXPECT_DOUBLE_EQ(csv.at(row_at(csv, 2), "main.e[1]"), 3 + 20);
-  EXPECT_DOUBLE_EQ(csv.at(row_at(csv, 2), "main.e[2]"), 30 + 2);
-  EXPECT_DOUBLE_EQ(csv.at(row_at(csv, 9), "main.e[1]"), 5 + 50);
+  EXPECT_DOUBLE_EQ(csv.at(csv.row_at(2), "main.e[1]"), 3 + 20);
+  EXPECT_DOUBLE_EQ(csv.at(csv.row_at(2), "main.e[2]"), 30 + 2);
+  EXPECT_DOUBLE_EQ(csv.at(csv.row_at(9), "main.e[1]"), 5 + 50);
 }
 
 // A lookup is an input: a client that sets its points changes what the

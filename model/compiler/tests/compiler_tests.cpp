@@ -138,10 +138,7 @@ TEST_P(Values, CompiledModelGivesItsValues) {
   ASSERT_EQ(run({teskrun(), dir.file("m.mdl"), "--method", c.method, "--csv", dir.file("out.csv")}, &err), 0) << err;
   Csv csv = read_csv(dir.file("out.csv"));
   for (const Expect &e : c.expect) {
-    int row = -1;
-    for (size_t r = 0; r < csv.rows.size(); ++r)
-      if (std::fabs(csv.at(static_cast<int>(r), "time") - e.time) < 1e-9)
-        row = static_cast<int>(r);
+    int row = csv.row_at(e.time);
     ASSERT_GE(row, 0) << "no row at time " << e.time;
     ASSERT_GE(csv.column(e.column), 0) << "no column " << e.column;
     double got = csv.at(row, e.column);
@@ -150,12 +147,7 @@ TEST_P(Values, CompiledModelGivesItsValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Values, ::testing::ValuesIn(value_cases),
-                         [](const ::testing::TestParamInfo<ValueCase> &info) {
-                           std::string n;
-                           for (const char *p = info.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         [](const ::testing::TestParamInfo<ValueCase> &info) { return test_name(info.param.name); });
 
 // ---- Diagnostics --------------------------------------------------------------
 

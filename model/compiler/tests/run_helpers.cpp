@@ -1,5 +1,6 @@
 #include "run_helpers.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,20 @@ int Csv::column(const std::string &name) const {
     if (columns[k] == name)
       return static_cast<int>(k);
   return -1;
+}
+
+int Csv::row_at(double time) const {
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (std::fabs(at(static_cast<int>(r), "time") - time) < 1e-9)
+      return static_cast<int>(r);
+  return -1;
+}
+
+std::string test_name(const char *description) {
+  std::string n;
+  for (const char *p = description; *p; ++p)
+    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
 }
 
 double Csv::at(int row, const std::string &name) const {

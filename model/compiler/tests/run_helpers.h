@@ -24,8 +24,14 @@ struct Csv {
   std::vector<std::string> columns;
   std::vector<std::vector<std::string>> rows;
   int column(const std::string &name) const;
+  // The row at `time` (within 1e-9), or -1.
+  int row_at(double time) const;
   double at(int row, const std::string &name) const;
 };
 Csv read_csv(const std::string &path);
+
+// A test case's description as a test name: letters and digits kept, the
+// rest '_'.
+std::string test_name(const char *description);
 
 } // namespace teskc_test

@@ -1033,6 +1033,19 @@ TEST_F(EditTest, EditLinePutsThePointsOnTheSegment)
   near(data(), {30, 48, 75, 100});
 }
 
+// Show Value names the curve's value at the pointer's time, wherever the
+// pointer is above or below the curve.
+TEST_F(EditTest, ShowValueReportsTheCurveAtThePointersTime)
+{
+  mode(TESK_GRAPH_SHOW_VALUE);
+  gui_change_item_input(n_, 0);
+  event(TESK_EV_PRESS, 50, 10);
+  const std::string shown = gui_last_value_box();
+  event(TESK_EV_RELEASE, 50, 10);
+  EXPECT_NE(shown.find(", 90"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" 50"), std::string::npos) << shown;
+}
+
 TEST_F(EditTest, EditFreeFollowsThePointer)
 {
   mode(TESK_GRAPH_EDIT_FREE);
