@@ -376,6 +376,18 @@ TEST(Lookups, PointsAreSetLikeAnInputsData) {
   EXPECT_EQ(rt_test::series_values<float>(m, y)[3], 6.0f);
 }
 
+// A data file read before the run gives a lookup new points, as it gives
+// an input new data.
+TEST(Lookups, ADataFileSetsThePoints) {
+  rt_test::TempDir dir;
+  write_file(dir.file("points.dat"), "real main.Effect(t) = [\n\t0, 100,\n\t4, 50,\n\t8, 0];\n");
+  Csv csv = run_text(dir, "timedomain t = 0 to 4;\nlookup Effect = {0: 0, 10: 10};\nreal y(t);\ny = Effect(t * 2);\n",
+                     {"--read", dir.file("points.dat")});
+  const double want[] = {100, 75, 50, 25, 0};
+  for (int row = 0; row <= 4; ++row)
+    EXPECT_EQ(csv.at(row, "main.y"), want[row]) << row;
+}
+
 // ---- Nonnegative stocks and flows -----------------------------------------------------
 
 // A stock of 50 with an inflow of 5 and outflows of 20 and 30, in that
