@@ -267,7 +267,10 @@ private:
     d.base = expect_ident("the type it derives from");
     if (at(Tok::LBrace)) {
       d.labels = labels();
-    } else if (!at(Tok::Semicolon) && !line_break_before()) {
+    } else if (!at(Tok::Semicolon) &&
+               !(line_break_before() && at(Tok::Ident) && is_declaration_word(text_of(peek())))) {
+      // A range may go on on the next line; a declaration there means the
+      // ';' was left out.
       d.lo = expression();
       expect_word("to");
       d.hi = expression();

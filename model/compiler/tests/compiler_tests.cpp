@@ -211,6 +211,8 @@ const DiagnosticCase diagnostic_cases[] = {
     {"real a;\nreal b;\na = 1\nb = 2;\n", "3:6: error: expected ';' at the end of the statement"},
     {"real a;\na = 1", "2:6: error: expected ';' at the end of the statement"},
     {"timedomain t = 0 to 10 step 1\nreal a(t);\na = t;\n", "1:30: error: expected ';' at the end of the statement"},
+    {"type share = real\nreal a;\na = 1;\n", "1:18: error: expected ';' at the end of the statement"},
+    {"type share = real\n  0 to 1;\nshare a;\na = 2 to 3;\n", "4:7: error: expected ';', found 'to'"},
     {"real a;\na = 1 $ 2;\nreal b;\nb = a;\n", "2:7: error: unexpected character '$'"},
     // The name meant, and the operator meant.
     {"real Supply(t);\nreal Demand(t);\nSupply = 1;\nDemand = Suply * 2;\n",
