@@ -5,6 +5,7 @@
 #include "compile.h"
 #include "osport.h"
 #include "tesk_model.h"
+#include "xmile_reader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,11 +22,16 @@ namespace {
 
 const char usage[] =
     "Usage: teskc MODEL.tesk [-o MODEL.mdl] [--emit-c FILE.c] [--check] [options]\n"
-    "Compiles a model text into a model library.\n"
+    "       teskc MODEL.xmile [-o MODEL.mdl] [options]\n"
+    "       teskc --to-tesk MODEL.xmile [-o MODEL.tesk]\n"
+    "Compiles a model text into a model library. A model in XMILE (.xmile,\n"
+    ".stmx) is read into the same language first (see docs/models/xmile.md).\n"
     "\n"
     "  -o FILE          the model library to write (default: MODEL.mdl beside the text)\n"
     "  --emit-c FILE    also keep the generated C code in FILE\n"
     "  --check          check the text only; write nothing\n"
+    "  --to-tesk        write the model text an XMILE file reads as (to -o FILE,\n"
+    "                   or to standard output); build nothing\n"
     "  --rpath PATHS    where the library looks for the runtime's shared libraries\n"
     "                   when loaded (default: the folder teskc took them from)\n"
     "  --no-unit-check  do not warn where the units of an equation disagree\n"
@@ -84,7 +90,7 @@ int write_text(const char *temp_path, void *context) {
 
 int main(int argc, char **argv) {
   std::string input, output, emit_c, rpath;
-  bool check_only = false, unit_check = true, json = false;
+  bool check_only = false, unit_check = true, json = false, to_tesk = false;
   std::string color = "auto";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -115,6 +121,8 @@ int main(int argc, char **argv) {
       if (!v)
         return bad_option("--rpath needs a list of folders");
       rpath = v;
+    } else if (a == "--to-tesk") {
+      to_tesk = true;
     } else if (a == "--check") {
       check_only = true;
     } else if (a == "--no-unit-check") {
@@ -141,6 +149,13 @@ int main(int argc, char **argv) {
   struct stat st;
   if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return bad_option(input + " is a folder; name the model text (MODEL.tesk)");
+  bool xmile = teskc::is_xmile_path(input);
+  if (to_tesk && !xmile)
+    return bad_option("--to-tesk reads an XMILE file (.xmile, .stmx), not " + input);
+  if (to_tesk && !emit_c.empty())
+    return bad_option("--to-tesk writes the model text only; --emit-c does not go with it");
+  if (to_tesk && output.empty())
+    output = "-";
   if (output.empty()) {
     output = input;
     size_t dot = output.rfind('.');
@@ -165,8 +180,23 @@ int main(int argc, char **argv) {
   teskc::CompileOptions options;
   options.emit = !check_only;
   options.unit_check = unit_check;
-  teskc::Compiled c = teskc::compile_text(input, ss.str(), options);
-  if (json) {
+  teskc::Compiled c;
+  std::string tesk_text, notes;
+  if (xmile) {
+    if (to_tesk)
+      options.emit = false;
+    c = teskc::compile_xmile(input, ss.str(), options, &tesk_text, &notes);
+  } else {
+    c = teskc::compile_text(input, ss.str(), options);
+  }
+  if (xmile) {
+    // Messages name the XML lines; the text's own format would quote lines
+    // of the translation as if they were the file's.
+    fputs(notes.c_str(), stderr);
+    fputs(c.diagnostics.c_str(), stderr);
+    if (!c.ok)
+      fprintf(stderr, "%d error%s; nothing written\n", c.errors, c.errors == 1 ? "" : "s");
+  } else if (json) {
     fputs(c.source->format_json().c_str(), stderr);
   } else {
     // Colour on a terminal that shows it, unless the user says otherwise
@@ -185,6 +215,23 @@ int main(int argc, char **argv) {
   }
   if (!c.ok)
     return 1;
+  if (to_tesk) {
+    // Each statement stands on the line of its XML element; the first two
+    // lines, when empty, say where the text comes from.
+    std::string text = tesk_text;
+    if (text.compare(0, 2, "\n\n") == 0)
+      text = "// Translated by teskc from " + input + "\n// (each statement on the line of its XML element)" + text.substr(1);
+    if (output == "-") {
+      fputs(text.c_str(), stdout);
+      return 0;
+    }
+    WriteText t{&text};
+    if (!osport_replace_file(output.c_str(), write_text, &t)) {
+      fprintf(stderr, "teskc: cannot write %s: %s\n", output.c_str(), strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
   if (check_only)
     return 0;
 
