@@ -38,34 +38,43 @@ pk_draw_area *pk_page_area(const char *function) {
 
 // ---- Images and targets --------------------------------------------------------
 
-static QImage blank_image(int width, int height) {
+static QImage blank_image(const pk_draw_area *a, int width, int height) {
   QImage img(width > 0 ? width : 1, height > 0 ? height : 1, QImage::Format_RGB32);
-  img.fill(pk_code(0));
+  img.fill(a->direct ? pk_color_rgb(0) : pk_code(0));
   return img;
 }
 
 // What an erased window shows: the object's colour, else white.
 static QRgb window_background(const pk_draw_area *a) {
   const int color = a->widget ? a->widget->object()->color : -1;
+  if (a->direct) return color >= 0 ? pk_color_rgb(color) : qRgb(255, 255, 255);
   return color >= 0 ? pk_code(color) : pk_direct(qRgb(255, 255, 255));
 }
 
 void pk_area_images(pk_draw_area *a) {
+  // A change between codes and direct colours starts both images afresh;
+  // the program draws them again.
+  if (!a->in_page && a->direct != pk_drawing().antialias) {
+    a->direct = pk_drawing().antialias;
+    a->backing = QImage();
+    a->window_image = QImage();
+    a->window_shows_backing = false;
+  }
   if (a->backing.width() != a->width || a->backing.height() != a->height)
-    a->backing = blank_image(a->width, a->height);
+    a->backing = blank_image(a, a->width, a->height);
   if (a->window_image.width() != a->width || a->window_image.height() != a->height) {
-    a->window_image = blank_image(a->width, a->height);
+    a->window_image = blank_image(a, a->width, a->height);
     a->window_image.fill(window_background(a));
   }
 }
 
 QColor pk_target_color(const pk_draw_area *a, int index) {
-  if (a->printing) return QColor(pk_color_rgb(index));
+  if (a->printing || a->direct) return QColor(pk_color_rgb(index));
   return QColor::fromRgb(pk_code(index));
 }
 
 QColor pk_target_direct(const pk_draw_area *a, QRgb rgb) {
-  if (a->printing) return QColor(rgb | 0xff000000u);
+  if (a->printing || a->direct) return QColor(rgb | 0xff000000u);
   return QColor::fromRgb(pk_direct(rgb));
 }
 
@@ -235,6 +244,10 @@ void PkDrawWidget::paintEvent(QPaintEvent *e) {
   const QRect r = e->rect() & QRect(0, 0, a->width, a->height);
   QPainter p(this);
   if (r.isEmpty()) return;
+  if (a->direct) {
+    p.drawImage(r.topLeft(), pixels, r);
+    return;
+  }
   const QRgb *table = pk_color_table().data();
   QImage shown(r.size(), QImage::Format_RGB32);
   for (int y = 0; y < r.height(); ++y) {
@@ -255,8 +268,8 @@ void PkDrawWidget::resizeEvent(QResizeEvent *e) {
   a->height = s.height();
   // The backing store starts blank; the window keeps what it showed.
   QImage old = a->window_image;
-  a->backing = blank_image(a->width, a->height);
-  a->window_image = blank_image(a->width, a->height);
+  a->backing = blank_image(a, a->width, a->height);
+  a->window_image = blank_image(a, a->width, a->height);
   a->window_image.fill(window_background(a));
   if (!old.isNull()) {
     QPainter p(&a->window_image);
@@ -486,9 +499,9 @@ static void close_targets(pk_draw_area *a) {
   a->num_targets = 0;
 }
 
-static void prepare(QPainter *p) {
-  p->setRenderHint(QPainter::Antialiasing, false);
-  p->setRenderHint(QPainter::TextAntialiasing, false);
+static void prepare(QPainter *p, bool smooth) {
+  p->setRenderHint(QPainter::Antialiasing, smooth);
+  p->setRenderHint(QPainter::TextAntialiasing, smooth);
   p->setRenderHint(QPainter::SmoothPixmapTransform, false);
   p->setBackgroundMode(Qt::TransparentMode);
 }
@@ -513,7 +526,8 @@ int G_UI_bgn_page(int clear) {
     if ((a->double_buffer || a->backup) && a->backing_painter.begin(&a->backing))
       a->targets[a->num_targets++] = &a->backing_painter;
   }
-  for (int i = 0; i < a->num_targets; ++i) prepare(a->targets[i]);
+  a->smooth = pk_smooth(a);
+  for (int i = 0; i < a->num_targets; ++i) prepare(a->targets[i], a->smooth);
   a->in_page = true;
   pk_reset_attributes(a);
   if (clear) {
@@ -573,11 +587,28 @@ void G_UI_bgn_clip(void) {
 void G_UI_end_clip(void) {
   pk_draw_area *a = pk_current_area("G_UI_end_clip");
   if (!a) return;
-  const std::vector<QPoint> &pts = pk_drawing().points;
+  const std::vector<QPointF> &pts = pk_drawing().points;
   if (pts.size() <= 2 || !a->in_page) return;
   QPolygon poly;
   poly.reserve(static_cast<int>(pts.size()));
-  for (const QPoint &p : pts) poly << QPoint(p.x(), pk_flip(a, p.y()));
+  for (const QPointF &p : pts)
+    poly << QPoint(pk_round(static_cast<float>(p.x())), pk_flip(a, pk_round(static_cast<float>(p.y()))));
   const QRegion region = QRegion(poly, Qt::WindingFill) & viewport_rect(a);
   for (int i = 0; i < a->num_targets; ++i) a->targets[i]->setClipRegion(region);
 }
+
+// ---- Antialiasing --------------------------------------------------------------------
+
+void G_UI_set_antialias(int flag) {
+  pk_drawing_state &d = pk_drawing();
+  if (d.antialias == (flag != 0)) return;
+  d.antialias = flag != 0;
+  // Every shown area changes its encoding and draws again.
+  for (G_UI_object obj : pk_all_objects()) {
+    if (obj->type != G_UI_TYPE_DRAW_AREA || !obj->draw || !obj->draw->widget) continue;
+    pk_area_images(obj->draw);
+    obj->draw->widget->redraw_request();
+  }
+}
+
+int G_UI_get_antialias(void) { return pk_drawing().antialias ? 1 : 0; }

@@ -887,6 +887,14 @@ PANELKIT_API void G_UI_get_string_pos(float *x, float *y);
  * XOR drawing a figure twice restores every pixel. */
 PANELKIT_API void G_UI_set_draw_operation(int operation);
 
+/* Turns antialiased drawing on (1) or off (0, the default) for every
+ * drawing area: lines, polygons, circles, arcs, markers and text blend
+ * their edges, on the screen and on the printer, and keep the fractions
+ * of their coordinates. XOR drawing stays exact. Areas shown on the
+ * screen are asked to draw again. */
+PANELKIT_API void G_UI_set_antialias(int flag);
+PANELKIT_API int G_UI_get_antialias(void);
+
 /* Sets the line width (>= 0).
  * Lasts until changed or until the next G_UI_bgn_page. */
 PANELKIT_API void G_UI_set_line_width(float width);

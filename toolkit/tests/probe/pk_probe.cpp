@@ -39,6 +39,18 @@ int pk_probe_index(G_UI_object area, int x, int y)
   const QImage *img = backing_of(area);
   if (!img || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return -2;
   const QRgb px = img->pixel(x, img->height() - 1 - y);
+  // Direct colours (antialiased drawing) name the first entry of their
+  // colour, or none.
+  if (area->draw->direct) {
+    for (int i = 0; i < G_UI_get_num_color(); ++i) {
+      const float *rgb = G_UI_get_rgb_color(i);
+      // The colormap turns fractions into bytes by truncation.
+      auto byte = [](float f) { return f > 0.0f ? (f * 255.0f > 255.0f ? 255 : int(f * 255.0f)) : 0; };
+      if (rgb && qRgb(byte(rgb[0]), byte(rgb[1]), byte(rgb[2])) == (px | 0xff000000u))
+        return i;
+    }
+    return -1;
+  }
   return pk_is_code(px) ? pk_code_index(px) : -1;
 }
 
@@ -50,7 +62,7 @@ int pk_probe_save_png(G_UI_object area, const char *file)
   for (int y = 0; y < img->height(); ++y)
     for (int x = 0; x < img->width(); ++x) {
       const QRgb px = img->pixel(x, y);
-      if (pk_is_code(px)) {
+      if (!area->draw->direct && pk_is_code(px)) {
         const float *rgb = G_UI_get_rgb_color(pk_code_index(px));
         out.setPixel(x, y, rgb ? qRgb(int(rgb[0] * 255 + 0.5f), int(rgb[1] * 255 + 0.5f),
                                       int(rgb[2] * 255 + 0.5f))
