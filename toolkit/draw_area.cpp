@@ -11,6 +11,9 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <QtMath>
+
+#include <algorithm>
 #include <cstring>
 
 // ---- Library-wide state --------------------------------------------------------
@@ -38,10 +41,32 @@ pk_draw_area *pk_page_area(const char *function) {
 
 // ---- Images and targets --------------------------------------------------------
 
+// The device pixel ratio of the screen the area's window is on: the
+// images hold that many pixels per drawing unit, so text and figures come
+// out at the screen's own resolution (HiDPI at 1.25, 1.5, 2...), while the
+// program keeps drawing in the window's logical pixels.
+static qreal area_ratio(const pk_draw_area *a) {
+  const qreal r = a->widget ? a->widget->devicePixelRatioF() : 1.0;
+  return r > 0.0 ? r : 1.0;
+}
+
+// The images' size in device pixels for a logical size.
+static QSize device_size(int width, int height, qreal ratio) {
+  return QSize(std::max(1, qCeil((width > 0 ? width : 1) * ratio)), std::max(1, qCeil((height > 0 ? height : 1) * ratio)));
+}
+
 static QImage blank_image(const pk_draw_area *a, int width, int height) {
-  QImage img(width > 0 ? width : 1, height > 0 ? height : 1, QImage::Format_RGB32);
+  const qreal ratio = area_ratio(a);
+  QImage img(device_size(width, height, ratio), QImage::Format_RGB32);
+  img.setDevicePixelRatio(ratio);
   img.fill(a->direct ? pk_color_rgb(0) : pk_code(0));
   return img;
+}
+
+// True when an image holds the area's current size at the current ratio.
+static bool fits(const pk_draw_area *a, const QImage &img) {
+  const qreal ratio = area_ratio(a);
+  return !img.isNull() && img.size() == device_size(a->width, a->height, ratio) && img.devicePixelRatio() == ratio;
 }
 
 // What an erased window shows: the object's colour, else white.
@@ -60,9 +85,8 @@ void pk_area_images(pk_draw_area *a) {
     a->window_image = QImage();
     a->window_shows_backing = false;
   }
-  if (a->backing.width() != a->width || a->backing.height() != a->height)
-    a->backing = blank_image(a, a->width, a->height);
-  if (a->window_image.width() != a->width || a->window_image.height() != a->height) {
+  if (!fits(a, a->backing)) a->backing = blank_image(a, a->width, a->height);
+  if (!fits(a, a->window_image)) {
     a->window_image = blank_image(a, a->width, a->height);
     a->window_image.fill(window_background(a));
   }
@@ -244,18 +268,23 @@ void PkDrawWidget::paintEvent(QPaintEvent *e) {
   const QRect r = e->rect() & QRect(0, 0, a->width, a->height);
   QPainter p(this);
   if (r.isEmpty()) return;
+  // The exposed rectangle in the images' device pixels, and back.
+  const qreal ratio = pixels.devicePixelRatio();
+  const QRect dr = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect() & pixels.rect();
+  if (dr.isEmpty()) return;
+  const QRectF target(dr.x() / ratio, dr.y() / ratio, dr.width() / ratio, dr.height() / ratio);
   if (a->direct) {
-    p.drawImage(r.topLeft(), pixels, r);
+    p.drawImage(target, pixels, dr);
     return;
   }
   const QRgb *table = pk_color_table().data();
-  QImage shown(r.size(), QImage::Format_RGB32);
-  for (int y = 0; y < r.height(); ++y) {
-    const QRgb *src = reinterpret_cast<const QRgb *>(pixels.constScanLine(r.y() + y)) + r.x();
+  QImage shown(dr.size(), QImage::Format_RGB32);
+  for (int y = 0; y < dr.height(); ++y) {
+    const QRgb *src = reinterpret_cast<const QRgb *>(pixels.constScanLine(dr.y() + y)) + dr.x();
     QRgb *dst = reinterpret_cast<QRgb *>(shown.scanLine(y));
-    for (int x = 0; x < r.width(); ++x) dst[x] = pk_resolve(src[x], table);
+    for (int x = 0; x < dr.width(); ++x) dst[x] = pk_resolve(src[x], table);
   }
-  p.drawImage(r.topLeft(), shown);
+  p.drawImage(target, shown, shown.rect());
 }
 
 void PkDrawWidget::resizeEvent(QResizeEvent *e) {

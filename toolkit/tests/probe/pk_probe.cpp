@@ -19,6 +19,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtMath>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,14 @@ const QImage *backing_of(G_UI_object area)
 int pk_probe_index(G_UI_object area, int x, int y)
 {
   const QImage *img = backing_of(area);
-  if (!img || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return -2;
-  const QRgb px = img->pixel(x, img->height() - 1 - y);
+  // Drawing points are logical pixels; a HiDPI image holds several device
+  // pixels for each, read at the point's top-left device pixel.
+  const int w = area->draw ? area->draw->width : 0, h = area->draw ? area->draw->height : 0;
+  if (!img || x < 0 || y < 0 || x >= w || y >= h) return -2;
+  const qreal ratio = img->devicePixelRatio();
+  const QPoint at(qFloor(x * ratio), qFloor((h - 1 - y) * ratio));
+  if (!img->rect().contains(at)) return -2;
+  const QRgb px = img->pixel(at);
   // Direct colours (antialiased drawing) name the first entry of their
   // colour, or none.
   if (area->draw->direct) {
