@@ -468,6 +468,10 @@ void Reader::read_model(ModelDef &m) {
         fail(line_of(d), "dimension '" + attr(d, "name") + "' is not defined in the file's dimensions");
       v.dims.push_back(key);
     }
+    for (const char *kind : {"conveyor", "queue", "oven"})
+      if (child(n, kind))
+        fail(line_of(child(n, kind)), std::string("a ") + kind + " stock is not part of XMILE 1.0's core; '" +
+                                          v.xml_name + "' is not read");
     v.has_gf = k == "gf" || child(n, "gf") != nullptr;
     v.has_eqn = child(n, "eqn") != nullptr || child(n, "element") != nullptr;
     if (k == "gf")
