@@ -7,8 +7,8 @@ cmake_minimum_required(VERSION 3.25)
 
 set(rooms
   outside/osport outside/stepio outside/celltool toolkit
-  model/runtime model/compiler
-  viewer/binding viewer/viewmodel viewer/render
+  model/runtime model/compiler host teskrun
+  viewer/viewmodel viewer/render
   viewer/viewfiles viewer/designer viewer/tools viewer/hypertext viewer/shell)
 
 set(below_outside/osport "")
@@ -17,16 +17,19 @@ set(below_outside/celltool "")
 set(below_toolkit outside/osport)
 set(below_model/runtime outside/osport outside/stepio)
 set(below_model/compiler model/runtime outside/osport)
-set(below_viewer/binding model/runtime outside/osport outside/stepio)
-set(below_viewer/viewmodel viewer/binding model/runtime toolkit outside/osport)
-set(below_viewer/render viewer/viewmodel viewer/binding model/runtime toolkit outside/osport)
+# The host side of models, and the programs beside the viewer on top of it.
+set(below_host model/runtime outside/osport outside/stepio)
+set(below_teskrun host model/runtime outside/osport outside/stepio)
+set(below_viewer/viewmodel host model/runtime toolkit outside/osport)
+set(below_viewer/render viewer/viewmodel host model/runtime toolkit outside/osport)
 # The rooms beside one another above the renderers.
-set(side viewer/render viewer/viewmodel viewer/binding model/runtime toolkit outside/osport outside/stepio)
+set(side viewer/render viewer/viewmodel host model/runtime toolkit outside/osport outside/stepio)
 set(below_viewer/viewfiles ${side})
 set(below_viewer/designer ${side})
 set(below_viewer/tools ${side} outside/celltool)
 set(below_viewer/hypertext ${side})
 set(below_viewer/shell ${rooms})
+list(REMOVE_ITEM below_viewer/shell teskrun)
 
 # Which room every header belongs to.
 foreach(room IN LISTS rooms)

@@ -11,6 +11,9 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <QtMath>
+
+#include <algorithm>
 #include <cstring>
 
 // ---- Library-wide state --------------------------------------------------------
@@ -38,34 +41,64 @@ pk_draw_area *pk_page_area(const char *function) {
 
 // ---- Images and targets --------------------------------------------------------
 
-static QImage blank_image(int width, int height) {
-  QImage img(width > 0 ? width : 1, height > 0 ? height : 1, QImage::Format_RGB32);
-  img.fill(pk_code(0));
+// The device pixel ratio of the screen the area's window is on: the
+// images hold that many pixels per drawing unit, so text and figures come
+// out at the screen's own resolution (HiDPI at 1.25, 1.5, 2...), while the
+// program keeps drawing in the window's logical pixels.
+static qreal area_ratio(const pk_draw_area *a) {
+  const qreal r = a->widget ? a->widget->devicePixelRatioF() : 1.0;
+  return r > 0.0 ? r : 1.0;
+}
+
+// The images' size in device pixels for a logical size.
+static QSize device_size(int width, int height, qreal ratio) {
+  return QSize(std::max(1, qCeil((width > 0 ? width : 1) * ratio)), std::max(1, qCeil((height > 0 ? height : 1) * ratio)));
+}
+
+static QImage blank_image(const pk_draw_area *a, int width, int height) {
+  const qreal ratio = area_ratio(a);
+  QImage img(device_size(width, height, ratio), QImage::Format_RGB32);
+  img.setDevicePixelRatio(ratio);
+  img.fill(a->direct ? pk_color_rgb(0) : pk_code(0));
   return img;
+}
+
+// True when an image holds the area's current size at the current ratio.
+static bool fits(const pk_draw_area *a, const QImage &img) {
+  const qreal ratio = area_ratio(a);
+  return !img.isNull() && img.size() == device_size(a->width, a->height, ratio) && img.devicePixelRatio() == ratio;
 }
 
 // What an erased window shows: the object's colour, else white.
 static QRgb window_background(const pk_draw_area *a) {
   const int color = a->widget ? a->widget->object()->color : -1;
+  if (a->direct) return color >= 0 ? pk_color_rgb(color) : qRgb(255, 255, 255);
   return color >= 0 ? pk_code(color) : pk_direct(qRgb(255, 255, 255));
 }
 
 void pk_area_images(pk_draw_area *a) {
-  if (a->backing.width() != a->width || a->backing.height() != a->height)
-    a->backing = blank_image(a->width, a->height);
-  if (a->window_image.width() != a->width || a->window_image.height() != a->height) {
-    a->window_image = blank_image(a->width, a->height);
+  // A change between codes and direct colours starts both images afresh;
+  // the program draws them again.
+  if (!a->in_page && a->direct != pk_drawing().antialias) {
+    a->direct = pk_drawing().antialias;
+    a->backing = QImage();
+    a->window_image = QImage();
+    a->window_shows_backing = false;
+  }
+  if (!fits(a, a->backing)) a->backing = blank_image(a, a->width, a->height);
+  if (!fits(a, a->window_image)) {
+    a->window_image = blank_image(a, a->width, a->height);
     a->window_image.fill(window_background(a));
   }
 }
 
 QColor pk_target_color(const pk_draw_area *a, int index) {
-  if (a->printing) return QColor(pk_color_rgb(index));
+  if (a->printing || a->direct) return QColor(pk_color_rgb(index));
   return QColor::fromRgb(pk_code(index));
 }
 
 QColor pk_target_direct(const pk_draw_area *a, QRgb rgb) {
-  if (a->printing) return QColor(rgb | 0xff000000u);
+  if (a->printing || a->direct) return QColor(rgb | 0xff000000u);
   return QColor::fromRgb(pk_direct(rgb));
 }
 
@@ -235,14 +268,23 @@ void PkDrawWidget::paintEvent(QPaintEvent *e) {
   const QRect r = e->rect() & QRect(0, 0, a->width, a->height);
   QPainter p(this);
   if (r.isEmpty()) return;
-  const QRgb *table = pk_color_table().data();
-  QImage shown(r.size(), QImage::Format_RGB32);
-  for (int y = 0; y < r.height(); ++y) {
-    const QRgb *src = reinterpret_cast<const QRgb *>(pixels.constScanLine(r.y() + y)) + r.x();
-    QRgb *dst = reinterpret_cast<QRgb *>(shown.scanLine(y));
-    for (int x = 0; x < r.width(); ++x) dst[x] = pk_resolve(src[x], table);
+  // The exposed rectangle in the images' device pixels, and back.
+  const qreal ratio = pixels.devicePixelRatio();
+  const QRect dr = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect() & pixels.rect();
+  if (dr.isEmpty()) return;
+  const QRectF target(dr.x() / ratio, dr.y() / ratio, dr.width() / ratio, dr.height() / ratio);
+  if (a->direct) {
+    p.drawImage(target, pixels, dr);
+    return;
   }
-  p.drawImage(r.topLeft(), shown);
+  const QRgb *table = pk_color_table().data();
+  QImage shown(dr.size(), QImage::Format_RGB32);
+  for (int y = 0; y < dr.height(); ++y) {
+    const QRgb *src = reinterpret_cast<const QRgb *>(pixels.constScanLine(dr.y() + y)) + dr.x();
+    QRgb *dst = reinterpret_cast<QRgb *>(shown.scanLine(y));
+    for (int x = 0; x < dr.width(); ++x) dst[x] = pk_resolve(src[x], table);
+  }
+  p.drawImage(target, shown, shown.rect());
 }
 
 void PkDrawWidget::resizeEvent(QResizeEvent *e) {
@@ -255,8 +297,8 @@ void PkDrawWidget::resizeEvent(QResizeEvent *e) {
   a->height = s.height();
   // The backing store starts blank; the window keeps what it showed.
   QImage old = a->window_image;
-  a->backing = blank_image(a->width, a->height);
-  a->window_image = blank_image(a->width, a->height);
+  a->backing = blank_image(a, a->width, a->height);
+  a->window_image = blank_image(a, a->width, a->height);
   a->window_image.fill(window_background(a));
   if (!old.isNull()) {
     QPainter p(&a->window_image);
@@ -486,9 +528,9 @@ static void close_targets(pk_draw_area *a) {
   a->num_targets = 0;
 }
 
-static void prepare(QPainter *p) {
-  p->setRenderHint(QPainter::Antialiasing, false);
-  p->setRenderHint(QPainter::TextAntialiasing, false);
+static void prepare(QPainter *p, bool smooth) {
+  p->setRenderHint(QPainter::Antialiasing, smooth);
+  p->setRenderHint(QPainter::TextAntialiasing, smooth);
   p->setRenderHint(QPainter::SmoothPixmapTransform, false);
   p->setBackgroundMode(Qt::TransparentMode);
 }
@@ -513,7 +555,8 @@ int G_UI_bgn_page(int clear) {
     if ((a->double_buffer || a->backup) && a->backing_painter.begin(&a->backing))
       a->targets[a->num_targets++] = &a->backing_painter;
   }
-  for (int i = 0; i < a->num_targets; ++i) prepare(a->targets[i]);
+  a->smooth = pk_smooth(a);
+  for (int i = 0; i < a->num_targets; ++i) prepare(a->targets[i], a->smooth);
   a->in_page = true;
   pk_reset_attributes(a);
   if (clear) {
@@ -573,11 +616,38 @@ void G_UI_bgn_clip(void) {
 void G_UI_end_clip(void) {
   pk_draw_area *a = pk_current_area("G_UI_end_clip");
   if (!a) return;
-  const std::vector<QPoint> &pts = pk_drawing().points;
+  const std::vector<QPointF> &pts = pk_drawing().points;
   if (pts.size() <= 2 || !a->in_page) return;
   QPolygon poly;
   poly.reserve(static_cast<int>(pts.size()));
-  for (const QPoint &p : pts) poly << QPoint(p.x(), pk_flip(a, p.y()));
+  for (const QPointF &p : pts)
+    poly << QPoint(pk_round(static_cast<float>(p.x())), pk_flip(a, pk_round(static_cast<float>(p.y()))));
   const QRegion region = QRegion(poly, Qt::WindingFill) & viewport_rect(a);
   for (int i = 0; i < a->num_targets; ++i) a->targets[i]->setClipRegion(region);
+}
+
+// ---- Antialiasing --------------------------------------------------------------------
+
+void G_UI_set_antialias(int flag) {
+  pk_drawing_state &d = pk_drawing();
+  if (d.antialias == (flag != 0)) return;
+  d.antialias = flag != 0;
+  // Every shown area changes its encoding and draws again.
+  for (G_UI_object obj : pk_all_objects()) {
+    if (obj->type != G_UI_TYPE_DRAW_AREA || !obj->draw || !obj->draw->widget) continue;
+    pk_area_images(obj->draw);
+    obj->draw->widget->redraw_request();
+  }
+}
+
+int G_UI_get_antialias(void) { return pk_drawing().antialias ? 1 : 0; }
+
+float G_UI_get_device_scale(void) {
+  pk_draw_area *a = pk_current_area("G_UI_get_device_scale");
+  if (!a || !a->in_page) return 1.0f;
+  if (a->printing) return static_cast<float>(a->print_scale > 0.0 ? a->print_scale : 1.0);
+  // The classic look rounds every point to its pixel.
+  if (!a->smooth) return 1.0f;
+  const QPaintDevice *device = a->num_targets > 0 ? a->targets[0]->device() : nullptr;
+  return device ? static_cast<float>(device->devicePixelRatioF()) : 1.0f;
 }

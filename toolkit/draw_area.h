@@ -2,6 +2,7 @@
 // picture and printing code of panelkit.
 //
 // Pixels of the window image and of the backing store hold colour codes,
+// unless the area draws antialiased (see `direct` below),
 // not colours: a pixel drawn with colormap entry i holds pk_code(i), and a
 // pixel of a picture holds its own RGB value, nudged so that it never looks
 // like a code. The widget resolves codes through the colormap when it
@@ -58,6 +59,11 @@ struct pk_draw_area {
   // it onto the window): the copy is made only when the window is drawn
   // into directly, so a double-buffered page costs no transfer.
   bool window_shows_backing = false;
+  // Set while the images hold direct colours rather than codes: blended
+  // (antialiased) edges have no colormap entry, so an area that draws
+  // smoothly keeps real colours and draws again when an entry changes.
+  // XOR then works on the colours, and stays exact.
+  bool direct = false;
   int width = 0, height = 0;
   int mode = 0;          // 0 normal, 1 feedback, 2 printing
   int double_buffer = 0;
@@ -71,6 +77,7 @@ struct pk_draw_area {
   int fill_gray = -1;
   int font = 38;
   int halign = 1, valign = 5;
+  bool smooth = false;   // the open page draws antialiased (XOR never does)
 
   // Page state: valid between G_UI_bgn_page and G_UI_end_page.
   bool in_page = false;
@@ -88,6 +95,7 @@ struct pk_draw_area {
   QString print_temp;            // file written while printing to a file
   QString print_final;           // its final name
   int print_sx = 1, print_sy = 1;
+  double print_scale = 1.0;      // device pixels per drawing unit on the page
 };
 
 // The widget of a drawing area: shows the window image and turns Qt events
@@ -99,6 +107,8 @@ class PkDrawWidget : public QWidget {
   G_UI_object object() const { return obj_; }
   // Marks the next paint as the program's own, not an expose.
   void self_update();
+  // Asks the program to draw the area again, from the event loop.
+  void redraw_request() { request_expose(); }
 
  protected:
   bool event(QEvent *event) override;
@@ -127,8 +137,10 @@ class PkDrawWidget : public QWidget {
 struct pk_drawing_state {
   G_UI_object current = nullptr;   // the current drawing area
   int callback_depth = 0;          // drawing-area callbacks running
-  std::vector<QPoint> points;      // point buffer, drawing coordinates rounded
-  std::vector<QPoint> scratch;     // the points in device coordinates
+  std::vector<QPointF> points;     // point buffer, drawing coordinates
+  std::vector<QPoint> scratch;     // the points in device pixels, rounded
+  std::vector<QPointF> scratch_f;  // the points in device coordinates
+  bool antialias = false;          // new pages draw smoothly
   float string_x = 0.0f, string_y = 0.0f;
   int marker_type = 5, marker_style = 3;
   float marker_height = 8.0f;
@@ -159,7 +171,13 @@ inline int pk_trunc(float v) {
 // Device row of a rounded drawing row (y upwards, 0 = bottom row).
 inline int pk_flip(const pk_draw_area *a, int y) { return a->height - 1 - y; }
 
-// Makes sure both images exist at the area's size (blank: colour 0).
+// True when the area's next page draws antialiased: on the screen images
+// and on the printer alike, whenever the library draws smoothly.
+inline bool pk_smooth(const pk_draw_area *) { return pk_drawing().antialias; }
+
+// Makes sure both images exist at the area's size (blank: colour 0), in
+// the encoding the library draws in now (codes, or direct colours while
+// antialiased).
 void pk_area_images(pk_draw_area *a);
 // The pixels the window shows.
 inline const QImage &pk_window_pixels(const pk_draw_area *a) {

@@ -22,6 +22,9 @@ namespace {
 QColor draw_color(const pk_draw_area *a) {
   if (a->draw_operation == 1) {
     if (a->printing) return pk_target_color(a, a->xor_color);
+    // Direct colours XOR as colours: the XOR background becomes the XOR
+    // colour, and drawing again gives the background back.
+    if (a->direct) return QColor::fromRgb(0xff000000u | ((pk_color_rgb(a->xor_color) ^ pk_color_rgb(a->xor_background)) & 0xffffffu));
     return pk_target_color(a, (a->xor_color ^ a->xor_background) & 0xff);
   }
   return pk_target_color(a, a->draw_color);
@@ -61,17 +64,23 @@ void use_pen(pk_draw_area *a) {
   }
 }
 
+// True while figures go out antialiased: a smooth page outside XOR.
+bool smooth_now(const pk_draw_area *a) { return a->smooth && a->draw_operation == 0; }
+
 // Runs `draw` with the line pen on every target. On the printer a screen
 // pixel becomes a square of the magnification; lines run through the
 // middle of their squares, as on the screen they run through their pixels.
+// Smooth lines on the screen run through pixel centres alike, so a
+// straight line one pixel wide covers its pixels and not half of two.
 template <typename Draw>
 void stroke(pk_draw_area *a, Draw draw) {
   use_pen(a);
+  const bool centred = a->printing || smooth_now(a);
   for (int i = 0; i < a->num_targets; ++i) {
     QPainter *p = a->targets[i];
-    if (a->printing) p->translate(0.5, 0.5);
+    if (centred) p->translate(0.5, 0.5);
     draw(p);
-    if (a->printing) p->translate(-0.5, -0.5);
+    if (centred) p->translate(-0.5, -0.5);
   }
 }
 
@@ -87,14 +96,38 @@ void use_brush(pk_draw_area *a) {
 
 enum class Figure { open_line, closed_line, polygon };
 
-// Draws rounded drawing-coordinate points as an open line, a closed line or
-// a filled polygon.
-void draw_figure(pk_draw_area *a, const std::vector<QPoint> &pts, Figure figure) {
+// Draws drawing-coordinate points as an open line, a closed line or a
+// filled polygon. Smooth pages and the printer keep the coordinates'
+// fractions; the classic look rounds each point to its pixel.
+void draw_figure(pk_draw_area *a, const std::vector<QPointF> &pts, Figure figure) {
   if (pts.empty()) return;
+  if (a->printing || smooth_now(a)) {
+    std::vector<QPointF> &dev = pk_drawing().scratch_f;
+    dev.resize(pts.size() + 1);
+    const double h1 = a->height - 1;
+    for (std::size_t i = 0; i < pts.size(); ++i) dev[i] = QPointF(pts[i].x(), h1 - pts[i].y());
+    int n = static_cast<int>(pts.size());
+    if (figure == Figure::closed_line) dev[static_cast<std::size_t>(n++)] = dev[0];
+    if (figure == Figure::polygon) {
+      use_brush(a);
+      const bool centred = !a->printing;
+      for (int i = 0; i < a->num_targets; ++i) {
+        if (centred) a->targets[i]->translate(0.5, 0.5);
+        a->targets[i]->drawPolygon(dev.data(), n, Qt::OddEvenFill);
+        if (centred) a->targets[i]->translate(-0.5, -0.5);
+      }
+    } else {
+      stroke(a, [&](QPainter *p) { p->drawPolyline(dev.data(), n); });
+    }
+    return;
+  }
   std::vector<QPoint> &dev = pk_drawing().scratch;
   dev.resize(pts.size() + 1);
   const int h1 = a->height - 1;
-  for (std::size_t i = 0; i < pts.size(); ++i) dev[i] = QPoint(pts[i].x(), h1 - pts[i].y());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const int x = pk_round(static_cast<float>(pts[i].x())), y = pk_round(static_cast<float>(pts[i].y()));
+    dev[i] = QPoint(x, h1 - y);
+  }
   int n = static_cast<int>(pts.size());
   if (figure == Figure::closed_line) dev[static_cast<std::size_t>(n++)] = dev[0];
   if (figure == Figure::polygon) {
@@ -141,7 +174,7 @@ void stroke_box(pk_draw_area *a, const QRect &r, Draw draw) {
 // pixel. Only the rows and columns of the area are visited. The printer
 // draws the same ellipse smoothly at its own resolution.
 void fill_ellipse(pk_draw_area *a, const QRect &r) {
-  if (a->printing) {
+  if (a->printing || smooth_now(a)) {
     use_brush(a);
     for (int i = 0; i < a->num_targets; ++i) a->targets[i]->drawEllipse(QRectF(r));
     return;
@@ -161,11 +194,10 @@ void fill_ellipse(pk_draw_area *a, const QRect &r) {
 }
 
 void add_arc_points(float cx, float cy, float r, float a0, float a1) {
-  std::vector<QPoint> &pts = pk_drawing().points;
+  std::vector<QPointF> &pts = pk_drawing().points;
   for (int i = 0; i <= 24; ++i) {
     const double ang = (a0 + (a1 - a0) * i / 24.0) * M_PI / 180.0;
-    pts.emplace_back(pk_round(static_cast<float>(cx + r * std::cos(ang))),
-                     pk_round(static_cast<float>(cy + r * std::sin(ang))));
+    pts.emplace_back(static_cast<float>(cx + r * std::cos(ang)), static_cast<float>(cy + r * std::sin(ang)));
   }
 }
 
@@ -178,6 +210,7 @@ void add_arc_points(float cx, float cy, float r, float a0, float a1) {
 // shorter (font sizes step in whole pixels of the face's own metrics).
 struct pk_font {
   QFont face;
+  QFont smooth_face;  // the same face, antialiased
   int cell;    // the font's height in drawing units
   int ascent;  // baseline below the top of the cell
 };
@@ -195,7 +228,7 @@ const pk_font &font_of(int number) {
   static const QFont::StyleHint hints[4] = {QFont::SansSerif, QFont::TypeWriter, QFont::Serif, QFont::SansSerif};
   static const int points[6] = {8, 10, 12, 14, 18, 24};
   const int family = number / 18, style = (number % 18) / 6, size = (number % 18) % 6;
-  auto *f = new pk_font{QFont(QString::fromLatin1(faces[family])), 0, 0};
+  auto *f = new pk_font{QFont(QString::fromLatin1(faces[family])), QFont(), 0, 0};
   QFont &face = f->face;
   face.setStyleHint(hints[family], QFont::NoAntialias);
   face.setStyleStrategy(QFont::NoAntialias);
@@ -209,6 +242,8 @@ const pk_font &font_of(int number) {
   // aligned at its bottom stands on its point.
   const QFontMetrics m(face);
   f->ascent = m.ascent() + std::max(0, f->cell - m.height());
+  f->smooth_face = face;
+  f->smooth_face.setStyleStrategy(QFont::PreferAntialias);
   cache[static_cast<std::size_t>(number)] = f;
   return *f;
 }
@@ -277,7 +312,7 @@ void G_UI_end_polygon(void) {
   if (pk_draw_area *a = pk_page_area("G_UI_end_polygon")) draw_figure(a, pk_drawing().points, Figure::polygon);
 }
 
-void G_UI_add_point(float x, float y) { pk_drawing().points.emplace_back(pk_round(x), pk_round(y)); }
+void G_UI_add_point(float x, float y) { pk_drawing().points.emplace_back(x, y); }
 
 void G_UI_add_arc(float cx, float cy, float radius, float start_angle, float end_angle) {
   add_arc_points(cx, cy, radius, start_angle, end_angle);
@@ -344,8 +379,9 @@ static void draw_text(pk_draw_area *a, float x, float y, const char *text) {
   const int dx = pk_round(static_cast<float>(left));
   const int baseline = pk_flip(a, pk_round(static_cast<float>(top))) + font.ascent;
   const QPen pen(draw_color(a));
+  const QFont &face = smooth_now(a) ? font.smooth_face : font.face;
   for (int i = 0; i < a->num_targets; ++i) {
-    a->targets[i]->setFont(font.face);
+    a->targets[i]->setFont(face);
     a->targets[i]->setPen(pen);
     a->targets[i]->drawText(QPoint(dx, baseline), s);
   }
@@ -404,7 +440,13 @@ void G_UI_set_draw_operation(int operation) {
   // XOR works on the screen images; the printer keeps copying.
   if (a->printing) return;
   const auto mode = operation ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver;
-  for (int i = 0; i < a->num_targets; ++i) a->targets[i]->setCompositionMode(mode);
+  // XOR never blends: a figure drawn twice gives back every pixel.
+  const bool smooth = a->smooth && operation == 0;
+  for (int i = 0; i < a->num_targets; ++i) {
+    a->targets[i]->setCompositionMode(mode);
+    a->targets[i]->setRenderHint(QPainter::Antialiasing, smooth);
+    a->targets[i]->setRenderHint(QPainter::TextAntialiasing, smooth);
+  }
 }
 
 void G_UI_set_line_width(float width) {
@@ -553,11 +595,11 @@ const Shape &marker_shape(int type) {
 }
 
 void draw_shape(pk_draw_area *a, const Shape &shape, float x, float y, float h, bool fill) {
-  std::vector<QPoint> pts;
+  std::vector<QPointF> pts;
   for (int s = 0; s < shape.count; ++s) {
     const Stroke &st = shape.strokes[s];
     pts.clear();
-    for (int k = 0; k < st.count; ++k) pts.emplace_back(pk_round(x + h * st.uv[k][0]), pk_round(y + h * st.uv[k][1]));
+    for (int k = 0; k < st.count; ++k) pts.emplace_back(x + h * st.uv[k][0], y + h * st.uv[k][1]);
     if (st.count < 3) {
       if (!fill) draw_figure(a, pts, Figure::open_line);
     } else {

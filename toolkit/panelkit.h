@@ -887,6 +887,20 @@ PANELKIT_API void G_UI_get_string_pos(float *x, float *y);
  * XOR drawing a figure twice restores every pixel. */
 PANELKIT_API void G_UI_set_draw_operation(int operation);
 
+/* Turns antialiased drawing on (1) or off (0, the default) for every
+ * drawing area: lines, polygons, circles, arcs, markers and text blend
+ * their edges, on the screen and on the printer, and keep the fractions
+ * of their coordinates. XOR drawing stays exact. Areas shown on the
+ * screen are asked to draw again. */
+PANELKIT_API void G_UI_set_antialias(int flag);
+PANELKIT_API int G_UI_get_antialias(void);
+
+/* Device pixels per drawing unit of the current page: the printer's or
+ * file's resolution against the area, the screen's pixel ratio on a smooth
+ * page, 1 for the classic look (and outside a page). Code that thins long
+ * series keeps one column of points per device pixel. */
+PANELKIT_API float G_UI_get_device_scale(void);
+
 /* Sets the line width (>= 0).
  * Lasts until changed or until the next G_UI_bgn_page. */
 PANELKIT_API void G_UI_set_line_width(float width);

@@ -198,7 +198,7 @@ static void draw_at(pk_draw_area *a, const QImage &img, float x, float y) {
 void G_UI_draw_picture(float x, float y, G_UI_picture picture) {
   pk_draw_area *a = pk_page_area("G_UI_draw_picture");
   if (!a || !picture) return;
-  draw_at(a, wrap(picture, !a->printing), x, y);
+  draw_at(a, wrap(picture, !a->printing && !a->direct), x, y);
 }
 
 void G_UI_draw_index_image(float x, float y, int width, int height, const unsigned char *rows,
@@ -211,7 +211,7 @@ void G_UI_draw_index_image(float x, float y, int width, int height, const unsign
   QVector<QRgb> table(256, 0u);
   for (int i = 0; i < 256; ++i) {
     const int e = i < num_entries ? entries[i] : num_entries > 0 ? entries[0] : 0;
-    table[i] = a->printing ? pk_target_color(a, e & 0xff).rgb() : pk_code(e);
+    table[i] = (a->printing || a->direct) ? pk_target_color(a, e & 0xff).rgb() : pk_code(e);
   }
   QImage img(rows, width, height, static_cast<qsizetype>(stride), QImage::Format_Indexed8);
   img.setColorTable(table);
@@ -244,7 +244,7 @@ void G_UI_draw_texture(float x, float y, float width, float height, G_UI_picture
     a->targets[i]->save();
     a->targets[i]->setClipRect(rect, Qt::IntersectClip);
   }
-  const QImage img = wrap(picture, !a->printing);
+  const QImage img = wrap(picture, !a->printing && !a->direct);
   const float pw = static_cast<float>(picture->width), ph = static_cast<float>(picture->height);
   const double nx = std::floor((width - 0.1f) / pw + 1.0f);
   const double ny = std::floor((height - 0.1f) / ph + 1.0f);

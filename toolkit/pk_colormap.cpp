@@ -4,6 +4,7 @@
 // There is no hardware palette under Qt: the table of QRgb values is the
 // palette, and changing an entry repaints every window that shows colormap
 // colours, so pictures built from indices take the new colour at once.
+#include "draw_area.h"
 #include "pk_object.h"
 
 #include <QApplication>
@@ -51,12 +52,21 @@ void store_entry(int index, float r, float g, float b) {
 }
 
 // Every user of the changed entry repaints from what it holds.
-void entry_changed(int index) {
+// An area that holds direct colours (antialiased drawing) cannot be
+// recoloured from its pixels: it is asked to draw again, once the colour
+// really changed.
+void entry_changed(int index, bool recoloured) {
   colormap_state &s = cm();
   for (G_UI_object obj : pk_all_objects()) {
     if (!obj->window) continue;
     if (obj->color == index) pk_apply_color(obj);
-    if (obj->type == G_UI_TYPE_DRAW_AREA) obj->window->update();
+    if (obj->type == G_UI_TYPE_DRAW_AREA) {
+      if (obj->draw && obj->draw->direct) {
+        if (recoloured && obj->draw->widget) obj->draw->widget->redraw_request();
+      } else {
+        obj->window->update();
+      }
+    }
   }
   auto watchers = s.watchers;  // a watcher may add another
   for (auto &w : watchers)
@@ -183,8 +193,9 @@ void G_UI_map_color(int index, float red, float green, float blue) {
     pk_warning("G_UI_map_color", "Entry in colormap out of range, %d\n", index);
     return;
   }
+  const QRgb before = cm().table[index];
   store_entry(index, red, green, blue);
-  entry_changed(index);
+  entry_changed(index, before != cm().table[index]);
 }
 
 const float *G_UI_get_rgb_color(int index) {

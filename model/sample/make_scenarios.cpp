@@ -1,5 +1,5 @@
 // Makes the sample scenarios shipped beside trial1.mdl: loads the model
-// through the viewer's binding, changes a few inputs per scenario, runs it
+// through the host side of models, changes a few inputs per scenario, runs it
 // and saves it through the model's scenario template and the description
 // file, as the Scenario Manager does.
 //

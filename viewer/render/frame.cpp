@@ -3,6 +3,7 @@
 // overlay, all inside the widget's clip.
 #include "render.h"
 
+#include "model_items.h"
 #include "panelkit.h"
 
 #include <algorithm>
@@ -64,6 +65,17 @@ std::string band_text(const TESK_INSTANCE *instance, const TESK_SCREEN *pane)
       text += " = ";
     }
     text += gui_format_number(value, sizeof value, n->data.times[0], d->format, d->ndec);
+  }
+  // A plain slider has no field of its own: its label says the value.
+  if (n->type == TESK_TYPE_SLIDER && gui_model_loaded()) {
+    TESK_VIEWNODE *vn = const_cast<TESK_VIEWNODE *>(n);
+    if (pane) gui_select_pane_dataset(pane);
+    double v;
+    char value[128];
+    if (gui_widget_value(vn, nullptr, &v)) {
+      text += ": ";
+      text += gui_value_text(n, v, value, sizeof value);
+    }
   }
   if (pane && n == (n->view ? n->view->root : nullptr) && g_hooks.scenario_label &&
       !(n->type == TESK_TYPE_GRAPH && n->ndims > 0 && n->dims && n->dims[n->ndims - 1] &&

@@ -28,6 +28,7 @@ TESK_STARTUP g_startup;
 
 void on_setting_changed(const char *key, int value)
 {
+  if (!strcmp(key, "antialias")) G_UI_set_antialias(value);
   gui_option_dialog_show(key, value);
 }
 
@@ -87,6 +88,7 @@ void gui_connect_viewer(void)
   shell_link_model();
   shell_link_hypertext();
   gui_set_option_effects(&e);
+  G_UI_set_antialias(gui_options()->antialias);
 }
 
 namespace {

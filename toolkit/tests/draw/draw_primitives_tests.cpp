@@ -258,22 +258,72 @@ static void draw_scene() {
   G_UI_draw_string(4, 36, "XOR Ag");
 }
 
+// Antialiasing for one test, off again afterwards.
+struct Smooth {
+  explicit Smooth(int on) { G_UI_set_antialias(on); }
+  ~Smooth() { G_UI_set_antialias(0); }
+};
+
+// Over a scene drawn smoothly or not, XOR stays exact.
 TEST_F(DrawAreaTest, XorDrawnTwiceRestoresEveryPixel) {
-  page();
-  G_UI_set_draw_color(4);
-  draw_scene();
-  G_UI_set_draw_color(7);
-  G_UI_fill_rect(30, 0, 63, 20);
-  const QImage before = backing().copy();
-  for (int pair = 0; pair < 2; ++pair) {
-    G_UI_set_draw_operation(1);
-    G_UI_set_xor_color(pair ? 5 : 3, pair ? 7 : 0);
+  for (int smooth = 0; smooth < 2; ++smooth) {
+    Smooth s(smooth);
+    page();
+    G_UI_set_draw_color(4);
     draw_scene();
-    EXPECT_NE(backing(), before);
-    draw_scene();
-    EXPECT_EQ(backing(), before) << "pair " << pair;
+    G_UI_set_draw_color(7);
+    G_UI_fill_rect(30, 0, 63, 20);
+    const QImage before = backing().copy();
+    for (int pair = 0; pair < 2; ++pair) {
+      G_UI_set_draw_operation(1);
+      G_UI_set_xor_color(pair ? 5 : 3, pair ? 7 : 0);
+      draw_scene();
+      EXPECT_NE(backing(), before);
+      draw_scene();
+      EXPECT_EQ(backing(), before) << "smooth " << smooth << " pair " << pair;
+      G_UI_set_draw_operation(0);
+    }
+    G_UI_end_page();
   }
-  G_UI_end_page();
+}
+
+// A diagonal line, a pie-like polygon and text blend their edges only
+// with antialiasing on; the classic look keeps two colours, and a smooth
+// area holds direct colours rather than codes.
+TEST_F(DrawAreaTest, AntialiasingBlendsEdgesOfLinesPolygonsAndText) {
+  auto colours = [&](int x0, int x1) {
+    std::vector<QRgb> seen;
+    for (int y = 0; y < H; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const QRgb px = backing().pixel(x, y);
+        if (std::find(seen.begin(), seen.end(), px) == seen.end()) seen.push_back(px);
+      }
+    return seen.size();
+  };
+  for (int smooth = 0; smooth < 2; ++smooth) {
+    Smooth s(smooth);
+    page();
+    G_UI_set_draw_color(1);
+    G_UI_bgn_line();
+    G_UI_add_point(1, 2);
+    G_UI_add_point(20, 45);
+    G_UI_end_line();
+    G_UI_bgn_polygon();
+    G_UI_add_arc(32, 24, 9, 0, 250);
+    G_UI_add_point(32, 24);
+    G_UI_end_polygon();
+    G_UI_set_draw_font(4);
+    G_UI_draw_string(44, 20, "Ag");
+    G_UI_end_page();
+    EXPECT_EQ(area_->draw->direct, smooth == 1);
+    for (const auto &band : {std::pair<int, int>{0, 21}, {22, 42}, {43, 63}}) {
+      if (smooth)
+        EXPECT_GT(colours(band.first, band.second), 4u) << band.first;
+      else
+        EXPECT_EQ(colours(band.first, band.second), 2u) << band.first;
+    }
+    EXPECT_EQ(backing().pixel(0, H - 1), smooth ? qRgb(255, 255, 255) : pk_code(0));  // entry 0, white
+  }
 }
 
 TEST_F(DrawAreaTest, XorOverTheBackgroundGivesTheXorColour) {

@@ -19,6 +19,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtMath>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,26 @@ const QImage *backing_of(G_UI_object area)
 int pk_probe_index(G_UI_object area, int x, int y)
 {
   const QImage *img = backing_of(area);
-  if (!img || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return -2;
-  const QRgb px = img->pixel(x, img->height() - 1 - y);
+  // Drawing points are logical pixels; a HiDPI image holds several device
+  // pixels for each, read at the point's top-left device pixel.
+  const int w = area->draw ? area->draw->width : 0, h = area->draw ? area->draw->height : 0;
+  if (!img || x < 0 || y < 0 || x >= w || y >= h) return -2;
+  const qreal ratio = img->devicePixelRatio();
+  const QPoint at(qFloor(x * ratio), qFloor((h - 1 - y) * ratio));
+  if (!img->rect().contains(at)) return -2;
+  const QRgb px = img->pixel(at);
+  // Direct colours (antialiased drawing) name the first entry of their
+  // colour, or none.
+  if (area->draw->direct) {
+    for (int i = 0; i < G_UI_get_num_color(); ++i) {
+      const float *rgb = G_UI_get_rgb_color(i);
+      // The colormap turns fractions into bytes by truncation.
+      auto byte = [](float f) { return f > 0.0f ? (f * 255.0f > 255.0f ? 255 : int(f * 255.0f)) : 0; };
+      if (rgb && qRgb(byte(rgb[0]), byte(rgb[1]), byte(rgb[2])) == (px | 0xff000000u))
+        return i;
+    }
+    return -1;
+  }
   return pk_is_code(px) ? pk_code_index(px) : -1;
 }
 
@@ -50,7 +69,7 @@ int pk_probe_save_png(G_UI_object area, const char *file)
   for (int y = 0; y < img->height(); ++y)
     for (int x = 0; x < img->width(); ++x) {
       const QRgb px = img->pixel(x, y);
-      if (pk_is_code(px)) {
+      if (!area->draw->direct && pk_is_code(px)) {
         const float *rgb = G_UI_get_rgb_color(pk_code_index(px));
         out.setPixel(x, y, rgb ? qRgb(int(rgb[0] * 255 + 0.5f), int(rgb[1] * 255 + 0.5f),
                                       int(rgb[2] * 255 + 0.5f))

@@ -398,6 +398,18 @@ TEST_F(Charts, PieLabelsAndLegendShowInFull)
       << "text past the widget's right edge";
 }
 
+// A plain slider has no field: its label says its value.
+TEST_F(Charts, APlainSlidersLabelSaysItsValue)
+{
+  TESK_VIEWNODE *n = widget("main.LearnRate", TESK_TYPE_SLIDER, 1, 0, 1);
+  ASSERT_NE(n, nullptr);
+  gui_change_item_label(n, "Learning rate");
+  set_input(n, {0.25});
+  char label[128];
+  gui_label_text(gui_lookup_instance(n, pane_), pane_, label, sizeof label);
+  EXPECT_STREQ(label, "Learning rate: 0.25");
+}
+
 TEST_F(Charts, ASlidersKnobSitsAtItsValue)
 {
   for (int style : {1, 2}) {

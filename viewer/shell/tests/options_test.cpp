@@ -82,24 +82,26 @@ TEST_F(Options, ReadsEverySettingAndSkipsWhatIsNoSetting)
     const char *printed;
   } cases[] = {
       {"freeze=1\nsinglegizmo=1\ninterpolation=0\nzoom=7\nautosave=2\nupdate=10\n",
-       {1, 1, 0, 7, 2, 10}, ""},
+       {1, 1, 0, 7, 2, 10, 1}, ""},
       // keys are matched by prefix; values give their leading number, and a
       // value without one is refused with the file and line
-      {"freezeXYZ=1\nzoomfactor=12abc\nupdate=abc\nupdate=4\n", {1, 2, 1, 12, 5, 4},
+      {"freezeXYZ=1\nzoomfactor=12abc\nupdate=abc\nupdate=4\n", {1, 2, 1, 12, 5, 4, 1},
        "m.mop:3: Error: update: not a number: abc\n"},
-      {"zoom=8\nfreeze=on\nautosave=x\n", {0, 2, 1, 8, 5, 0},
+      {"zoom=8\nfreeze=on\nautosave=x\n", {0, 2, 1, 8, 5, 0, 1},
        "m.mop:2: Error: freeze: not a number: on\nm.mop:3: Error: autosave: not a number: x\n"},
       // empty lines, control characters and bytes above 127 start no setting
-      {"\n\tzoom=9\n\xe9zoom=9\n zoom=8\n", {0, 2, 1, 5, 5, 0}, ""},
+      {"\n\tzoom=9\n\xe9zoom=9\n zoom=8\n", {0, 2, 1, 5, 5, 0, 1}, ""},
       // leading "=" are skipped; Windows line ends are accepted
-      {"==zoom=8\r\nautosave=0\r\n", {0, 2, 1, 8, 0, 0}, ""},
+      {"==zoom=8\r\nautosave=0\r\n", {0, 2, 1, 8, 0, 0, 1}, ""},
       // a malformed line is reported and ends the reading; what came
       // before it stays applied
-      {"update=3\nzoom\nsinglegizmo=1\n", {0, 2, 1, 5, 5, 3}, "m.mop:2: argument expected\n"},
-      {"singlegizmo=1\n=\nzoom=4\n", {0, 1, 1, 5, 5, 0}, "m.mop:2: syntax error:invalid line.\n"},
-      {"zoom=4\nfreeze=\nupdate=3\n", {0, 2, 1, 4, 5, 0}, "m.mop:2: argument expected\n"},
+      {"update=3\nzoom\nsinglegizmo=1\n", {0, 2, 1, 5, 5, 3, 1}, "m.mop:2: argument expected\n"},
+      {"singlegizmo=1\n=\nzoom=4\n", {0, 1, 1, 5, 5, 0, 1}, "m.mop:2: syntax error:invalid line.\n"},
+      {"zoom=4\nfreeze=\nupdate=3\n", {0, 2, 1, 4, 5, 0, 1}, "m.mop:2: argument expected\n"},
       // unknown keys are ignored
-      {"colour=3\nzoom=6", {0, 2, 1, 6, 5, 0}, ""},
+      {"colour=3\nzoom=6", {0, 2, 1, 6, 5, 0, 1}, ""},
+      // the classic look without antialiasing
+      {"antialias=0\n", {0, 2, 1, 5, 5, 0, 0}, ""},
   };
   for (const Case &c : cases) {
     gui_reset_options();
@@ -115,6 +117,7 @@ TEST_F(Options, ReadsEverySettingAndSkipsWhatIsNoSetting)
     EXPECT_EQ(o->zoom, c.want.zoom);
     EXPECT_EQ(o->autosave, c.want.autosave);
     EXPECT_EQ(o->update, c.want.update);
+    EXPECT_EQ(o->antialias, c.want.antialias);
   }
 }
 
@@ -228,7 +231,7 @@ TEST_F(Options, TimeRangeIsCheckedInFileOrder)
 TEST_F(Options, WrittenFilesReadBack)
 {
   TESK_OPTIONS *o = gui_options();
-  *o = TESK_OPTIONS{1, 1, 0, 9, 3, 25};
+  *o = TESK_OPTIONS{1, 1, 0, 9, 3, 25, 1};
   // global file without a model: the six viewer settings only
   in_dir(dir.path(), [] { EXPECT_EQ(gui_write_options(""), 1); });
   EXPECT_EQ(read_file(dir.file("teskvora.mop")),
@@ -245,6 +248,11 @@ TEST_F(Options, WrittenFilesReadBack)
   // even with a model, the global file keeps to the viewer settings
   in_dir(dir.path(), [] { EXPECT_EQ(gui_write_options(""), 1); });
   EXPECT_EQ(read_file(dir.file("teskvora.mop")).find("t.min"), std::string::npos);
+  // the classic look is the one setting written only when it is chosen
+  o->antialias = 0;
+  in_dir(dir.path(), [] { EXPECT_EQ(gui_write_options(""), 1); });
+  EXPECT_EQ(read_file(dir.file("teskvora.mop")),
+            "freeze=1\nsinglegizmo=1\ninterpolation=0\nzoom=9\nautosave=3\nupdate=25\nantialias=0\n");
 
   gui_reset_options();
   model.t[TESK_TIME_MAX] = 1;

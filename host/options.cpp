@@ -16,7 +16,7 @@
 
 namespace {
 
-TESK_OPTIONS g_options = {0, 2, 1, 5, 5, 0};
+TESK_OPTIONS g_options = {0, 2, 1, 5, 5, 0, 1};
 TESK_OPTION_EFFECTS g_effects = {};
 
 const char *const kTimeKeys[TESK_TIME_COUNT] = {"t.min", "t.max", "t.sample",
@@ -310,6 +310,9 @@ int write_settings(const char *temp_path, void *context)
   fprintf(fp, "zoom=%d\n", g_options.zoom);
   fprintf(fp, "autosave=%d\n", g_options.autosave);
   fprintf(fp, "update=%d\n", g_options.update);
+  // Smooth drawing is the default; only the classic look needs its line,
+  // so files written before the key existed read the same.
+  if (!g_options.antialias) fprintf(fp, "antialias=0\n");
   const char *base = strrchr(name, '/');
   base = base ? base + 1 : name;
   if (model_loaded() && *name && !starts_with(base, "teskvora")) {
@@ -334,7 +337,7 @@ TESK_OPTIONS *gui_options(void)
 
 void gui_reset_options(void)
 {
-  g_options = TESK_OPTIONS{0, 2, 1, 5, 5, 0};
+  g_options = TESK_OPTIONS{0, 2, 1, 5, 5, 0, 1};
 }
 
 void gui_set_option_effects(const TESK_OPTION_EFFECTS *effects)
@@ -380,6 +383,10 @@ int gui_apply_option(const char *key, const char *value)
   }
   if (starts_with(key, "update")) {
     apply_int_setting(&g_options.update, "update", value);
+    return 1;
+  }
+  if (starts_with(key, "antialias")) {
+    apply_int_setting(&g_options.antialias, "antialias", value);
     return 1;
   }
   if (model_loaded()) return apply_time_key(key, value);

@@ -26,10 +26,12 @@ typedef struct TESK_OPTIONS {
   int zoom;          /* zoom setting used by views */
   int autosave;      /* backup interval in minutes; 0 stops the timer */
   int update;        /* progress handler interval in base steps; 0 = none */
+  int antialias;     /* 1: figures and text are drawn smoothly; 0: the classic
+                      * look (key "antialias", written only when 0) */
 } TESK_OPTIONS;
 
 /* The process-wide settings record, filled with the defaults (0, 2, 1, 5, 5,
- * 0) before anything is read. Owned by the shell; never free it. */
+ * 0, 1) before anything is read. Owned by the shell; never free it. */
 TESK_BINDING_API TESK_OPTIONS *gui_options(void);
 
 /* Puts every setting back to its default (does not call the effects). */
@@ -45,7 +47,8 @@ typedef struct TESK_OPTION_EFFECTS {
   /* freeze was set (previous: the value before); the shell reruns the
    * model when it went from on to off */
   void (*freeze_changed)(int value, int previous);
-  /* singlegizmo, interpolation, zoom or update changed (key is the name) */
+  /* singlegizmo, interpolation, zoom, update or antialias changed (key is
+   * the name) */
   void (*setting_changed)(const char *key, int value);
   /* autosave changed: stop the backup timer, restart when minutes != 0 */
   void (*autosave_changed)(int minutes);

@@ -198,11 +198,8 @@ TEST_F(Fmu, VanDerPolInBothInterfacesMatchesAHandLoop) {
   }
 }
 
-// The bouncing ball, FMI 3.0 model exchange with an event indicator: the
-// bounces are located within the steps, and between them the height is the
-// parabola of free fall (which the fourth-order method integrates exactly).
-TEST_F(Fmu, TheBallBouncesAtTheTimesOfTheClosedForm) {
-  ASSERT_EQ(gui_load_model(fmu("ball").c_str(), 0), 1) << gui_model_load_error();
+void check_ball(const char *name) {
+  ASSERT_EQ(gui_load_model(fmu(name).c_str(), 0), 1) << gui_model_load_error();
   ASSERT_EQ(gui_run_model(), 1);
   Series h = series("main.h"), v = series("main.v"), bounces = series("main.bounces");
   ASSERT_EQ(h.t.size(), 301u);
@@ -229,6 +226,18 @@ TEST_F(Fmu, TheBallBouncesAtTheTimesOfTheClosedForm) {
     EXPECT_EQ(bounces.v[i], static_cast<double>(k));
   }
   EXPECT_EQ(bounces.v.back(), 6);
+  gui_unload_model();
+}
+
+// The bouncing ball, model exchange with an event indicator (FMI 3.0 and
+// 2.0): the bounces are located within the steps, and between them the
+// height is the parabola of free fall (which the fourth-order method
+// integrates exactly).
+TEST_F(Fmu, TheBallBouncesAtTheTimesOfTheClosedForm) {
+  for (const char *name : {"ball", "ball2"}) {
+    SCOPED_TRACE(name);
+    check_ball(name);
+  }
 }
 
 // A discrete output and parameters of every type.
