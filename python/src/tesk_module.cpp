@@ -21,6 +21,7 @@
 #include "run_output.h"
 #include "run_setup.h"
 #include "sweep_files.h"
+#include "sweep_plan.h"
 #include "terminal_hooks.h"
 
 namespace py = pybind11;
@@ -335,11 +336,24 @@ std::vector<std::string> column_names(const std::string &name) {
   }
 }
 
+// The seed of the model's own random numbers in each of the runs of a
+// plan, as the sweep engine seeds them.
+std::vector<unsigned long long> plan_seeds(const std::string &file, const std::vector<long long> &runs,
+                                           py::object seed) {
+  teskrun::SweepPlan plan;
+  std::string error;
+  if (!teskrun::read_sweep_plan(file, &plan, &error)) throw ModelError(error);
+  if (!seed.is_none()) plan.seed = seed.cast<uint64_t>();
+  std::vector<unsigned long long> out;
+  for (long long r : runs) out.push_back(plan.model_seed(r));
+  return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_tesk, m) {
   m.doc() = "The native side of the tesk package (use the tesk module).";
-  static py::exception<ModelError> error(m, "ModelError");
+  py::register_exception<ModelError>(m, "ModelError");
   m.def("setup", &setup, "Installs the hooks of a run without a window; the load helper program.");
   m.def("load", &load, "Loads a model library (checked, as teskrun loads it).");
   m.def("current", &current, "The path of the loaded model, '' for none.");
@@ -347,5 +361,6 @@ PYBIND11_MODULE(_tesk, m) {
   m.def("run", &run, "One run of the loaded model: (times, values, columns, types, cut short).");
   m.def("time_settings", &time_settings, "The time settings of the domain t.");
   m.def("read_part", &read_part, "One part of a sweep's results folder.");
+  m.def("plan_seeds", &plan_seeds, "The model seeds of runs of a sweep plan.");
   m.def("column_names", &column_names, "The column names of a variable's elements.");
 }

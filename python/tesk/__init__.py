@@ -255,7 +255,8 @@ class Model:
         and seed as the plan's. With stats=True the statistics of teskrun
         --merge (mean, sd, min, max, p5, p50, p95) come back instead,
         indexed by `statistic` and `time`. The inputs of every run are in
-        the result's attrs["runs"]. `out` keeps the results folder."""
+        the result's attrs["runs"], with the seed of each run's own random
+        numbers: run(inputs, seed=that) repeats the run. `out` keeps the results folder."""
         self._ensure()
         folder = tempfile.mkdtemp(prefix="tesk-sweep-")
         try:
@@ -296,7 +297,12 @@ class Model:
                 raise ModelError(self._message(done.stderr, "the sweep failed"))
             if stats:
                 return self._statistics(results, return_columns)
-            return self._runs(results, return_columns)
+            frame = self._runs(results, return_columns)
+            # The seed each run's own random numbers had: run(seed=...) with
+            # the run's inputs repeats it.
+            table = frame.attrs["runs"]
+            table["seed"] = _tesk.plan_seeds(plan_file, list(table.index), seed)
+            return frame
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
@@ -370,13 +376,16 @@ class Model:
 
     # --- coupling ---------------------------------------------------------
 
-    def reset(self):
+    def reset(self, seed=None):
         """Starts a coupled run over: the clock back at the start time, the
-        inputs set with set() forgotten."""
+        inputs set with set() forgotten. Every step of the coupled run draws
+        the model's random numbers from `seed` (default: one drawn now)."""
         self._ensure()
         settings = _tesk.time_settings()
-        self._coupled = {"t": settings.get("start", 0.0), "dt": settings.get("step", 1.0),
-                         "start": settings.get("start", 0.0), "inputs": {}, "frame": None}
+        if seed is None:
+            seed = int(np.random.default_rng().integers(1, 2**62))
+        self._coupled = {"seed": int(seed), "t": settings.get("start", 0.0), "dt": settings.get("step", 1.0),
+                         "start": settings.get("start", 0.0), "end": settings.get("end", 0.0), "inputs": {}, "constants": {}, "frame": None}
 
     def step(self, n=1):
         """Advances a coupled run by n base steps and returns its state at the
@@ -391,19 +400,22 @@ class Model:
         if int(n) < 1:
             raise ModelError("step() takes a positive number of steps")
         new_t = c["t"] + int(n) * c["dt"]
-        params = {}
+        params = {name: v for name, v in c["constants"].items()}
         for name, points in c["inputs"].items():
+            # The value set last holds to the end.
+            points = points + [(max(new_t, c["end"]) + c["dt"], points[-1][1])]
             times = np.array([p[0] for p in points])
             values = np.array([p[1] for p in points])
             params[name] = (pd.Series(values[:, 0], index=times) if values.shape[1] == 1
                             else pd.DataFrame(values, index=times))
-        frame = self.run(params, end=new_t)
+        frame = self.run(params, end=new_t, seed=c["seed"])
         c["t"], c["frame"] = frame.index[-1], frame
         return frame.iloc[-1]
 
     def set(self, name, value):
         """Sets an input of a coupled run from the current time on (a number,
-        or a sequence for an array)."""
+        or a sequence for an array); an input without a time domain, a
+        constant of the run, takes the value for the whole run."""
         if self._coupled is None:
             self.reset()
         c = self._coupled
@@ -416,9 +428,16 @@ class Model:
             values = np.repeat(values, size)
         if values.size != size:
             raise ModelError(f"'{name}' has {size} element(s), not {values.size}")
+        row = self._variables.set_index("name").loc[name]
+        if not row["input"]:
+            raise ModelError(f"'{name}' is computed by the model, not an input")
+        if row["domain"] == "-":
+            # An input without a time domain holds one value for the whole run.
+            c["constants"][name] = values
+            return
         points = c["inputs"].setdefault(name, [])
         if not points:
-            frame = c["frame"] if c["frame"] is not None else self.run(end=c["t"])
+            frame = c["frame"] if c["frame"] is not None else self.run(end=c["t"], seed=c["seed"])
             columns = [k for k in frame.columns if _base_name(k) == name]
             old = frame.iloc[-1][columns].to_numpy(dtype=float)
             if c["t"] > c["start"]:
@@ -436,7 +455,7 @@ class Model:
         if self._coupled is None or self._coupled["frame"] is None:
             if self._coupled is None:
                 self.reset()
-            self._coupled["frame"] = self.run(end=self._coupled["t"])
+            self._coupled["frame"] = self.run(end=self._coupled["t"], seed=self._coupled["seed"])
         row = self._coupled["frame"].iloc[-1]
         if name in row.index:
             return float(row[name])
