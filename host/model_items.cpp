@@ -219,7 +219,10 @@ void gui_stop_run(void) { state().running = 0; }
 
 int gui_model_running(void) { return inside_run() ? 1 : 0; }
 
-int gui_clock_variable(void) {
+namespace {
+
+// The last variable whose first domain is "t"; computed ones only when asked.
+int last_time_variable(bool computed_only) {
   if (!gui_model_loaded()) return -1;
   const TESK_MODEL_SLOTS &ms = binding::ms();
   int clock = -1;
@@ -231,11 +234,18 @@ int gui_clock_variable(void) {
     if (!ms.MS_get_var_domains(v, &n, &domains) || n < 1 || !domains) continue;
     int d = domains[0];
     if (d < 0 || d >= ndomain) continue;
+    if (computed_only && ms.MS_get_var_level(v) <= 0) continue;
     const char *name = ms.MS_get_domain_name(d);
     if (name && strcmp(name, "t") == 0) clock = v;
   }
   return clock;
 }
+
+}  // namespace
+
+int gui_clock_variable(void) { return last_time_variable(false); }
+
+int gui_run_clock_variable(void) { return last_time_variable(true); }
 
 int gui_var_exists(const char *name) { return gui_var_id(name) >= 0; }
 

@@ -86,6 +86,12 @@ TESK_BINDING_API int gui_model_running(void);
    named "t"; -1 when there is none or no model. */
 TESK_BINDING_API int gui_clock_variable(void);
 
+/* The run's clock: the last variable, in index order, whose domain is named
+   "t" and that the model computes (level above 0). An input's stored times
+   are its data points, not the times a run reached, so inputs never count.
+   -1 when there is none or no model. */
+TESK_BINDING_API int gui_run_clock_variable(void);
+
 /* --- lookups --- */
 
 /* True (1) when a model is loaded and knows the full variable name

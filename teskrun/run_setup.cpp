@@ -115,7 +115,7 @@ bool check_step_count(std::string *error) {
 // time. Without a clock variable, a constant of the run without its value
 // tells that the first step failed.
 bool run_cut_short(double *stopped_at, double *end) {
-  int clock = gui_clock_variable();
+  int clock = gui_run_clock_variable();
   *end = std::max(ms().MS_get_tmin(), ms().MS_get_tmax());
   if (clock < 0) {
     *stopped_at = ms().MS_get_tmin();
@@ -134,7 +134,7 @@ bool run_cut_short(double *stopped_at, double *end) {
 // A run refused before its first step (its storage would not fit) stores
 // no time point at all.
 bool run_stored_nothing() {
-  int clock = gui_clock_variable();
+  int clock = gui_run_clock_variable();
   int n = 0;
   double *times = nullptr;
   if (clock < 0) return first_step_unsaved();

@@ -144,7 +144,7 @@ void put_cell(std::string *out, const std::string &text) {
 // Why a finished run does not count: it stopped before its end (a
 // run-time error), or a kept value is not finite. Empty for a good run.
 std::string run_fault(const std::vector<int> &ids, const PartLayout &layout) {
-  int clock = gui_clock_variable();
+  int clock = gui_run_clock_variable();
   double end = std::max(ms().MS_get_tmin(), ms().MS_get_tmax());
   if (clock >= 0) {
     int n = 0;

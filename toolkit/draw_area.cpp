@@ -641,3 +641,13 @@ void G_UI_set_antialias(int flag) {
 }
 
 int G_UI_get_antialias(void) { return pk_drawing().antialias ? 1 : 0; }
+
+float G_UI_get_device_scale(void) {
+  pk_draw_area *a = pk_current_area("G_UI_get_device_scale");
+  if (!a || !a->in_page) return 1.0f;
+  if (a->printing) return static_cast<float>(a->print_scale > 0.0 ? a->print_scale : 1.0);
+  // The classic look rounds every point to its pixel.
+  if (!a->smooth) return 1.0f;
+  const QPaintDevice *device = a->num_targets > 0 ? a->targets[0]->device() : nullptr;
+  return device ? static_cast<float>(device->devicePixelRatioF()) : 1.0f;
+}

@@ -95,6 +95,7 @@ struct pk_draw_area {
   QString print_temp;            // file written while printing to a file
   QString print_final;           // its final name
   int print_sx = 1, print_sy = 1;
+  double print_scale = 1.0;      // device pixels per drawing unit on the page
 };
 
 // The widget of a drawing area: shows the window image and turns Qt events

@@ -895,6 +895,12 @@ PANELKIT_API void G_UI_set_draw_operation(int operation);
 PANELKIT_API void G_UI_set_antialias(int flag);
 PANELKIT_API int G_UI_get_antialias(void);
 
+/* Device pixels per drawing unit of the current page: the printer's or
+ * file's resolution against the area, the screen's pixel ratio on a smooth
+ * page, 1 for the classic look (and outside a page). Code that thins long
+ * series keeps one column of points per device pixel. */
+PANELKIT_API float G_UI_get_device_scale(void);
+
 /* Sets the line width (>= 0).
  * Lasts until changed or until the next G_UI_bgn_page. */
 PANELKIT_API void G_UI_set_line_width(float width);

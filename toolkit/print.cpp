@@ -11,6 +11,7 @@
 #include <QSvgGenerator>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -196,6 +197,7 @@ bool pk_print_open(pk_draw_area *a) {
   // band from y0 - (y + 1) * sy to y0 - y * sy, as column x becomes the
   // band from x0 + x * sx: the whole area fills the rectangle from
   // (x0, y0 - H * sy) to (x0 + W * sx, y0) and nothing lies outside it.
+  a->print_scale = std::min(m.sx, m.sy);
   QTransform t;
   t.translate(m.x0, m.y0 - a->height * m.sy);
   t.scale(m.sx, m.sy);

@@ -26,6 +26,7 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,61 @@ void long_series()
   std::printf("graph_every_point_ms %.3f\n", every);
   std::printf("graph_ratio_to_floor %.3f\n", decimated / direct);
   std::printf("graph_speedup_over_every_point %.1f\n", every / decimated);
+
+  // The same graph antialiased, side by side with the classic look in one
+  // run (alternating, so both see the same machine load).
+  std::vector<double> smooth, classic;
+  for (int r = 0; r < kRuns; r++) {
+    G_UI_set_antialias(1);
+    smooth.push_back(time_ms([&] { through_panelkit(1); }, 3, 1));
+    G_UI_set_antialias(0);
+    classic.push_back(time_ms([&] { through_panelkit(1); }, 3, 1));
+  }
+  std::sort(smooth.begin(), smooth.end());
+  std::sort(classic.begin(), classic.end());
+  const double aa = smooth[smooth.size() / 2], plain = classic[classic.size() / 2];
+  std::printf("graph_antialiased_ms %.3f\n", aa);
+  std::printf("graph_classic_ms %.3f\n", plain);
+  std::printf("graph_antialias_ratio %.3f\n", aa / plain);
+}
+
+// ---- a graph of 10^6 points printed into a 300 dpi PNG -------------------------
+
+void export_png()
+{
+  const int n = 1000000;
+  const float plot[4] = {100, 60, 800, 560};
+  std::vector<double> t(n);
+  std::vector<float> v(n);
+  for (int i = 0; i < n; i++) {
+    t[i] = 100.0 * i / (n - 1);
+    v[i] = (float)(50 + 30 * std::sin(t[i] / 4) + 10 * std::sin(t[i] * 7));
+  }
+  const TESK_SERIES s = {n, t.data(), v.data(), 0, 0, 1, 0, 100, 0, 100};
+  const int color = 2;
+  char dir[] = "/tmp/bench_export_XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string file = std::string(dir) + "/graph.png";
+  G_UI_set_antialias(1);
+  G_UI_set_pr_to_file(1);
+  G_UI_set_pr_filename(file.c_str());
+  std::vector<double> runs;
+  for (int r = 0; r < 3; r++) {
+    fs::remove(file);
+    const auto t0 = std::chrono::steady_clock::now();
+    G_UI_select_mode(2);
+    G_UI_bgn_page(1);
+    gui_draw_series(&s, plot, TESK_GRAPH_LINE, &color, 1, 1);
+    G_UI_end_page();
+    G_UI_select_mode(0);
+    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  G_UI_set_pr_to_file(0);
+  G_UI_set_antialias(0);
+  std::sort(runs.begin(), runs.end());
+  std::printf("export_points %d\n", n);
+  std::printf("export_png_300dpi_s %.3f%s\n", runs[1], fs::exists(file) ? "" : " (no file written)");
+  fs::remove_all(dir);
 }
 
 // ---- the default view of the sample model --------------------------------------
@@ -242,6 +298,7 @@ int main()
   bench_open_area(kWidth, kHeight);
 
   long_series();
+  export_png();
   default_view();
   return 0;
 }

@@ -485,6 +485,27 @@ int main(int argc, char **argv)
   std::printf("view_frame_ms %.3f\n", bench_median(a));
   std::printf("view_direct_ms %.3f\n", bench_median(b));
   std::printf("view_ratio %.3f\n", bench_median(ratio));
+  // The framed view antialiased against the classic look, alternating in
+  // one run.
+  std::vector<double> smooth, classic, aa_ratio;
+  for (int r = 0; r < kRuns; r++) {
+    G_UI_set_antialias(1);
+    page(draw_view_through_frame);
+    double t0 = bench_cpu_ms();
+    for (int i = 0; i < repeat; i++) page(draw_view_through_frame);
+    double t1 = bench_cpu_ms();
+    G_UI_set_antialias(0);
+    page(draw_view_through_frame);
+    double t2 = bench_cpu_ms();
+    for (int i = 0; i < repeat; i++) page(draw_view_through_frame);
+    double t3 = bench_cpu_ms();
+    smooth.push_back((t1 - t0) / repeat);
+    classic.push_back((t3 - t2) / repeat);
+    aa_ratio.push_back(smooth.back() / classic.back());
+  }
+  std::printf("view_antialiased_ms %.3f\n", bench_median(smooth));
+  std::printf("view_classic_ms %.3f\n", bench_median(classic));
+  std::printf("view_antialias_ratio %.3f\n", bench_median(aa_ratio));
   bench_design_drag(kWidth, kHeight);
 
   make_raster();

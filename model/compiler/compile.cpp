@@ -5,6 +5,8 @@
 #include "parser.h"
 #include "warnings.h"
 
+#include <iterator>
+
 namespace teskc {
 
 Compiled compile_text(const std::string &path, const std::string &text, const CompileOptions &options) {
@@ -24,8 +26,15 @@ Compiled compile_text(const std::string &path, const std::string &text, const Co
   out.ok = out.errors == 0;
   out.diagnostics = src->format();
   out.source = src;
-  if (out.ok && options.emit)
-    out.c_code = emit_c(model);
+  if (out.ok && options.emit) {
+    if (options.block > 0) {
+      std::vector<std::string> units = emit_units(model, options.block);
+      out.c_code = std::move(units[0]);
+      out.c_units.assign(std::make_move_iterator(units.begin() + 1), std::make_move_iterator(units.end()));
+    } else {
+      out.c_code = emit_c(model);
+    }
+  }
   return out;
 }
 

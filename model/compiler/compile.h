@@ -6,12 +6,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace teskc {
 
 struct CompileOptions {
   bool emit = true;       // generate the C code when the text has no error
   bool unit_check = true; // warn where the units of an equation disagree
+  // A model of more equations than this (when above 0) gets its code in
+  // several units (see emit_units); 0 keeps it in one.
+  int block = 0;
 };
 
 struct Compiled {
@@ -20,6 +24,7 @@ struct Compiled {
   int warnings = 0;
   std::string diagnostics; // formatted messages (errors and warnings), empty when there are none
   std::string c_code;      // the model code, when ok and asked for
+  std::vector<std::string> c_units; // the further units of a large model's code
   // The text with its messages, for printing them in colour or as JSON.
   std::shared_ptr<const Source> source;
 };

@@ -35,6 +35,9 @@ const char usage[] =
     "  --rpath PATHS    where the library looks for the runtime's shared libraries\n"
     "                   when loaded (default: the folder teskc took them from)\n"
     "  --no-unit-check  do not warn where the units of an equation disagree\n"
+    "  --fast           build at a quick optimisation level, for the edit-run loop\n"
+    "                   (the same results; the model runs somewhat slower)\n"
+    "  --no-cache       compile every unit of a large model anew\n"
     "  --color=WHEN     colour the messages: auto (on a terminal; the default),\n"
     "                   always or never\n"
     "  --diagnostics-format=FORMAT\n"
@@ -45,6 +48,10 @@ const char usage[] =
     "\n"
     "Errors and warnings go to standard error; warnings do not stop the build.\n"
     "The C compiler is 'cc', or the program named by the environment variable CC.\n"
+    "A large model's code is built in units, side by side; each unit compiled is\n"
+    "kept in $XDG_CACHE_HOME/tesk/teskc (or ~/.cache/tesk/teskc), so a rebuild\n"
+    "after a small change compiles only the units it changed. TESKC_BLOCK sets\n"
+    "the equations per block of the code (300; a model of more has units).\n"
     "Exit status: 0 when the model library was written (or, with --check, the\n"
     "text is sound), 1 for errors in the text or a failed build, 2 for a bad option.\n";
 
@@ -86,11 +93,31 @@ int write_text(const char *temp_path, void *context) {
   return ok ? 1 : 0;
 }
 
+// Equations per block of a large model's code: TESKC_BLOCK, or 300; -1
+// for a value that is not a number above 0.
+int block_size() {
+  const char *v = getenv("TESKC_BLOCK");
+  if (!v || !*v)
+    return 300;
+  char *end = nullptr;
+  long n = strtol(v, &end, 10);
+  return *end == '\0' && n > 0 && n <= 1000000 ? static_cast<int>(n) : -1;
+}
+
+// Where --emit-c FILE puts the further units: FILE-N.c (FILE's own
+// ending, .c, left off first).
+std::string unit_path(const std::string &file, size_t unit) {
+  std::string stem = file;
+  if (stem.size() > 2 && stem.compare(stem.size() - 2, 2, ".c") == 0)
+    stem.erase(stem.size() - 2);
+  return stem + "-" + std::to_string(unit) + ".c";
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   std::string input, output, emit_c, rpath;
-  bool check_only = false, unit_check = true, json = false, to_tesk = false;
+  bool check_only = false, unit_check = true, json = false, to_tesk = false, fast = false, cache = true;
   std::string color = "auto";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -127,6 +154,10 @@ int main(int argc, char **argv) {
       check_only = true;
     } else if (a == "--no-unit-check") {
       unit_check = false;
+    } else if (a == "--fast") {
+      fast = true;
+    } else if (a == "--no-cache") {
+      cache = false;
     } else if (a.compare(0, 8, "--color=") == 0 || a.compare(0, 9, "--colour=") == 0) {
       color = a.substr(a.find('=') + 1);
       if (color != "auto" && color != "always" && color != "never")
@@ -180,6 +211,10 @@ int main(int argc, char **argv) {
   teskc::CompileOptions options;
   options.emit = !check_only;
   options.unit_check = unit_check;
+  options.block = block_size();
+  if (options.block < 0)
+    return bad_option("TESKC_BLOCK takes a number of equations above 0, not '" + std::string(getenv("TESKC_BLOCK")) +
+                      "'");
   teskc::Compiled c;
   std::string tesk_text, notes;
   if (xmile) {
@@ -242,6 +277,34 @@ int main(int argc, char **argv) {
     return 1;
   }
   tc.rpath = rpath;
+  if (!c.c_units.empty()) {
+    // A large model: units compiled side by side at -O2, which keeps the
+    // step's speed at a fraction of -O3's build time.
+    tc.optimize = fast ? "-O1" : "-O2";
+    std::vector<std::string> units;
+    units.push_back(std::move(c.c_code));
+    for (std::string &u : c.c_units)
+      units.push_back(std::move(u));
+    if (!emit_c.empty())
+      for (size_t u = 0; u < units.size(); ++u) {
+        std::string path = u == 0 ? emit_c : unit_path(emit_c, u);
+        WriteText t{&units[u]};
+        if (!osport_replace_file(path.c_str(), write_text, &t)) {
+          fprintf(stderr, "teskc: cannot write %s: %s\n", path.c_str(), strerror(errno));
+          return 1;
+        }
+      }
+    teskc::UnitBuild build;
+    if (cache)
+      build.cache_dir = teskc::default_cache_dir();
+    if (!teskc::build_units(tc, units, output, build, error)) {
+      fprintf(stderr, "teskc: %s; no model library written\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (fast)
+    tc.optimize = "-O1";
   std::string c_file = emit_c;
   std::string temp_c;
   WriteText text{&c.c_code};

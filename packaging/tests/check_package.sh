@@ -25,7 +25,7 @@ deb)
   [ "$(field Section)" = science ] || fail "Section: $(field Section)"
   depends=$(field Depends)
   # found by dpkg-shlibdeps, and the run-time needs it cannot see
-  for d in libc6 libqt6widgets6 libqt6printsupport6 libgif7 libsodium23 \
+  for d in libc6 libqt6widgets6 libqt6printsupport6 libgif7 libsodium23 libxml2 libzip4 \
            qt6-qpa-plugins fonts-dejavu-core xdg-utils gcc g++ libc6-dev; do
     sed 's/, /\n/g; s/ ([^)]*)//g' <<<"$depends" | grep -qxF "$d" || fail "Depends lacks $d: $depends"
   done
@@ -35,6 +35,7 @@ deb)
            /usr/bin/tesk-sweep-parallel /usr/bin/tesk-sweep-slurm \
            /usr/lib/tesk/libpanelkit.so /usr/lib/tesk/libosport.so /usr/lib/tesk/libstepio.so \
            /usr/lib/tesk/libcelltool.so /usr/lib/tesk/libteskrt.a /usr/lib/tesk/teskvora-start \
+           /usr/lib/tesk/libteskfmu.so /usr/share/doc/tesk/fmu.md \
            /usr/lib/tesk/models/trial1.mdl /usr/lib/tesk/models/trial1.idf \
            /usr/lib/tesk/models/epidemic.mdl /usr/lib/tesk/models/trial1_land.sdf \
            /usr/share/tesk/models /usr/include/tesk/tesk_model.h \
@@ -119,6 +120,9 @@ CMAKE
   "$prefix/bin/teskrun" "$work/proj/build/decay.mdl" --csv - main.X \
     >"$work/run.csv" 2>&1 || { cat "$work/run.csv"; fail "teskrun on the model"; }
   grep -q '^time' "$work/run.csv" || { cat "$work/run.csv"; fail "no CSV"; }
+  # The installed runner opens an FMU through the installed adapter.
+  XDG_CACHE_HOME="$work/cache" "$prefix/bin/teskrun" "$build/testfmus/decay.fmu" --list \
+    >"$work/fmu.txt" 2>&1 || { cat "$work/fmu.txt"; fail "teskrun on an FMU"; }
   cat "$work/run.csv"
   # The installed Python package runs the same model through the installed
   # teskrun and libraries.

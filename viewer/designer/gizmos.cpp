@@ -1191,6 +1191,8 @@ void fill_dim(Gizmo &g)
     if (c.first != "widget") set_enabled(c.second, t != nullptr);
   narrow(g);
   if (!t) return;
+  // The scenario dimension lists the scenarios loaded now.
+  if (t->scenario) gui_sync_scenario_dim(t, pane_scenario());
   const bool design = design_mode();
   std::vector<std::string> names;
   for (int i = 0; i < n->ndims; i++) {

@@ -44,6 +44,10 @@ void gui_pixel_to_plot(const float box[4], const float layout[4], float px, floa
 
 namespace {
 
+// Tick labels keep this far from the end of their tick (5 long), so that
+// no pixel of a label touches the tick, on the screen or in a print.
+constexpr float kTickGap = 2.0f;
+
 // No axis draws more ticks than this, whatever its range and step.
 constexpr int kMaxTicks = TESK_MAX_TICKS;
 
@@ -301,10 +305,10 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
     for (const std::string &l : ylabels)
       if (l.size() > std::strlen(ylong)) ylong = l.c_str();
   }
-  const float yroom = px - X - look->bw - 5;
+  const float yroom = px - X - look->bw - 5 - kTickGap;
   const int xslots = x->categorical ? slot_count(x) : 1;
   const float slot_w = pw / xslots;
-  const float xband = py - Y - look->bw - 5;
+  const float xband = py - Y - look->bw - 5 - kTickGap;
   // Class labels take the size at which the longest fits its slot; where
   // that is below the second size (many narrow slots) they keep a
   // readable size and only every k-th is written.
@@ -334,7 +338,7 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
       if (!l || !*l) continue;
       std::string shown = l;
       while (shown.size() > 1 && G_UI_get_string_width(shown.c_str()) > pw) shown.pop_back();
-      gui_draw_text(TESK_TEXT_BELOW, px + slot_w * (j + 0.5f) - 0.5f, py - 5, 1, 0, color,
+      gui_draw_text(TESK_TEXT_BELOW, px + slot_w * (j + 0.5f) - 0.5f, py - 5 - kTickGap, 1, 0, color,
                     tick_size, style, shown.c_str());
     }
   } else {
@@ -346,7 +350,7 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
     each_tick(xt, [&](float tx, double v, int) {
       if (any && tx < last + room) return;
       gui_format_number(text, sizeof text, v, x->format, xdec);
-      gui_draw_text(TESK_TEXT_BELOW, tx - 0.5f, py - 5, 1, 0, color, tick_size, style, text);
+      gui_draw_text(TESK_TEXT_BELOW, tx - 0.5f, py - 5 - kTickGap, 1, 0, color, tick_size, style, text);
       any = true;
       last = tx;
     });
@@ -368,7 +372,7 @@ void gui_draw_axes_look(TESK_AXES_LOOK *look, const float box[4], const float pl
   // Labels too wide for the margin even at the fitted size drop decimals
   // first; what is still too wide starts at the margin's left edge and
   // runs into the plot rather than losing its leading digits.
-  float yright = px - 5;
+  float yright = px - 5 - kTickGap;
   if (!y->categorical) {
     auto widest = [&] {
       float w = 0;

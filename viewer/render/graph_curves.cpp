@@ -21,6 +21,15 @@ inline int pixel_of(float v)
   return static_cast<int>(v > 0.0f ? v + 0.5f : v - 0.5f);
 }
 
+// Device pixels per drawing unit of the page a series is drawn on: 1 on
+// the classic screen, the pixel ratio of a smooth HiDPI screen, the
+// resolution of a print. Points are grouped by device pixel, so a 300 dpi
+// print keeps as much of a long series as it can show.
+float g_cells = 1.0f;
+
+// The device pixel a drawing coordinate falls on.
+inline int cell_of(float v) { return pixel_of(v * g_cells); }
+
 // One run of points between gaps, drawn as polylines. A run of one point
 // is drawn as a zero-length line, which the round pen shows as a dot.
 //
@@ -38,7 +47,7 @@ struct Line {
   int n = 0;  // points waiting in this piece
   void add(float fx, float fy)
   {
-    const P p = {pixel_of(fx), pixel_of(fy)};
+    const P p = {cell_of(fx), cell_of(fy)};
     if (n > 0 && p.x == points[n - 1].x && p.y == points[n - 1].y) return;
     if (n == TESK_CURVE_PIECE) {
       flush();
@@ -51,8 +60,8 @@ struct Line {
   {
     if (n == 0) return;
     G_UI_bgn_line();
-    for (int i = 0; i < n; i++) G_UI_add_point((float)points[i].x, (float)points[i].y);
-    if (n == 1) G_UI_add_point((float)points[0].x, (float)points[0].y);
+    for (int i = 0; i < n; i++) G_UI_add_point(points[i].x / g_cells, points[i].y / g_cells);
+    if (n == 1) G_UI_add_point(points[0].x / g_cells, points[0].y / g_cells);
     G_UI_end_line();
   }
   void end()
@@ -111,10 +120,10 @@ int gui_decimate_pixels(const float *xs, const float *ys, int n, float *ox, floa
       while (i < n && std::isnan(ys[i])) i++;
       continue;
     }
-    const int c = pixel_of(xs[i]);
+    const int c = cell_of(xs[i]);
     float lo = ys[i], hi = ys[i];
     int j = i + 1;
-    while (j < n && !std::isnan(ys[j]) && pixel_of(xs[j]) == c) {
+    while (j < n && !std::isnan(ys[j]) && cell_of(xs[j]) == c) {
       const float y = ys[j];
       lo = y < lo ? y : lo;
       hi = y > hi ? y : hi;
@@ -122,8 +131,8 @@ int gui_decimate_pixels(const float *xs, const float *ys, int n, float *ox, floa
     }
     ox[m] = xs[i], oy[m] = ys[i], m++;
     if (j - i > 1) {
-      if (pixel_of(lo) != pixel_of(ys[i])) ox[m] = xs[i], oy[m] = lo, m++;
-      if (pixel_of(hi) != pixel_of(ys[i])) ox[m] = xs[i], oy[m] = hi, m++;
+      if (cell_of(lo) != cell_of(ys[i])) ox[m] = xs[i], oy[m] = lo, m++;
+      if (cell_of(hi) != cell_of(ys[i])) ox[m] = xs[i], oy[m] = hi, m++;
       ox[m] = xs[j - 1], oy[m] = ys[j - 1], m++;
     }
     i = j;
@@ -152,8 +161,8 @@ void gui_draw_pixel_dashes(const float *xs, const float *ys, int n, const int *c
   Line line;
   int current = -1;
   auto dash = [&](float ax, float ay, float bx, float by, int color) {
-    const bool joins = !line.empty() && color == current && pixel_of(ax) == line.last().x &&
-                       pixel_of(ay) == line.last().y;
+    const bool joins = !line.empty() && color == current && cell_of(ax) == line.last().x &&
+                       cell_of(ay) == line.last().y;
     if (!joins) {
       line.end();
       G_UI_set_draw_color(color);
@@ -190,7 +199,7 @@ void gui_draw_pixel_dots(const float *xs, const float *ys, int n)
   for (int i = 0; i < n; i++) {
     if (std::isnan(ys[i])) continue;
     // A dot on a pixel that already has one adds nothing.
-    const int x = pixel_of(xs[i]), y = pixel_of(ys[i]);
+    const int x = cell_of(xs[i]), y = cell_of(ys[i]);
     if (any && x == px && y == py) continue;
     any = true, px = x, py = y;
     G_UI_fill_circle(xs[i], ys[i], 3.0f);
@@ -201,6 +210,11 @@ void gui_draw_series(const TESK_SERIES *s, const float plot[4], int style, const
                      int ncolors, int decimate)
 {
   if (!s || s->n <= 0) return;
+  const float scale = G_UI_get_device_scale();
+  g_cells = scale > 1.0f && scale < 1000.0f ? scale : 1.0f;
+  struct Reset {
+    ~Reset() { g_cells = 1.0f; }
+  } reset;
   static std::vector<float> xs, ys, dx, dy;
   xs.resize((size_t)s->n), ys.resize((size_t)s->n);
   const int n = gui_series_pixels(s, plot, xs.data(), ys.data());

@@ -56,6 +56,28 @@ void make_scenario_dim(TESK_SCREEN *pane, const TESK_VIEW *view)
   pane->scenario_dim = t;
 }
 
+// Graphs, bar charts and pie charts compare scenarios through the pane's
+// scenario dimension, their last one. A view read before its pane had one
+// (an interface file builds its views before the panes exist) or read into
+// a pane that showed another view gets the pane's template here.
+void link_scenario_dim(TESK_VIEWNODE *n, TESK_DIM_TEMPL *t)
+{
+  for (TESK_VIEWNODE *c = n->child; c; c = c->next) link_scenario_dim(c, t);
+  const bool compares = n->type == TESK_TYPE_GRAPH || n->type == TESK_TYPE_BAR_CHART ||
+                        n->type == TESK_TYPE_PIE_CHART;
+  const bool variable = n->item_class == TESK_CLASS_VARIABLE ||
+                        n->item_class == TESK_CLASS_DOMAIN_VAR;
+  if (!compares || !variable || n->id < 0 || !t) return;
+  const int last = n->ndims - 1;
+  if (last >= 0 && n->dims[last] && n->dims[last]->scenario) {
+    if (n->dims[last] != t) gui_link_dim_node(n, t, last);
+    return;
+  }
+  gui_set_ndims(n, n->ndims + 1);
+  gui_link_dim_node(n, t, n->ndims - 1);
+  n->seldims[n->ndims - 1] = 0;
+}
+
 }  // namespace
 
 void vm_free_zoom_stack(TESK_ZOOM_ENTRY **stack)
@@ -198,6 +220,7 @@ int gui_open_view(TESK_VIEW *view, TESK_SCREEN *pane)
   pane->view = view;
   pane->root = view->root;
   make_scenario_dim(pane, view);
+  if (view->root) link_scenario_dim(view->root, pane->scenario_dim);
   vm_set_current_pane(pane);
   vm_set_current_view(view);
   if (view->root) {

@@ -144,6 +144,25 @@ TEST(RunTimeErrors, NameTheirPlaceAndWriteNoInventedValues) {
   EXPECT_FALSE(file_exists(dir.file("c.csv")));
 }
 
+// A run is judged by what the model computes: an input of the time domain
+// stores its data points, which may end before the run does.
+TEST(RunTimeErrors, ARunWhoseInputsEndEarlyIsNoShortRun) {
+  rt_test::TempDir dir;
+  struct Case {
+    const char *text;
+  } cases[] = {
+      {"timedomain t = 0 to 3;\ninput real p(t) = {0: 1, 1: 2};\nreal c;\nc = 1;\n"},
+      {"timedomain t = 0 to 3;\nreal y(t);\ny = t;\ninput real p(t) = {0: 1, 1: 2};\n"},
+  };
+  for (const Case &c : cases) {
+    build(dir, c.text);
+    std::string err;
+    EXPECT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv")}, &err), 0) << c.text << err;
+    EXPECT_EQ(err.find("the run stopped"), std::string::npos) << c.text << err;
+    EXPECT_EQ(read_csv(dir.file("out.csv")).rows.size(), 4u) << c.text;
+  }
+}
+
 // A recurrence over the elements of one array is no algebraic loop when
 // every element it reads is computed before the one that reads it.
 TEST(Recurrences, OverTheElementsOfOneArrayAreOrderedByElement) {

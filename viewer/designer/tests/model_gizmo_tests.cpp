@@ -250,4 +250,31 @@ TEST_F(ModelGizmos, AModelLoadLimitsDomainWindowsToTheModelsDomain)
   }
 }
 
+// The sample interface file: its graphs compare scenarios through the
+// pane's scenario dimension, which the Dimension gizmo offers and expands.
+TEST_F(ModelGizmos, GraphsOfAnInterfaceFileOfferTheScenarioDimension)
+{
+  const std::string idf = std::string(getenv("TESK_BUILD_DIR")) + "/models/trial1.idf";
+  ASSERT_EQ(gui_load_view_file_in(pane(), idf.c_str()), 1);
+  view = nullptr;  // the file's views replaced the test's
+  TESK_VIEW *supply = gui_find_view("trial1_Supply.vdf");
+  ASSERT_TRUE(supply && supply->panes);
+  TESK_SCREEN *shown = supply->panes->pane;
+  ASSERT_TRUE(shown && shown->scenario_dim);
+  TESK_VIEWNODE *n = gui_find_vn_by_name(supply, "main.Supply");
+  ASSERT_TRUE(n);
+  ASSERT_EQ(n->ndims, 1);
+  EXPECT_EQ(n->dims[0], shown->scenario_dim);
+  TESK_INSTANCE *i = gui_lookup_instance(n, shown);
+  ASSERT_TRUE(i);
+  gui_viewmodel_hooks()->set_selection(i);
+  gui_open_gizmo(TESK_GIZMO_DIMENSION);
+  auto c = [](const char *name) { return gui_gizmo_control(TESK_GIZMO_DIMENSION, name); };
+  EXPECT_STREQ(G_UI_get_choice_string(c("dimension"), 0), shown->scenario_dim->name);
+  EXPECT_TRUE(pk_probe_enabled(c("one")));
+  pk_probe_click(c("one"));  // "One" off: every scenario as its own curve
+  EXPECT_EQ(gui_scenario_expanded(n), 1);
+  gui_close_gizmo(TESK_GIZMO_DIMENSION);
+}
+
 }  // namespace

@@ -322,3 +322,28 @@ TEST_F(AxesTest, LargeYLabelsKeepAGapToTheAxis)
   EXPECT_EQ(count(1, (int)px - 3, (int)py + 3, (int)px + 30, (int)(py + ph)), 0)
       << "y labels touch the axis";
 }
+
+// No pixel of a tick label lies within one unit of its tick (ticks are 5
+// long, in the axis colour; labels in the label colour), for narrow and
+// wide numbers alike.
+TEST_F(AxesTest, TickLabelsKeepClearOfTheirTicks)
+{
+  const struct {
+    float lo, hi;
+    int decimals;
+  } cases[] = {{0, 1, 2}, {0, 1400, 0}, {-50, 50, 1}, {0, 140000, 0}};
+  for (const auto &c : cases) {
+    float plot[4];
+    gui_plot_rect(box_, gui_layout_graph, plot);
+    const int px = (int)plot[0], py = (int)plot[1], pw = (int)plot[2], ph = (int)plot[3];
+    TESK_AXIS x = axis(c.lo, c.hi, 5, 1, c.decimals, "years"), y = axis(c.lo, c.hi, 6, 1, c.decimals);
+    page();
+    gui_draw_axes_look(&look_, box_, plot, &x, &y, 1);
+    finish();
+    SCOPED_TRACE(c.hi);
+    EXPECT_GT(count(1, (int)box_[0], py, px - 7, py + ph), 20) << "no y labels";
+    EXPECT_EQ(count(1, px - 6, py - 2, px, py + ph), 0) << "y labels touch their ticks";
+    EXPECT_GT(count(1, px, (int)box_[1], px + pw, py - 7), 20) << "no x labels";
+    EXPECT_EQ(count(1, px - 2, py - 6, px + pw, py), 0) << "x labels touch their ticks";
+  }
+}

@@ -10,7 +10,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -117,6 +121,79 @@ TEST_F(CurveTest, DecimatedCurveDrawsTheSamePixelsAsEveryPoint)
   std::vector<float> ox((size_t)n), oy((size_t)n);
   const int m = gui_decimate_pixels(rx.data(), ry.data(), n, ox.data(), oy.data());
   EXPECT_LE(m, 4 * (201 + 2 * 9));
+}
+
+// A long straight series printed into a 300 dpi PNG keeps the device's
+// resolution: every device column of the curve lies on the line within a
+// device pixel (a curve grouped by screen pixel and scaled up would step
+// by half a magnified pixel), its edges are blended, and the SVG print
+// carries coordinates between whole screen pixels.
+TEST_F(CurveTest, PrintsHoldTheCurveAtTheDeviceResolution)
+{
+  const int n = 20000;
+  std::vector<double> t((size_t)n), v((size_t)n);
+  for (int i = 0; i < n; i++) t[(size_t)i] = 4.0 * i / (n - 1), v[(size_t)i] = 2.5 * t[(size_t)i] * 0.73;
+  TESK_SERIES s = {n, t.data(), v.data(), 4, 0, 1, 0, 4, 0, 10};
+  const int color = 4;
+  const std::string dir = testing::TempDir();
+  auto print = [&](const std::string &file) {
+    std::remove(file.c_str());
+    G_UI_set_antialias(1);
+    G_UI_set_pr_to_file(1);
+    G_UI_set_pr_landscape(1);
+    G_UI_set_pr_filename(file.c_str());
+    G_UI_select_mode(2);
+    page();
+    gui_draw_series(&s, plot_, TESK_GRAPH_LINE, &color, 1, 1);
+    finish();
+    G_UI_select_mode(0);
+    G_UI_set_pr_to_file(0);
+    G_UI_set_antialias(0);
+  };
+  const std::string png = dir + "/curve_300dpi.png";
+  print(png);
+  const int PW = 3508, PH = 2480;  // A4 landscape at 300 dpi
+  std::vector<unsigned char> rgb((size_t)PW * PH * 3);
+  ASSERT_EQ(pk_probe_page_rgb(png.c_str(), PW, PH, rgb.data()), 1);
+  // Darkness-weighted centre of the curve in every device column it
+  // crosses, and the shades it is drawn with.
+  std::vector<double> cx, cy;
+  std::set<int> shades;
+  for (int x = 0; x < PW; x++) {
+    double sum = 0, at = 0;
+    for (int y = 0; y < PH; y++) {
+      const unsigned char *p = &rgb[((size_t)y * PW + x) * 3];
+      const int ink = 3 * 255 - (p[0] + p[1] + p[2]);
+      if (ink > 30) shades.insert(p[0] << 16 | p[1] << 8 | p[2]);
+      sum += ink, at += ink * (double)y;
+    }
+    if (sum > 200) cx.push_back(x), cy.push_back(at / sum);
+  }
+  ASSERT_GT(cx.size(), 400u);
+  EXPECT_GT(shades.size(), 8u) << "the curve's edges are not blended";
+  // The straight line through the centres, leaving out the round ends.
+  const size_t a = cx.size() / 20, b = cx.size() - a;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = a; i < b; i++) sx += cx[i], sy += cy[i], sxx += cx[i] * cx[i], sxy += cx[i] * cy[i];
+  const double k = (double)(b - a), slope = (k * sxy - sx * sy) / (k * sxx - sx * sx), y0 = (sy - slope * sx) / k;
+  double worst = 0;
+  for (size_t i = a; i < b; i++) worst = std::max(worst, std::fabs(cy[i] - (y0 + slope * cx[i])));
+  EXPECT_LT(worst, 1.5) << "the curve steps by screen pixels";  // 3.4 when it does
+
+  const std::string svg = dir + "/curve.svg";
+  print(svg);
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A coordinate with a fraction other than .5 (the pen's centring).
+  bool fraction = false;
+  for (size_t i = text.find("<polyline"); i != std::string::npos && !fraction; i = text.find("<polyline", i + 1)) {
+    const size_t end = text.find("/>", i);
+    const std::string pts = text.substr(i, end - i);
+    for (size_t d = pts.find('.'); d != std::string::npos && !fraction; d = pts.find('.', d + 1))
+      fraction = d + 1 < pts.size() && isdigit((unsigned char)pts[d + 1]) && pts.compare(d, 2, ".5") != 0 &&
+                 pts.compare(d, 2, ".0") != 0;
+  }
+  EXPECT_TRUE(fraction) << "every SVG coordinate is a whole screen pixel";
 }
 
 // ---- graphs of the sample model -----------------------------------------------
