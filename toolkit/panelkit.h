@@ -1279,6 +1279,12 @@ PANELKIT_API const char *G_UI_show_fileselector(G_UI_object parent, const char *
                                                 const char *filter,
                                                 const char *filename);
 
+/* Puts UTF-8 text on the system clipboard (for pasting into other
+ * programs); returns what the clipboard holds now ("" when empty), valid
+ * until the next call. */
+PANELKIT_API void G_UI_set_clipboard_text(const char *text);
+PANELKIT_API const char *G_UI_get_clipboard_text(void);
+
 /* Lets the user choose a file to write, existing or new; the same filter
  * and result as G_UI_show_fileselector. Does not ask about replacing a
  * file: the program does. */

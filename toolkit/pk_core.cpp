@@ -2,6 +2,9 @@
 // report forms and text conversion shared by the whole toolkit.
 #include "pk_object.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <QStringDecoder>
 #include <QVariant>
 
@@ -195,4 +198,19 @@ void pk_dispatch(G_UI_object obj, int reason) {
   obj->reason = reason;
   obj->callback(obj, obj->client_data);
   obj->reason = previous;
+}
+
+// ---- Clipboard ------------------------------------------------------------------
+
+void G_UI_set_clipboard_text(const char *text) {
+  pk_app();
+  if (QClipboard *c = QGuiApplication::clipboard()) c->setText(QString::fromUtf8(text ? text : ""));
+}
+
+const char *G_UI_get_clipboard_text(void) {
+  static QByteArray held;
+  pk_app();
+  QClipboard *c = QGuiApplication::clipboard();
+  held = c ? c->text().toUtf8() : QByteArray();
+  return held.constData();
 }

@@ -16,10 +16,13 @@
 //     the ratios between sizes (targets: time 10,000 / 1,000 <= 12, peak
 //     memory at 10,000 <= 1 GB, 100,000 within 3 minutes on 15 cores).
 //     Every build compiles every unit (--no-cache).
+//   - reading and compiling (check + emit) a generated XMILE model of
+//     10,000 variables against the same model as a model text.
 #include "../large_models.h"
 #include "build_library.h"
 #include "compile.h"
 #include "tesk_model.h"
+#include "xmile_reader.h"
 
 #include <dlfcn.h>
 #include <spawn.h>
@@ -96,6 +99,77 @@ void front_end() {
            "equation)\n",
            n, check * 1e3, check * 1e6 / n, all * 1e3, all * 1e6 / n);
   }
+}
+
+// An XMILE model of n variables: stocks with their flows, auxiliaries
+// reading earlier ones, a graphical function now and then and arrays.
+std::string generated_xmile(int n) {
+  std::string s = "<?xml version=\"1.0\"?>\n<xmile version=\"1.0\" "
+                  "xmlns=\"http://docs.oasis-open.org/xmile/ns/XMILE/v1.0\">\n"
+                  "<sim_specs method=\"Euler\"><start>0</start><stop>10</stop><dt>0.25</dt></sim_specs>\n"
+                  "<dimensions><dim name=\"Region\"><elem name=\"North\"/><elem name=\"South\"/>"
+                  "<elem name=\"East\"/><elem name=\"West\"/></dim></dimensions>\n<model><variables>\n"
+                  "<aux name=\"rate k\"><eqn>0.5</eqn><units>1/day</units></aux>\n";
+  std::string prev = "rate_k";
+  for (int i = 0; i < n; ++i) {
+    std::string x = "var " + std::to_string(i);
+    std::string next_prev = "var_" + std::to_string(i);
+    switch (i % 5) {
+    case 0:
+      s += "<stock name=\"" + x + "\"><eqn>1</eqn><inflow>in_" + std::to_string(i) + "</inflow><outflow>out_" +
+           std::to_string(i) + "</outflow><units>people</units></stock>\n<flow name=\"in " + std::to_string(i) +
+           "\"><eqn>rate_k * var_" + std::to_string(i) + "</eqn></flow>\n<flow name=\"out " + std::to_string(i) +
+           "\"><eqn>var_" + std::to_string(i) + " / (1 + TIME)</eqn></flow>\n";
+      i += 2;
+      break;
+    case 3:
+      s += "<aux name=\"" + x + "\"><eqn>" + prev + "</eqn><gf><xscale min=\"0\" max=\"10\"/><ypts>0,1,4,9,16</ypts>"
+           "</gf></aux>\n";
+      break;
+    case 4:
+      s += "<aux name=\"" + x + "\"><dimensions><dim name=\"Region\"/></dimensions><eqn>" + prev +
+           " * Region + IF TIME &gt; 5 THEN SMTH1(" + prev + ", 2) ELSE 0</eqn></aux>\n<aux name=\"sum " +
+           std::to_string(i) + "\"><eqn>SUM(var_" + std::to_string(i) + "[*]) + MAX(" + prev + ", 1)</eqn></aux>\n";
+      next_prev = "sum_" + std::to_string(i);
+      ++i;
+      break;
+    default:
+      s += "<aux name=\"" + x + "\"><eqn>" + prev + " * 2 + ABS(" + prev + " - 1)</eqn></aux>\n";
+    }
+    prev = next_prev;
+  }
+  return s + "</variables></model>\n</xmile>\n";
+}
+
+void xmile_against_text() {
+  const int n = 10000;
+  std::string xml = generated_xmile(n);
+  teskc::XmileText x = teskc::xmile_to_tesk("gen.xmile", xml);
+  if (!x.ok) {
+    fprintf(stderr, "bench_compiler: the generated XMILE model is refused:\n%s", x.errors.c_str());
+    exit(1);
+  }
+  teskc::CompileOptions options;
+  double read = 1e9, from_xml = 1e9, from_text = 1e9;
+  for (int rep = 0; rep < 3; ++rep) {
+    double t0 = now();
+    teskc::XmileText r = teskc::xmile_to_tesk("gen.xmile", xml);
+    double t1 = now();
+    teskc::Compiled a = teskc::compile_xmile("gen.xmile", xml, options);
+    double t2 = now();
+    teskc::Compiled b = teskc::compile_text("gen.tesk", x.tesk, options);
+    double t3 = now();
+    if (!a.ok || !b.ok) {
+      fprintf(stderr, "bench_compiler: the generated XMILE model does not compile:\n%s", a.diagnostics.c_str());
+      exit(1);
+    }
+    read = std::min(read, t1 - t0);
+    from_xml = std::min(from_xml, t2 - t1);
+    from_text = std::min(from_text, t3 - t2);
+  }
+  printf("XMILE model of %d variables, check + emit: from XMILE %.2f ms (reading the XML %.2f ms), the same model "
+         "as text %.2f ms, ratio %.3f\n",
+         n, from_xml * 1e3, read * 1e3, from_text * 1e3, from_xml / from_text);
 }
 
 int run(const std::vector<std::string> &args) {
@@ -333,5 +407,6 @@ int main(int argc, char **argv) {
   teskc_against_cc(source);
   step_costs();
   builtin_costs();
+  xmile_against_text();
   return 0;
 }

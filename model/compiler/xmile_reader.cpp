@@ -32,10 +32,7 @@ std::string tag(const xmlNode *n) { return reinterpret_cast<const char *>(n->nam
 // Whether the element belongs to a vendor's extension (isee:, or any
 // namespace other than XMILE's own).
 bool vendor(const xmlNode *n) {
-  if (!n->ns || !n->ns->href)
-    return false;
-  std::string href = reinterpret_cast<const char *>(n->ns->href);
-  return href.find("docs.oasis-open.org/xmile") == std::string::npos;
+  return n->ns && n->ns->href && !strstr(reinterpret_cast<const char *>(n->ns->href), "docs.oasis-open.org/xmile");
 }
 
 std::string attr(const xmlNode *n, const char *name) {
@@ -79,7 +76,8 @@ std::string upper(std::string s) {
 std::vector<const xmlNode *> children(const xmlNode *n, const char *name = nullptr) {
   std::vector<const xmlNode *> out;
   for (const xmlNode *c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && !vendor(c) && (!name || tag(c) == name))
+    if (c->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(c->name, reinterpret_cast<const xmlChar *>(name))) &&
+        !vendor(c))
       out.push_back(c);
   return out;
 }
@@ -470,6 +468,10 @@ void Reader::read_model(ModelDef &m) {
         fail(line_of(d), "dimension '" + attr(d, "name") + "' is not defined in the file's dimensions");
       v.dims.push_back(key);
     }
+    for (const char *kind : {"conveyor", "queue", "oven"})
+      if (child(n, kind))
+        fail(line_of(child(n, kind)), std::string("a ") + kind + " stock is not part of XMILE 1.0's core; '" +
+                                          v.xml_name + "' is not read");
     v.has_gf = k == "gf" || child(n, "gf") != nullptr;
     v.has_eqn = child(n, "eqn") != nullptr || child(n, "element") != nullptr;
     if (k == "gf")
@@ -1329,8 +1331,9 @@ XmileText xmile_to_tesk(const std::string &path, const std::string &xml) {
   std::pair<int, std::string> parse_error{0, ""};
   xmlSetStructuredErrorFunc(&parse_error, keep_first_error);
   // No network, no entity expansion: a model needs neither.
+  // Lines past 65535 are counted too (a large model is that long).
   xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), path.c_str(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES);
   xmlSetStructuredErrorFunc(nullptr, nullptr);
   if (!doc) {
     result.errors = path + ":" + std::to_string(parse_error.first > 0 ? parse_error.first : 1) +

@@ -53,6 +53,9 @@ bool pixels_to_box(const TESK_SCREEN *pane, const float r[4], float box[4]);
 void xor_show(const float r[4]);
 void xor_hide();
 
+// Draws the highlight frame over a pane that was just drawn.
+void draw_marks(TESK_SCREEN *pane);
+
 // Redraws every pane (the main window's full redraw).
 void redraw_all();
 

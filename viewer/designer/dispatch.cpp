@@ -190,16 +190,13 @@ void select(TESK_INSTANCE *instance)
 // The highlight frame: red (colour 2) over the hit instance; the widget
 // that had it gets its outline back in its own front colour for a flat
 // box, else black. Rounded styles follow the rounded outline.
-void frame(TESK_INSTANCE *instance, int color)
+// Draws the frame on the page already begun.
+void frame_on_page(TESK_INSTANCE *instance, TESK_SCREEN *pane, int color)
 {
-  TESK_SCREEN *pane = instance ? gui_get_inst_screen(instance) : nullptr;
   float r[4];
-  if (!pane || !node_pixels(instance->node, pane, r)) return;
-  TESK_GUI *g = gui_state();
-  if (!g || !g->display) return;
-  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
-  if (h->make_current) h->make_current(g->display);
-  if (!G_UI_bgn_page(0)) return;
+  if (!node_pixels(instance->node, pane, r)) return;
+  float v[4];
+  G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
   float px, py, pw, ph;
   gui_pane_pixel_box(pane, &px, &py, &pw, &ph);
   G_UI_set_viewport(px, py, px + pw - 1, py + ph - 1);
@@ -210,6 +207,19 @@ void frame(TESK_INSTANCE *instance, int color)
     gui_rounded_outline(0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
   else
     G_UI_draw_rect(r[0], r[1], r[2] - 1, r[3] - 1);
+  G_UI_set_viewport(v[0], v[1], v[2], v[3]);
+}
+
+void frame(TESK_INSTANCE *instance, int color)
+{
+  TESK_SCREEN *pane = instance ? gui_get_inst_screen(instance) : nullptr;
+  if (!pane) return;
+  TESK_GUI *g = gui_state();
+  if (!g || !g->display) return;
+  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  if (h->make_current) h->make_current(g->display);
+  if (!G_UI_bgn_page(0)) return;
+  frame_on_page(instance, pane, color);
   G_UI_end_page();
 }
 
@@ -564,4 +574,23 @@ TESK_INSTANCE *gui_highlighted_instance(void)
 {
   return resolve(st().highlighted);
 }
+
+namespace designer {
+
+// A widget that draws itself again (a press, a rerun, a new time, a new
+// type) paints over its own edge: the highlight frame, and in design mode
+// the frame of the selected widget, go on top after every drawing of
+// their pane.
+void draw_marks(TESK_SCREEN *pane)
+{
+  TESK_INSTANCE *shown = resolve(st().highlighted);
+  if (shown && gui_get_inst_screen(shown) == pane) frame_on_page(shown, pane, 2);
+  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  TESK_INSTANCE *chosen = h->selection && design_mode() ? h->selection() : nullptr;
+  if (chosen && chosen != shown && chosen->node != pane->root &&
+      gui_get_inst_screen(chosen) == pane)
+    frame_on_page(chosen, pane, 2);
+}
+
+}  // namespace designer
 

@@ -153,7 +153,8 @@ void gui_designer_paste(void)
   TESK_INSTANCE *instance = selected();
   TESK_VIEWNODE *source = gui_copy_source();
   if (!instance || !source) return;
-  gui_paste_attributes(source, instance->node);
+  // The open gizmos show what the widget has now.
+  if (gui_paste_attributes(source, instance->node)) gui_refresh_gizmos();
 }
 
 namespace {

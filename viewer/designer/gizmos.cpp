@@ -1476,6 +1476,7 @@ void gui_create_gizmos(void)
 {
   g_vars_gizmo.closed = vars_closed;
   gui_viewer_hooks()->reset_attribute_dialogs = after_model_load;
+  gui_viewmodel_hooks()->draw_marks = draw_marks;
 }
 
 void gui_refresh_gizmos(void)

@@ -7,12 +7,15 @@
 #include "model_items.h"
 #include "model_loader.h"
 #include "panelkit.h"
+#include "osport.h"
 #include "scenarios.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -343,4 +346,131 @@ void gui_register_graphs(void)
 {
   TESK_TYPE_PROCS procs = {gui_graph_event, graph_init, graph_free};
   gui_set_type_procs(TESK_TYPE_GRAPH, &procs);
+}
+
+// ---- the curves as a table ------------------------------------------------------
+
+namespace {
+
+struct DataColumn {
+  std::string name;
+  std::vector<double> times, values;
+};
+
+struct TableScan {
+  TESK_VIEWNODE *node;
+  int type;
+  std::vector<DataColumn> columns;
+};
+
+// One curve: the variable's name and, for every dimension that shows more
+// than one element, the element's label (its number when it has none).
+void collect_curve(const int *indices, int, void *context)
+{
+  TableScan &scan = *static_cast<TableScan *>(context);
+  TESK_VIEWNODE *n = scan.node;
+  if (!gui_read_vn_data(n, n->ndims > 0 ? indices : nullptr, -1.0)) return;
+  if (!n->data.values || n->data.ntime <= 0 || !n->data.times) return;
+  DataColumn c;
+  c.name = n->name ? n->name : "value";
+  for (int d = 0; d < n->ndims && indices; d++) {
+    const TESK_DIM_TEMPL *t = n->dims[d];
+    const int k = indices[d];
+    if (!t || k < 0 || k >= t->size || gui_node_nselected(n) <= 1) continue;
+    c.name += "[";
+    c.name += t->labels && t->labels[k] ? t->labels[k] : std::to_string(k + 1);
+    c.name += "]";
+  }
+  const long stride = n->data.nelem > 0 ? n->data.nelem : 1;
+  for (int i = 0; i < n->data.ntime; i++) {
+    c.times.push_back(n->data.times[i]);
+    c.values.push_back(gui_element_value(n->data.values, scan.type, i * stride));
+  }
+  scan.columns.push_back(std::move(c));
+}
+
+// A name as one CSV field: quoted when it holds the separator, a quote or
+// a line end.
+std::string field(const std::string &s, int sep)
+{
+  if (sep != ',' || s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char ch : s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return q + "\"";
+}
+
+// The shortest text that reads back as the same double.
+std::string number(double v)
+{
+  if (!std::isfinite(v)) return "";
+  char text[40];
+  for (int digits = 6; digits <= 17; digits++) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (std::strtod(text, nullptr) == v) break;
+  }
+  return text;
+}
+
+int write_text(const char *temp_path, void *context)
+{
+  const std::string &text = *static_cast<const std::string *>(context);
+  FILE *f = std::fopen(temp_path, "wb");
+  if (!f) return 0;
+  int ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0) ok = 0;
+  return ok;
+}
+
+}  // namespace
+
+char *gui_graph_data_text(TESK_INSTANCE *instance, int sep)
+{
+  TESK_VIEWNODE *n = instance ? instance->node : nullptr;
+  if (!n || n->type != TESK_TYPE_GRAPH || !gui_model_loaded() || n->id < 0) return nullptr;
+  TESK_SCREEN *pane = instance->entry ? instance->entry->pane : nullptr;
+  TableScan scan{n, gui_model_slots()->MS_get_var_type(n->id), {}};
+  if (n->ndims > 0 && n->dims[n->ndims - 1] && n->dims[n->ndims - 1]->scenario)
+    gui_sync_scenario_dim(n->dims[n->ndims - 1], pane ? pane->scenario : 0);
+  {
+    DatasetScope dataset(pane);
+    if (n->ndims <= 0)
+      collect_curve(nullptr, 0, &scan);
+    else
+      gui_for_each_combination(n, -1, collect_curve, &scan);
+  }
+  if (scan.columns.empty()) return nullptr;
+  // The combinations come last class first (the drawing order); the table
+  // lists them in the order of their classes.
+  std::reverse(scan.columns.begin(), scan.columns.end());
+  size_t rows = 0, longest = 0;
+  for (size_t c = 0; c < scan.columns.size(); c++)
+    if (scan.columns[c].times.size() > rows) rows = scan.columns[c].times.size(), longest = c;
+  const char s = (char)sep;
+  const TESK_DOMAIN_TEMPL *d = n->ndomains > 0 && n->domains ? n->domains[0] : nullptr;
+  std::string text = field(d && d->name ? d->name : "t", sep);
+  for (const DataColumn &c : scan.columns) text += s + field(c.name, sep);
+  text += '\n';
+  for (size_t i = 0; i < rows; i++) {
+    text += number(scan.columns[longest].times[i]);
+    for (const DataColumn &c : scan.columns) {
+      text += s;
+      if (i < c.values.size()) text += number(c.values[i]);
+    }
+    text += '\n';
+  }
+  char *out = (char *)std::malloc(text.size() + 1);
+  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+int gui_graph_export_csv(TESK_INSTANCE *instance, const char *path)
+{
+  char *text = gui_graph_data_text(instance, ',');
+  if (!text || !path) {
+    std::free(text);
+    return 0;
+  }
+  std::string body = text;
+  std::free(text);
+  return osport_replace_file(path, write_text, &body) ? 1 : 0;
 }

@@ -11,13 +11,13 @@ namespace {
 
 enum Item {
   SHOW_VALUE, DRAG, SCALE_X, SCALE_Y, EDIT_FREE, EDIT_LINE, EDIT_EXPO, SET_REF, UNSET_REF,
-  EDIT_TABLE, OPEN, CLOSE, ZOOM_IN, ZOOM_OUT, LOAD, SAVE, RESET, ITEMS
+  EDIT_TABLE, OPEN, CLOSE, ZOOM_IN, ZOOM_OUT, LOAD, SAVE, RESET, COPY_DATA, EXPORT_DATA, ITEMS
 };
 
 const char *const kLabels[ITEMS] = {
     "Show Value", "Drag", "Scale X     ", "Scale Y     ", "Edit free", "Edit line", "Edit expo",
     "Set reference", "Unset reference", "Edit table...", "Open", "Close", "Zoom in", "Zoom out",
-    "Load...", "Save...", "Reset"};
+    "Load...", "Save...", "Reset", "Copy data", "Export data..."};
 // The mode each of the seven mode items sets.
 const int kModes[7] = {TESK_GRAPH_SHOW_VALUE, TESK_GRAPH_DRAG,      TESK_GRAPH_SCALE_X,
                        TESK_GRAPH_SCALE_Y,    TESK_GRAPH_EDIT_FREE, TESK_GRAPH_EDIT_LINE,
@@ -55,7 +55,7 @@ void build()
   g_menu = G_UI_bgn_popup(owner, 0);
   G_UI_set_title(g_menu, "Graph");
   for (int k = 0; k < ITEMS; k++) {
-    if (k == EDIT_FREE || k == SET_REF || k == EDIT_TABLE || k == OPEN || k == LOAD)
+    if (k == EDIT_FREE || k == SET_REF || k == EDIT_TABLE || k == OPEN || k == LOAD || k == COPY_DATA)
       G_UI_add_menu_separator();
     g_items[k] = k < 7 ? G_UI_add_menu_toggle(kLabels[k]) : G_UI_add_menu_item(kLabels[k]);
     G_UI_set_callback(g_items[k], on_item, (void *)(intptr_t)k);
@@ -70,7 +70,7 @@ bool editable(const TESK_VIEWNODE *n)
 
 }  // namespace
 
-int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[17])
+int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[19])
 {
   for (int k = 0; k < ITEMS; k++) shown[k] = 0;
   if (!instance || !instance->node) return 0;
@@ -97,6 +97,7 @@ int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[1
   if (gui_render_hooks()->edit_table && n->ndims > 0 && n->dims[n->ndims - 1] &&
       n->dims[n->ndims - 1]->scenario && !n->dims[n->ndims - 1]->some)
     shown[EDIT_TABLE] = 1;
+  shown[COPY_DATA] = shown[EXPORT_DATA] = 1;
   return 1;
 }
 

@@ -100,11 +100,23 @@ void gui_register_graphs(void);
  * area): inside the plot of an open graph the mode, reference and table
  * items, elsewhere the common widget items. */
 int gui_graph_popup(TESK_INSTANCE *instance, float x, float y);
-/* Which of the popup's 17 items (the seven modes "Show Value" ... "Edit
+/* Which of the popup's 19 items (the seven modes "Show Value" ... "Edit
  * expo", "Set reference", "Unset reference", "Edit table...", then "Open",
- * "Close", "Zoom in", "Zoom out", "Load...", "Save...", "Reset") it shows:
- * 0 hidden, 1 shown, 2 shown disabled. Returns 1 for the plot menu. */
-int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[17]);
+ * "Close", "Zoom in", "Zoom out", "Load...", "Save...", "Reset", "Copy
+ * data", "Export data...") it shows: 0 hidden, 1 shown, 2 shown disabled.
+ * Returns 1 for the plot menu. */
+int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[19]);
+
+/* The curves of a graph instance as a table: a header row ("t", then one
+ * name per curve: the variable, and the element of each dimension with
+ * more than one), then one row per stored time, the values written
+ * exactly ("%.17g" shortest). Columns are separated by `sep` (',' quotes
+ * names that need it, as CSV does; '\t' for spreadsheets). A malloc'd
+ * string the caller frees, or null when the graph has no data. */
+char *gui_graph_data_text(TESK_INSTANCE *instance, int sep);
+/* Writes gui_graph_data_text(instance, ',') into `path` through a
+ * temporary file renamed into place. 1 when written. */
+int gui_graph_export_csv(TESK_INSTANCE *instance, const char *path);
 
 /* The plot rectangle of a graph instance in pixels (its pane's layout);
  * 0 when it has none. */

@@ -4,8 +4,10 @@
 #include "render.h"
 
 #include "item_data.h"
+#include "panelkit.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +108,18 @@ int gui_widget_command(TESK_INSTANCE *instance, const char *item)
   } else if (c == "Unset reference") {
     gui_unset_reference(n);
     gui_redraw_item(n);
+  } else if (c == "Copy data") {
+    char *text = gui_graph_data_text(instance, '\t');
+    if (!text) return 0;
+    G_UI_set_clipboard_text(text);
+    std::free(text);
+  } else if (c == "Export data...") {
+    std::string name = std::string(n->name && *n->name ? n->name : "graph") + ".csv";
+    for (char &ch : name)
+      if (ch == '/') ch = '_';
+    const char *path = G_UI_show_save_fileselector(nullptr, "Export data", ".", "*.csv", name.c_str());
+    if (path && *path && !gui_graph_export_csv(instance, path))
+      G_UI_show_error(nullptr, "Export data", "Could not write the data file", path, nullptr);
   } else if (c == "Edit table...") {
     if (!gui_render_hooks()->edit_table) return 0;
     gui_render_hooks()->edit_table(n);

@@ -651,6 +651,7 @@ bool draw_on_page(TESK_INSTANCE *inst, TESK_SCREEN *pane)
   G_UI_get_viewport(&v[0], &v[1], &v[2], &v[3]);
   G_UI_set_viewport(x, y, x + w - 1, y + h - 1);
   draw_subtree(inst, pane);
+  if (vm_hooks().draw_marks) vm_hooks().draw_marks(pane);
   G_UI_set_viewport(v[0], v[1], v[2], v[3]);
   if (vm_hooks().end_page) vm_hooks().end_page();
   return true;
@@ -680,6 +681,7 @@ void gui_draw_pane(TESK_SCREEN *pane)
     else draw_subtree(ri, pane);
   }
   if (pane->arrow_mode && vm_hooks().draw_arrows) vm_hooks().draw_arrows(pane);
+  if (vm_hooks().draw_marks) vm_hooks().draw_marks(pane);
   G_UI_set_viewport(v[0], v[1], v[2], v[3]);
 }
 

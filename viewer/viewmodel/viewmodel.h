@@ -208,6 +208,9 @@ typedef struct TESK_VIEWMODEL_HOOKS {
   void (*draw_instance)(TESK_INSTANCE *instance);
   /* Draws the dependency arrows of a pane (arrow mode not 0). */
   void (*draw_arrows)(TESK_SCREEN *pane);
+  /* Draws what the designer marks over a pane (the highlight frame)
+     after the pane or a widget of it was drawn; the pane's page is begun. */
+  void (*draw_marks)(TESK_SCREEN *pane);
   /* Shows the Panel popup for pane at the point (fractions) with the
      border side (1 top/bottom, 2 left/right). */
   void (*show_panel_popup)(TESK_SCREEN *pane, float x, float y, int side);

@@ -140,6 +140,31 @@ TEST_F(Design, DeleteKeepsOrRemovesTheChildren)
   EXPECT_EQ(gui_find_vn_by_name(view, leaf->name), leaf);
 }
 
+// The highlight frame of the widget clicked stays on top whatever draws
+// the widget again afterwards: its own press, a rerun, the whole pane.
+TEST_F(Design, TheSelectedWidgetKeepsItsFrameThroughRedraws)
+{
+  TESK_VIEWNODE *b = add(TESK_CLASS_SELECTOR, TESK_TYPE_BUTTON, 0.2f, 0.2f, 0.3f, 0.3f);
+  float x, y, w, h;
+  ASSERT_TRUE(gui_node_pixel_box(b, pane(), &x, &y, &w, &h));
+  // Red (colour 2) along all four edges, in the middle of each.
+  auto framed = [&] {
+    const int cx = (int)(x + w / 2), cy = (int)(y + h / 2);
+    const int left = (int)x, right = (int)(x + w) - 1, bottom = (int)y, top = (int)(y + h) - 1;
+    return pk_probe_index(d->draw_area, left, cy) == 2 &&
+           pk_probe_index(d->draw_area, right, cy) == 2 &&
+           pk_probe_index(d->draw_area, cx, bottom) == 2 &&
+           pk_probe_index(d->draw_area, cx, top) == 2;
+  };
+  click(1, 0, px(0.35f), py(0.35f));
+  ASSERT_EQ(gui_highlighted_instance(), inst(b));
+  EXPECT_TRUE(framed()) << "after the click";
+  gui_redraw_instance(inst(b));
+  EXPECT_TRUE(framed()) << "after the widget drew itself";
+  gui_redraw_pane(pane());
+  EXPECT_TRUE(framed()) << "after the pane was drawn";
+}
+
 TEST_F(Design, PasteCopiesTheChosenAttributes)
 {
   TESK_VIEWNODE *s = add(TESK_CLASS_SELECTOR, TESK_TYPE_BUTTON, 0.1f, 0.1f, 0.2f, 0.3f);
@@ -150,10 +175,13 @@ TEST_F(Design, PasteCopiesTheChosenAttributes)
   EXPECT_EQ(gui_copy_source(), s);
   for (int o : {0, 3, 7, 15, 16}) gui_set_paste_option(o, 1);
   click(1, 0, px(0.55f), py(0.55f));
+  gui_open_gizmo(TESK_GIZMO_LAYOUT);  // it follows the paste
   gui_designer_paste();
   EXPECT_BOX(t, 0.1f, 0.5f, 0.2f, 0.3f);  // same size, left edges aligned
   EXPECT_EQ(t->color1, 4);
   EXPECT_EQ(t->boxtype, 7);
+  EXPECT_EQ(G_UI_get_choice_item(gui_gizmo_control(TESK_GIZMO_LAYOUT, "boxtype")), 7 - 2);
+  gui_close_gizmo(TESK_GIZMO_LAYOUT);
   EXPECT_EQ(t->label_color, 1);  // not chosen
   EXPECT_EQ(t->label_size, 6);
 }

@@ -99,6 +99,14 @@ TEST_F(ModelGizmos, AGraphChangedToABarChartShowsItsFirstDimension)
                "real TechShare[5](t)");
   ASSERT_TRUE(pk_probe_choose(type, 1));
   EXPECT_EQ(n->type, TESK_TYPE_BAR_CHART);
+  // The widget stays selected and shows it: its red frame is drawn over
+  // the new type's drawing.
+  TESK_INSTANCE *chosen = gui_viewmodel_hooks()->selection();
+  ASSERT_TRUE(chosen && chosen->node == n);
+  float x, y, w, h;
+  ASSERT_TRUE(gui_node_pixel_box(n, pane(), &x, &y, &w, &h));
+  EXPECT_EQ(pk_probe_index(d->draw_area, (int)x, (int)(y + h / 2)), 2);
+  EXPECT_EQ(pk_probe_index(d->draw_area, (int)(x + w / 2), (int)(y + h) - 1), 2);
   ASSERT_GE(n->ndims, 1);
   EXPECT_EQ(n->seldims[0], 1);
   for (int i = 1; i < n->ndims; i++) EXPECT_EQ(n->seldims[i], 0);

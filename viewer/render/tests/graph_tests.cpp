@@ -581,7 +581,7 @@ TEST_F(ModelGraphTest, PopupOffersWhatTheGraphAllows)
     *fy = gui_pixel_to_frac_y(pane_, p[1] + p[3] / 2);
   };
   enum { SHOW = 0, EDIT_FREE = 4, SET_REF = 7, UNSET_REF = 8, OPEN = 10 };
-  int shown[17];
+  int shown[19];
   float fx, fy;
   inside(input, &fx, &fy);
   EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), fx, fy, shown), 1);
@@ -607,6 +607,59 @@ TEST_F(ModelGraphTest, PopupOffersWhatTheGraphAllows)
   inside(input, &fx, &fy);
   gui_lookup_instance(input, pane_)->open = 0;
   EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), fx, fy, shown), 0);
+}
+
+// The popup's "Copy data" and "Export data...": the curves as a table,
+// one column per curve named by variable and element, the values as the
+// graph reads them; the CSV file is written whole.
+TEST_F(ModelGraphTest, CurvesExportAsATable)
+{
+  TESK_VIEWNODE *n = gui_default_widget(gui_var_id("main.TechShare"), 0.02f, 0.02f, 0.7f, 0.85f, nullptr);
+  ASSERT_NE(n, nullptr);
+  ASSERT_GT(n->ndims, 0);
+  TESK_INSTANCE *instance = gui_lookup_instance(n, pane_);
+  gui_open_instance(instance, 1);
+  TESK_DIM_TEMPL *dim = n->dims[0];
+  ASSERT_GE(dim->size, 2);
+  for (int k = 0; k < dim->size; k++) gui_set_dim_selected(dim, k, k < 2);
+  char *tsv = gui_graph_data_text(instance, '\t');
+  ASSERT_NE(tsv, nullptr);
+  const std::string text = tsv;
+  std::free(tsv);
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
+  auto label = [&](int k) { return std::string(dim->labels && dim->labels[k] ? dim->labels[k] : std::to_string(k + 1)); };
+  EXPECT_EQ(lines[0], "t\t" + std::string(n->name) + "[" + label(0) + "]\t" + n->name + "[" + label(1) + "]");
+  // The second element's curve, read as the graph reads it.
+  int indices[2] = {1, -1};
+  ASSERT_EQ(gui_read_vn_data(n, indices, -1.0), 1);
+  ASSERT_EQ(lines.size(), (size_t)n->data.ntime + 1);
+  const int type = gui_model_slots()->MS_get_var_type(n->id);
+  const long stride = n->data.nelem > 0 ? n->data.nelem : 1;
+  for (int i = 0; i < n->data.ntime; i++) {
+    const std::string &row = lines[(size_t)i + 1];
+    const size_t a = row.find('\t'), b = row.find('\t', a + 1);
+    ASSERT_NE(b, std::string::npos) << row;
+    EXPECT_EQ(std::strtod(row.c_str(), nullptr), n->data.times[i]);
+    EXPECT_EQ(std::strtod(row.c_str() + b + 1, nullptr), gui_element_value(n->data.values, type, i * stride)) << row;
+  }
+  // The CSV file: the same table with commas, and no temporary left.
+  const fs::path dir = fs::path(testing::TempDir()) / "tesk_export";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "shares.csv").string();
+  ASSERT_EQ(gui_graph_export_csv(instance, file.c_str()), 1);
+  std::ifstream in(file);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header, "t," + std::string(n->name) + "[" + label(0) + "]," + n->name + "[" + label(1) + "]");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(gui_graph_export_csv(instance, (dir / "missing" / "x.csv").string().c_str()), 0);
+  fs::remove_all(dir);
+  // "Copy data" puts the tab-separated table on the clipboard.
+  ASSERT_EQ(gui_widget_command(instance, "Copy data"), 1);
+  EXPECT_EQ(std::string(G_UI_get_clipboard_text()), text);
 }
 
 }  // namespace
