@@ -70,7 +70,7 @@ for n in $sizes; do
   t0=$(now); "$teskc" --no-cache "$dir/chain.tesk" -o "$dir/chain_tesk.mdl"; tesk_build=$(since "$t0")
   t0=$(now); "$teskrun" "$dir/chain_tesk.mdl" --no-options --csv "$dir/tesk.csv" >/dev/null; tesk_run=$(since "$t0")
 
-  t0=$(now); (cd "$dir/sde" && "$sde" build chain.mdl >/dev/null); sde_build=$(since "$t0")
+  t0=$(now); (cd "$dir/sde" && "$sde" build --genformat c chain.mdl >/dev/null); sde_build=$(since "$t0")
   t0=$(now); (cd "$dir/sde" && "$sde" exec chain.mdl >/dev/null); sde_run=$(since "$t0")
 
   echo "$n equations: build TESK $tesk_build s, peer $sde_build s, ratio $(ratio "$tesk_build" "$sde_build");" \
