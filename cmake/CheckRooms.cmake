@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(rooms
   outside/osport outside/stepio outside/celltool toolkit
-  model/runtime model/compiler host teskrun
+  model/runtime model/compiler host teskrun python
   viewer/viewmodel viewer/render
   viewer/viewfiles viewer/designer viewer/tools viewer/hypertext viewer/shell)
 
@@ -20,6 +20,8 @@ set(below_model/compiler model/runtime outside/osport)
 # The host side of models, and the programs beside the viewer on top of it.
 set(below_host model/runtime outside/osport outside/stepio)
 set(below_teskrun host model/runtime outside/osport outside/stepio)
+# The Python package runs models through both, never the toolkit or the viewer.
+set(below_python teskrun host model/runtime outside/osport outside/stepio)
 set(below_viewer/viewmodel host model/runtime toolkit outside/osport)
 set(below_viewer/render viewer/viewmodel host model/runtime toolkit outside/osport)
 # The rooms beside one another above the renderers.
@@ -29,7 +31,7 @@ set(below_viewer/designer ${side})
 set(below_viewer/tools ${side} outside/celltool)
 set(below_viewer/hypertext ${side})
 set(below_viewer/shell ${rooms})
-list(REMOVE_ITEM below_viewer/shell teskrun)
+list(REMOVE_ITEM below_viewer/shell teskrun python)
 
 # Which room every header belongs to.
 foreach(room IN LISTS rooms)

@@ -11,6 +11,7 @@ TESK_PACKAGES=(
   libgif-dev fonts-dejavu-core libsodium-dev libxml2-dev libzip-dev
   poppler-utils xdg-utils parallel
   lintian appstream desktop-file-utils
+  python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
 )
 
 tesk_sudo() {

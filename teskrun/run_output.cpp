@@ -110,31 +110,6 @@ struct CellText {
   char text[40];
 };
 
-void put_value(tesk_text::BufferedText &out, CellText &cell, const void *values, int type, long i) {
-  double v = gui_element_value(values, type, i);
-  if (cell.length >= 0 && std::memcmp(&v, &cell.value, sizeof v) == 0) {
-    out.put(cell.text, static_cast<size_t>(cell.length));
-    return;
-  }
-  switch (type) {
-    case MS_TYPE_REAL:
-      cell.length = tesk_text::shortest_text(cell.text, v, true, 9);
-      break;
-    case MS_TYPE_DOUBLE:
-      cell.length = tesk_text::shortest_text(cell.text, v, false, 17);
-      break;
-    default:
-      cell.length = static_cast<int>(
-          std::to_chars(cell.text, cell.text + sizeof cell.text, static_cast<long long>(v)).ptr - cell.text);
-  }
-  cell.value = v;
-  out.put(cell.text, static_cast<size_t>(cell.length));
-}
-
-struct CsvJob {
-  std::vector<int> vars;
-};
-
 // One variable's columns: its stored series, walked along with the rows.
 struct CsvColumn {
   int var = 0, type = 0, width = 0;
@@ -143,7 +118,6 @@ struct CsvColumn {
   void *values = nullptr;
   int next = 0;  // first stored point not before the current row
   bool computed = false, constant = false;
-  std::vector<CellText> cells;  // one per column
 };
 
 // The time domain of a variable, -1 for none.
@@ -171,43 +145,92 @@ std::vector<double> sample_times(int d) {
   return out;
 }
 
+// Formats one cell of a CSV row: the shortest text that reads back as the
+// stored value. A value equal (bit for bit) to the one the cell wrote last
+// is copied instead of formatted again.
+void put_cell_value(tesk_text::BufferedText &out, CellText &cell, double v, int type) {
+  if (cell.length >= 0 && std::memcmp(&v, &cell.value, sizeof v) == 0) {
+    out.put(cell.text, static_cast<size_t>(cell.length));
+    return;
+  }
+  switch (type) {
+    case MS_TYPE_REAL:
+      cell.length = tesk_text::shortest_text(cell.text, v, true, 9);
+      break;
+    case MS_TYPE_DOUBLE:
+      cell.length = tesk_text::shortest_text(cell.text, v, false, 17);
+      break;
+    default:
+      cell.length = static_cast<int>(
+          std::to_chars(cell.text, cell.text + sizeof cell.text, static_cast<long long>(v)).ptr - cell.text);
+  }
+  cell.value = v;
+  out.put(cell.text, static_cast<size_t>(cell.length));
+}
+
 int write_csv_file(const char *temp_path, void *context) {
-  const CsvJob &job = *static_cast<const CsvJob *>(context);
+  const ResultTable &table = *static_cast<const ResultTable *>(context);
   FILE *out = fopen(temp_path, "w");
   if (!out) return 0;
-
-  // The rows are the run's sample times, whatever the variables are: the
-  // data points of an input add none.
-  std::vector<CsvColumn> columns;
-  std::vector<double> rows;
-  std::vector<int> domains_done;
   {
     tesk_text::BufferedText text(out);
     text.put("time");
-    for (int var : job.vars) {
-      std::vector<std::string> names;
-      element_names(var, &names);
-      for (const std::string &n : names) {
-        text.put(',');
-        text.put(n.c_str(), n.size());
-      }
-      CsvColumn c;
-      c.var = var;
-      c.type = ms().MS_get_var_type(var);
-      c.width = static_cast<int>(names.size());
-      c.cells.resize(names.size());
-      c.computed = ms().MS_get_var_level(var) > 0;
-      int d = domain_of(var);
-      c.constant = d < 0;
-      if (d < 0 && ms().MS_get_ndomain() > 0) d = 0;
-      if (d >= 0 && std::find(domains_done.begin(), domains_done.end(), d) == domains_done.end()) {
-        domains_done.push_back(d);
-        std::vector<double> times = sample_times(d);
-        rows.insert(rows.end(), times.begin(), times.end());
-      }
-      columns.push_back(c);
+    for (const std::string &n : table.columns) {
+      text.put(',');
+      text.put(n.c_str(), n.size());
     }
     text.put('\n');
+    size_t width = table.columns.size();
+    std::vector<CellText> cells(width);
+    for (size_t r = 0; r < table.times.size(); ++r) {
+      text.put_real(table.times[r], false, 17);
+      for (size_t c = 0; c < width; ++c) {
+        text.put(',');
+        if (table.present[r * width + c]) put_cell_value(text, cells[c], table.values[r * width + c], table.types[c]);
+      }
+      text.put('\n');
+    }
+    text.flush();
+  }
+  bool ok = !ferror(out);
+  if (fclose(out) != 0) ok = false;
+  return ok ? 1 : 0;
+}
+
+std::string reason(const std::string &path) { return "cannot write " + path + ": " + strerror(errno); }
+
+}  // namespace
+
+void result_table(const std::vector<int> &vars_in, ResultTable *table) {
+  std::vector<int> vars = vars_in.empty() ? all_variables() : vars_in;
+  *table = ResultTable();
+  // The rows are the run's sample times, whatever the variables are: the
+  // data points of an input add none.
+  std::vector<CsvColumn> columns;
+  std::vector<double> &rows = table->times;
+  std::vector<int> domains_done;
+  for (int var : vars) {
+    std::vector<std::string> names;
+    element_names(var, &names);
+    CsvColumn c;
+    c.var = var;
+    c.type = ms().MS_get_var_type(var);
+    c.width = static_cast<int>(names.size());
+    c.computed = ms().MS_get_var_level(var) > 0;
+    for (std::string &n : names) {
+      table->columns.push_back(std::move(n));
+      table->vars.push_back(var);
+      table->types.push_back(c.type);
+    }
+    int d = domain_of(var);
+    c.constant = d < 0;
+    if (d < 0 && ms().MS_get_ndomain() > 0) d = 0;
+    if (d >= 0 && std::find(domains_done.begin(), domains_done.end(), d) == domains_done.end()) {
+      domains_done.push_back(d);
+      std::vector<double> times = sample_times(d);
+      rows.insert(rows.end(), times.begin(), times.end());
+    }
+    columns.push_back(c);
   }
   if (domains_done.empty()) rows.push_back(0);
   std::sort(rows.begin(), rows.end());
@@ -216,9 +239,12 @@ int write_csv_file(const char *temp_path, void *context) {
   for (CsvColumn &c : columns)
     if (!ms().MS_get_var_data(c.var, &c.n, &c.times, &c.values) || !c.times || !c.values) c.n = 0;
 
-  tesk_text::BufferedText text(out);
-  for (double t : rows) {
-    text.put_real(t, false, 17);
+  size_t width = table->columns.size();
+  table->values.assign(rows.size() * width, 0.0);
+  table->present.assign(rows.size() * width, 0);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    double t = rows[r];
+    size_t at = r * width;
     for (CsvColumn &c : columns) {
       // A constant's one point is on every row; a computed variable's
       // sample at the row's time, where it has one (another time domain
@@ -244,22 +270,18 @@ int write_csv_file(const char *temp_path, void *context) {
             nelem == c.width)
           values = sel;
       }
-      for (int e = 0; e < c.width; ++e) {
-        text.put(',');
-        if (values) put_value(text, c.cells[e], values, c.type, first + e);
+      for (int e = 0; e < c.width; ++e, ++at) {
+        if (!values) continue;
+        table->values[at] = gui_element_value(values, c.type, first + e);
+        table->present[at] = 1;
       }
     }
-    text.put('\n');
   }
-  text.flush();
-  bool ok = !ferror(out);
-  if (fclose(out) != 0) ok = false;
-  return ok ? 1 : 0;
 }
 
-std::string reason(const std::string &path) { return "cannot write " + path + ": " + strerror(errno); }
-
-}  // namespace
+std::string variable_type_text(int var) { return type_text(var); }
+std::string variable_dims_text(int var) { return dims_text(var); }
+std::string variable_domain_text(int var) { return domain_text(var); }
 
 void list_variables(FILE *out) {
   int n = ms().MS_get_nvar();
@@ -305,10 +327,10 @@ bool write_data_file(const std::string &path, const std::vector<int> &vars, std:
 }
 
 bool write_csv(const std::string &path, const std::vector<int> &vars, std::string *error) {
-  CsvJob job;
-  job.vars = vars.empty() ? all_variables() : vars;
+  ResultTable table;
+  result_table(vars, &table);
   errno = 0;
-  if (!osport_replace_file(path.c_str(), write_csv_file, &job)) {
+  if (!osport_replace_file(path.c_str(), write_csv_file, &table)) {
     *error = errno ? reason(path) : "cannot write " + path;
     return false;
   }

@@ -41,6 +41,7 @@ deb)
            /usr/share/tesk/models /usr/include/tesk/tesk_model.h \
            /usr/lib/cmake/Tesk/TeskConfig.cmake /usr/lib/cmake/Tesk/TeskConfigVersion.cmake \
            /usr/lib/cmake/Tesk/TeskModel.cmake \
+           /usr/lib/python3/dist-packages/tesk/__init__.py /usr/lib/python3/dist-packages/tesk/_paths.py \
            /usr/share/doc/tesk/copyright /usr/share/doc/tesk/changelog.gz \
            /usr/share/doc/tesk/vora/vorafront.htm /usr/share/doc/tesk/sweeps.md \
            /usr/share/doc/tesk/models/language.md /usr/share/doc/tesk/models/tutorial.md \
@@ -58,6 +59,8 @@ deb)
     fail "files outside /usr: $(grep -vE '^/usr(/|$)' "$work/files" | head -3)"
   fi
   grep -q '^/usr/local' "$work/files" && fail "files under /usr/local"
+  grep -qE '^/usr/lib/python3/dist-packages/tesk/_tesk\..*\.so$' "$work/files" ||
+    fail "the package lacks the Python extension"
 
   mkdir "$work/root"
   dpkg-deb -x "$deb" "$work/root"
@@ -121,6 +124,16 @@ CMAKE
   XDG_CACHE_HOME="$work/cache" "$prefix/bin/teskrun" "$build/testfmus/decay.fmu" --list \
     >"$work/fmu.txt" 2>&1 || { cat "$work/fmu.txt"; fail "teskrun on an FMU"; }
   cat "$work/run.csv"
+  # The installed Python package runs the same model through the installed
+  # teskrun and libraries.
+  if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pandas' 2>/dev/null; then
+    env PATH=/usr/bin:/bin PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c '
+import sys, tesk
+m = tesk.load(sys.argv[1])
+frame = m.run(return_columns=["main.X"])
+assert frame.index.name == "time" and frame["main.X"].iloc[0] == 8, frame
+print(frame)' "$work/proj/build/decay.mdl" || fail "the installed Python package"
+  fi
   echo "config ok"
   ;;
 start)

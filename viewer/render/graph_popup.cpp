@@ -11,13 +11,13 @@ namespace {
 
 enum Item {
   SHOW_VALUE, DRAG, SCALE_X, SCALE_Y, EDIT_FREE, EDIT_LINE, EDIT_EXPO, SET_REF, UNSET_REF,
-  EDIT_TABLE, OPEN, CLOSE, ZOOM_IN, ZOOM_OUT, LOAD, SAVE, RESET, COPY_DATA, EXPORT_DATA, ITEMS
+  EDIT_TABLE, OPEN, CLOSE, ZOOM_IN, ZOOM_OUT, LOAD, SAVE, RESET, COPY_DATA, EXPORT_DATA, EXPORT_IMAGE, ITEMS
 };
 
 const char *const kLabels[ITEMS] = {
     "Show Value", "Drag", "Scale X     ", "Scale Y     ", "Edit free", "Edit line", "Edit expo",
     "Set reference", "Unset reference", "Edit table...", "Open", "Close", "Zoom in", "Zoom out",
-    "Load...", "Save...", "Reset", "Copy data", "Export data..."};
+    "Load...", "Save...", "Reset", "Copy data", "Export data...", "Export image..."};
 // The mode each of the seven mode items sets.
 const int kModes[7] = {TESK_GRAPH_SHOW_VALUE, TESK_GRAPH_DRAG,      TESK_GRAPH_SCALE_X,
                        TESK_GRAPH_SCALE_Y,    TESK_GRAPH_EDIT_FREE, TESK_GRAPH_EDIT_LINE,
@@ -70,7 +70,7 @@ bool editable(const TESK_VIEWNODE *n)
 
 }  // namespace
 
-int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[19])
+int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[20])
 {
   for (int k = 0; k < ITEMS; k++) shown[k] = 0;
   if (!instance || !instance->node) return 0;
@@ -84,6 +84,7 @@ int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[1
   }
   if (!inside) {
     for (int k = OPEN; k < ITEMS; k++) shown[k] = 1;
+    shown[EXPORT_IMAGE] = gui_render_hooks()->export_image ? 1 : 0;
     return 0;
   }
   TESK_GRAPH_DATA *g = (TESK_GRAPH_DATA *)n->private_data;
@@ -98,6 +99,7 @@ int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[1
       n->dims[n->ndims - 1]->scenario && !n->dims[n->ndims - 1]->some)
     shown[EDIT_TABLE] = 1;
   shown[COPY_DATA] = shown[EXPORT_DATA] = 1;
+  shown[EXPORT_IMAGE] = gui_render_hooks()->export_image ? 1 : 0;
   return 1;
 }
 
@@ -109,7 +111,8 @@ int gui_graph_popup(TESK_INSTANCE *instance, float x, float y)
     // Outside the plot: the common widget menu.
     const char *items[ITEMS];
     int count = 0;
-    for (int k = OPEN; k < ITEMS; k++) items[count++] = kLabels[k];
+    for (int k = OPEN; k < ITEMS; k++)
+      if (shown[k]) items[count++] = kLabels[k];
     const int chosen = gui_choose_item("Graph", items, count);
     return chosen >= 0 && gui_widget_command(instance, items[chosen]);
   }

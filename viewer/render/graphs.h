@@ -100,12 +100,12 @@ void gui_register_graphs(void);
  * area): inside the plot of an open graph the mode, reference and table
  * items, elsewhere the common widget items. */
 int gui_graph_popup(TESK_INSTANCE *instance, float x, float y);
-/* Which of the popup's 19 items (the seven modes "Show Value" ... "Edit
+/* Which of the popup's 20 items (the seven modes "Show Value" ... "Edit
  * expo", "Set reference", "Unset reference", "Edit table...", then "Open",
  * "Close", "Zoom in", "Zoom out", "Load...", "Save...", "Reset", "Copy
- * data", "Export data...") it shows: 0 hidden, 1 shown, 2 shown disabled.
- * Returns 1 for the plot menu. */
-int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[19]);
+ * data", "Export data...", "Export image...") it shows: 0 hidden, 1
+ * shown, 2 shown disabled. Returns 1 for the plot menu. */
+int gui_graph_popup_items(TESK_INSTANCE *instance, float x, float y, int shown[20]);
 
 /* The curves of a graph instance as a table: a header row ("t", then one
  * name per curve: the variable, and the element of each dimension with

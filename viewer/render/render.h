@@ -369,6 +369,10 @@ typedef struct TESK_RENDER_HOOKS {
   /* Opens the table editor on a widget's variable (default: none; the
      widget popups then leave "Edit table..." out). */
   void (*edit_table)(TESK_VIEWNODE *node);
+  /* Prints the whole view into a file, PNG, SVG or PDF by its extension,
+     at the print resolution; 1 when written (default: none; the popups
+     then leave "Export image..." out). */
+  int (*export_image)(const char *path);
 } TESK_RENDER_HOOKS;
 void gui_set_render_hooks(const TESK_RENDER_HOOKS *hooks);
 /* The installed hooks (never null). */

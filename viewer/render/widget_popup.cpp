@@ -120,6 +120,11 @@ int gui_widget_command(TESK_INSTANCE *instance, const char *item)
     const char *path = G_UI_show_save_fileselector(nullptr, "Export data", ".", "*.csv", name.c_str());
     if (path && *path && !gui_graph_export_csv(instance, path))
       G_UI_show_error(nullptr, "Export data", "Could not write the data file", path, nullptr);
+  } else if (c == "Export image...") {
+    if (!gui_render_hooks()->export_image) return 0;
+    const char *path = G_UI_show_save_fileselector(nullptr, "Export image", ".", "*.png *.svg *.pdf", "view.png");
+    if (path && *path && !gui_render_hooks()->export_image(path))
+      G_UI_show_error(nullptr, "Export image", "Could not write the image", path, nullptr);
   } else if (c == "Edit table...") {
     if (!gui_render_hooks()->edit_table) return 0;
     gui_render_hooks()->edit_table(n);
@@ -138,6 +143,7 @@ int gui_widget_popup(TESK_INSTANCE *instance, float, float)
   items.push_back(instance->open ? "Close" : "Open");
   const bool top = n->view && n == n->view->root;
   if (!top) items.push_back(n == pane->root ? "Zoom out" : "Zoom in");
+  if (gui_render_hooks()->export_image) items.push_back("Export image...");
   if (n->type == TESK_TYPE_BUTTON) {
     items.push_back("Reset");
   } else {

@@ -70,6 +70,7 @@ void gui_connect_renderer(int legends)
   TESK_RENDER_HOOKS hooks = {};
   hooks.scenario_label = scenario_label;
   hooks.edit_table = edit_table;
+  hooks.export_image = gui_print_view_to_file;
   gui_set_render_hooks(&hooks);
   gui_set_legends(legends);
 }

@@ -581,7 +581,7 @@ TEST_F(ModelGraphTest, PopupOffersWhatTheGraphAllows)
     *fy = gui_pixel_to_frac_y(pane_, p[1] + p[3] / 2);
   };
   enum { SHOW = 0, EDIT_FREE = 4, SET_REF = 7, UNSET_REF = 8, OPEN = 10 };
-  int shown[19];
+  int shown[20];
   float fx, fy;
   inside(input, &fx, &fy);
   EXPECT_EQ(gui_graph_popup_items(gui_lookup_instance(input, pane_), fx, fy, shown), 1);
@@ -660,6 +660,22 @@ TEST_F(ModelGraphTest, CurvesExportAsATable)
   // "Copy data" puts the tab-separated table on the clipboard.
   ASSERT_EQ(gui_widget_command(instance, "Copy data"), 1);
   EXPECT_EQ(std::string(G_UI_get_clipboard_text()), text);
+  // "Export image..." is offered where the program can print the view.
+  enum { COPY_DATA = 17, EXPORT_IMAGE = 19 };
+  int shown[20];
+  float p[4];
+  plot(n, p);
+  const float fx = gui_pixel_to_frac_x(pane_, p[0] + p[2] / 2), fy = gui_pixel_to_frac_y(pane_, p[1] + p[3] / 2);
+  ASSERT_EQ(gui_graph_popup_items(instance, fx, fy, shown), 1);
+  EXPECT_EQ(shown[COPY_DATA], 1);
+  EXPECT_EQ(shown[EXPORT_IMAGE], 0);
+  const TESK_RENDER_HOOKS saved = *gui_render_hooks();
+  TESK_RENDER_HOOKS printing = saved;
+  printing.export_image = [](const char *) { return 1; };
+  gui_set_render_hooks(&printing);
+  gui_graph_popup_items(instance, fx, fy, shown);
+  EXPECT_EQ(shown[EXPORT_IMAGE], 1);
+  gui_set_render_hooks(&saved);
 }
 
 }  // namespace
