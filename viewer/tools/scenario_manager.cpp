@@ -90,7 +90,7 @@ int selected_row(G_UI_object list)
 void show_current_label(int entry)
 {
   TESK_SCENARIO s;
-  G_UI_set_object_label(g_sm[TESK_SM_CURRENT], gui_get_scenario(entry, &s) ? s.label : "");
+  G_UI_set_object_label(g_sm[TESK_SM_CURRENT], gui_get_scenario(entry, &s) ? gui_scenario_list_name(&s) : "");
 }
 
 void on_control(G_UI_object, void *data)
@@ -286,7 +286,8 @@ const struct {
 
 const char *gui_scenario_list_name(const TESK_SCENARIO *s)
 {
-  return s && s->name && *s->name ? s->name : "(base run)";
+  if (s && s->label && *s->label) return s->label;
+  return s && s->name && *s->name ? s->name : "Base run";
 }
 
 void gui_create_scenario_manager(void)

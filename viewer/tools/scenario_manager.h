@@ -20,8 +20,8 @@ enum { TESK_SM_CURRENT, TESK_SM_LIST, TESK_SM_SELECT, TESK_SM_LOAD, TESK_SM_SAVE
        TESK_SS_NAME, TESK_SS_LABEL, TESK_SS_AUTHOR, TESK_SS_DATE, TESK_SS_HELP, TESK_SS_COLOR,
        TESK_SS_CANCEL, TESK_SS_SAVE, TESK_SS_DIALOG, TESK_SM_COUNT };
 
-/* What lists show for a loaded scenario: its name, or "(base run)" for
- * a scenario without one (the base scenario without -scdef). */
+/* What lists show for a loaded scenario: its label, else its name, else
+ * "Base run" (the base scenario without -scdef). */
 const char *gui_scenario_list_name(const TESK_SCENARIO *s);
 
 /* Builds the three dialogs, hidden (once), and fills the scenario hooks of

@@ -290,7 +290,7 @@ TEST_F(Tools, ModelManagerRunsIntoTheChosenScenario)
   ms.MS_run();
   ASSERT_EQ(gui_load_scenario("trial1_high_learning", "high", "", "", "", 5), 1);
   gui_open_model_manager();
-  EXPECT_STREQ(G_UI_get_choice_string(gui_model_manager_object(TESK_MM_SCENARIO), 1), "trial1_high_learning");
+  EXPECT_STREQ(G_UI_get_choice_string(gui_model_manager_object(TESK_MM_SCENARIO), 1), "high");  // by its label
   type_mm(TESK_MM_MAX, "50");
   G_UI_set_choice_item(gui_model_manager_object(TESK_MM_SCENARIO), 1);
   gui_model_manager_use(TESK_MM_RUN);
@@ -394,6 +394,9 @@ TEST_F(Tools, ScenarioManagerLimitsBrowserAndSaveForm)
   gui_open_scenario_manager();
   ASSERT_EQ(gui_scenario_manager_shown(), 1);
   G_UI_object list = gui_scenario_manager_object(TESK_SM_LIST);
+  // the base run is named as such, in the list and as the current one
+  EXPECT_STREQ(G_UI_get_list_string(list, 0), "Base run");
+  EXPECT_STREQ(G_UI_get_object_label(gui_scenario_manager_object(TESK_SM_CURRENT)), "Base run");
   // with one scenario nothing is unloaded
   testing::internal::CaptureStdout();
   gui_scenario_manager_use(TESK_SM_UNLOAD);
@@ -432,6 +435,7 @@ TEST_F(Tools, ScenarioManagerLimitsBrowserAndSaveForm)
   ASSERT_EQ(gui_load_described_scenario("trial1_no_subsidy"), 1);
   EXPECT_EQ(gui_scenario_count(), GUI_MAX_SCENARIOS);
   EXPECT_EQ(G_UI_get_list_string(list, 9) != nullptr, true);
+  EXPECT_STREQ(G_UI_get_list_string(list, 1), "Without subsidy");  // labels, not file names
   testing::internal::CaptureStdout();
   gui_scenario_manager_use(TESK_SM_LOAD);
   testing::internal::GetCapturedStdout();
@@ -473,7 +477,7 @@ TEST_F(Tools, ScenarioManagerLimitsBrowserAndSaveForm)
   EXPECT_EQ(all[4].name, "copy_of_no_subsidy");
   EXPECT_EQ(all[4].label, "A copy");
   EXPECT_TRUE(fs::exists(folder + "/copy_of_no_subsidy.scn"));
-  EXPECT_STREQ(G_UI_get_list_string(list, 1), "copy_of_no_subsidy");
+  EXPECT_STREQ(G_UI_get_list_string(list, 1), "A copy");  // the saved one, by its label
 
   gui_scenario_manager_use(TESK_SM_DISMISS);
   EXPECT_EQ(gui_scenario_manager_shown(), 0);
