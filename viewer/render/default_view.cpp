@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ int count_subtree(Layout &l, int m, int depth)
   if (depth > 64) return mod.total;
   for (int c : mod.children) mod.total += count_subtree(l, c, depth + 1);
   return mod.total;
+}
+
+// A stock: every equation of the variable is an integral, NAME = INTEG(...).
+bool is_stock(int var)
+{
+  int n = 0;
+  char **texts = nullptr;
+  if (!ms().MS_get_var_equations(var, &n, &texts) || n <= 0 || !texts) return false;
+  for (int i = 0; i < n; i++) {
+    const char *eq = texts[i] ? std::strchr(texts[i], '=') : nullptr;
+    if (!eq) return false;
+    ++eq;
+    while (*eq == ' ' || *eq == '\t') ++eq;
+    if (strncasecmp(eq, "INTEG", 5) != 0) return false;
+    eq += 5;
+    while (*eq == ' ' || *eq == '\t') ++eq;
+    if (*eq != '(') return false;
+  }
+  return true;
 }
 
 TESK_VIEWNODE *make_container(const std::string &name, float x, float y, float w, float h)
@@ -252,6 +272,8 @@ TESK_VIEW *build_default_view(TESK_SCREEN *pane)
     if (m < 0 || m >= nmod) m = 0;
     l.modules[(size_t)m].vars.push_back(v);
   }
+  // Stocks first in every module: they are what a modeller looks at first.
+  for (Module &mod : l.modules) std::stable_partition(mod.vars.begin(), mod.vars.end(), is_stock);
   count_subtree(l, 0, 0);
   l.scenario = pane && pane->scenario_dim ? pane->scenario_dim : scenario_template(name.c_str());
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -494,6 +495,27 @@ TEST_F(ModelGraphTest, DefaultViewLaysOutEveryVariable)
     }
   }
   EXPECT_EQ(found, nvar);
+  // Stocks come first in their module's box: every stock's widget is placed
+  // (columns left to right, each from the bottom up) before every other one.
+  auto is_stock = [](int var) {
+    int n = 0;
+    char **texts = nullptr;
+    if (!gui_model_slots()->MS_get_var_equations(var, &n, &texts) || n <= 0) return false;
+    const char *eq = std::strchr(texts[0], '=');
+    return eq && std::strstr(eq, "INTEG") == eq + 1 + std::strspn(eq + 1, " \t");
+  };
+  int stocks = 0;
+  for (int a = 0; a < nvar; a++) {
+    if (!is_stock(a)) continue;
+    stocks++;
+    const TESK_VIEWNODE *s = gui_find_vn_by_name(v, gui_model_slots()->MS_get_var_name(a));
+    for (int b = 0; b < nvar; b++) {
+      const TESK_VIEWNODE *o = gui_find_vn_by_name(v, gui_model_slots()->MS_get_var_name(b));
+      if (is_stock(b) || o->father != s->father) continue;
+      EXPECT_TRUE(s->x < o->x - 1e-6f || (std::fabs(s->x - o->x) < 1e-6f && s->y < o->y)) << s->name << " after " << o->name;
+    }
+  }
+  EXPECT_GT(stocks, 0);
   struct Case {
     const char *name;
     int type;
