@@ -1321,6 +1321,9 @@ void keep_first_error(void *ctx, xmlErrorPtr e) {
   std::string msg = e->message ? e->message : "malformed XML";
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
     msg.pop_back();
+  // One message, one line: libxml2 puts the bytes it stumbled on below.
+  for (size_t i; (i = msg.find('\n')) != std::string::npos;)
+    msg.replace(i, 1, "; ");
   *text = {e->line > 0 ? e->line : 1, msg};
 }
 
@@ -1377,7 +1380,12 @@ XmileText xmile_to_tesk(const std::string &path, const std::string &xml) {
   try {
     return reader.run(root);
   } catch (const Refusal &r) {
-    result.errors = path + ":" + std::to_string(r.line) + ": error: " + r.what + "\n";
+    // One message, one line, also where it quotes text with line breaks.
+    std::string what = r.what;
+    for (char &ch : what)
+      if (ch == '\n' || ch == '\r' || ch == '\t')
+        ch = ' ';
+    result.errors = path + ":" + std::to_string(r.line) + ": error: " + what + "\n";
     return result;
   }
 }
