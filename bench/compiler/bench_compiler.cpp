@@ -9,8 +9,16 @@
 //   - the cost of one base step of trial1 compiled from its text against
 //     the hand-written trial1 (midpoint method, a sample every step;
 //     target <= 1.05);
+//   - teskc on generated chains of stocks and auxiliaries (with arrays and
+//     without) of 1,000 and 10,000 equations, and with --large 100,000:
+//     the build's time and the peak memory of its largest process (teskc
+//     or one C compiler; getrusage of the children), per equation, and
+//     the ratios between sizes (targets: time 10,000 / 1,000 <= 12, peak
+//     memory at 10,000 <= 1 GB, 100,000 within 3 minutes on 15 cores).
+//     Every build compiles every unit (--no-cache).
 //   - reading and compiling (check + emit) a generated XMILE model of
 //     10,000 variables against the same model as a model text.
+#include "../large_models.h"
 #include "build_library.h"
 #include "compile.h"
 #include "tesk_model.h"
@@ -18,6 +26,7 @@
 
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -314,10 +323,86 @@ void builtin_costs() {
   rmdir(dir.c_str());
 }
 
+// One build by teskc in a process of its own: its time and the peak
+// resident memory of its largest process, in bytes.
+struct BuildFigure {
+  double seconds = 0;
+  double peak = 0;
+};
+
+BuildFigure timed_build(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  double t0 = now();
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    fprintf(stderr, "bench_compiler: cannot start %s\n", args[0].c_str());
+    exit(1);
+  }
+  int status = 0;
+  struct rusage self;
+  wait4(pid, &status, 0, &self);
+  BuildFigure f;
+  f.seconds = now() - t0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "bench_compiler: %s failed\n", args[1].c_str());
+    exit(1);
+  }
+  // teskc waits for its compilers, so the figures of the child hold the
+  // largest of them too.
+  f.peak = 1024.0 * static_cast<double>(self.ru_maxrss);
+  return f;
+}
+
+void sizes(bool large) {
+  std::string dir = "/tmp/bench_compiler_sizes_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  std::string teskc = build_dir() + "/bin/teskc";
+  std::vector<int> ns = {1000, 10000};
+  if (large)
+    ns.push_back(100000);
+  for (bool arrays : {false, true}) {
+    std::vector<BuildFigure> figures;
+    for (int n : ns) {
+      std::string text = dir + "/chain.tesk", mdl = dir + "/chain.mdl";
+      std::ofstream(text) << bench_models::chain_model(n, arrays);
+      BuildFigure f = timed_build({teskc, "--no-cache", text, "-o", mdl});
+      figures.push_back(f);
+      printf("teskc, chain of %6d equations%s: %8.2f s (%7.1f us per equation), peak memory %7.1f MB (%6.1f KB per "
+             "equation)\n",
+             n, arrays ? " in arrays" : "          ", f.seconds, f.seconds * 1e6 / n, f.peak / 1048576.0,
+             f.peak / 1024.0 / n);
+      fflush(stdout);
+      unlink(text.c_str());
+      unlink(mdl.c_str());
+    }
+    printf("teskc, chain%s: time 10,000 / 1,000 equations %.2f (target <= 12), peak memory at 10,000 %.0f MB "
+           "(target <= 1024)",
+           arrays ? " in arrays" : "", figures[1].seconds / figures[0].seconds, figures[1].peak / 1048576.0);
+    if (large)
+      printf(", 100,000 built in %.1f s (aim <= 180 on 15 cores), time 100,000 / 1,000 %.2f", figures[2].seconds,
+             figures[2].seconds / figures[0].seconds);
+    printf("\n");
+  }
+  rmdir(dir.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  std::string source = argc > 1 ? argv[1] : std::string(TESK_TRIAL1_TEXT);
+  bool large = false;
+  std::string source = TESK_TRIAL1_TEXT;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--large")
+      large = true;
+    else
+      source = argv[i];
+  }
+  // The builds by size come first, while this process is small: a child
+  // starts with its parent's peak memory as its own.
+  sizes(large);
   front_end();
   teskc_against_cc(source);
   step_costs();

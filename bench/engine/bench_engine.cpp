@@ -15,10 +15,21 @@
 //     through the series (target <= 2; random times shown beside it);
 //   - the memory that the stored results of a run take beyond the raw bytes
 //     of their values and times (target <= 10%).
+//
+// bench_engine --sizes [--large]: builds generated chains of stocks and
+// auxiliaries (with arrays and without) of 1,000 and 10,000 equations (and
+// 100,000 with --large) with teskc beside it and prints the cost of one
+// Euler step per equation, with the ratios between sizes (targets:
+// 10,000 / 1,000 <= 1.2, 100,000 / 1,000 <= 1.5); then the teacup (one
+// stock, one flow) run by the engine over the same equations in a plain C
+// loop (Euler, 10^5 steps; target <= 1.25).
+#include "../large_models.h"
 #include "tesk_model.h"
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +38,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -293,10 +309,123 @@ void storage_overhead()
 
 } // namespace
 
+std::string program_folder()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return exe.substr(0, exe.rfind('/'));
+}
+
+// Builds `text` with teskc into `mdl` and binds it (the global table).
+void build_and_bind(const std::string &text, const std::string &dir, const std::string &name)
+{
+    std::string src = dir + "/" + name + ".tesk", mdl = dir + "/" + name + ".mdl";
+    std::ofstream(src) << text;
+    std::string teskc = program_folder() + "/teskc";
+    const char *argv[] = {teskc.c_str(), "--no-cache", src.c_str(), "-o", mdl.c_str(), nullptr};
+    pid_t pid;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "teskc failed on %s\n", src.c_str());
+        exit(1);
+    }
+    void *h = dlopen(mdl.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        fprintf(stderr, "cannot load %s: %s\n", mdl.c_str(), dlerror());
+        exit(1);
+    }
+    table = static_cast<void *const *>(dlsym(h, "MDL_ordinal_table"));
+    CALL(MS_init)();
+    unlink(src.c_str());
+    unlink(mdl.c_str()); // the loaded library stays mapped
+}
+
+// Seconds of one MS_run of `steps` Euler steps with `samples` samples,
+// best of `reps`.
+double euler_run(double steps, double samples, int reps)
+{
+    set_time_settings(100.0, 100.0 / steps, 100.0 / samples, MS_METHOD_EULER);
+    CALL(MS_run)(); // the first run maps fresh result memory
+    require_finite_results("Euler");
+    double best = 1e9;
+    for (int k = 0; k < reps; ++k) {
+        double t0 = now();
+        CALL(MS_run)();
+        best = std::min(best, now() - t0);
+    }
+    return best;
+}
+
+// The teacup's equations as a modeller would write them in C: Euler steps
+// of one stock and its flow, a stored sample every 1,000 steps.
+double plain_teacup(long steps, std::vector<double> &samples)
+{
+    double t0 = now();
+    const double room = 20, tau = 10, dt = 100.0 / static_cast<double>(steps);
+    double tea = 90;
+    samples.clear();
+    samples.reserve(static_cast<size_t>(steps / 1000 + 2));
+    for (long i = 0; i <= steps; ++i) {
+        double cooling = (tea - room) / tau;
+        if (i % 1000 == 0) {
+            samples.push_back(tea);
+            samples.push_back(cooling);
+        }
+        tea += dt * -cooling;
+    }
+    return now() - t0;
+}
+
+void sizes(bool large)
+{
+    std::string dir = "/tmp/bench_engine_sizes_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    std::vector<int> ns = {1000, 10000};
+    if (large)
+        ns.push_back(100000);
+    for (bool arrays : {false, true}) {
+        std::vector<double> per;
+        for (int n : ns) {
+            build_and_bind(bench_models::chain_model(n, arrays), dir, "chain" + std::to_string(n));
+            // About 10^8 equation evaluations at every size: 100 samples.
+            double steps = std::max(100.0, 1e8 / n);
+            double t = euler_run(steps, 100, 3);
+            per.push_back(t / steps / n);
+            printf("Euler step of a chain of %6d equations%s: %9.2f us, %.3f ns per equation\n", n,
+                   arrays ? " in arrays" : "          ", t / steps * 1e6, per.back() * 1e9);
+            fflush(stdout);
+        }
+        printf("Euler step per equation%s: 10,000 / 1,000 %.3f (target <= 1.2)", arrays ? " in arrays" : "",
+               per[1] / per[0]);
+        if (large)
+            printf(", 100,000 / 1,000 %.3f (target <= 1.5)", per[2] / per[0]);
+        printf("\n");
+    }
+    build_and_bind(bench_models::teacup_model(), dir, "teacup");
+    const long steps = 100000;
+    std::vector<double> samples;
+    double engine = 1e9, plain = 1e9;
+    euler_run(steps, 100, 1);
+    for (int k = 0; k < 9; ++k) {
+        engine = std::min(engine, euler_run(steps, 100, 1));
+        plain = std::min(plain, plain_teacup(steps, samples));
+    }
+    printf("teacup, Euler, 10^5 steps and 101 samples: engine %.0f us, plain C loop %.0f us (%.2f ns per step "
+           "more): %.3f (target <= 1.25)\n",
+           engine * 1e6, plain * 1e6, (engine - plain) / steps * 1e9, engine / plain);
+    rmdir(dir.c_str());
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && strcmp(argv[1], "--sizes") == 0) {
+        sizes(argc >= 3 && strcmp(argv[2], "--large") == 0);
+        return 0;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: %s MODEL.mdl\n", argv[0]);
+        fprintf(stderr, "usage: %s MODEL.mdl\n       %s --sizes [--large]\n", argv[0], argv[0]);
         return 2;
     }
     void *h = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -12,12 +12,14 @@ A model library is loaded through the same loader and runs through the
 same code as in the viewer and teskrun, so the values are teskrun's.
 """
 
+import io
 import math
 import numbers
 import os
 import shutil
 import subprocess
 import tempfile
+import threading
 
 import numpy as np
 import pandas as pd
@@ -202,7 +204,8 @@ class Model:
                 else:
                     raise ModelError(f"the model has no element '{c}' (its columns: "
                                      f"{', '.join(k for k in frame.columns if _base_name(k) == _base_name(c))})")
-            frame = frame[picked]
+            if picked != list(frame.columns):
+                frame = frame[picked]
         if return_timestamps is not None:
             frame = self._at_times(frame, return_timestamps)
         if cut:
@@ -304,7 +307,8 @@ class Model:
             table["seed"] = _tesk.plan_seeds(plan_file, list(table.index), seed)
             return frame
         finally:
-            shutil.rmtree(folder, ignore_errors=True)
+            # The results are read: the folder goes while the caller goes on.
+            threading.Thread(target=shutil.rmtree, args=(folder,), kwargs={"ignore_errors": True}).start()
 
     @staticmethod
     def _message(stderr, default):
@@ -322,7 +326,7 @@ class Model:
 
     @staticmethod
     def _select(frame, return_columns):
-        if return_columns is None:
+        if return_columns is None or list(return_columns) == list(frame.columns):
             return frame
         picked = []
         for c in return_columns:
@@ -331,34 +335,47 @@ class Model:
 
     def _runs(self, folder, return_columns):
         parts = sorted(n[:-len(".layout")] for n in os.listdir(folder) if n.endswith(".layout"))
-        frames, inputs = [], []
-        for stem in parts:
-            first, end, kept, data = _tesk.read_part(os.path.join(folder, stem))
-            blocks, names = [], []
-            times = None
-            at = 0
+        blocks_of_parts, run_numbers, names, times = [], [], None, None
+        table = []
+        read = [_tesk.read_part(os.path.join(folder, stem)) for stem in parts]
+        # The rows: every kept time. A constant (one point) is on every row,
+        # as in teskrun's CSV files; a variable of another domain has its
+        # values at its own times only; a part whose runs all failed has
+        # no times and NaN rows.
+        times = np.unique(np.concatenate([np.asarray(t, dtype=float) for _, _, kept, _ in read
+                                          for _, _, t, _ in kept] or [np.empty(0)]))
+        for stem, (first, end, kept, data) in zip(parts, read):
+            blocks, at = [], 0
             for name, size, var_times, _ in kept:
                 n = len(var_times)
                 block = data[:, at:at + n * size].reshape(end - first, n, size)
                 at += n * size
-                if times is None:
-                    times = np.asarray(var_times)
-                elif len(var_times) != len(times) or not np.array_equal(var_times, times):
-                    raise ModelError(f"{name} has other time points than the other kept variables; "
-                                     "sweep it on its own")
-                blocks.append(block)
-                names += self._columns_of(name)
-            values = np.concatenate(blocks, axis=2) if blocks else np.empty((end - first, 0, 0))
-            runs = np.repeat(np.arange(first, end), len(times))
-            index = pd.MultiIndex.from_arrays([runs, np.tile(times, end - first)],
-                                              names=["run", "time"])
-            frames.append(pd.DataFrame(values.reshape(len(index), -1), index=index, columns=names,
-                                       copy=False))
-            inputs.append(pd.read_csv(os.path.join(folder, stem + ".csv"), index_col="run"))
-        if not frames:
+                if n == len(times) and np.array_equal(var_times, times):
+                    blocks.append(block)
+                elif n == 0:
+                    blocks.append(np.full((end - first, len(times), size), np.nan))
+                elif n == 1:
+                    blocks.append(np.broadcast_to(block, (end - first, len(times), size)))
+                else:
+                    full = np.full((end - first, len(times), size), np.nan)
+                    full[:, np.searchsorted(times, var_times), :] = block
+                    blocks.append(full)
+            if names is None:
+                names = [c for name, _, _, _ in kept for c in self._columns_of(name)]
+            blocks_of_parts.append(np.concatenate(blocks, axis=2) if len(blocks) > 1 else blocks[0])
+            run_numbers.append(np.arange(first, end))
+            with open(os.path.join(folder, stem + ".csv")) as f:
+                lines = f.read().splitlines(keepends=True)
+            table += lines if not table else lines[1:]
+        if not blocks_of_parts:
             raise ModelError("the sweep left no results")
-        frame = self._select(pd.concat(frames) if len(frames) > 1 else frames[0], return_columns)
-        frame.attrs["runs"] = pd.concat(inputs) if len(inputs) > 1 else inputs[0]
+        values = np.concatenate(blocks_of_parts) if len(blocks_of_parts) > 1 else blocks_of_parts[0]
+        runs = np.concatenate(run_numbers)
+        index = pd.MultiIndex.from_arrays([np.repeat(runs, len(times)), np.tile(times, len(runs))],
+                                          names=["run", "time"])
+        frame = pd.DataFrame(values.reshape(len(index), -1), index=index, columns=names, copy=False)
+        frame = self._select(frame, return_columns)
+        frame.attrs["runs"] = pd.read_csv(io.StringIO("".join(table)), index_col="run")
         return frame
 
     def _statistics(self, folder, return_columns):
