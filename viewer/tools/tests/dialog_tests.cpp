@@ -106,6 +106,18 @@ TEST_F(Dialogs, TheCloseBoxOfEveryDialogCancelsItAndItOpensAgain)
       {"Model Options", gui_open_model_manager, gui_model_manager_object(TESK_MM_DIALOG), nullptr},
       {"Viewer Options", gui_open_option_dialog, gui_options_dialog_object(TESK_OD_DIALOG), nullptr},
       {"Protect", gui_open_protect_dialog, gui_protect_dialog_object(TESK_PV_DIALOG), gui_protect_dialog_is_open},
+      {"Save scenario",
+       [] {
+         gui_open_scenario_manager();
+         gui_scenario_manager_use(TESK_SM_SAVE);
+       },
+       gui_scenario_manager_object(TESK_SS_DIALOG), nullptr},
+      {"Password",
+       [] {
+         gui_set_view_password(gui_state()->current_view, "secret");
+         gui_protect_view();  // a protected view asks for its password
+       },
+       gui_protect_dialog_object(TESK_PW_DIALOG), gui_password_dialog_is_open},
   };
   G_UI_object main_window = g()->display->main_window;
   for (const auto &c : cases) {
@@ -127,6 +139,8 @@ TEST_F(Dialogs, TheCloseBoxOfEveryDialogCancelsItAndItOpensAgain)
       EXPECT_EQ(gui_menu_item_enabled(3), 1);
     }
   }
+  gui_set_view_password(g()->current_view, nullptr);
+  gui_scenario_manager_use(TESK_SM_DISMISS);
 }
 
 TEST_F(Dialogs, TableEditorEditsA2DInputAndTheModelTakesIt)
