@@ -290,12 +290,16 @@ std::string gui_scenario_dimension_name(const char *view_name) {
   return std::string("Scenario_") + (view_name ? view_name : table().default_name.c_str());
 }
 
+const std::string kBaseRun = "Base run";
+
 std::vector<TESK_SCENARIO_ELEMENT> gui_scenario_dimension(int pane_dataset) {
   Table &t = table();
   std::vector<TESK_SCENARIO_ELEMENT> out;
   for (int i = 0; i < t.count; ++i) {
     const Entry &e = t.entries[i];
-    out.push_back(TESK_SCENARIO_ELEMENT{e.label, e.colour, e.dataset, e.dataset == pane_dataset ? 1 : 0});
+    // A class is never blank: the base run without a label is named so.
+    const std::string &label = !e.label.empty() ? e.label : !e.name.empty() ? e.name : kBaseRun;
+    out.push_back(TESK_SCENARIO_ELEMENT{label, e.colour, e.dataset, e.dataset == pane_dataset ? 1 : 0});
   }
   return out;
 }

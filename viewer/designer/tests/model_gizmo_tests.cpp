@@ -280,6 +280,7 @@ TEST_F(ModelGizmos, GraphsOfAnInterfaceFileOfferTheScenarioDimension)
   auto c = [](const char *name) { return gui_gizmo_control(TESK_GIZMO_DIMENSION, name); };
   EXPECT_STREQ(G_UI_get_choice_string(c("dimension"), 0), shown->scenario_dim->name);
   EXPECT_TRUE(pk_probe_enabled(c("one")));
+  EXPECT_STREQ(G_UI_get_list_string(c("classes"), 0), "Base run");  // not a blank row
   pk_probe_click(c("one"));  // "One" off: every scenario as its own curve
   EXPECT_EQ(gui_scenario_expanded(n), 1);
   gui_close_gizmo(TESK_GIZMO_DIMENSION);
