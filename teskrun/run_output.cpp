@@ -279,6 +279,12 @@ void result_table(const std::vector<int> &vars_in, ResultTable *table) {
   }
 }
 
+std::vector<std::string> element_columns(int var) {
+  std::vector<std::string> names;
+  element_names(var, &names);
+  return names;
+}
+
 std::string variable_type_text(int var) { return type_text(var); }
 std::string variable_dims_text(int var) { return dims_text(var); }
 std::string variable_domain_text(int var) { return domain_text(var); }

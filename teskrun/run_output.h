@@ -24,6 +24,9 @@ struct ResultTable {
 // The table of the variables (an empty list: every variable).
 void result_table(const std::vector<int> &vars, ResultTable *table);
 
+// The column names of a variable's elements in the table, row-major.
+std::vector<std::string> element_columns(int var);
+
 // The type (declared, and stored where they differ), dimensions ("[3,2]",
 // "-" for none) and time domain ("-" for none) of a variable, as --list
 // prints them.

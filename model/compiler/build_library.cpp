@@ -119,7 +119,12 @@ std::vector<std::string> unit_command(const Toolchain &tc, const std::string &c_
 
 std::vector<std::string> link_command(const Toolchain &tc, const std::vector<std::string> &objects,
                                       const std::string &output) {
-  std::vector<std::string> args = {tc.compiler, "-shared", "-fPIC", "-o", output};
+  std::vector<std::string> args = {tc.compiler, "-shared", "-fPIC"};
+  // The extra flags (a sanitizing build's) bring their runtimes at the link.
+  for (const std::string &f : words(TESKC_EXTRA_FLAGS))
+    args.push_back(f);
+  args.push_back("-o");
+  args.push_back(output);
   for (const std::string &o : objects)
     args.push_back(o);
   add_link_flags(tc, args);

@@ -227,6 +227,7 @@ private:
   std::string addx(Ctx &c);
   std::string mulx(Ctx &c);
   std::string unary(Ctx &c);
+  std::string unary_operand(Ctx &c);
   std::string power(Ctx &c);
   std::string primary(Ctx &c);
   std::string reference(Ctx &c, const std::string &name);
@@ -269,6 +270,7 @@ private:
   std::string time_ = "t";
   std::vector<Tok> toks_;
   size_t pos_ = 0;
+  int depth_ = 0;
   std::string eqn_text_;
 };
 
@@ -816,17 +818,27 @@ void Reader::tokenize(const std::string &s, int line) {
 }
 
 std::string Reader::translate(const std::string &eqn, Ctx &c) {
-  eqn_text_ = trim(eqn);
-  if (eqn_text_.empty())
+  std::string text = trim(eqn);
+  if (text.empty())
     fail(c.line, "the equation is empty");
-  tokenize(eqn_text_, c.line);
+  // Messages quote the equation, a long one by its beginning.
+  eqn_text_ = text.size() > 80 ? text.substr(0, 77) + "..." : text;
+  tokenize(text, c.line);
+  depth_ = 0;
   std::string e = expr(c);
   if (peek().kind != Tok::End)
     fail(c.line, "the equation '" + eqn_text_ + "' is not an expression (unexpected '" + peek().text + "')");
   return e;
 }
 
-std::string Reader::expr(Ctx &c) { return orx(c); }
+std::string Reader::expr(Ctx &c) {
+  // Nesting is bounded, so no equation can exhaust the stack.
+  if (++depth_ > 200)
+    fail(c.line, "the equation '" + eqn_text_ + "' nests deeper than 200 levels");
+  std::string e = orx(c);
+  --depth_;
+  return e;
+}
 
 std::string Reader::orx(Ctx &c) {
   std::string l = andx(c);
@@ -890,6 +902,13 @@ std::string Reader::mulx(Ctx &c) {
   }
 }
 std::string Reader::unary(Ctx &c) {
+  if (++depth_ > 400)
+    fail(c.line, "the equation '" + eqn_text_ + "' nests deeper than 200 levels");
+  std::string e = unary_operand(c);
+  --depth_;
+  return e;
+}
+std::string Reader::unary_operand(Ctx &c) {
   if (accept_op("-"))
     return "(-" + unary(c) + ")";
   if (accept_op("+"))
@@ -1242,8 +1261,11 @@ XmileText Reader::run(const xmlNode *root) {
   // Module instances, depth first, each with its own copy of its model.
   for (size_t k = 0; k < order.size(); ++k) {
     Instance *in = order[k];
-    if (k > 64)
-      fail(line_of(in->module), "modules nest too deep (a model that holds itself?)");
+    int depth = 0;
+    for (const Instance *p = in; p->parent; p = p->parent)
+      ++depth;
+    if (depth > 32)
+      fail(line_of(in->module), "modules nest deeper than 32 levels (a model that holds itself?)");
     for (const xmlNode *mod : in->model->modules) {
       std::string mname = attr(mod, "model");
       if (mname.empty())
@@ -1299,6 +1321,9 @@ void keep_first_error(void *ctx, xmlErrorPtr e) {
   std::string msg = e->message ? e->message : "malformed XML";
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
     msg.pop_back();
+  // One message, one line: libxml2 puts the bytes it stumbled on below.
+  for (size_t i; (i = msg.find('\n')) != std::string::npos;)
+    msg.replace(i, 1, "; ");
   *text = {e->line > 0 ? e->line : 1, msg};
 }
 
@@ -1355,7 +1380,12 @@ XmileText xmile_to_tesk(const std::string &path, const std::string &xml) {
   try {
     return reader.run(root);
   } catch (const Refusal &r) {
-    result.errors = path + ":" + std::to_string(r.line) + ": error: " + r.what + "\n";
+    // One message, one line, also where it quotes text with line breaks.
+    std::string what = r.what;
+    for (char &ch : what)
+      if (ch == '\n' || ch == '\r' || ch == '\t')
+        ch = ' ';
+    result.errors = path + ":" + std::to_string(r.line) + ": error: " + what + "\n";
     return result;
   }
 }

@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -69,25 +70,20 @@ int var_id(const std::string &name) {
   return id;
 }
 
-// Column names of a variable's elements: element names where the index
-// type of a dimension has them (main.Share[North]), else index values.
-std::vector<std::string> element_labels(int var, const std::string &index_name) {
-  std::vector<std::string> out;
-  int ndim = 0, *sizes = nullptr;
-  if (!ms().MS_get_var_dimensions(var, &ndim, &sizes) || ndim == 0) return {index_name};
-  // The index values in the teskrun name, in order: "[1][2]".
-  size_t open = index_name.find('[');
-  std::string base = index_name.substr(0, open);
-  std::vector<int> idx;
-  for (size_t at = open; at != std::string::npos && at < index_name.size(); at = index_name.find('[', at + 1))
-    idx.push_back(std::atoi(index_name.c_str() + at + 1));
-  std::string name = base;
-  for (size_t d = 0; d < idx.size(); ++d) {
-    const char *label = ms().MS_get_type_element_name(ms().MS_get_var_dim_type(var, static_cast<int>(d)), idx[d]);
-    name += "[" + (label && *label ? std::string(label) : std::to_string(idx[d])) + "]";
+// The Python name of a table column: element names where the index type
+// of a dimension has them (main.Share[North]), else the index values of
+// the table's name (main.A[1][2]).
+std::string element_label(int var, const std::string &column) {
+  size_t open = column.find('[');
+  if (open == std::string::npos) return column;
+  std::string name = column.substr(0, open);
+  int d = 0;
+  for (size_t at = open; at != std::string::npos; at = column.find('[', at + 1), ++d) {
+    int index = std::atoi(column.c_str() + at + 1);
+    const char *label = ms().MS_get_type_element_name(ms().MS_get_var_dim_type(var, d), index);
+    name += "[" + (label && *label ? std::string(label) : std::to_string(index)) + "]";
   }
-  out.push_back(name);
-  return out;
+  return name;
 }
 
 py::list variables() {
@@ -250,7 +246,7 @@ py::tuple run(py::list params, py::object columns, py::dict settings, py::object
   for (size_t i = 0; i < rows * width; ++i) out[i] = table.present[i] ? table.values[i] : NAN;
   py::list names, types;
   for (size_t c = 0; c < width; ++c) {
-    names.append(element_labels(table.vars[c], table.columns[c])[0]);
+    names.append(element_label(table.vars[c], table.columns[c]));
     types.append(table.types[c]);
   }
   std::string cut;
@@ -308,32 +304,9 @@ py::tuple read_part(const std::string &stem) {
 std::vector<std::string> column_names(const std::string &name) {
   require_model();
   int var = var_id(name);
-  teskrun::ResultTable table;
   std::vector<std::string> out;
-  int ndim = 0, *sizes = nullptr;
-  ms().MS_get_var_dimensions(var, &ndim, &sizes);
-  std::vector<std::pair<int, int>> ranges;
-  for (int d = 0; d < ndim; ++d) {
-    int lo = 0, hi = 0;
-    if (!ms().MS_get_var_dim_range(var, d, &lo, &hi)) lo = 1, hi = sizes ? sizes[d] : 0;
-    ranges.emplace_back(lo, hi);
-  }
-  const char *base = ms().MS_get_var_name(var);
-  if (ranges.empty()) return {base};
-  std::vector<int> idx;
-  for (auto &r : ranges) {
-    if (r.second < r.first) return out;
-    idx.push_back(r.first);
-  }
-  for (;;) {
-    std::string n = base;
-    for (int i : idx) n += "[" + std::to_string(i) + "]";
-    out.push_back(element_labels(var, n)[0]);
-    int d = static_cast<int>(idx.size()) - 1;
-    while (d >= 0 && idx[d] == ranges[d].second) idx[d] = ranges[d].first, --d;
-    if (d < 0) return out;
-    ++idx[d];
-  }
+  for (const std::string &column : teskrun::element_columns(var)) out.push_back(element_label(var, column));
+  return out;
 }
 
 // The seed of the model's own random numbers in each of the runs of a

@@ -337,18 +337,29 @@ class Model:
         parts = sorted(n[:-len(".layout")] for n in os.listdir(folder) if n.endswith(".layout"))
         blocks_of_parts, run_numbers, names, times = [], [], None, None
         table = []
-        for stem in parts:
-            first, end, kept, data = _tesk.read_part(os.path.join(folder, stem))
+        read = [_tesk.read_part(os.path.join(folder, stem)) for stem in parts]
+        # The rows: every kept time. A constant (one point) is on every row,
+        # as in teskrun's CSV files; a variable of another domain has its
+        # values at its own times only; a part whose runs all failed has
+        # no times and NaN rows.
+        times = np.unique(np.concatenate([np.asarray(t, dtype=float) for _, _, kept, _ in read
+                                          for _, _, t, _ in kept] or [np.empty(0)]))
+        for stem, (first, end, kept, data) in zip(parts, read):
             blocks, at = [], 0
             for name, size, var_times, _ in kept:
                 n = len(var_times)
-                blocks.append(data[:, at:at + n * size].reshape(end - first, n, size))
+                block = data[:, at:at + n * size].reshape(end - first, n, size)
                 at += n * size
-                if times is None:
-                    times = np.asarray(var_times)
-                elif len(var_times) != len(times) or not np.array_equal(var_times, times):
-                    raise ModelError(f"{name} has other time points than the other kept variables; "
-                                     "sweep it on its own")
+                if n == len(times) and np.array_equal(var_times, times):
+                    blocks.append(block)
+                elif n == 0:
+                    blocks.append(np.full((end - first, len(times), size), np.nan))
+                elif n == 1:
+                    blocks.append(np.broadcast_to(block, (end - first, len(times), size)))
+                else:
+                    full = np.full((end - first, len(times), size), np.nan)
+                    full[:, np.searchsorted(times, var_times), :] = block
+                    blocks.append(full)
             if names is None:
                 names = [c for name, _, _, _ in kept for c in self._columns_of(name)]
             blocks_of_parts.append(np.concatenate(blocks, axis=2) if len(blocks) > 1 else blocks[0])

@@ -166,6 +166,19 @@ def test_sweep_runs_through_teskrun_and_matches_single_runs(trial1):
         trial1.sweep({"main.Nothing": [1, 2]})
 
 
+def test_sweep_of_a_plan_file_keeps_what_is_asked(tmp_path, trial1):
+    plan = tmp_path / "grid.plan"
+    plan.write_text("input main.TechLearn = 0.1, 0.3\noutput main.Supply\n")
+    runs = trial1.sweep(plan, return_columns=["main.TechLearn[2]"])
+    assert list(runs.columns) == ["main.TechLearn[2]"]
+    assert list(runs.xs(0.0, level="time")["main.TechLearn[2]"].astype("float32")) == \
+        list(np.float32([0.1, 0.3]))
+    bad = tmp_path / "bad.plan"
+    bad.write_text("input main.LearnRate ~ gama(1, 2)\n")
+    with pytest.raises(tesk.ModelError, match=r"bad\.plan:1:"):
+        trial1.sweep(bad)
+
+
 def test_coupling_steps_read_and_set(trial1):
     trial1.reset(seed=5)
     state = trial1.step(10)

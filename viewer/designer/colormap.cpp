@@ -311,6 +311,7 @@ G_UI_object gui_colormap_control(const char *name)
   for (int i = 0; i < 6; i++)
     if (!strcmp(name, names[i])) return b.buttons[i];
   if (!strcmp(name, "area")) return b.area;
+  if (!strcmp(name, "dialog")) return b.dialog;
   static const char *const rows[] = {"Red", "Green", "Blue"};
   for (int i = 0; i < 3; i++) {
     if (!strcmp(name, rows[i])) return b.slider[i];

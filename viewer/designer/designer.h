@@ -65,7 +65,8 @@ void gui_open_copy_dialog(void);
 /* 1 while the gizmo is open. */
 int gui_gizmo_open(int which);
 /* A gizmo's control by name ("label", "min", "boxtype", ...; the names
- * are in gizmos.cpp), built on first use; null when there is none. */
+ * are in gizmos.cpp; "dialog" its window), built on first use; null when
+ * there is none. */
 G_UI_object gui_gizmo_control(int which, const char *name);
 
 /* ---- the colormap browser ---- */
@@ -83,6 +84,7 @@ void gui_close_colormap_browser(void);
 int gui_colormap_page(void);
 int gui_colormap_selected(void);
 /* A browser control: "<<", ">>", "Edit...", "Load", "Save", "Ok", "area",
+ * "dialog" (its window),
  * the sliders "Red", "Green", "Blue" and their inputs "Red input", ... */
 G_UI_object gui_colormap_control(const char *name);
 

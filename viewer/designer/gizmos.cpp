@@ -1534,6 +1534,7 @@ int gui_gizmo_open(int which)
 G_UI_object gui_gizmo_control(int which, const char *name)
 {
   Gizmo *g = gizmo(which);
+  if (g && name && !strcmp(name, "dialog")) return g->dialog;
   return g && name ? (*g)[name] : nullptr;
 }
 

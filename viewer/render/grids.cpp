@@ -81,6 +81,8 @@ TESK_AXIS scale_axis(const TESK_VIEWNODE *n)
   return y;
 }
 
+bool grid_dims(const TESK_VIEWNODE *n, TESK_DIM_TEMPL **a, TESK_DIM_TEMPL **b);
+
 // Where a grid's parts lie in its content box: the cells (as fractions of
 // the box), the colour scale's bar and the size of the scale's numbers.
 struct GridPlace {
@@ -125,20 +127,43 @@ GridPlace grid_place(const TESK_VIEWNODE *n, const GridPrivate *p, const float b
       g.size = s;
       break;
     }
-  const float shift = std::ceil(X + margin + widest(g.size)) - bar[0];
-  if (shift <= 0) return g;
   float *l = g.layout;
-  const float du = shift / W;
-  if (du >= l[2] * 0.5f) return g;  // no room to move into: keep the layout
-  const float top = l[1] + l[3];
-  const float scale = (l[2] - du) / l[2];
-  l[0] += du;
-  l[2] -= du;
-  l[3] *= scale;
-  l[1] = top - l[3];
-  g.bar[0] += shift;
-  g.bar[1] = (float)(int)(Y + l[1] * H);
-  g.bar[3] = (float)(int)(l[3] * H);
+  // Moves the cells' left edge right by du (box fractions), keeping their
+  // shape under the same top edge; false when there is no room for it.
+  auto narrow_cells = [&](float du) {
+    if (du >= l[2] * 0.5f) return false;
+    const float top = l[1] + l[3];
+    const float scale = (l[2] - du) / l[2];
+    l[0] += du;
+    l[2] -= du;
+    l[3] *= scale;
+    l[1] = top - l[3];
+    return true;
+  };
+  const float shift = std::ceil(X + margin + widest(g.size)) - bar[0];
+  if (shift > 0 && narrow_cells(shift / W)) {
+    g.bar[0] += shift;
+    g.bar[1] = (float)(int)(Y + l[1] * H);
+    g.bar[3] = (float)(int)(l[3] * H);
+  }
+  // The row labels stand right of the bar, left of their tick marks: the
+  // cells move right until the widest fits between the two at the largest
+  // size the axes may choose for them.
+  TESK_DIM_TEMPL *A, *B;
+  if (!grid_dims(n, &A, &B)) return g;
+  const int b0 = gui_dim_first_selected(B), b1 = gui_dim_last_selected(B);
+  gui_select_label_font(n->label_style, std::max(1, n->label_size));
+  float rows = 0;
+  for (int k = b0; k >= 0 && k <= b1; k++) {
+    const std::string number = std::to_string(k + 1);
+    const char *label = B->labels && B->labels[k] ? B->labels[k] : number.c_str();
+    rows = std::max(rows, G_UI_get_string_width(label));
+  }
+  const float need = std::ceil(g.bar[0] + g.bar[2] + 3 + rows + 5) - (X + l[0] * W);
+  if (need > 0 && narrow_cells(need / W)) {
+    g.bar[1] = (float)(int)(Y + l[1] * H);
+    g.bar[3] = (float)(int)(l[3] * H);
+  }
   return g;
 }
 

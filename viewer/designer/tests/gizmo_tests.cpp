@@ -3,6 +3,7 @@
 // the old value stays; the colormap browser picks and edits colours.
 #include <math.h>
 
+#include <functional>
 #include <string>
 
 #include "design_fixture.h"
@@ -28,6 +29,64 @@ class Gizmos : public DesignWindow {
   }
   TESK_VIEWNODE *node = nullptr;
 };
+
+// The close box of every gizmo and of the colormap browser closes it as
+// its own Dismiss: gone, known closed, the main window and its menus take
+// input, and it opens again.
+TEST_F(Gizmos, TheCloseBoxOfEveryGizmoClosesItAndItOpensAgain)
+{
+  const struct {
+    const char *name;
+    std::function<void()> open, close;
+    std::function<G_UI_object()> window;
+    std::function<int()> is_open;
+  } cases[] = {
+      {"Domain", [] { gui_open_gizmo(TESK_GIZMO_DOMAIN); }, [] { gui_close_gizmo(TESK_GIZMO_DOMAIN); },
+       [] { return gui_gizmo_control(TESK_GIZMO_DOMAIN, "dialog"); },
+       [] { return gui_gizmo_open(TESK_GIZMO_DOMAIN); }},
+      {"Dimension", [] { gui_open_gizmo(TESK_GIZMO_DIMENSION); }, [] { gui_close_gizmo(TESK_GIZMO_DIMENSION); },
+       [] { return gui_gizmo_control(TESK_GIZMO_DIMENSION, "dialog"); },
+       [] { return gui_gizmo_open(TESK_GIZMO_DIMENSION); }},
+      {"Layout", [] { gui_open_gizmo(TESK_GIZMO_LAYOUT); }, [] { gui_close_gizmo(TESK_GIZMO_LAYOUT); },
+       [] { return gui_gizmo_control(TESK_GIZMO_LAYOUT, "dialog"); },
+       [] { return gui_gizmo_open(TESK_GIZMO_LAYOUT); }},
+      {"Range", [] { gui_open_gizmo(TESK_GIZMO_RANGE); }, [] { gui_close_gizmo(TESK_GIZMO_RANGE); },
+       [] { return gui_gizmo_control(TESK_GIZMO_RANGE, "dialog"); },
+       [] { return gui_gizmo_open(TESK_GIZMO_RANGE); }},
+      {"Widget", [] { gui_open_gizmo(TESK_GIZMO_WIDGET); }, [] { gui_close_gizmo(TESK_GIZMO_WIDGET); },
+       [] { return gui_gizmo_control(TESK_GIZMO_WIDGET, "dialog"); },
+       [] { return gui_gizmo_open(TESK_GIZMO_WIDGET); }},
+      {"Adding Widgets", [] { gui_open_widget_adder(); }, [] { gui_close_gizmo(TESK_GIZMO_VARIABLE); },
+       [] { return gui_gizmo_control(TESK_GIZMO_VARIABLE, "dialog"); },
+       [] { return gui_gizmo_open(TESK_GIZMO_VARIABLE); }},
+      {"Copy", [] { gui_open_copy_dialog(); }, [] { gui_close_gizmo(TESK_GIZMO_COPY); },
+       [] { return gui_gizmo_control(TESK_GIZMO_COPY, "dialog"); },
+       [] { return gui_gizmo_open(TESK_GIZMO_COPY); }},
+      {"Colormap browser", [] { gui_open_colormap_browser(3); }, [] { gui_close_colormap_browser(); },
+       [] { return gui_colormap_control("dialog"); }, nullptr},
+  };
+  G_UI_object main_window = d->main_window;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 2; round++) {
+      c.open();
+      G_UI_object w = c.window();
+      ASSERT_TRUE(w && w != main_window);
+      ASSERT_EQ(pk_probe_visible(w), 1) << "round " << round;
+      if (c.is_open) {
+        EXPECT_EQ(c.is_open(), 1);
+      }
+      EXPECT_EQ(pk_probe_close_box(w), 1);
+      EXPECT_EQ(pk_probe_visible(w), 0) << "round " << round;
+      if (c.is_open) {
+        EXPECT_EQ(c.is_open(), 0);
+      }
+      EXPECT_EQ(pk_probe_enabled(main_window), 1) << "the main window stays disabled";
+      EXPECT_EQ(gui_menu_item_enabled(3), 1);
+    }
+    c.close();
+  }
+}
 
 TEST_F(Gizmos, LayoutFieldsSetTheWidget)
 {

@@ -649,6 +649,34 @@ TEST_F(MapTest, TheColourScaleNumbersShowWholeLeftOfTheBar)
   }
 }
 
+// The row labels stand between the colour scale's bar and the cells,
+// never over the bar, at every width.
+TEST_F(MapTest, GridRowLabelsKeepClearOfTheColourScale)
+{
+  for (float w : {0.96f, 0.45f}) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    TESK_VIEWNODE *n = widget("main.X", TESK_TYPE_GRID, 1, true, w);
+    ASSERT_NE(n, nullptr);
+    n->label_color = 7;
+    float b[4], plot[4];
+    draw_grid(n, b, plot);
+    shot("grid_rows");
+    // The bar's columns: ramp colours at its bottom row, left of the cells.
+    const int yb = (int)plot[1] + 2;
+    int left = -1, right = -1;
+    for (int x = (int)b[0]; x < (int)plot[0]; x++)
+      if (at(x, yb) >= TESK_RAMP_FIRST && at(x, yb) < TESK_RAMP_FIRST + TESK_RAMP_SIZE) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    ASSERT_GE(left, 0) << "no bar";
+    EXPECT_EQ(count(7, left, (int)plot[1], right + 1, (int)(plot[1] + plot[3])), 0)
+        << "a row label over the bar";
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(MapTest, AGridOfQualifiersShowsTheirLegendInsteadOfTheScale)
 {
   TESK_VIEWNODE *n = widget("main.Zone", TESK_TYPE_GRID, 2, true);
