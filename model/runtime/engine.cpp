@@ -456,6 +456,34 @@ double rkv_attempt(double t, double x, double hf, double *hnext)
     }
 }
 
+// The bodies of MS_save_step_data and MS_test_handler, called by the step
+// loop directly: an exported function of a shared library is not inlined
+// into its callers, and these run at every base step.
+inline void save_step(int step, double t)
+{
+    if (!work_ready)
+        return;
+    if (step == 0)
+        MS_save_time_step_data(-1, t, 0);
+    int last = plan.nsteps - 1;
+    for (int d = 0; d < plan.ndomain; ++d) {
+        if ((step == last || step % plan.sample_mult[d] == 0) &&
+            plan.sample_count[d] < plan.nsample[d])
+            MS_save_time_step_data(d, t, plan.sample_count[d]++);
+        if (step % plan.step_mult[d] == 0 && plan.hist_count[d] < plan.nhist[d])
+            MS_save_hist_data(d, t, plan.hist_count[d]++);
+    }
+}
+
+inline int test_handler(int step)
+{
+    if (rt_error_flag())
+        return 0;
+    if (step % run_every != 0)
+        return 1;
+    return run_handler(step);
+}
+
 // Common first action of every method: evaluate and save the initial point.
 bool initial_step(double tmin)
 {
@@ -469,8 +497,8 @@ bool initial_step(double tmin)
     // values of the failed checks, which no one computed: it is not saved.
     if (rt_error_flag())
         return false;
-    MS_save_step_data(0, tmin);
-    return MS_test_handler(0) != 0;
+    save_step(0, tmin);
+    return test_handler(0) != 0;
 }
 
 template <typename T> void zero(T *a, int n)
@@ -612,11 +640,7 @@ void MS_set_handler(int (*handler)(int step), int every)
 
 int MS_test_handler(int step)
 {
-    if (rt_error_flag())
-        return 0;
-    if (step % run_every != 0)
-        return 1;
-    return run_handler(step);
+    return test_handler(step);
 }
 
 void MS_set_tmin(double v) { MS_set_domain_min(0, v); }
@@ -658,21 +682,7 @@ void MS_init(void)
     MS_rte_stop();
 }
 
-void MS_save_step_data(int step, double t)
-{
-    if (!work_ready)
-        return;
-    if (step == 0)
-        MS_save_time_step_data(-1, t, 0);
-    int last = plan.nsteps - 1;
-    for (int d = 0; d < plan.ndomain; ++d) {
-        if ((step == last || step % plan.sample_mult[d] == 0) &&
-            plan.sample_count[d] < plan.nsample[d])
-            MS_save_time_step_data(d, t, plan.sample_count[d]++);
-        if (step % plan.step_mult[d] == 0 && plan.hist_count[d] < plan.nhist[d])
-            MS_save_hist_data(d, t, plan.hist_count[d]++);
-    }
-}
+void MS_save_step_data(int step, double t) { save_step(step, t); }
 
 namespace {
 
@@ -784,8 +794,8 @@ template <typename Advance> void step_loop(double tmin, double dt, int nsteps, A
         }
         if (rt_error_flag())
             return;
-        MS_save_step_data(i, t);
-        if (!MS_test_handler(i))
+        save_step(i, t);
+        if (!test_handler(i))
             return;
     }
 }

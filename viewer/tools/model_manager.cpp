@@ -321,6 +321,11 @@ const char *gui_equation_text(void)
   return g_eq_shown.c_str();
 }
 
+G_UI_object gui_equation_window(void)
+{
+  return g_eq_dialog;
+}
+
 void gui_ask_string_again(void)
 {
   gui_error_box("A string should be entered", "in stead of empty one.", "Please try again");

@@ -40,6 +40,8 @@ void gui_model_manager_use(int which);
 int gui_show_equations(const char *name);
 /* The text the Equation window shows ("" before the first). */
 const char *gui_equation_text(void);
+/* The Equation window (null before it is built). */
+G_UI_object gui_equation_window(void);
 /* The error form for a field that must not be left empty. */
 void gui_ask_string_again(void);
 

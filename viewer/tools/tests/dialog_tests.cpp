@@ -112,6 +112,7 @@ TEST_F(Dialogs, TheCloseBoxOfEveryDialogCancelsItAndItOpensAgain)
          gui_scenario_manager_use(TESK_SM_SAVE);
        },
        gui_scenario_manager_object(TESK_SS_DIALOG), nullptr},
+      {"Equation", [] { gui_show_equations("main.NetCost"); }, gui_equation_window(), nullptr},
       {"Password",
        [] {
          gui_set_view_password(gui_state()->current_view, "secret");
@@ -141,6 +142,45 @@ TEST_F(Dialogs, TheCloseBoxOfEveryDialogCancelsItAndItOpensAgain)
   }
   gui_set_view_password(g()->current_view, nullptr);
   gui_scenario_manager_use(TESK_SM_DISMISS);
+}
+
+// The scenario browser waits in its own loop: its close box ends the wait
+// as Cancel does (nothing loaded), and it opens again.
+TEST_F(Dialogs, TheScenarioBrowsersCloseBoxEndsItsWaitAsCancel)
+{
+  struct Ticks {
+    int count = 0;
+    bool closed = false;
+  } ticks;
+  G_UI_timer timer = G_UI_create_timer();
+  G_UI_set_timer_interval(timer, 20);
+  G_UI_set_timerproc(
+      timer,
+      [](G_UI_timer t, void *data) {
+        Ticks *k = static_cast<Ticks *>(data);
+        G_UI_object browser = gui_scenario_manager_object(TESK_SB_DIALOG);
+        if (k->count++ == 0) {
+          k->closed = pk_probe_close_box(browser) == 1;
+        } else {
+          gui_scenario_manager_use(TESK_SB_CANCEL);  // the close box did not end it
+          G_UI_stop_timer(t);
+        }
+      },
+      &ticks);
+  const int before = gui_scenario_count();
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    ticks = Ticks{};
+    G_UI_start_timer(timer);
+    EXPECT_EQ(gui_choose_described_scenario("TESK: Load Scenario"), 0);
+    G_UI_stop_timer(timer);
+    EXPECT_TRUE(ticks.closed);
+    EXPECT_EQ(ticks.count, 1) << "the close box did not end the wait";
+    EXPECT_EQ(pk_probe_visible(gui_scenario_manager_object(TESK_SB_DIALOG)), 0);
+    EXPECT_EQ(gui_scenario_count(), before);
+    EXPECT_EQ(gui_menu_item_enabled(3), 1);
+  }
+  G_UI_set_timerproc(timer, nullptr, nullptr);
 }
 
 TEST_F(Dialogs, TableEditorEditsA2DInputAndTheModelTakesIt)
