@@ -310,10 +310,10 @@ void PkDrawWidget::resizeEvent(QResizeEvent *e) {
 
 // Reports one typed character: its byte (Latin-1, sign-extended; '?' for
 // what Latin-1 cannot hold), the modifiers and the pointer position.
-static void report_key(G_UI_object obj, QChar ch, Qt::KeyboardModifiers mods) {
+static void report_key(G_UI_object obj, int key, Qt::KeyboardModifiers mods) {
   pk_draw_area *a = obj->draw;
   first_event(obj);
-  a->key = static_cast<signed char>(ch.unicode() < 256 ? ch.unicode() : '?');
+  a->key = key;
   a->modifiers = modifiers_of(mods);
   if (a->widget) {
     const QPoint pos = a->widget->mapFromGlobal(QCursor::pos());
@@ -323,20 +323,32 @@ static void report_key(G_UI_object obj, QChar ch, Qt::KeyboardModifiers mods) {
   area_dispatch(obj, G_UI_REASON_KEY);
 }
 
+static int key_of(QChar ch) { return static_cast<signed char>(ch.unicode() < 256 ? ch.unicode() : '?'); }
+
 void PkDrawWidget::keyPressEvent(QKeyEvent *e) {
   const QString text = e->text();
   if (text.isEmpty()) {
-    QWidget::keyPressEvent(e);
+    // The arrows have no character: they get codes of their own.
+    int key = 0;
+    switch (e->key()) {
+      case Qt::Key_Left: key = G_UI_KEY_LEFT; break;
+      case Qt::Key_Right: key = G_UI_KEY_RIGHT; break;
+      case Qt::Key_Up: key = G_UI_KEY_UP; break;
+      case Qt::Key_Down: key = G_UI_KEY_DOWN; break;
+      default: break;
+    }
+    if (key) report_key(obj_, key, e->modifiers());
+    else QWidget::keyPressEvent(e);
     return;
   }
-  report_key(obj_, text.at(0), e->modifiers());
+  report_key(obj_, key_of(text.at(0)), e->modifiers());
 }
 
 // Characters composed by an input method (dead keys, compose sequences)
 // arrive as committed text.
 void PkDrawWidget::inputMethodEvent(QInputMethodEvent *e) {
   const QString text = e->commitString();
-  for (QChar ch : text) report_key(obj_, ch, QGuiApplication::keyboardModifiers());
+  for (QChar ch : text) report_key(obj_, key_of(ch), QGuiApplication::keyboardModifiers());
   e->accept();
 }
 
@@ -373,6 +385,12 @@ void PkDrawWidget::mouseReleaseEvent(QMouseEvent *e) { report_button(obj_, e, G_
 void PkDrawWidget::mouseMoveEvent(QMouseEvent *e) {
   pk_draw_area *a = obj_->draw;
   const Qt::MouseButtons held = e->buttons();
+  if (a->hover && !a->tracking && held == Qt::NoButton) {
+    first_event(obj_);
+    set_pointer(a, e);
+    area_dispatch(obj_, G_UI_REASON_HOVER);
+    return;
+  }
   if (!a->tracking && held == Qt::NoButton) return;
   first_event(obj_);
   set_pointer(a, e);
@@ -382,6 +400,11 @@ void PkDrawWidget::mouseMoveEvent(QMouseEvent *e) {
   }
   a->button = (held & Qt::LeftButton) ? 1 : (held & Qt::MiddleButton) ? 2 : 3;
   area_dispatch(obj_, G_UI_REASON_DRAG);
+}
+
+void PkDrawWidget::leaveEvent(QEvent *e) {
+  if (obj_->draw->hover) area_dispatch(obj_, G_UI_REASON_LEAVE);
+  QWidget::leaveEvent(e);
 }
 
 // ---- Creation ----------------------------------------------------------------------
@@ -468,7 +491,14 @@ void G_UI_enable_tracking(G_UI_object area) {
 void G_UI_disable_tracking(G_UI_object area) {
   if (pk_draw_area *a = area_of(area)) {
     a->tracking = 0;
-    if (a->widget) a->widget->setMouseTracking(false);
+    if (a->widget) a->widget->setMouseTracking(a->hover != 0);
+  }
+}
+
+void G_UI_set_hover(G_UI_object area, int on) {
+  if (pk_draw_area *a = area_of(area)) {
+    a->hover = on ? 1 : 0;
+    if (a->widget) a->widget->setMouseTracking(a->hover || a->tracking);
   }
 }
 

@@ -48,6 +48,7 @@ class PkDrawWidget;
 struct pk_draw_area {
   int first_event = 1;   // 1 until the backing store exists after an event
   int tracking = 0;
+  int hover = 0;         // report moves without a button and the leave
   int key = 0;
   int button = 0;
   int modifiers = 0;
@@ -116,6 +117,7 @@ class PkDrawWidget : public QWidget {
   void resizeEvent(QResizeEvent *event) override;
   void showEvent(QShowEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  void leaveEvent(QEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;

@@ -83,6 +83,14 @@ typedef struct G_UI_filehdr_rec *G_UI_filehdr;
 #define G_UI_REASON_VALUE_DRAG     14
 #define G_UI_REASON_HSCROLL        15
 #define G_UI_REASON_VSCROLL        16
+#define G_UI_REASON_HOVER          17
+#define G_UI_REASON_LEAVE          18
+
+/* Keys without a character, as G_UI_get_draw_area_key reports them. */
+#define G_UI_KEY_LEFT   0x101
+#define G_UI_KEY_RIGHT  0x102
+#define G_UI_KEY_UP     0x103
+#define G_UI_KEY_DOWN   0x104
 
 /* Label alignment (G_UI_set_label_align). */
 #define G_UI_ALIGN_LEFT    1
@@ -759,6 +767,11 @@ PANELKIT_API void G_UI_enable_tracking(G_UI_object area);
 /* Reports mouse movement only while a button is held.
  * Drags are reported as G_UI_REASON_DRAG. */
 PANELKIT_API void G_UI_disable_tracking(G_UI_object area);
+
+/* Reports movements with no button held as G_UI_REASON_HOVER and the
+ * pointer leaving the area as G_UI_REASON_LEAVE; drags stay
+ * G_UI_REASON_DRAG. on 0 stops both. */
+PANELKIT_API void G_UI_set_hover(G_UI_object area, int on);
 
 /* Sets the viewport (clip rectangle, corners included) of the current
  * drawing area. */

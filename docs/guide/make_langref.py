@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 # Makes the guide's model language pages (langref/reffront.htm and
 # langref/tutorial.htm) from docs/models/language.md and tutorial.md; run it
-# again after changing those.
-import html, os, re
+# again after changing those. An argument names another output folder (the
+# test that the kept pages are current writes there).
+import html, os, re, sys
 here = os.path.dirname(os.path.abspath(__file__))
 src = os.path.join(here, '..', 'models')
-out = os.path.join(here, 'langref')
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, 'langref')
 os.makedirs(out, exist_ok=True)
 
 def slug(t):

@@ -113,6 +113,19 @@ void gui_pointer_event(int button, int code);
  * benchmarks. */
 void gui_pointer_event_at(int button, int code, float px, float py, int modifiers);
 
+/* The pointer moving with no button held, at a pixel position: in use
+ * mode, over a graph, the readout of the time and the nearest curve's
+ * value beside the pointer; elsewhere, and when px < 0 (the pointer left
+ * the drawing area), the readout goes. */
+void gui_hover_event(float px, float py);
+
+/* A key on the drawing area without Control (key as the toolkit reports
+ * it, modifiers bit 0 Shift), in use mode: the arrow keys move the
+ * selected (last pressed) slider or dial by one step of its range, with
+ * Shift by a tenth of it, and rerun the model as a released drag does;
+ * Space presses and releases the selected button. 1 when it acted. */
+int gui_widget_key(int key, int modifiers);
+
 /* The run-mode dispatch of one pointer event for an instance: the widget's
  * event procedure (not for containers and grids, and in design mode only
  * in the editing sub-mode); when it reports a change, the write-back of

@@ -451,11 +451,63 @@ void gui_pointer_event(int button, int code)
                        G_UI_get_draw_area_ypos(area), G_UI_get_draw_area_mod(area));
 }
 
+int gui_widget_key(int key, int modifiers)
+{
+  TESK_GUI *g = gui_state();
+  TESK_INSTANCE *instance = g ? g->selected : nullptr;
+  if (!instance || !instance->node || design_mode() || resolve(st().grab)) return 0;
+  TESK_SCREEN *pane = gui_get_inst_screen(instance);
+  if (!pane || gui_lookup_instance(instance->node, pane) != instance) return 0;
+  const int pane_id = pane->id;
+  const double step = (modifiers & 1) ? 0.1 : 0.01;
+  int changed = 0;
+  switch (key) {
+  case G_UI_KEY_RIGHT:
+  case G_UI_KEY_UP:
+    changed = gui_step_value(instance, step);
+    break;
+  case G_UI_KEY_LEFT:
+  case G_UI_KEY_DOWN:
+    changed = gui_step_value(instance, -step);
+    break;
+  case ' ':
+    if (instance->node->type != TESK_TYPE_BUTTON) return 0;
+    changed = gui_toggle_button(instance);
+    break;
+  default:
+    return 0;
+  }
+  if (changed != 1 || !gui_model_loaded() || gui_options()->freeze) return 1;
+  pane = gui_pane_by_id(display_root(), pane_id);
+  if (!pane) return 1;
+  gui_select_pane_dataset(pane);
+  gui_shell_rerun_model();
+  return 1;
+}
+
+void gui_hover_event(float px, float py)
+{
+  TESK_GUI *g = gui_state();
+  TESK_DISPLAY *d = g ? g->display : nullptr;
+  const State &s = st();
+  if (!d || !d->shown || d->width <= 0 || d->height <= 0 || px < 0 || py < 0 || design_mode() ||
+      s.drag != TESK_DRAG_NONE || resolve(s.grab)) {
+    gui_graph_hover_end();
+    return;
+  }
+  const float x = px / d->width, y = py / d->height;
+  TESK_SCREEN *pane = gui_find_pane(d->shown, x, y);
+  TESK_INSTANCE *hit = pane ? gui_hit_instance(x, y, pane) : nullptr;
+  gui_graph_hover(hit, x, y);
+}
+
 void gui_pointer_event_at(int button, int code, float px, float py, int modifiers)
 {
   TESK_GUI *g = gui_state();
   TESK_DISPLAY *d = g ? g->display : nullptr;
   if (!d || !d->shown || d->width <= 0 || d->height <= 0 || code == 0) return;
+  // A press takes the readout away; its widget may draw where it was.
+  if (code == TESK_EV_PRESS || code == TESK_EV_POPUP) gui_graph_hover_end();
   State &s = st();
   const float x = px / d->width, y = py / d->height;
   const bool shift = gui_quick_shift(modifiers) != 0;

@@ -147,21 +147,27 @@ void refresh_views()
   if (h->redraw_all) h->redraw_all();
 }
 
-int press(TESK_INSTANCE *instance, float x, float y)
+// The button's content area in pixels: its box less its bevel and label
+// band (fonts matter only for sliders).
+bool content_area(TESK_INSTANCE *instance, TESK_SCREEN *pane, float a[4])
+{
+  float box[4];
+  if (!gui_node_pixel_box(instance->node, pane, &box[0], &box[1], &box[2], &box[3])) return false;
+  gui_label_layout(&box[0], &box[1], &box[2], &box[3], instance->node);
+  button_area(box, a);
+  return true;
+}
+
+// A press at pixel (px, py): the row under it toggles (or turns on).
+int press_at(TESK_INSTANCE *instance, float px, float py)
 {
   TESK_VIEWNODE *n = instance->node;
   TESK_SCREEN *pane = instance->entry ? instance->entry->pane : nullptr;
   if (!pane || !instance->open) return 0;
   const Rows r = rows_of(n);
   if (r.classes.empty()) return 0;
-  float box[4];
-  if (!gui_node_pixel_box(n, pane, &box[0], &box[1], &box[2], &box[3])) return 0;
-  // The content area needs fonts only for sliders; a button's is the box
-  // less its bevel and label band.
-  gui_label_layout(&box[0], &box[1], &box[2], &box[3], n);
   float a[4];
-  button_area(box, a);
-  const float px = gui_frac_to_pixel_x(pane, x), py = gui_frac_to_pixel_y(pane, y);
+  if (!content_area(instance, pane, a)) return 0;
   if (px < a[0] || px > a[0] + a[2] || py < a[1] || py > a[1] + a[3]) return 0;
   int row = (int)((a[1] + a[3] - py) / (a[3] / (float)r.classes.size()));
   row = std::clamp(row, 0, (int)r.classes.size() - 1);
@@ -212,8 +218,10 @@ int button_event(TESK_INSTANCE *instance, int event, float x, float y)
     draw(f);
     return 1;
   }
-  case TESK_EV_PRESS:
-    return instance && instance->node ? press(instance, x, y) : 0;
+  case TESK_EV_PRESS: {
+    TESK_SCREEN *pane = instance && instance->node && instance->entry ? instance->entry->pane : nullptr;
+    return pane ? press_at(instance, gui_frac_to_pixel_x(pane, x), gui_frac_to_pixel_y(pane, y)) : 0;
+  }
   case TESK_EV_POPUP:
     return gui_widget_popup(instance, x, y);
   default:
@@ -222,5 +230,17 @@ int button_event(TESK_INSTANCE *instance, int event, float x, float y)
 }
 
 }  // namespace
+
+int gui_toggle_button(TESK_INSTANCE *instance)
+{
+  if (!instance || !instance->node || instance->node->type != TESK_TYPE_BUTTON) return 0;
+  TESK_SCREEN *pane = instance->entry ? instance->entry->pane : nullptr;
+  const Rows r = rows_of(instance->node);
+  float a[4];
+  if (!pane || !instance->open || r.classes.empty() || !content_area(instance, pane, a)) return 0;
+  // The top row, at its middle.
+  const float row = a[3] / (float)r.classes.size();
+  return press_at(instance, a[0] + 0.5f * a[2], a[1] + a[3] - 0.5f * row);
+}
 
 void gui_register_buttons(void) { gui_set_type_handler(TESK_TYPE_BUTTON, button_event); }

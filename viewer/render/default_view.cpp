@@ -223,7 +223,18 @@ TESK_VIEWNODE *gui_default_widget(int var, float x, float y, float w, float h,
     TESK_RANGE_TEMPL *r = n->range;
     if (r && (type == MS_TYPE_REAL || type == MS_TYPE_DOUBLE) && r->max > r->min) {
       const double step = gui_nice_step(r->max - r->min, r->nticks);
-      gui_set_range_ndec(r, std::max(0, std::min(6, (int)std::ceil(-std::log10(step) - 1e-9))));
+      int ndec = std::max(0, std::min(6, (int)std::ceil(-std::log10(step) - 1e-9)));
+      // A slider shows its value with the same decimals: a small input
+      // (0.004 on a 0 to 1 range) keeps two significant digits instead of
+      // reading "0.0".
+      if (widget == TESK_TYPE_VALUE_SLIDER || widget == TESK_TYPE_SLIDER) {
+        double lo = 0, hi = 0;
+        gui_var_min_max(var, &lo, &hi);
+        const double v = std::max(std::fabs(lo), std::fabs(hi));
+        if (v > 0 && std::isfinite(v))
+          ndec = std::max(ndec, std::min(6, (int)std::ceil(-std::log10(v) - 1e-9) + 1));
+      }
+      gui_set_range_ndec(r, ndec);
     }
   }
   const bool compares = widget == TESK_TYPE_GRAPH || widget == TESK_TYPE_BAR_CHART ||

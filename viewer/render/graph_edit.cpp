@@ -430,7 +430,119 @@ int show_value(TESK_INSTANCE *instance, int event, float x, float y)
   return 0;
 }
 
+// ---- the readout under the pointer ----
+
+// What the readout shows, on which display. The label is drawn on the
+// window only, so copying the off-screen picture back removes it.
+struct Readout {
+  TESK_DISPLAY *display = nullptr;
+  std::string text;
+};
+Readout g_readout;
+
+bool buffered()
+{
+  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  return h->double_buffer ? h->double_buffer() != 0 : true;
+}
+
+void readout_erase()
+{
+  if (!g_readout.display) return;
+  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  if (h->make_current) h->make_current(g_readout.display);
+  G_UI_copy_backup();
+  g_readout.display = nullptr;
+  g_readout.text.clear();
+}
+
+// The time under the pointer and the curve (element) whose value at that
+// time lies nearest the pointer's height, with that value.
+bool nearest_curve(TESK_INSTANCE *instance, float x, float y, double *t, double *v)
+{
+  TESK_VIEWNODE *n = instance->node;
+  TESK_SCREEN *pane = gui_instance_pane(instance);
+  float plot[4];
+  const TESK_DOMAIN_TEMPL *D = selected_domain(n);
+  if (!instance->open || !pane || !D || !n->range || !gui_graph_plot(instance, plot)) return false;
+  float fx, fy;
+  plot_fractions(pane, plot, x, y, &fx, &fy);
+  if (fx < 0 || fx > 1 || fy < 0 || fy > 1 || !gui_model_loaded()) return false;
+  *t = D->min + fx * (D->max - D->min);
+  gui_select_pane_dataset(pane);
+  if (!gui_read_vn_data(n, nullptr, *t) || !n->data.values || n->data.nelem <= 0) return false;
+  const double lo = n->range->min, span = n->range->max - n->range->min;
+  const double at = lo + fy * span;
+  const int type = gui_node_var_type(n);
+  double best = 0, dist = -1;
+  for (long e = 0; e < n->data.nelem; e++) {
+    const double value = gui_element_value(n->data.values, type, e);
+    if (!std::isfinite(value)) continue;
+    const double d = std::fabs(value - at);
+    if (dist < 0 || d < dist) best = value, dist = d;
+  }
+  if (dist < 0) return false;
+  *v = best;
+  return true;
+}
+
 }  // namespace
+
+int gui_graph_hover(TESK_INSTANCE *instance, float x, float y)
+{
+  TESK_VIEWNODE *n = instance ? instance->node : nullptr;
+  double t = 0, v = 0;
+  TESK_SCREEN *pane = instance ? gui_instance_pane(instance) : nullptr;
+  if (!n || n->type != TESK_TYPE_GRAPH || !pane || !pane->display || !buffered() ||
+      !nearest_curve(instance, x, y, &t, &v)) {
+    readout_erase();
+    return 0;
+  }
+  const TESK_DOMAIN_TEMPL *D = selected_domain(n);
+  const TESK_RANGE_TEMPL *r = n->range;
+  char ts[64], vs[64], text[160];
+  gui_format_number(ts, sizeof ts, t, D->format, D->ndec);
+  gui_format_number(vs, sizeof vs, v * gui_unit_factor(r->unit), r->format, r->ndec);
+  const char *unit = D->unit && *D->unit ? D->unit : "t";
+  std::snprintf(text, sizeof text, "%s %s , %s", unit, ts, vs);
+  readout_erase();
+  TESK_VIEWMODEL_HOOKS *h = gui_viewmodel_hooks();
+  if (h->make_current) h->make_current(pane->display);
+  // A page on the window alone: the off-screen picture keeps the widgets.
+  G_UI_disable_double_buffer();
+  if (G_UI_bgn_page(0)) {
+    const float W = G_UI_get_image_width(), H = G_UI_get_image_height();
+    G_UI_set_viewport(0, 0, W - 1, H - 1);
+    gui_select_label_font(n->label_style, n->label_size);
+    const float w = G_UI_get_string_width(text) + 8, fh = G_UI_get_font_height() + 4;
+    const float px = gui_frac_to_pixel_x(pane, x), py = gui_frac_to_pixel_y(pane, y);
+    // Beside the pointer, up and to the right, turned over at the edges.
+    float bx = px + 12, by = py + 8;
+    if (bx + w > W - 1) bx = px - 12 - w;
+    if (by + fh > H - 1) by = py - 8 - fh;
+    bx = std::max(0.0f, bx), by = std::max(0.0f, by);
+    G_UI_set_draw_color(n->color2);
+    G_UI_fill_rect(bx, by, bx + w, by + fh);
+    G_UI_set_draw_color(1);
+    G_UI_draw_rect(bx, by, bx + w, by + fh);
+    gui_draw_text(TESK_TEXT_CENTER, bx, by, w, fh, 2, n->fitted_size[0], n->label_style, text);
+    G_UI_end_page();
+  }
+  G_UI_enable_double_buffer();
+  g_readout.display = pane->display;
+  g_readout.text = text;
+  return 1;
+}
+
+void gui_graph_hover_end(void)
+{
+  readout_erase();
+}
+
+const char *gui_graph_readout(void)
+{
+  return g_readout.text.c_str();
+}
 
 const char *gui_last_value_box(void)
 {

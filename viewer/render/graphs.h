@@ -150,6 +150,17 @@ TESK_VIEW *gui_show_default_view(TESK_SCREEN *pane);
 /* The text the graph's value box showed last (Show Value, edits). */
 const char *gui_last_value_box(void);
 
+/* The readout under the pointer: over an open graph of a loaded model,
+ * shows the time under the pointer and the value there of the curve
+ * nearest the pointer, in a label beside it, drawn on the window only (the
+ * off-screen picture is left as it is). 1 when shown; elsewhere it removes
+ * the label and returns 0. Needs double buffering. */
+int gui_graph_hover(TESK_INSTANCE *instance, float x, float y);
+/* Removes the readout's label (the pointer left, a press, design mode). */
+void gui_graph_hover_end(void);
+/* What the readout shows now, "" when nothing. */
+const char *gui_graph_readout(void);
+
 #ifdef __cplusplus
 }
 #endif

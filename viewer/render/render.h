@@ -453,6 +453,14 @@ int gui_start_edit(TESK_VIEWNODE *node, TESK_SCREEN *pane);
  * the model's data, and redraws the instance; nothing when the copy holds
  * it already. 1 when the value changed. */
 int gui_edit_value(TESK_INSTANCE *instance, double value);
+/* Moves an open slider, value slider or dial by fraction of its range
+ * (negative: down), at least by the last decimal it shows, within the
+ * range, and writes the value back as a released drag does. 1 when the
+ * value changed (the model then needs a run). */
+int gui_step_value(TESK_INSTANCE *instance, double fraction);
+/* Presses an open button's top row as a click on it does. 1 when a value
+ * changed. */
+int gui_toggle_button(TESK_INSTANCE *instance);
 /* Ends an edit: with `changed` the edited copy is written into the model
  * (in the pane's dataset), freed and the widget redrawn in every pane,
  * and 1 returned (the model is to be rerun); otherwise the copy is just

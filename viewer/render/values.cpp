@@ -7,6 +7,7 @@
 #include "model_items.h"
 #include "model_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,31 @@ int gui_edit_value(TESK_INSTANCE *instance, double value)
   gui_write_edit(n, nullptr);
   gui_redraw_instance(instance);
   return 1;
+}
+
+int gui_step_value(TESK_INSTANCE *instance, double fraction)
+{
+  TESK_VIEWNODE *n = instance ? instance->node : nullptr;
+  if (!n || !instance->open || !gui_model_loaded()) return 0;
+  if (n->type != TESK_TYPE_SLIDER && n->type != TESK_TYPE_VALUE_SLIDER && n->type != TESK_TYPE_DIAL)
+    return 0;
+  if (!gui_start_edit(n, instance->entry ? instance->entry->pane : nullptr)) return 0;
+  double lo, hi;
+  gui_range_limits(n, &lo, &hi);
+  const int type = gui_node_var_type(n);
+  // A step never smaller than the last decimal shown (or 1 for integers),
+  // so that rounding to what is shown cannot swallow it.
+  const int ndec = n->range ? std::max(0, n->range->ndec) : 2;
+  double least = std::pow(10.0, -std::min(ndec, 12));
+  if (type != MS_TYPE_REAL && type != MS_TYPE_DOUBLE) least = std::max(least, 1.0);
+  double step = std::fabs(fraction) * (hi - lo);
+  step = std::max(step, least);
+  const double was = gui_element_value(n->data.edit, type, 0);
+  double value = was + (fraction < 0 ? -step : step);
+  value = value < lo ? lo : value > hi ? hi : value;
+  value = gui_displayed_value(n, value);
+  value = value < lo ? lo : value > hi ? hi : value;
+  return gui_end_edit(instance, gui_edit_value(instance, value));
 }
 
 void gui_register_charts(void)

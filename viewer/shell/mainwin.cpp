@@ -145,6 +145,13 @@ void on_draw_area(G_UI_object area, void *)
   case G_UI_REASON_DRAG:
     pointer(0, 6);
     break;
+  case G_UI_REASON_HOVER:
+    if (g_display && g_display->shown)
+      gui_hover_event(G_UI_get_draw_area_xpos(area), G_UI_get_draw_area_ypos(area));
+    break;
+  case G_UI_REASON_LEAVE:
+    gui_hover_event(-1, -1);
+    break;
   default:
     break;
   }
@@ -225,6 +232,8 @@ void gui_build_main_window(TESK_DISPLAY *d)
   d->window->area = d->draw_area;
   d->window->open = 1;
   G_UI_set_callback(d->draw_area, on_draw_area, nullptr);
+  // Moves without a button give the readout under the pointer.
+  G_UI_set_hover(d->draw_area, 1);
   G_UI_end_main_window();
   G_UI_enable_resize(d->main_window);
 

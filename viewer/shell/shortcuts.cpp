@@ -85,14 +85,18 @@ void shell_key_event(G_UI_object area)
   if (!g || !g->display || g->display->width <= 0 || g->display->height <= 0) return;
   float x = G_UI_get_draw_area_xpos(area) / g->display->width;
   float y = G_UI_get_draw_area_ypos(area) / g->display->height;
+  const int mod = G_UI_get_draw_area_mod(area);
+  // Without Control the keys work the selected widget.
+  if (!(mod & 2)) {
+    gui_widget_key(G_UI_get_draw_area_key(area), mod);
+    return;
+  }
   TESK_SCREEN *pane = gui_find_pane(g->display->shown, x, y);
   if (!pane) return;
   int side = 0, low = 0;
   if (gui_on_border(pane, x, y, &side, &low)) return;
   TESK_INSTANCE *instance = gui_hit_instance(x, y, pane);
   if (!instance) return;
-  int mod = G_UI_get_draw_area_mod(area);
-  if (!(mod & 2)) return;
   int key = G_UI_get_draw_area_key(area);
   if (key >= 'a' && key <= 'z') key = key - 'a' + 1;
   else if (key >= 'A' && key <= 'Z') key = key - 'A' + 1;

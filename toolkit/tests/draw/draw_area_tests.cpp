@@ -98,6 +98,22 @@ TEST_F(DrawAreaTest, ButtonsDragsAndTracking) {
   EXPECT_EQ(seen[0].reason, G_UI_REASON_MOTION);
   EXPECT_EQ(seen[1].reason, G_UI_REASON_MOTION);
   G_UI_disable_tracking(area_);
+
+  // Hover: moves without a button and the leave are reported, drags stay
+  // drags.
+  seen.clear();
+  G_UI_set_hover(area_, 1);
+  mouse(w, QEvent::MouseMove, QPoint(7, 7), Qt::NoButton, Qt::NoButton);
+  mouse(w, QEvent::MouseMove, QPoint(8, 8), Qt::NoButton, Qt::LeftButton);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(w, &leave);
+  G_UI_set_hover(area_, 0);
+  mouse(w, QEvent::MouseMove, QPoint(9, 9), Qt::NoButton, Qt::NoButton);
+  QCoreApplication::sendEvent(w, &leave);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].reason, G_UI_REASON_HOVER);
+  EXPECT_EQ(seen[1].reason, G_UI_REASON_DRAG);
+  EXPECT_EQ(seen[2].reason, G_UI_REASON_LEAVE);
 }
 
 TEST_F(DrawAreaTest, TypedCharactersAreReportedAsSignedBytes) {
@@ -124,16 +140,17 @@ TEST_F(DrawAreaTest, TypedCharactersAreReportedAsSignedBytes) {
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
   QCoreApplication::sendEvent(child->window, &tab);
   form->window->hide();
-  ASSERT_GE(seen.size(), 5u);  // INIT, three characters, nothing for the arrow, then the tab
-  seen.erase(std::remove_if(seen.begin() + 4, seen.end(), [](const Seen &s) { return s.reason != G_UI_REASON_KEY; }),
+  ASSERT_GE(seen.size(), 6u);  // INIT, three characters, the arrow's own code, then the tab
+  seen.erase(std::remove_if(seen.begin() + 5, seen.end(), [](const Seen &s) { return s.reason != G_UI_REASON_KEY; }),
              seen.end());
-  ASSERT_EQ(seen.size(), 5u);
+  ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen[1].reason, G_UI_REASON_KEY);
   EXPECT_EQ(seen[1].key, 2);
   EXPECT_EQ(seen[1].mod, 2);
   EXPECT_EQ(seen[2].key, static_cast<signed char>(0xe9));
   EXPECT_EQ(seen[3].key, static_cast<signed char>(0xfc));
-  EXPECT_EQ(seen[4].key, '\t');
+  EXPECT_EQ(seen[4].key, G_UI_KEY_LEFT);
+  EXPECT_EQ(seen[5].key, '\t');
 }
 
 TEST_F(DrawAreaTest, ResizeReplacesTheBackingStoreWithABlankOne) {

@@ -133,6 +133,48 @@ int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x,
   return 1;
 }
 
+int pk_probe_hover(G_UI_object area, int x, int y)
+{
+  if (!area || !area->draw || !area->draw->widget) return 0;
+  QWidget *w = area->draw->widget;
+  if (x < 0 || y < 0) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
+    return 1;
+  }
+  const QPointF at(x, area->draw->height - 1 - y);
+  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+  return 1;
+}
+
+int pk_probe_key(G_UI_object area, int key, int modifiers)
+{
+  if (!area || !area->draw || !area->draw->widget) return 0;
+  QWidget *w = area->draw->widget;
+  Qt::KeyboardModifiers mods;
+  if (modifiers & 1) mods |= Qt::ShiftModifier;
+  if (modifiers & 2) mods |= Qt::ControlModifier;
+  if (modifiers & 4) mods |= Qt::AltModifier;
+  int code = 0;
+  QString text;
+  switch (key) {
+  case G_UI_KEY_LEFT: code = Qt::Key_Left; break;
+  case G_UI_KEY_RIGHT: code = Qt::Key_Right; break;
+  case G_UI_KEY_UP: code = Qt::Key_Up; break;
+  case G_UI_KEY_DOWN: code = Qt::Key_Down; break;
+  default:
+    code = key == ' ' ? Qt::Key_Space : Qt::Key_unknown;
+    text = QString(QChar(key));
+  }
+  QKeyEvent press(QEvent::KeyPress, code, mods, text);
+  QCoreApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, code, mods, text);
+  QCoreApplication::sendEvent(w, &release);
+  return 1;
+}
+
 int pk_probe_click(G_UI_object control)
 {
   auto *b = control ? qobject_cast<QAbstractButton *>(control->window.data()) : nullptr;

@@ -29,6 +29,12 @@ int pk_probe_page_rgb(const char *file, int width, int height, unsigned char *rg
  * right; modifiers bit 0 Shift, bit 1 Control, bit 2 Alt; (x, y) a drawing
  * point (origin bottom-left). Returns 0 without a window. */
 int pk_probe_mouse(G_UI_object area, int kind, int button, int modifiers, int x, int y);
+/* Moves the pointer over the area with no button held to (x, y); hover
+ * (x, y) < 0 lets it leave the area instead. */
+int pk_probe_hover(G_UI_object area, int x, int y);
+/* Presses and releases a key on the area: a character, or G_UI_KEY_LEFT,
+ * _RIGHT, _UP or _DOWN; modifiers as for pk_probe_mouse. */
+int pk_probe_key(G_UI_object area, int key, int modifiers);
 
 /* Works a control as the user would: clicks a button (push, toggle or
  * radio), or types text into an input field and presses Enter, or moves

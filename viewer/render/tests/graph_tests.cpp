@@ -544,6 +544,21 @@ TEST_F(ModelGraphTest, DefaultViewLaysOutEveryVariable)
       EXPECT_EQ(gui_dim_nselected(n->dims[0]), n->dims[0]->size) << c.name;
     }
   }
+  // A slider shows its input's value with the decimals it needs: a small
+  // value never reads as 0 (two significant digits at least).
+  int sliders = 0;
+  for (int var = 0; var < nvar; var++) {
+    TESK_VIEWNODE *n = gui_find_vn_by_name(v, gui_model_slots()->MS_get_var_name(var));
+    if (!n || n->type != TESK_TYPE_VALUE_SLIDER || !n->range) continue;
+    double lo = 0, hi = 0;
+    gui_var_min_max(var, &lo, &hi);
+    const double value = std::max(std::fabs(lo), std::fabs(hi));
+    if (value <= 0) continue;
+    sliders++;
+    EXPECT_GE(value * std::pow(10.0, n->range->ndec), 9.95) << n->name << " = " << value << " with "
+                                                            << n->range->ndec << " decimals";
+  }
+  EXPECT_GT(sliders, 0);
   TESK_VIEWNODE *shares = gui_find_vn_by_name(v, "main.TechShare");
   EXPECT_EQ(shares->seldims[0], 1);
   EXPECT_EQ(gui_dim_nselected(shares->dims[0]), shares->dims[0]->size);

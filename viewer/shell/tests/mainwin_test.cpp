@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "binding_hooks.h"
 #include "designer.h"
@@ -19,6 +21,8 @@
 #include "model_loader.h"
 #include "notice.h"
 #include "options.h"
+#include "render.h"
+#include "item_data.h"
 #include "panelkit.h"
 #include "pk_probe.h"
 #include "startup.h"
@@ -668,3 +672,164 @@ TEST_F(MainWindow, PrintWithoutAPrinterSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+// The first open instance of a widget type in the pane, depth first.
+TESK_INSTANCE *first_of(TESK_VIEWNODE *n, TESK_SCREEN *pane, int type)
+{
+  for (; n; n = n->next) {
+    TESK_INSTANCE *i = gui_lookup_instance(n, pane);
+    if (n->type == type && i && i->open) return i;
+    if (TESK_INSTANCE *c = first_of(n->child, pane, type)) return c;
+  }
+  return nullptr;
+}
+
+// "t , v" of a readout or value box, without the unit before it.
+std::string pair_of(const std::string &s)
+{
+  const size_t comma = s.find(" , ");
+  if (comma == std::string::npos || comma == 0) return s;
+  const size_t space = s.rfind(' ', comma - 1);
+  return space == std::string::npos ? s : s.substr(space + 1);
+}
+
+}  // namespace
+
+// Moving the pointer over a graph shows the time and the curve's own value
+// there (as Show Value reads it), not the pointer's height; it goes when
+// the pointer leaves, and design mode shows none.
+TEST_F(MainWindow, HoveringAGraphReadsTheCurveUnderThePointer)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 1));
+  gui_default_view(d->root);
+  gui_redraw_all();
+  TESK_INSTANCE *graph = first_of(d->root->view->root, d->root, TESK_TYPE_GRAPH);
+  ASSERT_NE(graph, nullptr);
+  float plot[4];
+  ASSERT_EQ(gui_graph_plot(graph, plot), 1);
+  const int x = (int)(plot[0] + 0.6f * plot[2]);
+  const int low = (int)(plot[1] + 0.1f * plot[3]), high = (int)(plot[1] + 0.9f * plot[3]);
+  EXPECT_STREQ(gui_graph_readout(), "");
+  ASSERT_EQ(pk_probe_hover(d->draw_area, x, low), 1);
+  const std::string at_low = gui_graph_readout();
+  ASSERT_NE(at_low, "");
+  if (graph->node->data.nelem == 1) {
+    pk_probe_hover(d->draw_area, x, high);
+    EXPECT_EQ(std::string(gui_graph_readout()), at_low);  // the curve's value, not the pointer's
+  }
+  // The value is the curve's at the time shown.
+  const std::string pair = pair_of(at_low);
+  TESK_VIEWNODE *n = graph->node;
+  const TESK_DOMAIN_TEMPL *D = n->domains[0];
+  const double t = D->min + (x - plot[0]) / plot[2] * (D->max - D->min);
+  ASSERT_NE(gui_read_vn_data(n, nullptr, t), 0);
+  bool found = false;
+  for (long e = 0; e < n->data.nelem; e++) {
+    char v[64];
+    gui_format_number(v, sizeof v,
+                      gui_element_value(n->data.values, gui_node_var_type(n), e) *
+                          gui_unit_factor(n->range->unit),
+                      n->range->format, n->range->ndec);
+    found = found || pair.substr(pair.find(" , ") + 3) == v;
+  }
+  EXPECT_TRUE(found) << at_low;
+  // A press takes it away.
+  pk_probe_mouse(d->draw_area, 0, 1, 0, x, low);
+  EXPECT_EQ(gui_graph_readout(), std::string());
+  pk_probe_mouse(d->draw_area, 2, 1, 0, x, low);
+  pk_probe_hover(d->draw_area, x, low);
+  EXPECT_EQ(std::string(gui_graph_readout()), at_low);
+  pk_probe_hover(d->draw_area, -1, -1);
+  EXPECT_STREQ(gui_graph_readout(), "");
+  // In design mode, nothing.
+  gui_set_mode(TESK_MODE_DESIGN);
+  pk_probe_hover(d->draw_area, x, low);
+  EXPECT_STREQ(gui_graph_readout(), "");
+  gui_set_mode(TESK_MODE_USE);
+  shell_unload_model();
+}
+
+// The arrow keys move the last pressed slider by a hundredth of its range
+// (Shift: a tenth) and rerun the model; Space presses the last pressed
+// button as a click does.
+TEST_F(MainWindow, ArrowKeysStepTheSelectedSliderAndSpacePressesAButton)
+{
+  TempDir dir;
+  ASSERT_TRUE(load_sample_copy(dir, 1));
+  gui_default_view(d->root);
+  gui_redraw_all();
+  TESK_INSTANCE *slider = first_of(d->root->view->root, d->root, TESK_TYPE_SLIDER);
+  if (!slider) slider = first_of(d->root->view->root, d->root, TESK_TYPE_VALUE_SLIDER);
+  if (!slider) slider = first_of(d->root->view->root, d->root, TESK_TYPE_DIAL);
+  ASSERT_NE(slider, nullptr);
+  TESK_VIEWNODE *n = slider->node;
+  auto value = [&] {
+    gui_read_vn_data(n, nullptr, -1.0);
+    return gui_element_value(n->data.values, gui_node_var_type(n), 0);
+  };
+  double lo = 0, hi = 0;
+  gui_range_limits(n, &lo, &hi);
+  ASSERT_LT(lo, hi);
+  // Put it in the middle first, so both directions have room.
+  ASSERT_EQ(gui_start_edit(n, d->root), 1);
+  gui_end_edit(slider, gui_edit_value(slider, gui_displayed_value(n, lo + 0.5 * (hi - lo))));
+  gui_state()->selected = slider;
+  const double before = value();
+  ASSERT_EQ(pk_probe_key(d->draw_area, G_UI_KEY_RIGHT, 0), 1);
+  const double step = value() - before;
+  EXPECT_GT(step, 0);
+  EXPECT_LE(step, 0.011 * (hi - lo) + std::pow(10.0, -n->range->ndec));
+  pk_probe_key(d->draw_area, G_UI_KEY_LEFT, 0);
+  EXPECT_NEAR(value(), before, 1e-6 * (hi - lo));
+  pk_probe_key(d->draw_area, G_UI_KEY_DOWN, 1);
+  EXPECT_NEAR(before - value(), 0.1 * (hi - lo), 0.01 * (hi - lo) + std::pow(10.0, -n->range->ndec));
+  // Never past the end of its range.
+  for (int i = 0; i < 30; i++) pk_probe_key(d->draw_area, G_UI_KEY_UP, 1);
+  EXPECT_NEAR(value(), hi, 1e-6 * (hi - lo));
+  // Design mode leaves the keys alone.
+  gui_set_mode(TESK_MODE_DESIGN);
+  pk_probe_key(d->draw_area, G_UI_KEY_LEFT, 1);
+  EXPECT_NEAR(value(), hi, 1e-6 * (hi - lo));
+  gui_set_mode(TESK_MODE_USE);
+
+  // Space on each button: the first whose variable takes input toggles,
+  // and a second Space puts it back.
+  std::vector<TESK_INSTANCE *> buttons;
+  struct Walk {
+    static void all(TESK_VIEWNODE *n, TESK_SCREEN *p, std::vector<TESK_INSTANCE *> *out)
+    {
+      for (; n; n = n->next) {
+        TESK_INSTANCE *i = gui_lookup_instance(n, p);
+        if (n->type == TESK_TYPE_BUTTON && n->item_class != TESK_CLASS_SELECTOR && i && i->open)
+          out->push_back(i);
+        all(n->child, p, out);
+      }
+    }
+  };
+  Walk::all(d->root->view->root, d->root, &buttons);
+  int toggled = 0;
+  for (TESK_INSTANCE *button : buttons) {
+    TESK_VIEWNODE *b = button->node;
+    auto on = [&] {
+      std::vector<double> v;
+      gui_read_vn_data(b, nullptr, -1.0);
+      for (long e = 0; e < b->data.nelem; e++)
+        v.push_back(gui_element_value(b->data.values, gui_node_var_type(b), e));
+      return v;
+    };
+    gui_state()->selected = button;
+    const std::vector<double> was = on();
+    pk_probe_key(d->draw_area, ' ', 0);
+    if (on() == was) continue;
+    pk_probe_key(d->draw_area, ' ', 0);
+    EXPECT_EQ(on(), was);
+    toggled++;
+    break;
+  }
+  EXPECT_EQ(toggled, 1) << buttons.size() << " buttons";
+  gui_state()->selected = nullptr;
+  shell_unload_model();
+}
