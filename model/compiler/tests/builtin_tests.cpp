@@ -18,14 +18,11 @@ using namespace teskc_test;
 
 namespace {
 
-std::string teskc() { return build_dir() + "/bin/teskc"; }
-std::string teskrun() { return build_dir() + "/bin/teskrun"; }
-
 // Builds `text` and runs it with teskrun's `options`; the CSV of the run.
 Csv run_text(const rt_test::TempDir &dir, const std::string &text, const std::vector<std::string> &options) {
   write_file(dir.file("m.tesk"), text);
   std::string err;
-  EXPECT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  EXPECT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   std::vector<std::string> args = {teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv")};
   args.insert(args.end(), options.begin(), options.end());
   EXPECT_EQ(run(args, &err), 0) << err;
@@ -34,12 +31,6 @@ Csv run_text(const rt_test::TempDir &dir, const std::string &text, const std::ve
 
 
 // ---- Test inputs, values of the run, arithmetic -------------------------------------
-
-struct Expect {
-  const char *column;
-  double time;
-  double value;
-};
 
 struct ValueCase {
   const char *name;
@@ -134,13 +125,7 @@ class Builtins : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(Builtins, ModelGivesItsValues) {
   const ValueCase &c = GetParam();
   rt_test::TempDir dir;
-  Csv csv = run_text(dir, c.text, c.options);
-  for (const Expect &e : c.expect) {
-    int row = csv.row_at(e.time);
-    ASSERT_GE(row, 0) << "no row at time " << e.time;
-    ASSERT_GE(csv.column(e.column), 0) << "no column " << e.column;
-    EXPECT_NEAR(csv.at(row, e.column), e.value, 1e-6 * std::fabs(e.value) + 1e-6) << e.column << " at " << e.time;
-  }
+  expect_values(run_text(dir, c.text, c.options), c.expect, 1e-6, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, Builtins, ::testing::ValuesIn(value_cases),
@@ -355,7 +340,7 @@ TEST(Lookups, PointsAreSetLikeAnInputsData) {
   write_file(dir.file("m.tesk"), "timedomain t = 0 to 4;\nlookup Effect = {0: 0, 10: 10};\n"
                                  "real y(t);\ny = Effect(t * 2);\n");
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   rt_test::Model m(dir.file("m.mdl"));
   RT_CALL(m, MS_init)();
   int effect = RT_CALL(m, MS_get_var_id)("main.effect"), y = RT_CALL(m, MS_get_var_id)("main.y");
@@ -433,7 +418,7 @@ TEST(Modules, EachInstanceOfAClassHasItsOwnVariablesAndInputs) {
                                  "real Smoothed(t);\nSmoothed = SMTH1(Pop[1], 2);\n"
                                  "module WORLD world;\nreal Total(t);\nTotal = north.Pop[1] + south.Pop[1];\n");
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   rt_test::Model m(dir.file("m.mdl"));
   RT_CALL(m, MS_init)();
   ASSERT_EQ(RT_CALL(m, MS_get_nmodinst)(), 4); // global, north, world, south
@@ -517,7 +502,7 @@ TEST(RunTimeChecks, AveragingTimeNotAboveZeroStopsTheRun) {
   rt_test::TempDir dir;
   write_file(dir.file("m.tesk"), "timedomain t = 0 to 5;\ninput real Avg = 0;\nreal s(t);\ns = SMTH1(t, Avg);\n");
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   EXPECT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv")}, &err), 1);
   EXPECT_NE(err.find("SMTH1(t, Avg): the time must be above 0, not 0"), std::string::npos) << err;
 }

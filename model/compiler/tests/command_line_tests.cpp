@@ -18,8 +18,6 @@ using namespace teskc_test;
 
 namespace {
 
-std::string teskc() { return build_dir() + "/bin/teskc"; }
-
 std::string read_all(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -51,7 +49,7 @@ TEST(CommandLine, AnOutputThatIsAnInputAndAFolderAsTextAreRefused) {
     write_file(dir.file("m.tesk"), text);
     ASSERT_EQ(symlink("m.tesk", dir.file("alias.tesk").c_str()), 0);
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
-    std::vector<std::string> argv = {teskc()};
+    std::vector<std::string> argv = {teskc_test::teskc()};
     std::string shown;
     for (std::string a : c.args) {
       if (a[0] == '@')
@@ -73,7 +71,7 @@ TEST(CommandLine, AnOutputThatIsAnInputAndAFolderAsTextAreRefused) {
 
 TEST(CommandLine, VersionNamesTheCompilerAndTheModelInterface) {
   std::string out;
-  ASSERT_EQ(run({"/bin/sh", "-c", "\"$0\" --version >&2", teskc()}, &out), 0);
+  ASSERT_EQ(run({"/bin/sh", "-c", "\"$0\" --version >&2", teskc_test::teskc()}, &out), 0);
   EXPECT_EQ(out.rfind("teskc ", 0), 0u) << out;
   EXPECT_NE(out.find("(model interface 3)\n"), std::string::npos) << out;
 }
@@ -100,8 +98,8 @@ TEST(CommandLine, LongOperatorChainsAreCheckedAndEmittedWithoutRecursion) {
     text += "+t";
   write_file(dir.file("sum.tesk"), text + ";\n");
   std::string err;
-  EXPECT_EQ(run({teskc(), "--check", dir.file("sum.tesk")}, &err), 0) << err.substr(0, 400);
-  ASSERT_EQ(run({teskc(), dir.file("sum.tesk"), "-o", dir.file("sum.mdl")}, &err), 0) << err.substr(0, 400);
+  EXPECT_EQ(run({teskc_test::teskc(), "--check", dir.file("sum.tesk")}, &err), 0) << err.substr(0, 400);
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("sum.tesk"), "-o", dir.file("sum.mdl")}, &err), 0) << err.substr(0, 400);
   ASSERT_EQ(run({build_dir() + "/bin/teskrun", dir.file("sum.mdl"), "--csv", dir.file("sum.csv")}, &err), 0) << err;
   Csv csv = read_csv(dir.file("sum.csv"));
   ASSERT_EQ(csv.rows.size(), 2u);
@@ -124,7 +122,7 @@ TEST(CommandLine, MethodNamesAreTheSameInTheLanguageAndForTeskrun) {
   }
   write_file(dir.file("m.tesk"), "timedomain t = 0 to 1;\nreal y(t);\ny = INTEG(1, 0);\n");
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   for (const char *name : known)
     EXPECT_EQ(run({teskrun, dir.file("m.mdl"), "--method", name, "--csv", dir.file("o.csv")}, &err), 0)
         << name << ": " << err;

@@ -19,15 +19,6 @@ using namespace teskc_test;
 
 namespace {
 
-std::string teskc() { return build_dir() + "/bin/teskc"; }
-std::string teskrun() { return build_dir() + "/bin/teskrun"; }
-
-struct Expect {
-  const char *column;
-  double time;
-  double value;
-};
-
 struct ValueCase {
   const char *name;
   const char *method;
@@ -134,16 +125,9 @@ TEST_P(Values, CompiledModelGivesItsValues) {
   rt_test::TempDir dir;
   write_file(dir.file("m.tesk"), c.text);
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   ASSERT_EQ(run({teskrun(), dir.file("m.mdl"), "--method", c.method, "--csv", dir.file("out.csv")}, &err), 0) << err;
-  Csv csv = read_csv(dir.file("out.csv"));
-  for (const Expect &e : c.expect) {
-    int row = csv.row_at(e.time);
-    ASSERT_GE(row, 0) << "no row at time " << e.time;
-    ASSERT_GE(csv.column(e.column), 0) << "no column " << e.column;
-    double got = csv.at(row, e.column);
-    EXPECT_NEAR(got, e.value, c.tolerance * std::fabs(e.value) + 1e-12) << e.column << " at " << e.time;
-  }
+  expect_values(read_csv(dir.file("out.csv")), c.expect, c.tolerance, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Values, ::testing::ValuesIn(value_cases),
@@ -359,12 +343,12 @@ TEST(Warnings, UnitCheckCanBeTurnedOffAndWarningsBuildTheLibrary) {
   rt_test::TempDir dir;
   write_file(dir.file("w.tesk"), text);
   std::string err;
-  EXPECT_EQ(run({teskc(), dir.file("w.tesk"), "-o", dir.file("w.mdl")}, &err), 0);
+  EXPECT_EQ(run({teskc_test::teskc(), dir.file("w.tesk"), "-o", dir.file("w.mdl")}, &err), 0);
   EXPECT_NE(err.find("w.tesk:4:7: warning: the operands of '+' are in different units: kg and m\n"), std::string::npos)
       << err;
   EXPECT_NE(err.find("\n1 warning\n"), std::string::npos) << err;
   EXPECT_TRUE(file_exists(dir.file("w.mdl")));
-  EXPECT_EQ(run({teskc(), "--check", "--no-unit-check", dir.file("w.tesk")}, &err), 0);
+  EXPECT_EQ(run({teskc_test::teskc(), "--check", "--no-unit-check", dir.file("w.tesk")}, &err), 0);
   EXPECT_EQ(err, "");
 }
 
@@ -382,7 +366,7 @@ TEST(Warnings, ManyWarningsAreCountedAndTheFirstShown) {
 TEST(Warnings, ShippedSamplesCompileWithoutWarnings) {
   for (const char *name : {"trial1.tesk", "epidemic.tesk"}) {
     std::string err;
-    EXPECT_EQ(run({teskc(), "--check", source_dir() + "/model/sample/" + name}, &err), 0);
+    EXPECT_EQ(run({teskc_test::teskc(), "--check", source_dir() + "/model/sample/" + name}, &err), 0);
     EXPECT_EQ(err, "") << name;
   }
 }
@@ -454,20 +438,20 @@ TEST(DiagnosticForm, FailedCompileExitsWithOneAndWritesNoLibrary) {
   rt_test::TempDir dir;
   write_file(dir.file("bad.tesk"), "real a;\na = b;\n");
   std::string err;
-  EXPECT_EQ(run({teskc(), dir.file("bad.tesk"), "-o", dir.file("bad.mdl")}, &err), 1);
+  EXPECT_EQ(run({teskc_test::teskc(), dir.file("bad.tesk"), "-o", dir.file("bad.mdl")}, &err), 1);
   EXPECT_NE(err.find("bad.tesk:2:5: error: undefined name 'b'"), std::string::npos) << err;
   EXPECT_FALSE(file_exists(dir.file("bad.mdl")));
-  EXPECT_EQ(run({teskc(), "--bogus"}), 2);
-  EXPECT_EQ(run({teskc(), "--color=sometimes", dir.file("bad.tesk")}), 2);
-  EXPECT_EQ(run({teskc(), "--diagnostics-format=xml", dir.file("bad.tesk")}), 2);
-  EXPECT_EQ(run({teskc(), "--check", "--diagnostics-format=json", dir.file("bad.tesk")}, &err), 1);
+  EXPECT_EQ(run({teskc_test::teskc(), "--bogus"}), 2);
+  EXPECT_EQ(run({teskc_test::teskc(), "--color=sometimes", dir.file("bad.tesk")}), 2);
+  EXPECT_EQ(run({teskc_test::teskc(), "--diagnostics-format=xml", dir.file("bad.tesk")}), 2);
+  EXPECT_EQ(run({teskc_test::teskc(), "--check", "--diagnostics-format=json", dir.file("bad.tesk")}, &err), 1);
   EXPECT_EQ(err.substr(0, 2), "[{") << err;
   EXPECT_NE(err.find("\"message\":\"undefined name 'b'\""), std::string::npos) << err;
-  EXPECT_EQ(run({teskc(), "--check", "--color=always", dir.file("bad.tesk")}, &err), 1);
+  EXPECT_EQ(run({teskc_test::teskc(), "--check", "--color=always", dir.file("bad.tesk")}, &err), 1);
   EXPECT_NE(err.find("\033[1;31merror:"), std::string::npos) << err;
-  EXPECT_EQ(run({teskc(), "--check", "--color=auto", dir.file("bad.tesk")}, &err), 1); // not a terminal
+  EXPECT_EQ(run({teskc_test::teskc(), "--check", "--color=auto", dir.file("bad.tesk")}, &err), 1); // not a terminal
   EXPECT_EQ(err.find('\033'), std::string::npos) << err;
-  EXPECT_EQ(run({teskc(), dir.file("missing.tesk")}), 1);
+  EXPECT_EQ(run({teskc_test::teskc(), dir.file("missing.tesk")}), 1);
 }
 
 // ---- Texts that try to reach into the generated code ------------------------------
@@ -481,7 +465,7 @@ TEST(Injection, StringsAndNamesComeBackExactlyAsWritten) {
                      "v[i] = k * i, i=1 to 3;\n";
   write_file(dir.file("inj.tesk"), text);
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("inj.tesk"), "-o", dir.file("inj.mdl"), "--emit-c", dir.file("inj.c")}, &err), 0)
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("inj.tesk"), "-o", dir.file("inj.mdl"), "--emit-c", dir.file("inj.c")}, &err), 0)
       << err;
   rt_test::Model m(dir.file("inj.mdl"));
   int cmd = RT_CALL(m, MS_get_var_id)("main.cmd");
@@ -514,7 +498,7 @@ TEST(RunTimeChecks, IndexOutsideItsDimensionStopsTheRun) {
   write_file(dir.file("ix.tesk"), "timedomain t = 0 to 5;\ninput real a[3] = {1, 2, 3};\n"
                                   "real s(t);\ns = a[t];\n");
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("ix.tesk"), "-o", dir.file("ix.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("ix.tesk"), "-o", dir.file("ix.mdl")}, &err), 0) << err;
   EXPECT_EQ(run({teskrun(), dir.file("ix.mdl"), "--csv", dir.file("out.csv")}, &err), 1);
   EXPECT_NE(err.find("index 0 of a outside 1 to 3"), std::string::npos) << err;
 }
@@ -552,7 +536,7 @@ TEST(CsvInput, ColumnsByNameGiveTheInputsTheirSeries) {
                                  "input real Rate(t) file \"eu.csv\";\n"
                                  "real s(t);\ns = Oil_price + Gas[2] + Oil + Rate;\n");
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   EXPECT_EQ(err, "");
   ASSERT_EQ(run({teskrun(), dir.file("m.mdl"), "--csv", dir.file("out.csv")}, &err), 0) << err;
   Csv csv = read_csv(dir.file("out.csv"));
@@ -568,7 +552,7 @@ TEST(CsvInput, ColumnsByNameGiveTheInputsTheirSeries) {
   // teskrun's own CSV output reads back as input.
   write_file(dir.file("again.tesk"), "timedomain t = 0 to 20 step 5;\ninput real s(t) file \"out.csv\";\n"
                                      "real twice(t);\ntwice = 2 * s;\n");
-  ASSERT_EQ(run({teskc(), dir.file("again.tesk"), "-o", dir.file("again.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("again.tesk"), "-o", dir.file("again.mdl")}, &err), 0) << err;
   ASSERT_EQ(run({teskrun(), dir.file("again.mdl"), "--csv", dir.file("out2.csv")}, &err), 0) << err;
   EXPECT_EQ(read_csv(dir.file("out2.csv")).at(2, "main.twice"), 2 * (60 + 4 + 60 + 1.5));
 }

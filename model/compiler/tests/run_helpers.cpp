@@ -1,5 +1,7 @@
 #include "run_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +26,18 @@ std::string build_dir() {
 std::string source_dir() {
   const char *d = std::getenv("TESK_SOURCE_DIR");
   return d ? d : "..";
+}
+
+std::string teskc() { return build_dir() + "/bin/teskc"; }
+std::string teskrun() { return build_dir() + "/bin/teskrun"; }
+
+void expect_values(const Csv &csv, const std::vector<Expect> &expect, double relative, double absolute) {
+  for (const Expect &e : expect) {
+    int row = csv.row_at(e.time);
+    ASSERT_GE(row, 0) << "no row at time " << e.time;
+    ASSERT_GE(csv.column(e.column), 0) << "no column " << e.column;
+    EXPECT_NEAR(csv.at(row, e.column), e.value, relative * std::fabs(e.value) + absolute) << e.column << " at " << e.time;
+  }
 }
 
 int run(const std::vector<std::string> &argv, std::string *err) {

@@ -10,6 +10,9 @@ namespace teskc_test {
 
 std::string build_dir();
 std::string source_dir();
+// The build's teskc and teskrun.
+std::string teskc();
+std::string teskrun();
 
 // Runs a program with arguments (no shell); returns its exit status and
 // what it wrote on standard error.
@@ -29,6 +32,15 @@ struct Csv {
   double at(int row, const std::string &name) const;
 };
 Csv read_csv(const std::string &path);
+
+// A value a run must give: the CSV column at a time.
+struct Expect {
+  const char *column;
+  double time;
+  double value;
+};
+// Checks each expected value in the CSV, within relative * |value| + absolute.
+void expect_values(const Csv &csv, const std::vector<Expect> &expect, double relative, double absolute);
 
 // A test case's description as a test name: letters and digits kept, the
 // rest '_'.

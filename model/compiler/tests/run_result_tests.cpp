@@ -13,14 +13,11 @@ using namespace teskc_test;
 
 namespace {
 
-std::string teskc() { return build_dir() + "/bin/teskc"; }
-std::string teskrun() { return build_dir() + "/bin/teskrun"; }
-
 // Compiles `text` into dir/m.mdl.
 void build(const rt_test::TempDir &dir, const std::string &text) {
   write_file(dir.file("m.tesk"), text);
   std::string err;
-  ASSERT_EQ(run({teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), dir.file("m.tesk"), "-o", dir.file("m.mdl")}, &err), 0) << err;
 }
 
 // The last row's value of `column` after a run with `options`.
@@ -108,7 +105,7 @@ TEST(TimeLabels, RowsAreAtTheTimesTheyAreLabelledWith) {
   // The model text itself is checked the same way.
   write_file(dir.file("bad.tesk"), "timedomain t = 0 to 2 step 0.3;\nreal c(t);\nc = t;\n");
   std::string err;
-  EXPECT_EQ(run({teskc(), "--check", dir.file("bad.tesk")}, &err), 1);
+  EXPECT_EQ(run({teskc_test::teskc(), "--check", dir.file("bad.tesk")}, &err), 1);
   EXPECT_NE(err.find("bad.tesk:1:28: error: the run from 0 to 2 is not a whole number of steps of 0.3: end it at "
                      "1.8 or 2.1, or take the step 0.25"),
             std::string::npos)

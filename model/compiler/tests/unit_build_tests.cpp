@@ -19,9 +19,6 @@ using namespace teskc_test;
 
 namespace {
 
-std::string teskc() { return build_dir() + "/bin/teskc"; }
-std::string teskrun() { return build_dir() + "/bin/teskrun"; }
-
 std::string read_text(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -128,11 +125,11 @@ TEST(UnitBuild, BlocksInUnitsGiveTheOneUnitResultsBitForBit) {
     write_file(src, text);
     {
       Env block("TESKC_BLOCK", "1000000");
-      ASSERT_EQ(run({teskc(), src, "-o", one}, &err), 0) << err;
+      ASSERT_EQ(run({teskc_test::teskc(), src, "-o", one}, &err), 0) << err;
     }
     {
       Env block("TESKC_BLOCK", "1");
-      ASSERT_EQ(run({teskc(), src, "-o", units, "--emit-c", dir.file("units.c")}, &err), 0) << err;
+      ASSERT_EQ(run({teskc_test::teskc(), src, "-o", units, "--emit-c", dir.file("units.c")}, &err), 0) << err;
     }
     // The blocks went into units of their own.
     EXPECT_TRUE(file_exists(dir.file("units-2.c")));
@@ -154,12 +151,12 @@ TEST(UnitBuild, SameTextGivesTheSameCodeAndSmallModelsStayInOneUnit) {
   write_file(src, chain_model(41));
   for (const char *out : {"a.c", "b.c"}) {
     Env block("TESKC_BLOCK", "5");
-    ASSERT_EQ(run({teskc(), src, "-o", dir.file("m.mdl"), "--emit-c", dir.file(out)}, &err), 0) << err;
+    ASSERT_EQ(run({teskc_test::teskc(), src, "-o", dir.file("m.mdl"), "--emit-c", dir.file(out)}, &err), 0) << err;
   }
   EXPECT_EQ(read_text(dir.file("a.c")), read_text(dir.file("b.c")));
   EXPECT_EQ(read_text(dir.file("a-3.c")), read_text(dir.file("b-3.c")));
   // At the default size the model is one unit, as it always was.
-  ASSERT_EQ(run({teskc(), src, "-o", dir.file("m.mdl"), "--emit-c", dir.file("c.c")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), src, "-o", dir.file("m.mdl"), "--emit-c", dir.file("c.c")}, &err), 0) << err;
   EXPECT_FALSE(file_exists(dir.file("c-1.c")));
   EXPECT_EQ(read_text(dir.file("c.c")).find("tk_block"), std::string::npos);
 }
@@ -171,12 +168,12 @@ TEST(UnitBuild, ACachedRebuildCompilesOnlyTheChangedUnitAndDistrustsABrokenEntry
   std::string store = dir.path + "/tesk/teskc", src = dir.file("m.tesk"), mdl = dir.file("m.mdl"), err;
   std::string text = chain_model(61);
   write_file(src, text);
-  ASSERT_EQ(run({teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
   size_t first = cache_entries(store).size();
   EXPECT_GE(first, 3u);
   std::string before = results(dir, mdl, "rk4");
   // The same text again: every unit from the cache, the same library.
-  ASSERT_EQ(run({teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
   EXPECT_EQ(cache_entries(store).size(), first);
   EXPECT_EQ(results(dir, mdl, "rk4"), before);
   // One equation changed: its block's unit and the first unit (whose
@@ -187,7 +184,7 @@ TEST(UnitBuild, ACachedRebuildCompilesOnlyTheChangedUnitAndDistrustsABrokenEntry
   ASSERT_NE(at, std::string::npos);
   changed.replace(at, from.size(), from + " * 2");
   write_file(src, changed);
-  ASSERT_EQ(run({teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
   EXPECT_EQ(cache_entries(store).size(), first + 2);
   EXPECT_NE(results(dir, mdl, "rk4"), before);
   // Every entry broken (cut short, or its bytes changed): the build
@@ -202,7 +199,7 @@ TEST(UnitBuild, ACachedRebuildCompilesOnlyTheChangedUnitAndDistrustsABrokenEntry
       bytes[bytes.size() / 3] ^= 0x5a;
     write_file(entry, bytes);
   }
-  ASSERT_EQ(run({teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), "--fast", src, "-o", mdl}, &err), 0) << err;
   EXPECT_EQ(results(dir, mdl, "rk4"), before);
 }
 

@@ -18,15 +18,13 @@ using namespace teskc_test;
 
 namespace {
 
-std::string teskc() { return build_dir() + "/bin/teskc"; }
-std::string teskrun() { return build_dir() + "/bin/teskrun"; }
 std::string fixture(const std::string &name) { return source_dir() + "/model/compiler/tests/xmile/" + name; }
 
 // Builds `model` (XMILE or text) and runs it; the CSV of the run.
 Csv build_and_run(const rt_test::TempDir &dir, const std::string &model, const std::string &tag) {
   std::string err;
   std::string mdl = dir.file((tag + ".mdl").c_str()), csv = dir.file((tag + ".csv").c_str());
-  EXPECT_EQ(run({teskc(), model, "-o", mdl}, &err), 0) << model << ": " << err;
+  EXPECT_EQ(run({teskc_test::teskc(), model, "-o", mdl}, &err), 0) << model << ": " << err;
   EXPECT_EQ(run({teskrun(), mdl, "--csv", csv}, &err), 0) << err;
   return read_csv(csv);
 }
@@ -121,11 +119,11 @@ TEST(Xmile, RefusalsNameTheLineOfTheElementAndWriteNothing) {
     rt_test::TempDir dir;
     write_file(dir.file("m.xmile"), c.xml);
     std::string err;
-    EXPECT_EQ(run({teskc(), dir.file("m.xmile"), "-o", dir.file("m.mdl")}, &err), 1) << c.what;
+    EXPECT_EQ(run({teskc_test::teskc(), dir.file("m.xmile"), "-o", dir.file("m.mdl")}, &err), 1) << c.what;
     std::string want = dir.file("m.xmile") + (c.message + 7);
     EXPECT_NE(err.find(want), std::string::npos) << c.what << "\nwant: " << want << "got: " << err;
     EXPECT_FALSE(file_exists(dir.file("m.mdl"))) << c.what;
-    EXPECT_EQ(run({teskc(), "--to-tesk", dir.file("m.xmile"), "-o", dir.file("m.tesk")}, &err), 1) << c.what;
+    EXPECT_EQ(run({teskc_test::teskc(), "--to-tesk", dir.file("m.xmile"), "-o", dir.file("m.tesk")}, &err), 1) << c.what;
     EXPECT_FALSE(file_exists(dir.file("m.tesk"))) << c.what;
   }
 }
@@ -133,19 +131,19 @@ TEST(Xmile, RefusalsNameTheLineOfTheElementAndWriteNothing) {
 TEST(Xmile, ToTeskWritesATextThatBuildsTheSameModel) {
   rt_test::TempDir dir;
   std::string err;
-  ASSERT_EQ(run({teskc(), "--to-tesk", fixture("arrays.xmile"), "-o", dir.file("arrays.tesk")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), "--to-tesk", fixture("arrays.xmile"), "-o", dir.file("arrays.tesk")}, &err), 0) << err;
   Csv from_text = build_and_run(dir, dir.file("arrays.tesk"), "text");
   Csv from_xml = build_and_run(dir, fixture("arrays.xmile"), "xml");
   EXPECT_EQ(from_text.columns, from_xml.columns);
   EXPECT_EQ(from_text.rows, from_xml.rows);
   // A model text is no XMILE file.
-  EXPECT_EQ(run({teskc(), "--to-tesk", fixture("arrays.tesk")}, &err), 2);
+  EXPECT_EQ(run({teskc_test::teskc(), "--to-tesk", fixture("arrays.tesk")}, &err), 2);
 }
 
 TEST(Xmile, VendorExtensionsAreIgnoredWithANote) {
   rt_test::TempDir dir;
   std::string err;
-  ASSERT_EQ(run({teskc(), fixture("stocks_flows.xmile"), "-o", dir.file("m.mdl")}, &err), 0) << err;
+  ASSERT_EQ(run({teskc_test::teskc(), fixture("stocks_flows.xmile"), "-o", dir.file("m.mdl")}, &err), 0) << err;
   EXPECT_NE(err.find("stocks_flows.xmile:7: note: vendor element 'prefs' is ignored"), std::string::npos) << err;
   EXPECT_NE(err.find("stocks_flows.xmile:21: note: vendor element 'summing'"), std::string::npos) << err;
 }
